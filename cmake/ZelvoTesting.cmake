@@ -1,0 +1,24 @@
+# zelvo_add_gtest(<target> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [SCREEN <setting>])
+#
+# Builds a GoogleTest program and registers each of its tests with CTest, on the
+# headless display with an explicit screen (a fast retrace unless SCREEN says otherwise).
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+set(ZELVO_TEST_SCREEN "640x480,rgb32,1000hz" CACHE STRING "ZELVO_SCREEN given to the tests")
+
+function(zelvo_add_gtest target)
+  cmake_parse_arguments(arg "" "SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT arg_SCREEN)
+    set(arg_SCREEN "${ZELVO_TEST_SCREEN}")
+  endif()
+  add_executable(${target} ${arg_SOURCES})
+  target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS "${arg_LABELS}"
+      TIMEOUT 300
+      ENVIRONMENT "ZELVO_DISPLAY=headless;ZELVO_SCREEN=${arg_SCREEN};TSAN_OPTIONS=atexit_sleep_ms=0:halt_on_error=1:second_deadlock_stack=1;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()

@@ -1,0 +1,41 @@
+// Colours, colour spaces and screen ids.
+#pragma once
+
+#include <SupportDefs.h>
+
+struct rgb_color {
+  uint8 red;
+  uint8 green;
+  uint8 blue;
+  uint8 alpha;
+};
+
+inline bool operator==(const rgb_color& a, const rgb_color& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
+}
+
+// Pixel formats of a frame buffer. The _BIG codes are the partners with red and blue exchanged.
+enum color_space : uint32 {
+  B_NO_COLOR_SPACE = 0x0000,
+  B_RGB32 = 0x0008,
+  B_RGBA32 = 0x2008,
+  B_RGB24 = 0x0003,
+  B_RGB16 = 0x0005,
+  B_RGB15 = 0x0010,
+  B_RGBA15 = 0x2010,
+  B_CMAP8 = 0x0004,
+  B_GRAY8 = 0x0002,
+  B_GRAY1 = 0x0001,
+  B_RGB32_BIG = 0x1008,
+  B_RGBA32_BIG = 0x3008,
+  B_RGB24_BIG = 0x1003,
+  B_RGB16_BIG = 0x1005,
+  B_RGB15_BIG = 0x1010,
+  B_RGBA15_BIG = 0x3010,
+};
+
+struct screen_id {
+  int32 id;
+};
+
+inline constexpr screen_id B_MAIN_SCREEN_ID = {0};

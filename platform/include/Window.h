@@ -1,0 +1,60 @@
+// A window with its own message thread (started by Show) and its looper lock.
+#pragma once
+
+#include <InterfaceDefs.h>
+#include <Message.h>
+#include <Rect.h>
+#include <SupportDefs.h>
+
+#include <memory>
+
+class BView;
+
+namespace standin {
+struct WindowCore;
+}
+
+class BWindow {
+ public:
+  // `frame` is the content area in screen coordinates (inclusive).
+  BWindow(BRect frame, const char* title, window_type type, uint32 flags,
+          uint32 workspace = B_CURRENT_WORKSPACE);
+  virtual ~BWindow();
+  BWindow(const BWindow&) = delete;
+  BWindow& operator=(const BWindow&) = delete;
+
+  // Hooks, called on the window's message thread with the window locked.
+  virtual void MessageReceived(BMessage* message);  // the base drops the message
+  virtual bool QuitRequested();                     // the base answers true
+
+  // Shows the window (starting its message thread the first time).
+  virtual void Show();
+  // Hides the window: queued messages are discarded and direct access is stopped on return.
+  virtual void Hide();
+  bool IsHidden() const;
+
+  BRect Bounds() const;  // the content area in the window's own coordinates
+  BRect Frame() const;   // the content area in screen coordinates
+  const char* Title() const;
+
+  void AddChild(BView* child, BView* before = nullptr);
+  void MoveTo(float x, float y);  // moves the content origin
+  void Sync() const;
+
+  // Binds the key with these modifiers (the command key is always implied); the window
+  // owns `message` and posts a copy of it to itself when the key is pressed.
+  void AddShortcut(uint32 key, uint32 modifiers, BMessage* message);
+
+  status_t PostMessage(uint32 what);
+  status_t PostMessage(BMessage* message);  // posts a copy
+
+  bool Lock();
+  void Unlock();
+
+ protected:
+  standin::WindowCore& Core() const { return *fCore; }
+
+ private:
+  friend class BView;
+  std::shared_ptr<standin::WindowCore> fCore;
+};

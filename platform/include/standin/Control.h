@@ -1,0 +1,138 @@
+// Control interface of the in-process display server, for tests and tools.
+//
+// Every call that changes something returns only after the hooks of the notices it caused
+// have returned. Windows are named by the ids returned from app_windows() / add_cover().
+#pragma once
+
+#include <DirectWindow.h>
+#include <GraphicsDefs.h>
+#include <Rect.h>
+#include <SupportDefs.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// The virtual screen.
+struct ScreenSettings {
+  int32 width = 640;
+  int32 height = 480;
+  color_space format = B_RGB32;
+  uint32 bits_per_pixel = 0;  // 0: the format's own (32, 24, 16, 16; 8 for anything else)
+  bool window_mode = true;    // false: direct access only in full screen
+  int32 rate_hz = 60;
+};
+
+// Parses a ZELVO_SCREEN value over `settings` (items it names replace the defaults).
+// On failure returns false with a one-line reason in `error`.
+bool parse_screen_setting(const char* text, ScreenSettings& settings, std::string& error);
+
+// Bits per pixel of a format code, as the frame buffer stores it (0 when unknown).
+uint32 format_bits_per_pixel(color_space format);
+
+// Sets the screen. Before the display is opened this replaces what ZELVO_SCREEN says and
+// forces the headless display; afterwards it changes the live screen (size, format, window
+// mode, rate), replacing the frame buffer and notifying connected windows.
+void configure_screen(const ScreenSettings& settings);
+ScreenSettings screen();
+
+// The name of the display in use ("headless" or "sdl"), empty before it is opened.
+std::string display_name();
+
+// The frame buffer as the server holds it: height rows of bytes_per_row bytes each
+// (the row padding included).
+struct FrameBufferCopy {
+  int32 width = 0;
+  int32 height = 0;
+  int32 bytes_per_row = 0;
+  uint32 bits_per_pixel = 0;
+  color_space format = B_NO_COLOR_SPACE;
+  std::vector<uint8> bytes;
+};
+// Reads the frame buffer. Read it only while no frame is being drawn.
+FrameBufferCopy read_frame_buffer();
+// What the server itself painted into the frame buffer (desktop, covering windows,
+// view colours, row padding); windows' direct drawing is not in it.
+FrameBufferCopy read_painted();
+// The colour the desktop is painted with.
+rgb_color desktop_color();
+// The bytes of one pixel of `color` in the screen's format, as the server paints it.
+std::vector<uint8> encode_color(rgb_color color, color_space format, uint32 bits_per_pixel);
+
+// Windows of the application (BWindow objects), in z-order from bottom to top.
+std::vector<int32> app_windows();
+struct WindowInfo {
+  int32 id = 0;
+  std::string title;
+  clipping_rect frame = {};  // content area in screen coordinates
+  bool shown = false;
+  bool full_screen = false;
+  bool direct = false;
+  bool connected = false;             // direct access started and not stopped
+  std::vector<clipping_rect> region;  // the visible region last notified
+};
+std::optional<WindowInfo> window_info(int32 window);
+
+// Covering windows: plain rectangles of one colour above every application window
+// (but below a full-screen one).
+int32 add_cover(clipping_rect frame, rgb_color color);
+void move_cover(int32 cover, clipping_rect frame);
+void remove_cover(int32 cover);
+
+// Input. press_shortcut returns whether a shortcut of the window matched.
+bool press_shortcut(int32 window, uint32 key, uint32 modifiers);
+void post_message(int32 window, uint32 what);
+void request_close(int32 window);  // the user's close button: posts B_QUIT_REQUESTED
+void move_window(int32 window, int32 left, int32 top);  // content origin, as the user drags
+
+// A notice of the caller's making, delivered through the window's connection thread.
+struct Notice {
+  uint32 buffer_state = B_DIRECT_MODIFY;
+  void* bits = nullptr;
+  int32 bytes_per_row = 0;
+  uint32 bits_per_pixel = 0;
+  color_space pixel_format = B_NO_COLOR_SPACE;
+  clipping_rect window_bounds = {};
+  std::vector<clipping_rect> clips;
+};
+// What the server would describe to the window now.
+Notice current_notice(int32 window);
+void deliver_notice(int32 window, const Notice& notice);
+
+// The server's event log.
+struct Event {
+  enum Kind {
+    notice,        // code: buffer_state; clips, bounds, format: the record's
+    mode_switch,   // code: 1 into full screen, 0 out of it
+    base_message,  // code: the message's what, dropped by the base MessageReceived
+    shown,
+    hidden,
+    destroyed,
+    slow_hook,     // a hook took longer than half a second
+  };
+  Event(Kind k, int32 w, uint32 c = 0) : kind(k), window(w), code(c) {}
+  Kind kind;
+  int32 window;
+  uint32 code = 0;
+  color_space format = B_NO_COLOR_SPACE;
+  clipping_rect bounds = {};
+  std::vector<clipping_rect> clips;
+};
+std::vector<Event> events();
+void clear_events();
+
+// Retraces.
+uint64_t retrace_count();
+// Returns after n more retraces of the display.
+void wait_retraces(uint32 n);
+// Waits until the window's message queue is empty and no message is being handled;
+// false when it does not happen within timeout_ms (or the window is gone).
+bool wait_idle(int32 window, int32 timeout_ms = 5000);
+
+// Writes a PNG of the screen as the display shows it; false with a reason on failure.
+bool write_snapshot(const std::string& path, std::string& error);
+
+}  // namespace standin

@@ -1,0 +1,224 @@
+// The in-process display server behind the kits.
+//
+// Locks, in the order they may be taken:
+//   a window's looper lock   held while a message is handled, and by Hide and destruction
+//   change_mutex_            serialises changes; held while a change's notices are delivered
+//   state_mutex_             guards the model; short, never held while waiting for a hook
+//   a window's queue/connection mutexes, log_mutex_, retrace_mutex_: leaves
+// No hook runs on a thread that holds any of the server's own locks.
+#pragma once
+
+#include "display.h"
+#include "framebuffer.h"
+#include "region.h"
+#include "settings.h"
+
+#include <DirectWindow.h>
+#include <Message.h>
+#include <Window.h>
+#include <standin/Control.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace standin {
+
+struct Shortcut {
+  uint32 key;
+  uint32 modifiers;
+  std::unique_ptr<BMessage> message;
+};
+
+// Everything the server keeps of a window. It outlives the BWindow object as long as one
+// of the window's threads still runs.
+struct WindowCore {
+  int32 id = 0;
+
+  // The looper lock, recursive as on the platform.
+  std::recursive_mutex looper;
+
+  // Guarded by the server's state_mutex_.
+  BWindow* window = nullptr;        // null once destroyed
+  BDirectWindow* direct = nullptr;  // direct windows, until their destructor ran
+  std::string title;
+  clipping_rect frame = {};  // content area, screen coordinates, window mode
+  bool shown = false;
+  bool full_screen = false;
+  rgb_color view_color = {255, 255, 255, 255};
+  std::vector<Shortcut> shortcuts;
+  std::vector<BView*> children;  // owned; touched only by the window's own calls
+  // The direct connection as last notified.
+  bool connected = false;
+  Region region;
+  clipping_rect bounds = {};
+  std::shared_ptr<FrameBuffer> buffer;
+
+  // Message thread and queue, guarded by queue_mutex.
+  std::mutex queue_mutex;
+  std::condition_variable queue_cv;
+  std::deque<std::unique_ptr<BMessage>> queue;
+  bool dispatching = false;
+  bool quit_thread = false;
+  std::thread message_thread;
+
+  // Connection thread: one record at a time, guarded by connection_mutex.
+  std::mutex connection_mutex;
+  std::condition_variable connection_cv;
+  direct_buffer_info* pending = nullptr;
+  bool hook_done = false;
+  bool quit_connection = false;
+  std::thread connection_thread;
+};
+
+// A covering window of the tests: a rectangle of one colour.
+struct Cover {
+  int32 id;
+  clipping_rect frame;
+  rgb_color color;
+};
+
+// What a display reads to show a retrace.
+struct DisplayView {
+  ScreenSettings screen;
+  std::shared_ptr<FrameBuffer> buffer;
+  struct Window {
+    int32 id;
+    std::string title;
+    clipping_rect frame;
+    bool shown;
+    bool full_screen;
+  };
+  std::vector<Window> windows;  // application windows, bottom to top
+};
+
+class Server {
+ public:
+  // The one server of the process; never destroyed, so its threads may run through exit.
+  static Server& get();
+
+  // Opens the display (once); throws display_error after one line on stderr.
+  void connect();
+  bool connected() const { return fOpen.load(std::memory_order_acquire); }
+  std::string display_name() const;
+
+  // Screen, readable without any lock.
+  int32 screen_width() const { return fScreenWidth.load(std::memory_order_acquire); }
+  int32 screen_height() const { return fScreenHeight.load(std::memory_order_acquire); }
+  color_space screen_format() const { return fScreenFormat.load(std::memory_order_acquire); }
+  bool window_mode_supported() const { return fWindowMode.load(std::memory_order_acquire); }
+  void configure_screen(const ScreenSettings& settings);
+  ScreenSettings screen() const;
+
+  // Windows.
+  std::shared_ptr<WindowCore> add_window(BWindow* window, const char* title, clipping_rect frame);
+  void start_connection_thread(WindowCore& core, BDirectWindow* direct);
+  void stop_connection_thread(WindowCore& core);
+  void show(const std::shared_ptr<WindowCore>& core);
+  void hide(WindowCore& core);      // caller holds the looper lock
+  void destroy(WindowCore& core);   // caller holds the looper lock; the window is hidden
+  void move(WindowCore& core, int32 left, int32 top);
+  status_t set_full_screen(WindowCore& core, bool enable);
+  void set_view_color(WindowCore& core, rgb_color color);
+  void add_shortcut(WindowCore& core, uint32 key, uint32 modifiers, BMessage* message);
+  clipping_rect frame_of(const WindowCore& core) const;
+  bool full_screen_of(const WindowCore& core) const;
+  bool shown_of(const WindowCore& core) const;
+  std::shared_ptr<WindowCore> find(int32 id) const;
+  std::vector<int32> app_windows() const;
+  WindowInfo info(const WindowCore& core) const;
+
+  // Messages.
+  status_t post(WindowCore& core, std::unique_ptr<BMessage> message);
+  bool press_shortcut(WindowCore& core, uint32 key, uint32 modifiers);
+  void run_message_loop(std::shared_ptr<WindowCore> core);
+  bool wait_idle(WindowCore& core, int32 timeout_ms);
+  // Runs `task` later on the server's own thread.
+  void post_task(std::function<void()> task);
+
+  // Covers.
+  int32 add_cover(clipping_rect frame, rgb_color color);
+  void move_cover(int32 id, clipping_rect frame);
+  void remove_cover(int32 id);
+
+  // Notices of the caller's making.
+  Notice current_notice(const WindowCore& core) const;
+  void deliver_raw(WindowCore& core, const Notice& notice);
+
+  // Frame buffer.
+  FrameBufferCopy read_frame_buffer(bool painted) const;
+  DisplayView display_view() const;
+
+  // Retrace.
+  void retrace();  // called by the display
+  status_t wait_retrace(bigtime_t timeout);
+  uint64_t retrace_count() const;
+  void wait_retraces(uint32 n);
+  bool write_snapshot(const std::string& path, std::string& error) const;
+
+  // Event log.
+  void log(Event event);
+  std::vector<Event> events() const;
+  void clear_events();
+
+ private:
+  Server();
+
+  struct Layer;  // one rectangle of the screen's stacking order
+  std::vector<Layer> layers_locked() const;
+  Region visible_region_locked(const WindowCore& core, const std::vector<Layer>& layers) const;
+  std::vector<int32> owners_locked(const std::vector<Layer>& layers) const;
+  rgb_color owner_color_locked(int32 owner) const;
+  clipping_rect bounds_locked(const WindowCore& core) const;
+  // Brings the screen and every direct window's connection up to date with the model;
+  // caller holds change_mutex_ and has changed the model under state_mutex_.
+  void commit(bool buffer_replaced);
+  void deliver(WindowCore& core, direct_buffer_info* info);
+  void paint_locked(const FrameBuffer& buffer, int32 x, int32 y, int32 count, rgb_color color);
+  void paint_all_locked(const std::vector<int32>& owners);
+  void publish_screen_locked();
+  void run_tasks();
+  void retrace_quit();
+
+  std::atomic<bool> fOpen{false};
+  std::atomic<int32> fScreenWidth{0};
+  std::atomic<int32> fScreenHeight{0};
+  std::atomic<color_space> fScreenFormat{B_NO_COLOR_SPACE};
+  std::atomic<bool> fWindowMode{true};
+  std::atomic<int32> fScreenRate{60};
+
+  std::mutex connect_mutex_;
+  std::mutex change_mutex_;
+  mutable std::mutex state_mutex_;
+
+  // Guarded by state_mutex_.
+  Settings settings_;
+  bool screen_configured_ = false;
+  std::unique_ptr<Display> display_;
+  std::shared_ptr<FrameBuffer> buffer_;
+  std::vector<uint8> painted_;      // what the server painted, byte for byte
+  std::vector<int32> owners_;       // owner of each screen pixel: 0 desktop, window or cover id
+  std::vector<std::shared_ptr<WindowCore>> windows_;  // bottom to top
+  std::vector<Cover> covers_;                         // bottom to top, above the windows
+  int32 next_id_ = 1;
+
+  mutable std::mutex log_mutex_;
+  std::vector<Event> log_;
+
+  mutable std::mutex retrace_mutex_;
+  std::condition_variable retrace_cv_;
+  uint64_t retraces_ = 0;
+
+  std::mutex task_mutex_;
+  std::condition_variable task_cv_;
+  std::deque<std::function<void()>> tasks_;
+  std::thread task_thread_;
+};
+
+}  // namespace standin

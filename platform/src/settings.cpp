@@ -1,0 +1,134 @@
+#include "settings.h"
+
+#include "pixels.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace standin {
+
+namespace {
+
+constexpr int32 kMaxSide = 16384;
+constexpr int32 kMaxRate = 10000;
+
+const char* const kScreenExpects =
+    "expected comma-separated items: WxH, a pixel format (rgb32 bgr32 rgb24 bgr24 rgb16 "
+    "bgr16 rgb15 bgr15), fullscreen-only, NNhz";
+
+// A decimal number from 1 to `max` filling the whole text.
+bool parse_count(const std::string& text, int64_t max, int64_t& value) {
+  if (text.empty() || text.size() > 18) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  value = std::strtoll(text.c_str(), nullptr, 10);
+  return value >= 1 && value <= max;
+}
+
+const color_space kServedFormats[] = {B_RGB32, B_RGB32_BIG, B_RGB24, B_RGB24_BIG,
+                                      B_RGB16, B_RGB16_BIG, B_RGB15, B_RGB15_BIG};
+
+bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std::string& why) {
+  for (color_space f : kServedFormats) {
+    if (item == format_name(f)) {
+      s.format = f;
+      s.bits_per_pixel = 0;
+      if (flags) flags->format_given = true;
+      return true;
+    }
+  }
+  if (item == "fullscreen-only") {
+    s.window_mode = false;
+    return true;
+  }
+  if (item.size() > 2 && item.compare(item.size() - 2, 2, "hz") == 0) {
+    int64_t rate = 0;
+    if (!parse_count(item.substr(0, item.size() - 2), kMaxRate, rate)) {
+      why = "bad rate '" + item + "' (1hz to " + std::to_string(kMaxRate) + "hz)";
+      return false;
+    }
+    s.rate_hz = static_cast<int32>(rate);
+    if (flags) flags->rate_given = true;
+    return true;
+  }
+  const size_t x = item.find('x');
+  if (x != std::string::npos && x > 0 && item.find_first_not_of("0123456789x") == std::string::npos) {
+    int64_t w = 0, h = 0;
+    if (!parse_count(item.substr(0, x), kMaxSide, w) || !parse_count(item.substr(x + 1), kMaxSide, h)) {
+      why = "bad size '" + item + "' (each side 1 to " + std::to_string(kMaxSide) + ")";
+      return false;
+    }
+    s.width = static_cast<int32>(w);
+    s.height = static_cast<int32>(h);
+    if (flags) flags->size_given = true;
+    return true;
+  }
+  why = "unknown item '" + item + "'";
+  return false;
+}
+
+bool parse_screen(const char* text, ScreenSettings& settings, Settings* flags, std::string& error) {
+  ScreenSettings s = settings;
+  std::stringstream items(text);
+  std::string item;
+  bool any = false;
+  while (std::getline(items, item, ',')) {
+    std::string why;
+    if (item.empty()) continue;
+    any = true;
+    if (!parse_item(item, s, flags, why)) {
+      error = std::string("ZELVO_SCREEN: ") + why + "; " + kScreenExpects;
+      return false;
+    }
+  }
+  if (!any) {
+    error = std::string("ZELVO_SCREEN: empty; ") + kScreenExpects;
+    return false;
+  }
+  settings = s;
+  return true;
+}
+
+}  // namespace
+
+bool parse_screen_setting(const char* text, ScreenSettings& settings, std::string& error) {
+  return parse_screen(text ? text : "", settings, nullptr, error);
+}
+
+bool read_settings(Settings& settings, std::string& error) {
+  if (const char* display = std::getenv("ZELVO_DISPLAY"); display && *display) {
+    if (std::strcmp(display, "sdl") == 0) {
+      settings.display = Settings::DisplayChoice::sdl;
+    } else if (std::strcmp(display, "headless") == 0) {
+      settings.display = Settings::DisplayChoice::headless;
+    } else {
+      error = std::string("ZELVO_DISPLAY: unknown display '") + display + "'; expected sdl or headless";
+      return false;
+    }
+  }
+  if (const char* screen = std::getenv("ZELVO_SCREEN"); screen && *screen) {
+    if (!parse_screen(screen, settings.screen, &settings, error)) return false;
+    settings.screen_given = true;
+  }
+  if (const char* quit = std::getenv("ZELVO_QUIT_AFTER"); quit && *quit) {
+    int64_t n = 0;
+    if (!parse_count(quit, int64_t{1} << 40, n)) {
+      error = std::string("ZELVO_QUIT_AFTER: bad value '") + quit + "'; expected a number of retraces, 1 or more";
+      return false;
+    }
+    settings.quit_after = static_cast<uint64_t>(n);
+  }
+  if (const char* snapshot = std::getenv("ZELVO_SNAPSHOT")) {
+    if (!*snapshot) {
+      error = "ZELVO_SNAPSHOT: empty; expected the path of a PNG file to write";
+      return false;
+    }
+    settings.snapshot = snapshot;
+  }
+  return true;
+}
+
+}  // namespace standin

@@ -1,0 +1,26 @@
+// The stand-in's settings, read from the environment when the display is opened.
+#pragma once
+
+#include <standin/Control.h>
+
+#include <string>
+
+namespace standin {
+
+struct Settings {
+  enum class DisplayChoice { automatic, sdl, headless };
+  DisplayChoice display = DisplayChoice::automatic;
+  ScreenSettings screen;
+  bool screen_given = false;  // ZELVO_SCREEN named a size or format
+  bool size_given = false;
+  bool format_given = false;
+  bool rate_given = false;
+  uint64_t quit_after = 0;    // retraces; 0: never
+  std::string snapshot;       // PNG path; empty: none
+};
+
+// Reads ZELVO_DISPLAY, ZELVO_SCREEN, ZELVO_QUIT_AFTER and ZELVO_SNAPSHOT. On failure returns
+// false with one line naming the variable and what it expects.
+bool read_settings(Settings& settings, std::string& error);
+
+}  // namespace standin
