@@ -1,0 +1,117 @@
+#include "bench_peers.h"
+
+#ifdef ZELVO_BENCH_PEERS
+
+#include <SDL.h>
+#include <libyuv.h>
+#include <pixman.h>
+
+#include <memory>
+
+namespace {
+
+int bytesPerPixel(PeerLayout layout) {
+    switch (layout) {
+        case PeerLayout::Copy32:
+        case PeerLayout::Bgr32: return 4;
+        case PeerLayout::Rgb24:
+        case PeerLayout::Bgr24: return 3;
+        default: return 2;
+    }
+}
+
+// libyuv has no red/blue-exchanged 16-bit output: those layouts use its 5-6-5 and 1-5-5-5
+// conversions, the same work.
+using YuvFunction = int (*)(const uint8_t*, int, uint8_t*, int, int, int);
+YuvFunction yuvFunction(PeerLayout layout) {
+    switch (layout) {
+        case PeerLayout::Copy32: return libyuv::ARGBCopy;
+        case PeerLayout::Bgr32: return libyuv::ARGBToABGR;
+        case PeerLayout::Rgb24: return libyuv::ARGBToRGB24;
+        case PeerLayout::Bgr24: return libyuv::ARGBToRAW;
+        case PeerLayout::Rgb565:
+        case PeerLayout::Bgr565: return libyuv::ARGBToRGB565;
+        case PeerLayout::Rgb555:
+        case PeerLayout::Bgr555: return libyuv::ARGBToARGB1555;
+    }
+    return nullptr;
+}
+
+pixman_format_code_t pixmanFormat(PeerLayout layout) {
+    switch (layout) {
+        case PeerLayout::Copy32: return PIXMAN_a8r8g8b8;
+        case PeerLayout::Bgr32: return PIXMAN_x8b8g8r8;
+        case PeerLayout::Rgb24: return PIXMAN_r8g8b8;
+        case PeerLayout::Bgr24: return PIXMAN_b8g8r8;
+        case PeerLayout::Rgb565: return PIXMAN_r5g6b5;
+        case PeerLayout::Bgr565: return PIXMAN_b5g6r5;
+        case PeerLayout::Rgb555: return PIXMAN_x1r5g5b5;
+        case PeerLayout::Bgr555: return PIXMAN_x1b5g5r5;
+    }
+    return PIXMAN_a8r8g8b8;
+}
+
+Uint32 sdlFormat(PeerLayout layout) {
+    switch (layout) {
+        case PeerLayout::Copy32: return SDL_PIXELFORMAT_ARGB8888;
+        case PeerLayout::Bgr32: return SDL_PIXELFORMAT_XBGR8888;
+        case PeerLayout::Rgb24: return SDL_PIXELFORMAT_BGR24;
+        case PeerLayout::Bgr24: return SDL_PIXELFORMAT_RGB24;
+        case PeerLayout::Rgb565: return SDL_PIXELFORMAT_RGB565;
+        case PeerLayout::Bgr565: return SDL_PIXELFORMAT_BGR565;
+        case PeerLayout::Rgb555: return SDL_PIXELFORMAT_XRGB1555;
+        case PeerLayout::Bgr555: return SDL_PIXELFORMAT_XBGR1555;
+    }
+    return SDL_PIXELFORMAT_UNKNOWN;
+}
+
+bool always(PeerLayout) { return true; }
+
+}  // namespace
+
+const std::vector<Peer>& peers() {
+    static const std::vector<Peer> all = {
+        {"libyuv", always,
+         [](PeerLayout layout, const uint32_t* source, uint8_t* destination, int width, int height) {
+             const YuvFunction f = yuvFunction(layout);
+             const int pitch = width * bytesPerPixel(layout);
+             return std::function<void()>([=] {
+                 f(reinterpret_cast<const uint8_t*>(source), width * 4, destination, pitch, width, height);
+             });
+         }},
+        {"pixman", always,
+         [](PeerLayout layout, const uint32_t* source, uint8_t* destination, int width, int height) {
+             const int pitch = width * bytesPerPixel(layout);
+             std::shared_ptr<pixman_image_t> from(
+                 pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, const_cast<uint32_t*>(source), width * 4),
+                 pixman_image_unref);
+             std::shared_ptr<pixman_image_t> to(
+                 pixman_image_create_bits(pixmanFormat(layout), width, height,
+                                          reinterpret_cast<uint32_t*>(destination), pitch),
+                 pixman_image_unref);
+             return std::function<void()>([=] {
+                 pixman_image_composite32(PIXMAN_OP_SRC, from.get(), nullptr, to.get(), 0, 0, 0, 0, 0, 0, width,
+                                          height);
+             });
+         }},
+        {"sdl2", always,
+         [](PeerLayout layout, const uint32_t* source, uint8_t* destination, int width, int height) {
+             const int pitch = width * bytesPerPixel(layout);
+             const Uint32 format = sdlFormat(layout);
+             return std::function<void()>([=] {
+                 SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, source, width * 4, format, destination,
+                                   pitch);
+             });
+         }},
+    };
+    return all;
+}
+
+#else
+
+const std::vector<Peer>& peers() {
+    static const std::vector<Peer> none;
+    return none;
+}
+
+#endif

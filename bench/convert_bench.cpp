@@ -1,0 +1,191 @@
+// Whole frames converted row by row, as the drawing thread does, side by side in one run with
+// memcpy of the same rows' source bytes and with the nearest conversion of other libraries.
+// After the runs it prints, per converter and frame size, the medians as ratios.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_peers.h"
+#include "convert_routines.h"
+#include "zelvo_convert.h"
+
+namespace {
+
+struct Size {
+    int width, height;
+};
+const Size kSizes[] = {{320, 200}, {1920, 1080}, {3840, 2160}};
+
+using BlockRoutine = void (*)(void*, const void*, uint32_t);
+
+struct Version {
+    const char* name;
+    BlockRoutine routine;
+};
+
+struct Converter {
+    const char* name;
+    PeerLayout layout;
+    int bytes;  // a destination pixel
+    zelvo_converter convert;
+    std::vector<Version> versions;  // block routines of this layout, each on its own
+};
+
+std::vector<Converter> converters() {
+    return {
+        {"32_rgb888", PeerLayout::Copy32, 4, zelvo_convert_32_to_32_rgb888, {}},
+        {"32_bgr888", PeerLayout::Bgr32, 4, zelvo_convert_32_to_32_bgr888, {}},
+        {"24_rgb888", PeerLayout::Rgb24, 3, zelvo_convert_32_to_24_rgb888, {}},
+        {"24_bgr888", PeerLayout::Bgr24, 3, zelvo_convert_32_to_24_bgr888, {}},
+        {"16_rgb565", PeerLayout::Rgb565, 2, zelvo_convert_32_to_16_rgb565, {}},
+        {"16_bgr565", PeerLayout::Bgr565, 2, zelvo_convert_32_to_16_bgr565, {}},
+        {"16_rgb555", PeerLayout::Rgb555, 2, zelvo_convert_32_to_16_rgb555, {}},
+        {"16_bgr555", PeerLayout::Bgr555, 2, zelvo_convert_32_to_16_bgr555, {}},
+    };
+}
+
+// One source frame of random pixels per size and a destination big enough for any layout.
+struct Frame {
+    Size size;
+    std::vector<uint32_t> source;
+    std::vector<uint8_t> destination;
+};
+
+Frame& frame(const Size& size) {
+    static std::map<int, std::unique_ptr<Frame>> frames;
+    auto& f = frames[size.width];
+    if (!f) {
+        f.reset(new Frame{size, std::vector<uint32_t>(size_t(size.width) * size.height),
+                          std::vector<uint8_t>(size_t(size.width) * size.height * 4)});
+        std::mt19937 rng(1);
+        for (auto& p : f->source) p = rng();
+    }
+    return *f;
+}
+
+template <typename Body>
+void runFrames(benchmark::State& state, const Frame& f, Body body) {
+    for (auto _ : state) {
+        body();
+        benchmark::ClobberMemory();
+    }
+    state.counters["px/s"] = benchmark::Counter(double(f.size.width) * f.size.height * state.iterations(),
+                                                benchmark::Counter::kIsRate);
+}
+
+std::string key(const Size& s, const char* converter, const std::string& impl) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height) + "/" + converter + "/" + impl;
+}
+
+void registerAll() {
+    for (const Size& size : kSizes) {
+        benchmark::RegisterBenchmark(key(size, "memcpy", "memcpy").c_str(), [size](benchmark::State& state) {
+            Frame& f = frame(size);
+            const size_t row = size_t(size.width) * 4;
+            runFrames(state, f, [&] {
+                for (int y = 0; y < size.height; ++y)
+                    std::memcpy(&f.destination[y * row], &f.source[size_t(y) * size.width], row);
+            });
+        });
+        for (const Converter& c : converters()) {
+            benchmark::RegisterBenchmark(key(size, c.name, "zelvo").c_str(), [size, c](benchmark::State& state) {
+                Frame& f = frame(size);
+                const size_t row = size_t(size.width) * c.bytes;
+                runFrames(state, f, [&] {
+                    for (int y = 0; y < size.height; ++y)
+                        c.convert(&f.source[size_t(y) * size.width], &f.destination[y * row], size.width);
+                });
+            });
+            for (const Version& v : c.versions) {
+                benchmark::RegisterBenchmark(key(size, c.name, v.name).c_str(), [size, c, v](benchmark::State& state) {
+                    Frame& f = frame(size);
+                    const size_t row = size_t(size.width) * c.bytes;
+                    const bool bytes = c.layout == PeerLayout::Copy32;
+                    runFrames(state, f, [&] {
+                        for (int y = 0; y < size.height; ++y)
+                            v.routine(&f.destination[y * row], &f.source[size_t(y) * size.width],
+                                      bytes ? size.width * 4 : size.width);
+                    });
+                });
+            }
+            for (const Peer& peer : peers()) {
+                if (!peer.supports(c.layout)) continue;
+                benchmark::RegisterBenchmark(key(size, c.name, peer.name).c_str(), [size, c, peer](benchmark::State& state) {
+                    Frame& f = frame(size);
+                    auto run = peer.prepare(c.layout, f.source.data(), f.destination.data(), size.width, size.height);
+                    runFrames(state, f, run);
+                });
+            }
+        }
+    }
+}
+
+// Keeps the median real time of every benchmark as the console reporter prints it.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+// One table row per converter and size: speed of the converter, its ratio to memcpy of the
+// source bytes, to the fastest peer, and to the memory-traffic limit (the memcpy time scaled
+// by (4 + 2k) / 12 for k destination bytes a pixel), then each block routine version.
+void printTable(const std::map<std::string, double>& medians) {
+    auto find = [&](const std::string& name) {
+        auto it = medians.find(name);
+        return it == medians.end() ? 0.0 : it->second;
+    };
+    std::printf("\n| converter | frame | Mpx/s | x memcpy | x fastest peer (peer) | x memory limit |");
+    std::printf(" versions (x memcpy) |\n|---|---|---:|---:|---|---:|---|\n");
+    for (const Converter& c : converters()) {
+        for (const Size& size : kSizes) {
+            const double ours = find(key(size, c.name, "zelvo"));
+            const double copy = find(key(size, "memcpy", "memcpy"));
+            if (ours <= 0 || copy <= 0) continue;
+            double peer = 0;
+            std::string peerName = "none";
+            for (const Peer& p : peers()) {
+                const double t = find(key(size, c.name, p.name));
+                if (t > 0 && (peer == 0 || t < peer)) peer = t, peerName = p.name;
+            }
+            const double limit = copy * (4 + 2 * c.bytes) / 12.0;
+            const double mpx = double(size.width) * size.height / ours * 1e3;  // times are in ns
+            std::printf("| %s | %dx%d | %.0f | %.2f | ", c.name, size.width, size.height, mpx, copy / ours);
+            if (peer > 0)
+                std::printf("%.2f (%s) | ", peer / ours, peerName.c_str());
+            else
+                std::printf("n/a | ");
+            std::printf("%.2f |", limit / ours);
+            for (const Version& v : c.versions) {
+                const double t = find(key(size, c.name, v.name));
+                if (t > 0) std::printf(" %s %.2f", v.name, copy / t);
+            }
+            std::printf(" |\n");
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    registerAll();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printTable(reporter.medians);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,267 @@
+// Every block routine and converter against the per-pixel reference, in guarded buffers, for
+// counts around every block size, at every misalignment, on random and named pixels.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "abi_check.h"
+#include "convert_reference.h"
+#include "convert_routines.h"
+#include "guarded_buffer.h"
+#include "zelvo_convert.h"
+
+namespace {
+
+using BlockRoutine = void (*)(void*, const void*, uint32_t);
+
+struct Routine {
+    const char* name;
+    Layout layout;
+    BlockRoutine block;         // (destination, source, count), or null for a converter
+    zelvo_converter converter;  // (source, destination, count)
+    bool countsBytes;           // mmx_memcpy counts bytes and copies whole words only
+};
+
+// Names the routine in test listings instead of dumping its bytes.
+void PrintTo(const Routine& r, std::ostream* os) { *os << r.name; }
+
+void call(const Routine& r, void* destination, const void* source, uint32_t count) {
+    if (r.block)
+        r.block(destination, source, count);
+    else
+        r.converter(source, destination, count);
+}
+
+const std::vector<Routine>& routines() {
+    static const std::vector<Routine> all = {
+        {"mmx_memcpy", Layout::Copy32, mmx_memcpy, nullptr, true},
+        {"mmx_convert_32_to_24_rgb888", Layout::Rgb24, mmx_convert_32_to_24_rgb888, nullptr, false},
+        {"mmx_convert_32_to_16_rgb565", Layout::Rgb565, mmx_convert_32_to_16_rgb565, nullptr, false},
+        {"mmx_convert_32_to_16_bgr565", Layout::Bgr565, mmx_convert_32_to_16_bgr565, nullptr, false},
+        {"mmx_convert_32_to_16_rgb555", Layout::Rgb555, mmx_convert_32_to_16_rgb555, nullptr, false},
+        {"mmx_convert_32_to_16_bgr555", Layout::Bgr555, mmx_convert_32_to_16_bgr555, nullptr, false},
+        {"zelvo_convert_32_to_32_rgb888", Layout::Copy32, nullptr, zelvo_convert_32_to_32_rgb888, false},
+        {"zelvo_convert_32_to_32_bgr888", Layout::Bgr32, nullptr, zelvo_convert_32_to_32_bgr888, false},
+        {"zelvo_convert_32_to_24_rgb888", Layout::Rgb24, nullptr, zelvo_convert_32_to_24_rgb888, false},
+        {"zelvo_convert_32_to_24_bgr888", Layout::Bgr24, nullptr, zelvo_convert_32_to_24_bgr888, false},
+        {"zelvo_convert_32_to_16_rgb565", Layout::Rgb565, nullptr, zelvo_convert_32_to_16_rgb565, false},
+        {"zelvo_convert_32_to_16_bgr565", Layout::Bgr565, nullptr, zelvo_convert_32_to_16_bgr565, false},
+        {"zelvo_convert_32_to_16_rgb555", Layout::Rgb555, nullptr, zelvo_convert_32_to_16_rgb555, false},
+        {"zelvo_convert_32_to_16_bgr555", Layout::Bgr555, nullptr, zelvo_convert_32_to_16_bgr555, false},
+    };
+    return all;
+}
+
+const uint32_t kNamedPixels[] = {0x00FFFFFF, 0x00070307, 0x00080808, 0x00FF0000,
+                                 0x000000FF, 0xAB112233, 0xFF000000};
+
+// True while x87 arithmetic works: an MMX state left dirty makes the first load overflow
+// the register stack and every result a NaN.
+bool x87Works() {
+    volatile long double a = 3.0L, b = 7.0L;
+    const long double c = a * b + a;
+    return c == 24.0L;
+}
+
+uint32_t testSeed() {
+    static const uint32_t seed = [] {
+        const char* given = std::getenv("ZELVO_TEST_SEED");
+        return given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 0)) : std::random_device{}();
+    }();
+    return seed;
+}
+
+// Pixel counts: every count up to 80, then the neighbours of larger block multiples.
+std::vector<uint32_t> pixelCounts() {
+    std::vector<uint32_t> counts;
+    for (uint32_t n = 0; n <= 80; ++n) counts.push_back(n);
+    for (uint32_t n : {95u, 96u, 97u, 127u, 128u, 129u, 191u, 192u, 193u, 255u, 256u, 257u, 300u})
+        counts.push_back(n);
+    return counts;
+}
+
+std::vector<uint32_t> countsFor(const Routine& r) {
+    std::vector<uint32_t> counts = pixelCounts();
+    if (!r.countsBytes) return counts;
+    // Byte counts: every one up to 300, then pixel counts times four with a partial word.
+    std::vector<uint32_t> bytes;
+    for (uint32_t n = 0; n <= 300; ++n) bytes.push_back(n);
+    for (uint32_t n : counts)
+        if (4 * n + n % 4 > 300) bytes.push_back(4 * n + n % 4);
+    return bytes;
+}
+
+// The case in progress, named by the handler when a guard page faults.
+struct {
+    const char* name;
+    uint32_t count, seed;
+    size_t soff, doff;
+    bool beforeGuard;
+} gCase;
+
+void reportFault(int signal) {
+    char text[256];
+    const int n = std::snprintf(text, sizeof text,
+                                "\nguard page hit: %s count %u source offset %zu destination offset %zu (%s) "
+                                "seed %u\n",
+                                gCase.name, gCase.count, gCase.soff, gCase.doff,
+                                gCase.beforeGuard ? "ending at a guard page" : "starting at a guard page",
+                                gCase.seed);
+    if (n > 0) (void)!write(2, text, static_cast<size_t>(n));
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+constexpr size_t kMargin = 64;               // sentinel bytes checked on each side of the output
+constexpr size_t kMaxBytes = 4 * 300 + 3 + 8;
+
+class Sweep : public ::testing::TestWithParam<Routine> {};
+
+TEST_P(Sweep, MatchesReferenceInsideGuards) {
+    const Routine& r = GetParam();
+    const uint32_t seed = testSeed();
+    std::mt19937 rng(seed);
+    GuardedBuffer src(kMaxBytes), dst(kMaxBytes + 2 * kMargin);
+    std::vector<unsigned char> expected(kMaxBytes);
+    const unsigned bpp = layoutBytes(r.layout);
+    std::signal(SIGSEGV, reportFault);
+    std::signal(SIGBUS, reportFault);
+
+    for (bool beforeGuard : {true, false}) {
+        for (uint32_t count : countsFor(r)) {
+            const size_t in = r.countsBytes ? count : 4 * size_t{count};
+            const size_t out = r.countsBytes ? count - count % 4 : bpp * size_t{count};
+            for (size_t soff = 0; soff < 4; ++soff) {
+                for (size_t doff = 0; doff < 8; ++doff) {
+                    unsigned char* s = beforeGuard ? src.beforeGuard(in, soff, 4) : src.afterGuard(soff);
+                    unsigned char* d = beforeGuard ? dst.beforeGuard(out, doff, 8) : dst.afterGuard(doff);
+                    // Random pixels with nonzero top bytes, one in four a named pixel.
+                    for (size_t i = 0; i < in; i += 4) {
+                        uint32_t p = rng();
+                        if ((p & 3) == 0)
+                            p = kNamedPixels[(p >> 2) % std::size(kNamedPixels)];
+                        else if ((p >> 24) == 0)
+                            p |= 0x5A000000;
+                        std::memcpy(s + i, &p, std::min<size_t>(4, in - i));
+                    }
+                    if (r.countsBytes) {
+                        std::memcpy(expected.data(), s, out);
+                    } else {
+                        for (uint32_t i = 0; i < count; ++i) {
+                            uint32_t p;
+                            std::memcpy(&p, s + 4 * i, 4);
+                            referencePixel(r.layout, p, &expected[bpp * i]);
+                        }
+                    }
+                    unsigned char* lo = std::max(dst.begin(), d - kMargin);
+                    unsigned char* hi = std::min(dst.end(), d + out + kMargin);
+                    for (unsigned char* p = lo; p < hi; ++p)
+                        *p = static_cast<unsigned char>(0xA5 ^ (p - lo));
+
+                    gCase = {r.name, count, seed, soff, doff, beforeGuard};
+                    call(r, d, s, count);
+
+                    std::string fault;
+                    if (!x87Works()) fault = "x87 arithmetic broken after the call (MMX state not empty)";
+                    for (unsigned char* p = lo; p < hi && fault.empty(); ++p) {
+                        const bool inside = p >= d && p < d + out;
+                        const unsigned want = inside ? expected[p - d] : (0xA5 ^ (p - lo)) & 0xFF;
+                        if (*p != want) {
+                            char text[160];
+                            std::snprintf(text, sizeof text, "%s byte %td: got %02X, want %02X",
+                                          inside ? "output" : "sentinel outside the output",
+                                          p - d, *p, want);
+                            fault = text;
+                        }
+                    }
+                    if (!fault.empty()) {
+                        ADD_FAILURE() << r.name << " count " << count << " source offset " << soff
+                                      << " destination offset " << doff
+                                      << (beforeGuard ? " (ending at a guard page)" : " (starting at a guard page)")
+                                      << " seed " << seed << " (rerun with ZELVO_TEST_SEED=" << seed
+                                      << "): " << fault;
+                        return;
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, Sweep, ::testing::ValuesIn(routines()),
+                         [](const ::testing::TestParamInfo<Routine>& info) { return std::string(info.param.name); });
+
+// The layouts' own examples, one row of 17 equal pixels (blocks and tails) per converter, so
+// that a wrong reference cannot hide a wrong converter.
+TEST(Converters, NamedPixelsGiveTheirBytes) {
+    struct Row {
+        uint32_t pixel;
+        const char* bytes[8];  // in the order of the converters below
+    };
+    const Row rows[] = {
+        {0x00FFFFFF, {"FF FF FF 00", "FF FF FF 00", "FF FF FF", "FF FF FF", "FF FF", "FF FF", "FF 7F", "FF 7F"}},
+        {0x00070307, {"07 03 07 00", "07 03 07 00", "07 03 07", "07 03 07", "00 00", "00 00", "00 00", "00 00"}},
+        {0x00080808, {"08 08 08 00", "08 08 08 00", "08 08 08", "08 08 08", "41 08", "41 08", "21 04", "21 04"}},
+        {0x00FF0000, {"00 00 FF 00", "FF 00 00 00", "00 00 FF", "FF 00 00", "00 F8", "1F 00", "00 7C", "1F 00"}},
+        {0x000000FF, {"FF 00 00 00", "00 00 FF 00", "FF 00 00", "00 00 FF", "1F 00", "00 F8", "1F 00", "00 7C"}},
+        {0xAB112233, {"33 22 11 AB", "11 22 33 00", "33 22 11", "11 22 33", "06 11", "02 31", "86 08", "82 18"}},
+        {0xFF000000, {"00 00 00 FF", "00 00 00 00", "00 00 00", "00 00 00", "00 00", "00 00", "00 00", "00 00"}},
+    };
+    const Routine* converters = &routines()[6];
+    for (const Row& row : rows) {
+        const std::vector<uint32_t> source(17, row.pixel);
+        for (int c = 0; c < 8; ++c) {
+            std::vector<unsigned char> want;
+            for (const char* p = row.bytes[c]; *p; p += (p[2] ? 3 : 2))
+                want.push_back(static_cast<unsigned char>(std::strtoul(std::string(p, 2).c_str(), nullptr, 16)));
+            const unsigned bpp = layoutBytes(converters[c].layout);
+            ASSERT_EQ(want.size(), bpp);
+            unsigned char reference[4];
+            referencePixel(converters[c].layout, row.pixel, reference);
+            EXPECT_EQ(std::vector<unsigned char>(reference, reference + bpp), want)
+                << "reference for " << converters[c].name << " pixel " << std::hex << row.pixel;
+            std::vector<unsigned char> out(17 * bpp + 1, 0xEE);
+            converters[c].converter(source.data(), out.data(), 17);
+            for (unsigned i = 0; i < 17; ++i)
+                EXPECT_EQ(std::vector<unsigned char>(out.begin() + i * bpp, out.begin() + (i + 1) * bpp), want)
+                    << converters[c].name << " pixel " << std::hex << row.pixel << std::dec << " at " << i;
+            EXPECT_EQ(out.back(), 0xEE) << converters[c].name;
+        }
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The x87 check above is only worth something if a dirty MMX state really breaks it.
+TEST(MmxState, X87CheckSeesADirtyState) {
+    asm volatile("pxor %%mm0, %%mm0" ::: "mm0");
+    const bool dirty = x87Works();
+    asm volatile("emms");
+    EXPECT_FALSE(dirty);
+    EXPECT_TRUE(x87Works());
+}
+#endif
+
+#ifdef ZELVO_TEST_ABI_CHECK
+TEST(Abi, CalleeSavedRegistersSurviveEveryRoutine) {
+    std::vector<uint32_t> source(301, 0xAB112233);
+    std::vector<unsigned char> out(4 * 301);
+    for (const Routine& r : routines()) {
+        for (uint32_t count : {0u, 3u, 17u, 301u}) {
+            const uint32_t n = r.countsBytes ? 4 * count : count;
+            const unsigned changed =
+                r.block ? zelvo_test_call_checked(reinterpret_cast<const void*>(r.block), out.data(), source.data(), n)
+                        : zelvo_test_call_checked(reinterpret_cast<const void*>(r.converter), source.data(),
+                                                  out.data(), n);
+            EXPECT_EQ(changed, 0u) << r.name << " count " << count
+                                   << " changed (bit per register: rbx rbp r12 r13 r14 r15)";
+        }
+    }
+}
+#endif
+
+}  // namespace
