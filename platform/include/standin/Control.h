@@ -37,6 +37,7 @@ uint32 format_bits_per_pixel(color_space format);
 // forces the headless display; afterwards it changes the live screen (size, format, window
 // mode, rate), replacing the frame buffer and notifying connected windows.
 void configure_screen(const ScreenSettings& settings);
+// The screen in use (bits_per_pixel filled in).
 ScreenSettings screen();
 
 // The name of the display in use ("headless" or "sdl"), empty before it is opened.

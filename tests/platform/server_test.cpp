@@ -1,0 +1,395 @@
+// The stand-in's display server as the system relies on it: notices, visible regions,
+// the handshake, painting, messages, the quit path, retraces and the frame buffer's guards.
+#include <Application.h>
+#include <DirectWindow.h>
+#include <Screen.h>
+#include <View.h>
+#include <standin/Control.h>
+#include <standin/Error.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using standin::Event;
+
+constexpr rgb_color kBlack = {0, 0, 0, 255};
+constexpr rgb_color kRed = {255, 0, 0, 255};
+constexpr uint32 kPing = 0x70696E67;   // "ping"
+constexpr uint32 kOther = 0x61626364;  // "abcd"
+
+// A direct window that records every notice it is given.
+class RecordingWindow : public BDirectWindow {
+ public:
+  RecordingWindow(BRect frame, const char* title) : BDirectWindow(frame, title, B_TITLED_WINDOW, 0) {
+    auto* view = new BView(Bounds(), "", B_FOLLOW_ALL, B_WILL_DRAW);
+    view->SetViewColor(kBlack);
+    AddChild(view);
+  }
+  ~RecordingWindow() override {
+    Hide();
+    destroyed_on = std::this_thread::get_id();
+  }
+
+  struct Record {
+    uint32 state;
+    color_space format;
+    clipping_rect bounds;
+    std::vector<clipping_rect> clips;
+    void* bits;
+    int32 bytes_per_row;
+    uint32 bits_per_pixel;
+  };
+
+  void DirectConnected(direct_buffer_info* info) override {
+    if (hook_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(hook_delay_ms));
+    std::lock_guard<std::mutex> lock(mutex);
+    records.push_back({info->buffer_state, info->pixel_format, info->window_bounds,
+                       {info->clip_list, info->clip_list + info->clip_list_count}, info->bits,
+                       info->bytes_per_row, info->bits_per_pixel});
+    hook_returned = true;
+  }
+
+  void MessageReceived(BMessage* message) override {
+    if (message->what == kPing) {
+      pinged_on = std::this_thread::get_id();
+      return;
+    }
+    BDirectWindow::MessageReceived(message);
+  }
+
+  std::vector<Record> take() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::exchange(records, {});
+  }
+
+  std::mutex mutex;
+  std::vector<Record> records;
+  std::atomic<int> hook_delay_ms{0};
+  std::atomic<bool> hook_returned{false};
+  std::thread::id pinged_on;
+  static inline std::thread::id destroyed_on;
+};
+
+int32 id_of(const char* title) {
+  for (int32 id : standin::app_windows()) {
+    if (standin::window_info(id)->title == title) return id;
+  }
+  return 0;
+}
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    standin::ScreenSettings s;
+    s.width = 640;
+    s.height = 480;
+    s.format = B_RGB32;
+    s.rate_hz = 1000;
+    standin::configure_screen(s);
+    if (!be_app) new BApplication("application/x-vnd.test");
+    standin::clear_events();
+  }
+
+  // A 320 x 200 window with its content origin at (x, y), shown.
+  RecordingWindow* open(int32 x, int32 y, const char* title = "w") {
+    auto* w = new RecordingWindow(BRect(x, y, x + 319, y + 199), title);
+    w->Show();
+    return w;
+  }
+
+  void close(RecordingWindow* w) {
+    w->Lock();
+    delete w;
+  }
+};
+
+TEST_F(ServerTest, NoticesFollowShowMoveCoverFullScreenFormatAndHide) {
+  RecordingWindow* w = open(160, 140);
+  const int32 id = id_of("w");
+  auto r = w->take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].state & B_DIRECT_MODE_MASK, B_DIRECT_START);
+  EXPECT_EQ(r[0].bounds, (clipping_rect{160, 140, 479, 339}));
+  ASSERT_EQ(r[0].clips.size(), 1u);
+  EXPECT_EQ(r[0].clips[0], (clipping_rect{160, 140, 479, 339}));
+  EXPECT_EQ(r[0].format, B_RGB32);
+  EXPECT_EQ(r[0].bits_per_pixel, 32u);
+  EXPECT_GT(r[0].bytes_per_row, 640 * 4);
+
+  // Partly off the left and top edges: bounds keep the window's place, clips are cut.
+  w->MoveTo(-20, -10);
+  r = w->take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].state & B_DIRECT_MODE_MASK, B_DIRECT_MODIFY);
+  EXPECT_EQ(r[0].bounds, (clipping_rect{-20, -10, 299, 189}));
+  ASSERT_EQ(r[0].clips.size(), 1u);
+  EXPECT_EQ(r[0].clips[0], (clipping_rect{0, 0, 299, 189}));
+
+  // A covering window in the middle splits the region into bands.
+  w->MoveTo(160, 140);
+  w->take();
+  const int32 cover = standin::add_cover({200, 200, 249, 219}, kRed);
+  r = w->take();
+  ASSERT_EQ(r.size(), 1u);
+  const std::vector<clipping_rect> banded = {{160, 140, 479, 199},
+                                             {160, 200, 199, 219},
+                                             {250, 200, 479, 219},
+                                             {160, 220, 479, 339}};
+  EXPECT_EQ(r[0].clips, banded);
+  standin::remove_cover(cover);
+  r = w->take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].clips.size(), 1u);
+
+  // Full screen: the whole screen, one rectangle; back: the old frame.
+  ASSERT_EQ(w->SetFullScreen(true), B_OK);
+  EXPECT_TRUE(w->IsFullScreen());
+  r = w->take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].bounds, (clipping_rect{0, 0, 639, 479}));
+  EXPECT_EQ(r[0].clips, std::vector<clipping_rect>{(clipping_rect{0, 0, 639, 479})});
+  ASSERT_EQ(w->SetFullScreen(false), B_OK);
+  r = w->take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].bounds, (clipping_rect{160, 140, 479, 339}));
+
+  // A new pixel format replaces the frame buffer.
+  standin::ScreenSettings s = standin::screen();
+  s.format = B_RGB16_BIG;
+  s.bits_per_pixel = 0;  // the format's own
+  standin::configure_screen(s);
+  r = w->take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].state & B_DIRECT_MODE_MASK, B_DIRECT_MODIFY);
+  EXPECT_TRUE(r[0].state & B_BUFFER_RESET);
+  EXPECT_EQ(r[0].format, B_RGB16_BIG);
+  EXPECT_EQ(r[0].bits_per_pixel, 16u);
+
+  // The stop is delivered before Hide returns.
+  w->Hide();
+  r = w->take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].state & B_DIRECT_MODE_MASK, B_DIRECT_STOP);
+  EXPECT_FALSE(standin::window_info(id)->connected);
+
+  std::vector<Event::Kind> kinds;
+  for (const Event& e : standin::events()) kinds.push_back(e.kind);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Event::mode_switch), 2);
+  EXPECT_EQ(kinds.back(), Event::hidden);
+  close(w);
+}
+
+struct RegionCase {
+  const char* name;
+  std::vector<clipping_rect> covers;
+  std::vector<clipping_rect> expected;  // window at (100, 100)-(419, 299)
+};
+
+class RegionTest : public ServerTest, public ::testing::WithParamInterface<RegionCase> {};
+
+TEST_P(RegionTest, VisibleRegionIsTheContentMinusCovers) {
+  RecordingWindow* w = open(100, 100);
+  std::vector<int32> covers;
+  for (const clipping_rect& c : GetParam().covers) covers.push_back(standin::add_cover(c, kRed));
+  EXPECT_EQ(standin::window_info(id_of("w"))->region, GetParam().expected);
+  for (int32 c : covers) standin::remove_cover(c);
+  close(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RegionTest,
+    ::testing::Values(
+        RegionCase{"none", {}, {{100, 100, 419, 299}}},
+        RegionCase{"whole", {{0, 0, 639, 479}}, {}},
+        RegionCase{"left_strip", {{0, 0, 418, 479}}, {{419, 100, 419, 299}}},
+        RegionCase{"top_band", {{0, 0, 639, 149}}, {{100, 150, 419, 299}}},
+        RegionCase{"corner", {{300, 250, 639, 479}}, {{100, 100, 419, 249}, {100, 250, 299, 299}}},
+        RegionCase{"two_apart",
+                   {{150, 0, 159, 479}, {200, 0, 209, 479}},
+                   {{100, 100, 149, 299}, {160, 100, 199, 299}, {210, 100, 419, 299}}},
+        RegionCase{"overlapping",
+                   {{150, 150, 199, 199}, {180, 180, 229, 229}},
+                   {{100, 100, 419, 149},
+                    {100, 150, 149, 179},
+                    {200, 150, 419, 179},
+                    {100, 180, 149, 199},
+                    {230, 180, 419, 199},
+                    {100, 200, 179, 229},
+                    {230, 200, 419, 229},
+                    {100, 230, 419, 299}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ServerTest, ChangesWaitForTheHookToReturn) {
+  RecordingWindow* w = open(0, 0);
+  w->take();
+  w->hook_delay_ms = 100;
+  w->hook_returned = false;
+  standin::move_window(id_of("w"), 10, 10);
+  EXPECT_TRUE(w->hook_returned);
+  w->hook_returned = false;
+  const int32 cover = standin::add_cover({10, 10, 15, 15}, kRed);
+  EXPECT_TRUE(w->hook_returned);
+  w->hook_delay_ms = 0;
+  standin::remove_cover(cover);
+  close(w);
+}
+
+TEST_F(ServerTest, PaintsViewColourDesktopAndPaddingAroundTheWindow) {
+  RecordingWindow* w = open(160, 140);
+  const auto fb = standin::read_frame_buffer();
+  const auto desktop = standin::encode_color(standin::desktop_color(), fb.format, fb.bits_per_pixel);
+  const auto black = standin::encode_color(kBlack, fb.format, fb.bits_per_pixel);
+  auto at = [&](int32 x, int32 y) {
+    const uint8* p = fb.bytes.data() + y * fb.bytes_per_row + x * 4;
+    return std::vector<uint8>(p, p + 4);
+  };
+  EXPECT_EQ(at(160, 140), black);
+  EXPECT_EQ(at(479, 339), black);
+  EXPECT_EQ(at(159, 140), desktop);
+  EXPECT_EQ(at(480, 339), desktop);
+  EXPECT_EQ(fb.bytes[fb.bytes_per_row - 1], 0xA5);  // row padding
+  EXPECT_EQ(fb.bytes, standin::read_painted().bytes);
+
+  // Area given up is repainted with the desktop, area gained with the view colour.
+  w->MoveTo(0, 0);
+  const auto moved = standin::read_frame_buffer();
+  EXPECT_EQ(std::vector<uint8>(moved.bytes.begin() + 339 * moved.bytes_per_row + 479 * 4,
+                               moved.bytes.begin() + 339 * moved.bytes_per_row + 480 * 4),
+            desktop);
+  EXPECT_EQ(std::vector<uint8>(moved.bytes.begin(), moved.bytes.begin() + 4), black);
+  close(w);
+}
+
+TEST_F(ServerTest, MessagesRunOnTheWindowThreadAndHiddenWindowsGetNone) {
+  RecordingWindow* w = open(0, 0);
+  const int32 id = id_of("w");
+  w->AddShortcut('f', B_COMMAND_KEY, new BMessage(kPing));
+  EXPECT_FALSE(standin::press_shortcut(id, 'f', 0));
+  EXPECT_TRUE(standin::press_shortcut(id, 'F', B_COMMAND_KEY));
+  ASSERT_TRUE(standin::wait_idle(id));
+  EXPECT_NE(w->pinged_on, std::thread::id());
+  EXPECT_NE(w->pinged_on, std::this_thread::get_id());
+
+  standin::post_message(id, kOther);
+  ASSERT_TRUE(standin::wait_idle(id));
+  const auto log = standin::events();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().kind, Event::base_message);
+  EXPECT_EQ(log.back().code, kOther);
+
+  w->Hide();
+  standin::clear_events();
+  standin::post_message(id, kOther);
+  EXPECT_EQ(w->PostMessage(kOther), B_ERROR);
+  ASSERT_TRUE(standin::wait_idle(id));
+  EXPECT_TRUE(standin::events().empty());
+  close(w);
+}
+
+TEST_F(ServerTest, CloseRequestDestroysTheWindowOnItsOwnThread) {
+  RecordingWindow* w = open(0, 0);
+  const int32 id = id_of("w");
+  w->take();
+  standin::request_close(id);
+  for (int i = 0; i < 5000 && standin::window_info(id); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(standin::window_info(id).has_value());
+  EXPECT_NE(RecordingWindow::destroyed_on, std::thread::id());
+  EXPECT_NE(RecordingWindow::destroyed_on, std::this_thread::get_id());
+  const auto log = standin::events();
+  auto destroyed = std::find_if(log.begin(), log.end(), [](const Event& e) { return e.kind == Event::destroyed; });
+  auto stop = std::find_if(log.begin(), log.end(), [](const Event& e) {
+    return e.kind == Event::notice && (e.code & B_DIRECT_MODE_MASK) == B_DIRECT_STOP;
+  });
+  EXPECT_NE(destroyed, log.end());
+  EXPECT_NE(stop, log.end());
+}
+
+TEST_F(ServerTest, WaitForRetraceFollowsTheClock) {
+  BScreen screen(B_MAIN_SCREEN_ID);
+  ASSERT_TRUE(screen.IsValid());
+  EXPECT_EQ(screen.Frame(), BRect(0, 0, 639, 479));
+  for (int i = 0; i < 5; ++i) {
+    const uint64_t before = standin::retrace_count();
+    ASSERT_EQ(screen.WaitForRetrace(), B_OK);
+    EXPECT_GT(standin::retrace_count(), before);
+  }
+  const uint64_t before = standin::retrace_count();
+  standin::wait_retraces(3);
+  EXPECT_GE(standin::retrace_count(), before + 3);
+}
+
+TEST_F(ServerTest, UnservedFormatsAndWindowModeAreDescribedAsConfigured) {
+  standin::ScreenSettings s = standin::screen();
+  s.format = B_CMAP8;
+  s.bits_per_pixel = 8;
+  s.window_mode = false;
+  standin::configure_screen(s);
+  EXPECT_FALSE(BDirectWindow::SupportsWindowMode());
+  RecordingWindow* w = open(0, 0);
+  auto r = w->take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].format, B_CMAP8);
+  EXPECT_EQ(r[0].bits_per_pixel, 8u);
+  EXPECT_GT(r[0].bytes_per_row, 640);
+  ASSERT_EQ(w->SetFullScreen(true), B_OK);
+  EXPECT_NE(w->SetFullScreen(false), B_OK);  // no window mode to return to
+  close(w);
+}
+
+TEST_F(ServerTest, RawNoticesReachTheHookAsMade) {
+  RecordingWindow* w = open(0, 0);
+  const int32 id = id_of("w");
+  w->take();
+  standin::Notice n = standin::current_notice(id);
+  n.buffer_state = B_DIRECT_STOP;
+  standin::deliver_notice(id, n);
+  n.buffer_state = B_DIRECT_MODIFY;
+  n.clips.clear();
+  standin::deliver_notice(id, n);
+  auto r = w->take();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].state, uint32{B_DIRECT_STOP});
+  EXPECT_EQ(r[1].state, uint32{B_DIRECT_MODIFY});
+  EXPECT_TRUE(r[1].clips.empty());
+  close(w);
+}
+
+TEST_F(ServerTest, SnapshotWritesAPng) {
+  RecordingWindow* w = open(0, 0);
+  const std::string path = ::testing::TempDir() + "snapshot.png";
+  std::string error;
+  ASSERT_TRUE(standin::write_snapshot(path, error)) << error;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned char magic[8] = {};
+  EXPECT_EQ(std::fread(magic, 1, 8, f), 8u);
+  std::fclose(f);
+  EXPECT_EQ(std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8), 0);
+  EXPECT_FALSE(standin::write_snapshot("/nonexistent/dir/x.png", error));
+  EXPECT_NE(error.find("/nonexistent/dir/x.png"), std::string::npos);
+  close(w);
+}
+
+class FrameBufferDeathTest : public ServerTest {};
+
+TEST_F(FrameBufferDeathTest, WritesPastTheFrameBufferFault) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  RecordingWindow* w = open(0, 0);
+  auto r = w->take();
+  ASSERT_EQ(r.size(), 1u);
+  auto* end = static_cast<volatile uint8*>(r[0].bits) + r[0].bytes_per_row * 480;
+  EXPECT_DEATH(end[0] = 1, "");
+  close(w);
+}
+
+}  // namespace

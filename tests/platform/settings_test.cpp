@@ -1,0 +1,100 @@
+// Settings: the screen description, and bad settings refusing to open the display.
+#include <Application.h>
+#include <standin/Control.h>
+#include <standin/Error.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct GoodCase {
+  const char* text;
+  int32 width, height;
+  color_space format;
+  bool window_mode;
+  int32 rate;
+};
+
+TEST(ScreenSetting, GoodValues) {
+  const GoodCase cases[] = {
+      {"640x480", 640, 480, B_RGB32, true, 60},
+      {"320x200,rgb16", 320, 200, B_RGB16, true, 60},
+      {"bgr15,1000hz", 640, 480, B_RGB15_BIG, true, 1000},
+      {"1x1,bgr32,fullscreen-only", 1, 1, B_RGB32_BIG, false, 60},
+      {"rgb24,bgr24", 640, 480, B_RGB24_BIG, true, 60},  // the last format wins
+      {"rgb15,", 640, 480, B_RGB15, true, 60},
+      {"bgr16,16384x2", 16384, 2, B_RGB16_BIG, true, 60},
+  };
+  for (const GoodCase& c : cases) {
+    standin::ScreenSettings s;
+    std::string error;
+    ASSERT_TRUE(standin::parse_screen_setting(c.text, s, error)) << c.text << ": " << error;
+    EXPECT_EQ(s.width, c.width) << c.text;
+    EXPECT_EQ(s.height, c.height) << c.text;
+    EXPECT_EQ(s.format, c.format) << c.text;
+    EXPECT_EQ(s.window_mode, c.window_mode) << c.text;
+    EXPECT_EQ(s.rate_hz, c.rate) << c.text;
+  }
+}
+
+TEST(ScreenSetting, BadValuesNameTheVariableAndWhatItExpects) {
+  for (const char* text : {"", "abc", "0x0", "640x0", "x480", "640x", "-640x480", "640x480x3", "rgb33",
+                           "0hz", "hz", "99999hz", "16385x10", "640X480", "fullscreen"}) {
+    standin::ScreenSettings s;
+    std::string error;
+    EXPECT_FALSE(standin::parse_screen_setting(text, s, error)) << text;
+    EXPECT_EQ(error.rfind("ZELVO_SCREEN: ", 0), 0u) << text << ": " << error;
+    EXPECT_NE(error.find("WxH"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+// Opening the display with a bad setting prints one line and throws, before any window.
+void open_with(const char* name, const char* value) {
+  setenv(name, value, 1);
+  try {
+    BApplication app("application/x-vnd.test");
+  } catch (const standin::display_error&) {
+    std::exit(be_app == nullptr ? 3 : 4);
+  }
+  std::exit(0);
+}
+
+TEST(SettingsDeathTest, BadSettingsRefuseToOpen) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(open_with("ZELVO_SCREEN", "abc"), ::testing::ExitedWithCode(3), "^ZELVO_SCREEN: unknown item 'abc'");
+  EXPECT_EXIT(open_with("ZELVO_SCREEN", "0x0"), ::testing::ExitedWithCode(3), "^ZELVO_SCREEN: bad size '0x0'");
+  EXPECT_EXIT(open_with("ZELVO_DISPLAY", "vga"), ::testing::ExitedWithCode(3), "^ZELVO_DISPLAY: .*sdl or headless");
+  EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", "soon"), ::testing::ExitedWithCode(3), "^ZELVO_QUIT_AFTER: ");
+  EXPECT_EXIT(open_with("ZELVO_SNAPSHOT", ""), ::testing::ExitedWithCode(3), "^ZELVO_SNAPSHOT: ");
+  EXPECT_EXIT(open_with("ZELVO_SCREEN", "320x200,rgb16"), ::testing::ExitedWithCode(0), "");
+}
+
+// ZELVO_QUIT_AFTER asks the window to quit after that many retraces, and ZELVO_SNAPSHOT
+// writes the screen first.
+void quit_after() {
+  setenv("ZELVO_QUIT_AFTER", "5", 1);
+  setenv("ZELVO_SNAPSHOT", (::testing::TempDir() + "quit.png").c_str(), 1);
+  std::remove((::testing::TempDir() + "quit.png").c_str());
+  new BApplication("application/x-vnd.test");
+  struct Quitter : BWindow {
+    Quitter() : BWindow(BRect(0, 0, 9, 9), "q", B_TITLED_WINDOW, 0) {}
+    bool QuitRequested() override {
+      FILE* f = std::fopen((::testing::TempDir() + "quit.png").c_str(), "rb");
+      std::exit(f != nullptr && standin::retrace_count() >= 5 ? 0 : 5);
+    }
+  };
+  (new Quitter)->Show();
+  standin::wait_retraces(1000);
+  std::exit(6);
+}
+
+TEST(SettingsDeathTest, QuitAfterRetracesWithSnapshot) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(quit_after(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
