@@ -1,0 +1,23 @@
+# Install: the public headers, the libraries (with the stand-in they link), a CMake package
+# (find_package(zelvo) gives zelvo::zelvo) and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+install(FILES include/zelvo.h src/convert/zelvo_convert.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY platform/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelvo/platform)
+install(TARGETS zelvo zelvo_static zelvo_platform
+  EXPORT zelvoTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(EXPORT zelvoTargets NAMESPACE zelvo:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zelvo)
+
+configure_package_config_file(cmake/zelvoConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/zelvoConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zelvo)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zelvoConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelvoConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/zelvoConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zelvo)
+
+configure_file(cmake/zelvo.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
