@@ -1,0 +1,226 @@
+#include "window/ZelvoWindow.h"
+
+#include <Message.h>
+#include <Screen.h>
+#include <View.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+// What code of the Command+F shortcut: 'FSWM'.
+static const uint32 kToggleFullScreen = 0x4653574D;
+
+static clipping_rect Intersect(const clipping_rect& a, const clipping_rect& b) {
+  return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+          a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+}
+
+static bool IsEmpty(const clipping_rect& r) {
+  return r.left > r.right || r.top > r.bottom;
+}
+
+// Frames are inclusive, so a width x height content area is (0, 0, width - 1, height - 1).
+ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
+    : BDirectWindow(BRect(0, 0, width - 1, height - 1), title, B_TITLED_WINDOW,
+                    B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
+      fQuitting(false),
+      fWindowModeSupported(true),
+      fConnected(false),
+      fFullScreen(false),
+      fClearPending(false),
+      fDrawThread(-1),
+      fConnectionLock(nullptr),
+      fModeLock(nullptr),
+      fWidth(width),
+      fHeight(height),
+      fFramePending(false),
+      fSource(nullptr),
+      fBits(nullptr),
+      fBytesPerRow(0),
+      fBytesPerPixel(0),
+      fPixelFormat(B_NO_COLOR_SPACE),
+      fWindowBounds{0, 0, 0, 0},
+      fClipCount(0),
+      fClipList(nullptr),
+      fConverter(nullptr) {
+  try {
+    Build(width, height);
+  } catch (...) {
+    Abandon();
+    throw;
+  }
+}
+
+void ZelvoWindow::Build(int32 width, int32 height) {
+  std::unique_ptr<BView> view(new BView(Bounds(), "", B_FOLLOW_ALL_SIDES, B_WILL_DRAW));
+  view->SetViewColor(0, 0, 0, 255);
+  AddChild(view.get());
+  view.release();
+
+  // Centre the content on the screen; a picture larger than the screen goes to negative
+  // coordinates.
+  BScreen screen(this);
+  if (screen.IsValid()) {
+    const BRect frame = screen.Frame();
+    const int32 h = int32(std::ceil(frame.bottom - frame.top));
+    const int32 w = int32(std::ceil(frame.right - frame.left));
+    MoveTo((w - (width - 1)) / 2, (h - (height - 1)) / 2);
+  }
+
+  // Before Show this only records the mode; the start notice describes it.
+  if (!SupportsWindowMode(B_MAIN_SCREEN_ID)) {
+    SetFullScreen(true);
+    fWindowModeSupported = false;
+    fFullScreen = true;
+  }
+
+  // The window owns the message from the call on, whether or not the call succeeds.
+  AddShortcut('f', B_COMMAND_KEY, new BMessage(kToggleFullScreen));
+
+  fConnectionLock = new BLocker();
+  fModeLock = new BLocker();
+
+  fDrawThread = spawn_thread(DrawDirectWindow, "DrawingThread", B_DISPLAY_PRIORITY, this);
+  if (fDrawThread < 0)
+    throw std::runtime_error("cannot start the drawing thread");
+  resume_thread(fDrawThread);
+
+  Show();
+}
+
+// Undoes a construction that failed part way; the base window is destroyed after this.
+void ZelvoWindow::Abandon() {
+  fQuitting.store(true, std::memory_order_release);
+  if (!IsHidden())
+    Hide();
+  if (fDrawThread >= 0)
+    wait_for_thread(fDrawThread, nullptr);
+  free(fClipList);
+  fClipList = nullptr;
+  delete fModeLock;
+  fModeLock = nullptr;
+  delete fConnectionLock;
+  fConnectionLock = nullptr;
+}
+
+// Runs on the window's message thread after a close, or on the caller's thread from
+// zelvo_close. Hide waits for a message in progress and drops the queued ones, so of a
+// close and a zelvo_close at the same moment only one gets past it.
+ZelvoWindow::~ZelvoWindow() {
+  fQuitting.store(true, std::memory_order_release);
+  // The stop notice has reached DirectConnected when Hide returns.
+  Hide();
+  Sync();
+  wait_for_thread(fDrawThread, nullptr);
+  free(fClipList);
+  delete fModeLock;
+  delete fConnectionLock;
+  exit(0);
+}
+
+void ZelvoWindow::Update(const uint32* picture) {
+  fSource.store(picture, std::memory_order_release);
+  fFramePending.store(true, std::memory_order_release);
+  // Lowered only after the drawing thread's last use of the picture.
+  do
+    snooze(1000);
+  while (fFramePending.load(std::memory_order_acquire));
+}
+
+status_t ZelvoWindow::DrawDirectWindow(void* data) {
+  ZelvoWindow* window = static_cast<ZelvoWindow*>(data);
+  BScreen screen(B_MAIN_SCREEN_ID);
+  while (!window->fQuitting.load(std::memory_order_acquire)) {
+    while (!window->fFramePending.load(std::memory_order_acquire) &&
+           !window->fQuitting.load(std::memory_order_acquire))
+      snooze(1000);
+    if (window->fQuitting.load(std::memory_order_acquire))
+      break;
+
+    window->fModeLock->Lock();
+    window->fConnectionLock->Lock();
+    window->DrawFrame(screen, window->fSource.load(std::memory_order_acquire));
+    window->fModeLock->Unlock();
+    window->fConnectionLock->Unlock();
+
+    // No lock is held while waiting, so notices and mode switches go through meanwhile.
+    if (screen.IsValid())
+      screen.WaitForRetrace();
+    else
+      snooze(16000);
+    window->fFramePending.store(false, std::memory_order_release);
+  }
+  return 0;
+}
+
+// With both locks held. Without a connection, a converter or rectangles the frame is
+// consumed and nothing is drawn.
+void ZelvoWindow::DrawFrame(const BScreen& screen, const uint32* source) {
+  if (!fConnected || fConverter == nullptr)
+    return;
+  for (uint32 i = 0; i < fClipCount; i++) {
+    if (fFullScreen)
+      DrawCentred(screen, source);
+    else
+      DrawRectangle(fClipList[i], source);
+  }
+}
+
+// One visible rectangle in window mode: its part of the picture, one converter call a row.
+void ZelvoWindow::DrawRectangle(const clipping_rect& rect, const uint32* source) {
+  const int32 columns = rect.right - rect.left + 1;
+  const int32 rows = rect.bottom - rect.top + 1;
+  uint8* destination = fBits + ptrdiff_t(rect.top) * fBytesPerRow +
+                       ptrdiff_t(rect.left) * fBytesPerPixel;
+  const uint32* row = source + ptrdiff_t(rect.top - fWindowBounds.top) * fWidth +
+                      (rect.left - fWindowBounds.left);
+  for (int32 r = 0; r < rows; r++) {
+    fConverter(row, destination, uint32(columns));
+    row += fWidth;
+    destination += fBytesPerRow;
+  }
+}
+
+// Full screen: the picture centred on the screen's frame, the whole of it whatever the
+// rectangles say. Both the clear and the picture are cut to the recorded window bounds
+// (the whole screen), so that nothing is written outside the frame buffer the last notice
+// described, even when the picture is larger than the screen or the screen's frame has
+// already changed.
+void ZelvoWindow::DrawCentred(const BScreen& screen, const uint32* source) {
+  const BRect frame = screen.Frame();
+  const int32 screenHeight = int32(std::ceil(frame.bottom - frame.top)) + 1;
+  const int32 screenWidth = int32(std::ceil(frame.right - frame.left)) + 1;
+
+  // Once after a switch into full screen: a picture-sized block at the buffer's start.
+  if (fClearPending) {
+    const clipping_rect block = Intersect({0, 0, fWidth - 1, fHeight - 1}, fWindowBounds);
+    if (!IsEmpty(block)) {
+      const size_t bytes = size_t(block.right - block.left + 1) * fBytesPerPixel;
+      for (int32 y = block.top; y <= block.bottom; y++)
+        memset(fBits + ptrdiff_t(y) * fBytesPerRow + ptrdiff_t(block.left) * fBytesPerPixel,
+               0, bytes);
+    }
+    fClearPending = false;
+  }
+
+  // A picture larger than the screen gets a negative origin and shows its middle.
+  const int32 top = (screenHeight - fHeight) / 2;
+  const int32 left = (screenWidth - fWidth) / 2;
+  const clipping_rect shown =
+      Intersect({left, top, left + fWidth - 1, top + fHeight - 1}, fWindowBounds);
+  if (IsEmpty(shown))
+    return;
+  const uint32 columns = uint32(shown.right - shown.left + 1);
+  uint8* destination = fBits + ptrdiff_t(shown.top) * fBytesPerRow +
+                       ptrdiff_t(shown.left) * fBytesPerPixel;
+  const uint32* row = source + ptrdiff_t(shown.top - top) * fWidth + (shown.left - left);
+  for (int32 y = shown.top; y <= shown.bottom; y++) {
+    fConverter(row, destination, columns);
+    row += fWidth;
+    destination += fBytesPerRow;
+  }
+}

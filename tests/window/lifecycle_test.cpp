@@ -1,0 +1,156 @@
+// The window's placement, its mode at start, the frame hand-off and the teardown.
+#include <Application.h>
+#include <OS.h>
+#include <zelvo.h>
+
+#include <thread>
+#include <vector>
+
+#include "child.h"
+
+namespace {
+
+using WindowLifecycle = ChildTest;
+
+TEST_F(WindowLifecycle, IsCentredOnTheScreen) {
+  struct Case {
+    int32 screenWidth, screenHeight, width, height;
+    clipping_rect frame;  // content area in screen coordinates
+  };
+  const std::vector<Case> cases = {
+      {640, 480, 320, 200, {160, 140, 479, 339}},
+      {641, 480, 320, 200, {160, 140, 479, 339}},  // (640 - 319) / 2 = 160
+      {640, 480, 640, 480, {0, 0, 639, 479}},
+      {640, 480, 800, 600, {-80, -60, 719, 539}},  // larger than the screen
+      {640, 480, 801, 601, {-80, -60, 720, 540}},  // -161 / 2 truncates toward zero
+      {640, 480, 1, 1, {319, 239, 319, 239}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " on " << c.screenWidth
+                                    << " x " << c.screenHeight);
+    EXPECT_CHILD_EXITS_CLEANLY({
+      standin::configure_screen(screen_of(c.screenWidth, c.screenHeight));
+      require(zelvo_open("placed", c.width, c.height) == 1, "zelvo_open returns 1");
+      const standin::WindowInfo info = info_of(the_window());
+      require(info.frame == c.frame, "content area " + to_string(info.frame));
+      require(info.title == "placed", "title " + info.title);
+      require(info.shown && info.direct && !info.full_screen, "shown, direct, in window mode");
+      zelvo_close();
+    });
+  }
+}
+
+TEST_F(WindowLifecycle, StartsInFullScreenWithoutWindowMode) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    standin::configure_screen(screen_of(640, 480, B_RGB32, false));
+    require(zelvo_open("full", 320, 200) == 1, "zelvo_open returns 1");
+    const standin::WindowInfo info = info_of(the_window());
+    require(info.shown && info.full_screen, "shown in full screen");
+    require(info.frame == clipping_rect{0, 0, 639, 479}, "whole screen " + to_string(info.frame));
+    zelvo_close();
+  });
+}
+
+// Each zelvo_update lasts until at least one retrace after its frame was handed over.
+TEST_F(WindowLifecycle, EveryUpdateWaitsForARetrace) {
+  for (const int32 rate : {1000, 50}) {
+    SCOPED_TRACE(testing::Message() << rate << " Hz");
+    EXPECT_CHILD_EXITS_CLEANLY({
+      standin::ScreenSettings settings = screen_of(640, 480);
+      settings.rate_hz = rate;
+      standin::configure_screen(settings);
+      require(zelvo_open("paced", 320, 200) == 1, "zelvo_open returns 1");
+      const std::vector<uint32_t> picture(320 * 200, 0x00808080);
+      for (int frame = 0; frame < 5; frame++) {
+        const uint64_t before = standin::retrace_count();
+        require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
+        require(standin::retrace_count() > before, "a retrace passed in frame " +
+                                                       std::to_string(frame));
+      }
+      zelvo_close();
+    });
+  }
+}
+
+// Teardown from zelvo_close, from the user's close while frames flow, and from both at
+// once: the drawing thread ends and the process exits with status 0 exactly once.
+TEST_F(WindowLifecycle, EndsTheProcessWithStatusZero) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    standin::configure_screen(screen_of(640, 480));
+    require(zelvo_open("closed", 320, 200) == 1, "zelvo_open returns 1");
+    zelvo_close();
+  });
+
+  EXPECT_CHILD_EXITS_CLEANLY({
+    standin::configure_screen(screen_of(640, 480));
+    require(zelvo_open("closed", 320, 200) == 1, "zelvo_open returns 1");
+    const std::vector<uint32_t> picture(320 * 200);
+    require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
+    zelvo_close();
+  });
+
+  EXPECT_CHILD_EXITS_CLEANLY({
+    standin::configure_screen(screen_of(640, 480));
+    require(zelvo_open("closed by the user", 320, 200) == 1, "zelvo_open returns 1");
+    const int32 window = the_window();
+    std::thread user([window] {
+      standin::wait_retraces(20);
+      standin::request_close(window);
+    });
+    user.detach();
+    const std::vector<uint32_t> picture(320 * 200);
+    for (;;)
+      zelvo_update(picture.data());
+  });
+
+  EXPECT_CHILD_EXITS_CLEANLY({
+    standin::configure_screen(screen_of(640, 480));
+    require(zelvo_open("closed twice", 320, 200) == 1, "zelvo_open returns 1");
+    standin::request_close(the_window());
+    zelvo_close();
+  });
+
+  EXPECT_CHILD_EXITS_CLEANLY({
+    standin::configure_screen(screen_of(640, 480));
+    require(zelvo_open("closed while idle", 320, 200) == 1, "zelvo_open returns 1");
+    standin::request_close(the_window());
+    for (;;)
+      snooze(1000);
+  });
+}
+
+// Nothing to draw with: an unserved pixel format, or a connection stopped by a raw notice.
+// The frame is still consumed after a retrace and the frame buffer keeps what the server
+// painted.
+TEST_F(WindowLifecycle, ConsumesFramesItCannotDraw) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    standin::ScreenSettings settings = screen_of(640, 480, B_CMAP8);
+    standin::configure_screen(settings);
+    require(zelvo_open("unserved", 320, 200) == 1, "zelvo_open returns 1");
+    const std::vector<uint32_t> picture(320 * 200, 0x00FFFFFF);
+    const uint64_t before = standin::retrace_count();
+    require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
+    require(standin::retrace_count() > before, "a retrace passed");
+    require(standin::read_frame_buffer().bytes == standin::read_painted().bytes,
+            "nothing drawn");
+    zelvo_close();
+  });
+
+  EXPECT_CHILD_EXITS_CLEANLY({
+    standin::configure_screen(screen_of(640, 480));
+    require(zelvo_open("stopped", 320, 200) == 1, "zelvo_open returns 1");
+    const int32 window = the_window();
+    standin::Notice stop;
+    stop.buffer_state = B_DIRECT_STOP;
+    standin::deliver_notice(window, stop);
+    const std::vector<uint32_t> picture(320 * 200, 0x00FFFFFF);
+    const uint64_t before = standin::retrace_count();
+    require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
+    require(standin::retrace_count() > before, "a retrace passed");
+    require(standin::read_frame_buffer().bytes == standin::read_painted().bytes,
+            "nothing drawn");
+    zelvo_close();
+  });
+}
+
+}  // namespace

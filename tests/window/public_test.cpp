@@ -1,0 +1,83 @@
+// The public functions around a window that is not (or cannot be) open.
+#include <Application.h>
+#include <zelvo.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "child.h"
+
+namespace {
+
+TEST(ZelvoOpen, RefusesASizeBelowOne) {
+  struct Size {
+    int32_t width, height;
+  };
+  for (const Size size : std::vector<Size>{{0, 200}, {320, 0}, {-1, 200}, {320, -200}, {0, 0}}) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    EXPECT_EQ(zelvo_open("refused", size.width, size.height), 0);
+    EXPECT_EQ(be_app, nullptr);
+  }
+}
+
+TEST(ZelvoUpdate, WithoutAWindowReturnsZero) {
+  const uint32_t picture[4] = {};
+  EXPECT_EQ(zelvo_update(picture), 0);
+  EXPECT_EQ(be_app, nullptr);
+}
+
+TEST(ZelvoClose, WithoutAnApplicationObjectReturns) {
+  zelvo_close();
+  EXPECT_EQ(be_app, nullptr);
+}
+
+using ZelvoOpenChild = ChildTest;
+
+// A display that cannot be opened: the stand-in says why and zelvo_open reports 0 with
+// nothing left behind.
+TEST_F(ZelvoOpenChild, ReturnsZeroWhenTheDisplayCannotBeOpened) {
+  struct Setting {
+    const char* name;
+    const char* value;
+  };
+  for (const Setting setting : std::vector<Setting>{{"ZELVO_SCREEN", "640x480,rgb99"},
+                                                    {"ZELVO_SCREEN", "wide"},
+                                                    {"ZELVO_DISPLAY", "teletype"}}) {
+    SCOPED_TRACE(testing::Message() << setting.name << "=" << setting.value);
+    EXPECT_EXIT(
+        {
+          alarm(kChildSeconds);
+          setenv(setting.name, setting.value, 1);
+          require(zelvo_open("bad setting", 320, 200) == 0, "zelvo_open returns 0");
+          require(be_app == nullptr, "be_app is unset");
+          const uint32_t picture[4] = {};
+          require(zelvo_update(picture) == 0, "zelvo_update returns 0");
+          zelvo_close();
+          exit(0);
+        },
+        testing::ExitedWithCode(0), setting.name);
+  }
+}
+
+TEST_F(ZelvoOpenChild, ASecondOpenLeavesTheFirstWindowAlone) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    standin::configure_screen(screen_of(640, 480));
+    require(zelvo_open("first", 320, 200) == 1, "first zelvo_open returns 1");
+    BApplication* const first = be_app;
+    const standin::WindowInfo before = info_of(the_window());
+
+    require(zelvo_open("second", 100, 50) == 0, "second zelvo_open returns 0");
+    require(be_app == first, "be_app unchanged");
+    const standin::WindowInfo after = info_of(the_window());
+    require(after.id == before.id && after.title == "first" && after.frame == before.frame &&
+                after.shown,
+            "first window unchanged: " + after.title + " " + to_string(after.frame));
+
+    const std::vector<uint32_t> picture(320 * 200);
+    require(zelvo_update(picture.data()) == 1, "zelvo_update still works");
+    require(zelvo_update(nullptr) == 0, "a null picture is refused");
+    zelvo_close();
+  });
+}
+
+}  // namespace
