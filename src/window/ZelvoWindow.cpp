@@ -1,5 +1,6 @@
 #include "window/ZelvoWindow.h"
 
+#include <Application.h>
 #include <Message.h>
 #include <Screen.h>
 #include <View.h>
@@ -120,6 +121,89 @@ ZelvoWindow::~ZelvoWindow() {
   delete fModeLock;
   delete fConnectionLock;
   exit(0);
+}
+
+void ZelvoWindow::MessageReceived(BMessage* message) {
+  if (message->what != kToggleFullScreen) {
+    BDirectWindow::MessageReceived(message);
+    return;
+  }
+  if (!fWindowModeSupported)
+    return;
+  // With fModeLock held no frame is drawn, so the flags and the switch change together.
+  // The notices the switch causes take only fConnectionLock and go through meanwhile.
+  fModeLock->Lock();
+  if (IsFullScreen()) {
+    fFullScreen = false;
+    SetFullScreen(false);
+  } else {
+    fClearPending = true;
+    fFullScreen = true;
+    SetFullScreen(true);
+  }
+  fModeLock->Unlock();
+}
+
+bool ZelvoWindow::QuitRequested() {
+  // The application's message loop never runs: this only queues.
+  be_app->PostMessage(B_QUIT_REQUESTED);
+  if (fWindowModeSupported) {
+    fModeLock->Lock();
+    if (IsFullScreen()) {
+      fFullScreen = false;
+      SetFullScreen(false);
+    }
+    fModeLock->Unlock();
+  }
+  return true;
+}
+
+// On the connection thread. fConnected is written only here, so reading it before taking
+// the lock is safe.
+void ZelvoWindow::DirectConnected(direct_buffer_info* info) {
+  if (!fConnected && fQuitting.load(std::memory_order_acquire))
+    return;
+  fConnectionLock->Lock();
+  switch (info->buffer_state & B_DIRECT_MODE_MASK) {
+    case B_DIRECT_START:
+      fConnected = true;
+      RecordConnection(info);
+      break;
+    case B_DIRECT_MODIFY:
+      RecordConnection(info);
+      break;
+    case B_DIRECT_STOP:
+      fConnected = false;
+      break;
+    default:
+      break;
+  }
+  fConnectionLock->Unlock();
+}
+
+// Every start and modify refreshes the whole record; the record the platform passes is
+// valid only during the call, so the rectangles are copied.
+void ZelvoWindow::RecordConnection(const direct_buffer_info* info) {
+  free(fClipList);
+  fClipList = nullptr;
+  fClipCount = info->clip_list_count;
+  if (fClipCount > 0) {
+    fClipList = static_cast<clipping_rect*>(malloc(size_t(fClipCount) * sizeof(clipping_rect)));
+    // Without the copy nothing is drawn until the next notice.
+    if (fClipList == nullptr) {
+      fClipCount = 0;
+      return;
+    }
+    memcpy(fClipList, info->clip_list, size_t(fClipCount) * sizeof(clipping_rect));
+  }
+  fBits = static_cast<uint8*>(info->bits);
+  fBytesPerRow = info->bytes_per_row;
+  fBytesPerPixel = int32(info->bits_per_pixel / 8);
+  if (info->pixel_format != fPixelFormat) {
+    fPixelFormat = info->pixel_format;
+    fConverter = zelvo_request_converter(int32(fPixelFormat));
+  }
+  fWindowBounds = info->window_bounds;
 }
 
 void ZelvoWindow::Update(const uint32* picture) {

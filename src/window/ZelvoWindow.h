@@ -23,6 +23,13 @@ class ZelvoWindow : public BDirectWindow {
   // exit status 0; it never returns.
   ~ZelvoWindow() override;
 
+  // Command+F switches between window and full-screen mode where the screen has both.
+  void MessageReceived(BMessage* message) override;
+  // A close leaves full screen first; the platform then destroys the window.
+  bool QuitRequested() override;
+  // Keeps the record of the frame buffer and the visible rectangles the drawing uses.
+  void DirectConnected(direct_buffer_info* info) override;
+
   // Hands the picture to the drawing thread and returns once it has been drawn and a
   // retrace has passed.
   void Update(const uint32* picture);
@@ -32,6 +39,7 @@ class ZelvoWindow : public BDirectWindow {
  private:
   void Build(int32 width, int32 height);
   void Abandon();
+  void RecordConnection(const direct_buffer_info* info);
   void DrawFrame(const BScreen& screen, const uint32* source);
   void DrawRectangle(const clipping_rect& rect, const uint32* source);
   void DrawCentred(const BScreen& screen, const uint32* source);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // A child that hangs is ended by SIGALRM instead of the test's timeout.
@@ -25,13 +26,13 @@ inline void require(bool ok, const std::string& what) {
 
 // Runs `body` in a child that must end with exit status 0 (zelvo_close or a close ends it;
 // a body that returns is a failure).
-#define EXPECT_CHILD_EXITS_CLEANLY(body)                    \
-  EXPECT_EXIT(                                              \
-      {                                                     \
-        alarm(kChildSeconds);                               \
-        body;                                               \
-      },                                                    \
-      ::testing::ExitedWithCode(0), "")
+#define EXPECT_CHILD_EXITS_CLEANLY(...) \
+  EXPECT_EXIT((run_child([&] { __VA_ARGS__; })), ::testing::ExitedWithCode(0), "")
+
+inline void run_child(const std::function<void()>& body) {
+  alarm(kChildSeconds);
+  body();
+}
 
 class ChildTest : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
-// The noise sample as a program: it runs until its window is asked to quit, and exits
-// with status 1 when the window cannot be opened.
+// The noise sample as a program: it runs until its window is asked to quit, shows grey
+// noise where its window stands in every pixel format, and exits with status 1 when the
+// window cannot be opened.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,9 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,18 +53,64 @@ std::string temporary_path(const char* name) {
          std::to_string(getpid()) + ".png";
 }
 
-TEST(NoiseSample, RunsUntilItsWindowIsAskedToQuit) {
-  const std::string snapshot = temporary_path("zelvo-noise");
-  remove(snapshot.c_str());
-  EXPECT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"},
-                        {"ZELVO_SCREEN", "640x480,rgb32,1000hz"},
-                        {"ZELVO_QUIT_AFTER", "60"},
-                        {"ZELVO_SNAPSHOT", snapshot}}),
-            0);
-  std::ifstream file(snapshot, std::ios::binary);
-  const std::string head(std::istreambuf_iterator<char>(file), {});
-  EXPECT_EQ(head.substr(0, 8), "\x89PNG\r\n\x1a\n") << snapshot;
-  remove(snapshot.c_str());
+struct Snapshot {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // three bytes a pixel
+};
+
+bool read_png(const std::string& path, Snapshot& snapshot) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str()))
+    return false;
+  image.format = PNG_FORMAT_RGB;
+  snapshot.width = int32_t(image.width);
+  snapshot.height = int32_t(image.height);
+  snapshot.rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, snapshot.rgb.data(), 0, nullptr) != 0;
+}
+
+// On a 640 x 480 screen of each format, the snapshot taken when the window is asked to quit
+// shows 320 x 200 of grey noise with its origin at (160, 140) and the desktop elsewhere, on
+// the bits the format keeps of each channel. The screen runs at an ordinary rate, so that
+// frames are drawn well inside a refresh (the snapshot is read at a retrace, as a display
+// reads video memory), and the quit comes half a second in, after the first frames even of
+// an instrumented build.
+TEST(NoiseSample, ShowsGreyNoiseWhereItsWindowStands) {
+  const uint8_t desktop[3] = {0x33, 0x66, 0x99};
+  for (const char* format : {"rgb32", "bgr32", "rgb24", "bgr24", "rgb16", "bgr16", "rgb15", "bgr15"}) {
+    SCOPED_TRACE(format);
+    const std::string snapshot = temporary_path("zelvo-noise");
+    remove(snapshot.c_str());
+    ASSERT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"},
+                          {"ZELVO_SCREEN", std::string("640x480,") + format + ",60hz"},
+                          {"ZELVO_QUIT_AFTER", "30"},
+                          {"ZELVO_SNAPSHOT", snapshot}}),
+              0);
+    Snapshot shot;
+    ASSERT_TRUE(read_png(snapshot, shot)) << snapshot;
+    remove(snapshot.c_str());
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 480);
+
+    const int drop = std::string(format).substr(3) == "16" || std::string(format).substr(3) == "15" ? 3 : 0;
+    std::set<int> greys;
+    for (int32_t y = 0; y < shot.height; y++) {
+      for (int32_t x = 0; x < shot.width; x++) {
+        const uint8_t* p = &shot.rgb[(size_t(y) * shot.width + x) * 3];
+        const bool inWindow = x >= 160 && x < 480 && y >= 140 && y < 340;
+        if (inWindow) {
+          ASSERT_TRUE(p[0] >> drop == p[1] >> drop && p[1] >> drop == p[2] >> drop)
+              << "not grey at " << x << ", " << y;
+          greys.insert(p[0] >> drop);
+        } else {
+          for (int c = 0; c < 3; c++)
+            ASSERT_EQ(p[c] >> drop, desktop[c] >> drop) << "not the desktop at " << x << ", " << y;
+        }
+      }
+    }
+    EXPECT_GE(greys.size(), size_t(256 >> drop) / 2) << "too few grey levels for noise";
+  }
 }
 
 TEST(NoiseSample, ExitsWithStatusOneWhenTheWindowCannotBeOpened) {

@@ -1,0 +1,268 @@
+// Frames on the headless screen through zelvo_open and zelvo_update: where the picture
+// lands, in which layout, and what is left alone.
+#include <OS.h>
+#include <zelvo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "child.h"
+#include "frames.h"
+
+namespace {
+
+std::string format_name(color_space format) {
+  return "format 0x" + [&] {
+    char text[16];
+    snprintf(text, sizeof text, "%04x", unsigned(format));
+    return std::string(text);
+  }();
+}
+
+int32 open_window(const standin::ScreenSettings& settings, int32 width = 320, int32 height = 200) {
+  standin::configure_screen(settings);
+  require(zelvo_open("drawn", width, height) == 1, "zelvo_open returns 1");
+  return the_window();
+}
+
+void update(const std::vector<uint32_t>& picture) {
+  require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
+}
+
+void require_window_frame(int32 window, const std::vector<uint32_t>& picture, int32 width,
+                          const std::string& what) {
+  const standin::WindowInfo info = info_of(window);
+  require_frame_buffer(
+      expected_window(standin::read_painted(), picture, width, info.frame, info.region), what);
+}
+
+void toggle_full_screen(int32 window) {
+  require(standin::press_shortcut(window, 'f', B_COMMAND_KEY), "Command+F is a shortcut");
+  require(standin::wait_idle(window), "the shortcut's message is handled");
+}
+
+using Drawing = ChildTest;
+
+// In every served format each frame shows its own picture in the window's rectangle and
+// leaves every other byte of the frame buffer, row padding included, as the server put it.
+TEST_F(Drawing, ConvertsEachFrameIntoTheScreensFormat) {
+  for (const color_space format : served_formats()) {
+    SCOPED_TRACE(format_name(format));
+    EXPECT_CHILD_EXITS_CLEANLY({
+      const int32 window = open_window(screen_of(640, 480, format));
+      for (uint32_t frame = 0; frame < 3; frame++) {
+        const std::vector<uint32_t> picture = make_picture(320, 200, frame);
+        update(picture);
+        require_window_frame(window, picture, 320, format_name(format) + " frame " +
+                                                       std::to_string(frame));
+      }
+      zelvo_close();
+    });
+  }
+}
+
+// Only the visible rectangles are drawn, each from the part of the picture under it.
+TEST_F(Drawing, DrawsOnlyTheVisibleRectangles) {
+  struct Case {
+    const char* name;
+    color_space format;
+    int32 width, height;  // picture
+    int32 left, top;      // content origin, when moved
+    bool move;
+    std::vector<clipping_rect> covers;
+    size_t rectangles;  // at least
+  };
+  const std::vector<Case> cases = {
+      {"off the left", B_RGB32, 320, 200, -100, 140, true, {}, 1},
+      {"off the top", B_RGB24, 320, 200, 160, -50, true, {}, 1},
+      {"off the right", B_RGB16, 320, 200, 400, 140, true, {}, 1},
+      {"off the bottom", B_RGB15_BIG, 320, 200, 160, 400, true, {}, 1},
+      {"off the top left corner", B_RGB24_BIG, 320, 200, -300, -190, true, {}, 1},
+      {"larger than the screen", B_RGB16_BIG, 800, 600, 0, 0, false, {}, 1},
+      {"left ten columns covered", B_RGB32, 320, 200, 0, 0, false, {{0, 0, 169, 479}}, 1},
+      {"one cover in the middle", B_RGB24, 320, 200, 0, 0, false, {{200, 150, 300, 250}}, 4},
+      {"two covers", B_RGB15, 320, 200, 0, 0, false,
+       {{100, 100, 250, 200}, {300, 250, 500, 400}}, 3},
+      {"a one-pixel strip", B_RGB32_BIG, 320, 200, 0, 0, false, {{0, 0, 478, 479}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_CHILD_EXITS_CLEANLY({
+      const int32 window = open_window(screen_of(640, 480, c.format), c.width, c.height);
+      if (c.move)
+        standin::move_window(window, c.left, c.top);
+      for (const clipping_rect& cover : c.covers)
+        standin::add_cover(cover, {0xC0, 0x30, 0x60, 0xFF});
+      require(info_of(window).region.size() >= c.rectangles, "visible rectangles");
+      const std::vector<uint32_t> picture = make_picture(c.width, c.height);
+      update(picture);
+      require_window_frame(window, picture, c.width, c.name);
+      zelvo_close();
+    });
+  }
+}
+
+// Nothing is drawn while the connection is stopped (a modify after a stop does not restart
+// it) or while the last notice gave no rectangles, in either mode.
+TEST_F(Drawing, DrawsNothingWithoutAConnectionOrRectangles) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    const int32 window = open_window(screen_of(640, 480));
+    standin::Notice notice = standin::current_notice(window);
+    notice.buffer_state = B_DIRECT_STOP;
+    standin::deliver_notice(window, notice);
+    notice.buffer_state = B_DIRECT_MODIFY;
+    standin::deliver_notice(window, notice);
+    const std::vector<uint32_t> picture = make_picture(320, 200);
+    update(picture);
+    require_nothing_drawn("modify after a stop");
+
+    notice.buffer_state = B_DIRECT_START;
+    standin::deliver_notice(window, notice);
+    update(picture);
+    require_window_frame(window, picture, 320, "after a new start");
+    zelvo_close();
+  });
+
+  for (const bool fullScreen : {false, true}) {
+    SCOPED_TRACE(fullScreen ? "full screen" : "window mode");
+    EXPECT_CHILD_EXITS_CLEANLY({
+      const int32 window = open_window(screen_of(640, 480));
+      if (fullScreen)
+        toggle_full_screen(window);
+      standin::Notice notice = standin::current_notice(window);
+      notice.clips.clear();
+      standin::deliver_notice(window, notice);
+      update(make_picture(320, 200));
+      require_nothing_drawn("no rectangles");
+      zelvo_close();
+    });
+  }
+}
+
+// The screen's pixel format changes under the window, while frames flow and between frames;
+// each frame after a change is in the new layout, and an unserved format draws nothing.
+TEST_F(Drawing, FollowsChangesOfThePixelFormat) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    const int32 window = open_window(screen_of(640, 480));
+    const std::vector<uint32_t> picture = make_picture(320, 200);
+
+    std::atomic<bool> flowing(true);
+    std::thread frames([&] {
+      while (flowing.load())
+        update(picture);
+    });
+    for (const color_space format : {B_RGB16, B_RGB24, B_CMAP8, B_RGB15_BIG, B_RGB32_BIG}) {
+      standin::wait_retraces(3);
+      standin::configure_screen(screen_of(640, 480, format));
+    }
+    flowing.store(false);
+    frames.join();
+    update(picture);
+    require_window_frame(window, picture, 320, "after the changes while frames flowed");
+
+    for (const color_space format : {B_RGB15, B_CMAP8, B_RGB16_BIG, B_RGB16_BIG, B_RGB32}) {
+      standin::configure_screen(screen_of(640, 480, format));
+      update(picture);
+      if (reference_pixel(0, format).empty())
+        require_nothing_drawn(format_name(format));
+      else
+        require_window_frame(window, picture, 320, format_name(format));
+    }
+    zelvo_close();
+  });
+}
+
+// Command+F: the picture centred on the screen (its middle when it is larger), the window
+// not drawn outside the frame buffer; Command+F again: back in the window.
+TEST_F(Drawing, TogglesFullScreen) {
+  struct Case {
+    int32 screenWidth, screenHeight, width, height;
+    color_space format;
+  };
+  const std::vector<Case> cases = {
+      {640, 480, 320, 200, B_RGB32},      // picture at row 140, column 160
+      {641, 480, 320, 200, B_RGB16},      // column (641 - 320) / 2 = 160
+      {320, 200, 320, 200, B_RGB24_BIG},  // exactly the screen
+      {640, 480, 800, 600, B_RGB24},      // 80 columns and 60 rows skipped
+      {640, 480, 801, 601, B_RGB15_BIG},  // still 80 and 60: truncating
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " on " << c.screenWidth
+                                    << " x " << c.screenHeight);
+    EXPECT_CHILD_EXITS_CLEANLY({
+      const int32 window = open_window(screen_of(c.screenWidth, c.screenHeight, c.format),
+                                       c.width, c.height);
+      const clipping_rect windowFrame = info_of(window).frame;
+      standin::clear_events();
+      toggle_full_screen(window);
+      require(info_of(window).full_screen, "full screen after Command+F");
+      const std::vector<uint32_t> picture = make_picture(c.width, c.height);
+      update(picture);
+      require_frame_buffer(
+          expected_full_screen(standin::read_painted(), picture, c.width, c.height, true),
+          "first full-screen frame");
+      const std::vector<uint32_t> next = make_picture(c.width, c.height, 1);
+      update(next);
+      require_frame_buffer(
+          expected_full_screen(standin::read_painted(), next, c.width, c.height, false),
+          "second full-screen frame");
+
+      toggle_full_screen(window);
+      const standin::WindowInfo info = info_of(window);
+      require(!info.full_screen && info.frame == windowFrame,
+              "back in the window at " + to_string(info.frame));
+      update(picture);
+      require_window_frame(window, picture, c.width, "back in window mode");
+      for (const standin::Event& e : standin::events())
+        require(e.kind != standin::Event::base_message, "Command+F reached the base handler");
+      zelvo_close();
+    });
+  }
+}
+
+// The one-time clear after a switch into full screen, seen in a frame buffer of the test's
+// own (the server paints the screen black, which hides it): a picture-sized block at the
+// buffer's start is zeroed in the first frame only, and nothing outside the buffer's rows
+// is touched.
+TEST_F(Drawing, ClearsOnceAfterASwitchIntoFullScreen) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    const int32 window = open_window(screen_of(640, 480));
+    toggle_full_screen(window);
+
+    standin::FrameBufferCopy own;
+    own.width = 640;
+    own.height = 480;
+    own.bytes_per_row = 640 * 4 + 24;
+    own.bits_per_pixel = 32;
+    own.format = B_RGB32;
+    own.bytes.assign(size_t(own.bytes_per_row) * own.height, 0xEE);
+    const standin::FrameBufferCopy untouched = own;
+    standin::Notice notice;
+    notice.buffer_state = B_DIRECT_MODIFY;
+    notice.bits = own.bytes.data();
+    notice.bytes_per_row = own.bytes_per_row;
+    notice.bits_per_pixel = 32;
+    notice.pixel_format = B_RGB32;
+    notice.window_bounds = {0, 0, 639, 479};
+    notice.clips = {notice.window_bounds};
+    standin::deliver_notice(window, notice);
+
+    for (uint32_t frame = 0; frame < 2; frame++) {
+      const std::vector<uint32_t> picture = make_picture(320, 200, frame);
+      std::copy(untouched.bytes.begin(), untouched.bytes.end(), own.bytes.begin());
+      update(picture);
+      const standin::FrameBufferCopy expected =
+          expected_full_screen(untouched, picture, 320, 200, frame == 0);
+      require(own.bytes == expected.bytes, "frame " + std::to_string(frame) +
+                                               (frame == 0 ? " cleared once" : " not cleared"));
+    }
+    // Back to the server's own buffer before `own` goes.
+    notice = standin::current_notice(window);
+    standin::deliver_notice(window, notice);
+    zelvo_close();
+  });
+}
+
+}  // namespace
