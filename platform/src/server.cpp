@@ -756,15 +756,16 @@ DisplayView Server::display_view() const {
 // Retrace
 
 void Server::retrace() {
-  bool quit = false;
+  FrameBufferCopy snapshot;
+  bool quit;
   {
     std::lock_guard<std::mutex> lock(retrace_mutex_);
+    quit = settings_.quit_after != 0 && retraces_ + 1 == settings_.quit_after;
+    // The snapshot is read before this retrace is counted: a drawing thread waiting for it
+    // has finished its frame, and none starts the next until it is signalled.
+    if (quit && !settings_.snapshot.empty()) snapshot = read_frame_buffer(false);
     ++retraces_;
-    quit = settings_.quit_after != 0 && retraces_ == settings_.quit_after;
   }
-  // The snapshot is taken before this retrace is signalled, so no frame is half drawn.
-  FrameBufferCopy snapshot;
-  if (quit && !settings_.snapshot.empty()) snapshot = read_frame_buffer(false);
   retrace_cv_.notify_all();
   if (!quit) return;
   if (!settings_.snapshot.empty()) {

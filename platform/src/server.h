@@ -3,8 +3,9 @@
 // Locks, in the order they may be taken:
 //   a window's looper lock   held while a message is handled, and by Hide and destruction
 //   change_mutex_            serialises changes; held while a change's notices are delivered
+//   retrace_mutex_           the retrace count; held while a snapshot is read
 //   state_mutex_             guards the model; short, never held while waiting for a hook
-//   a window's queue/connection mutexes, log_mutex_, retrace_mutex_: leaves
+//   a window's queue/connection mutexes, log_mutex_: leaves
 // No hook runs on a thread that holds any of the server's own locks.
 #pragma once
 
