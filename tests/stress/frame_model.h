@@ -1,0 +1,447 @@
+// What one frame must leave in a frame buffer, worked out independently of the window: the
+// window's record of its connection folded from the notices it got, the drawing of a frame
+// under that record, byte-exact comparison, and a check of the teardown. Shared by the
+// stress, reliability and connection fuzz tests.
+#pragma once
+
+#include <DirectWindow.h>
+#include <GraphicsDefs.h>
+#include <Rect.h>
+#include <standin/Control.h>
+#include <zelvo.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert_reference.h"
+
+namespace frame_model {
+
+// Memory between two inaccessible pages: a read or write just before at_start() or just
+// after at_end() faults.
+class GuardedMemory {
+ public:
+  explicit GuardedMemory(size_t bytes) : fBytes(bytes) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    fInner = (bytes + page - 1) / page * page;
+    if (fInner == 0)
+      fInner = page;
+    fMapping = static_cast<uint8*>(mmap(nullptr, fInner + 2 * page, PROT_READ | PROT_WRITE,
+                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (fMapping == MAP_FAILED || mprotect(fMapping, page, PROT_NONE) != 0 ||
+        mprotect(fMapping + page + fInner, page, PROT_NONE) != 0)
+      abort();
+    fPage = page;
+  }
+  ~GuardedMemory() { munmap(fMapping, fInner + 2 * fPage); }
+  GuardedMemory(const GuardedMemory&) = delete;
+  GuardedMemory& operator=(const GuardedMemory&) = delete;
+
+  // `bytes` bytes starting right after the lower guard page.
+  uint8* at_start() const { return fMapping + fPage; }
+  // `bytes` bytes ending right before the upper guard page.
+  uint8* at_end() const { return fMapping + fPage + fInner - fBytes; }
+
+ private:
+  size_t fBytes;
+  size_t fInner = 0;
+  size_t fPage = 0;
+  uint8* fMapping = nullptr;
+};
+
+// A picture of width x height pixels in guarded memory, either flush against the page
+// after it (a read past its end faults) or against the page before it.
+class GuardedPicture {
+ public:
+  GuardedPicture(int32 width, int32 height, bool flush_end)
+      : fMemory(size_t(width) * size_t(height) * 4), fWidth(width), fHeight(height) {
+    fPixels = reinterpret_cast<uint32*>(flush_end ? fMemory.at_end() : fMemory.at_start());
+  }
+  uint32* pixels() const { return fPixels; }
+  size_t count() const { return size_t(fWidth) * size_t(fHeight); }
+
+ private:
+  GuardedMemory fMemory;
+  int32 fWidth;
+  int32 fHeight;
+  uint32* fPixels;
+};
+
+// Small, seeded and the same on every compiler.
+class Rng {
+ public:
+  explicit Rng(uint64_t seed) : fState(seed) {}
+  uint64_t next() {
+    uint64_t z = (fState += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // 0 .. n - 1 (n > 0).
+  uint32 below(uint32 n) { return uint32(next() % n); }
+  // lo .. hi inclusive.
+  int32 between(int32 lo, int32 hi) { return lo + int32(next() % uint64_t(int64_t(hi) - lo + 1)); }
+  bool chance(uint32 percent) { return below(100) < percent; }
+
+ private:
+  uint64_t fState;
+};
+
+inline void fill_random(Rng& rng, uint32* pixels, size_t count) {
+  for (size_t i = 0; i < count; i++)
+    pixels[i] = uint32(rng.next());
+}
+
+// The eight served formats, and some the window must refuse to draw in.
+inline const std::vector<color_space>& served_formats() {
+  static const std::vector<color_space> formats = {B_RGB32, B_RGB32_BIG, B_RGB24, B_RGB24_BIG,
+                                                   B_RGB16, B_RGB16_BIG, B_RGB15, B_RGB15_BIG};
+  return formats;
+}
+inline const std::vector<color_space>& unserved_formats() {
+  static const std::vector<color_space> formats = {B_CMAP8, B_GRAY8, B_RGBA32, B_RGBA15,
+                                                   B_NO_COLOR_SPACE, color_space(0x7777)};
+  return formats;
+}
+
+// The layout a served format's frame buffer holds; nothing for any other code.
+inline std::optional<Layout> layout_of(color_space format) {
+  switch (format) {
+    case B_RGB32: return Layout::Copy32;
+    case B_RGB32_BIG: return Layout::Bgr32;
+    case B_RGB24: return Layout::Rgb24;
+    case B_RGB24_BIG: return Layout::Bgr24;
+    case B_RGB16: return Layout::Rgb565;
+    case B_RGB16_BIG: return Layout::Bgr565;
+    case B_RGB15: return Layout::Rgb555;
+    case B_RGB15_BIG: return Layout::Bgr555;
+    default: return std::nullopt;
+  }
+}
+
+inline std::string format_name(color_space format) {
+  char text[16];
+  snprintf(text, sizeof text, "0x%04x", unsigned(format));
+  return text;
+}
+
+inline std::string to_string(const clipping_rect& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+         std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+}
+
+inline clipping_rect intersect(const clipping_rect& a, const clipping_rect& b) {
+  return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+          a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+}
+inline bool is_empty(const clipping_rect& r) { return r.left > r.right || r.top > r.bottom; }
+
+// The window's record of its connection, as it must be after the notices it got: start
+// connects and refreshes, modify refreshes, stop disconnects and keeps the rest, any other
+// state changes nothing.
+struct Record {
+  bool connected = false;
+  color_space format = B_NO_COLOR_SPACE;
+  clipping_rect bounds = {};
+  std::vector<clipping_rect> clips;
+
+  void apply(uint32 buffer_state, color_space notice_format, const clipping_rect& notice_bounds,
+             const std::vector<clipping_rect>& notice_clips) {
+    const uint32 mode = buffer_state & B_DIRECT_MODE_MASK;
+    if (mode == B_DIRECT_STOP) {
+      connected = false;
+      return;
+    }
+    if (mode != B_DIRECT_START && mode != B_DIRECT_MODIFY)
+      return;
+    if (mode == B_DIRECT_START)
+      connected = true;
+    format = notice_format;
+    bounds = notice_bounds;
+    clips = notice_clips;
+  }
+  // Folds the notices of `window` in an event log.
+  void apply(const std::vector<standin::Event>& events, int32 window) {
+    for (const standin::Event& e : events) {
+      if (e.kind == standin::Event::notice && e.window == window)
+        apply(e.code, e.format, e.bounds, e.clips);
+    }
+  }
+  bool draws() const { return connected && layout_of(format) && !clips.empty(); }
+};
+
+// A frame buffer's bytes and geometry.
+struct Buffer {
+  int32 width = 0;
+  int32 height = 0;
+  int32 bytes_per_row = 0;
+  uint32 bytes_per_pixel = 0;
+  color_space format = B_NO_COLOR_SPACE;
+  std::vector<uint8> bytes;
+
+  static Buffer of(const standin::FrameBufferCopy& copy) {
+    return {copy.width, copy.height, copy.bytes_per_row, (copy.bits_per_pixel + 7) / 8,
+            copy.format, copy.bytes};
+  }
+  uint8* pixel(int32 x, int32 y) {
+    return bytes.data() + size_t(y) * bytes_per_row + size_t(x) * bytes_per_pixel;
+  }
+  const uint8* pixel(int32 x, int32 y) const {
+    return bytes.data() + size_t(y) * bytes_per_row + size_t(x) * bytes_per_pixel;
+  }
+};
+
+// How the window draws one frame.
+struct Frame {
+  const uint32* picture;
+  int32 width;
+  int32 height;
+  bool full_screen;      // the mode the window draws for
+  int32 screen_width;    // the screen's frame, which the full-screen picture is centred on
+  int32 screen_height;
+};
+
+// Applies to `buffer` what the window draws for `frame` under `record`: in window mode each
+// visible rectangle's part of the picture; in full screen the one-time clear of a
+// picture-sized block at the buffer's start (when `clear_pending`, which it lowers) and the
+// picture centred on the screen, both cut to the window bounds. Returns whether anything
+// was drawn.
+inline bool draw(const Record& record, const Frame& frame, bool& clear_pending, Buffer& buffer) {
+  const std::optional<Layout> layout = layout_of(record.format);
+  if (!record.connected || !layout || record.clips.empty())
+    return false;
+  const uint32 bpp = layoutBytes(*layout);
+  if (!frame.full_screen) {
+    for (const clipping_rect& r : record.clips) {
+      for (int32 y = r.top; y <= r.bottom; y++) {
+        for (int32 x = r.left; x <= r.right; x++) {
+          const size_t source = size_t(y - record.bounds.top) * size_t(frame.width) +
+                                size_t(x - record.bounds.left);
+          referencePixel(*layout, frame.picture[source], buffer.pixel(x, y));
+        }
+      }
+    }
+    return true;
+  }
+  if (clear_pending) {
+    const clipping_rect block = intersect({0, 0, frame.width - 1, frame.height - 1}, record.bounds);
+    for (int32 y = block.top; y <= block.bottom; y++)
+      for (int32 x = block.left; x <= block.right; x++)
+        memset(buffer.pixel(x, y), 0, bpp);
+    clear_pending = false;
+  }
+  const int32 top = (frame.screen_height - frame.height) / 2;
+  const int32 left = (frame.screen_width - frame.width) / 2;
+  const clipping_rect shown =
+      intersect({left, top, left + frame.width - 1, top + frame.height - 1}, record.bounds);
+  for (int32 y = shown.top; y <= shown.bottom; y++) {
+    for (int32 x = shown.left; x <= shown.right; x++) {
+      const size_t source = size_t(y - top) * size_t(frame.width) + size_t(x - left);
+      referencePixel(*layout, frame.picture[source], buffer.pixel(x, y));
+    }
+  }
+  return true;
+}
+
+// A region's pixels as sorted, disjoint spans per row; everything else, row padding
+// included, is outside.
+class Spans {
+ public:
+  Spans(int32 width, int32 height, const std::vector<clipping_rect>& region)
+      : fRows(size_t(height > 0 ? height : 0)) {
+    for (const clipping_rect& r : region) {
+      const clipping_rect c = intersect(r, {0, 0, width - 1, height - 1});
+      for (int32 y = c.top; y <= c.bottom; y++)
+        fRows[y].push_back({c.left, c.right});
+    }
+    for (std::vector<Span>& row : fRows) {
+      std::sort(row.begin(), row.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+      std::vector<Span> merged;
+      for (const Span& s : row) {
+        if (!merged.empty() && s.left <= merged.back().right + 1)
+          merged.back().right = std::max(merged.back().right, s.right);
+        else
+          merged.push_back(s);
+      }
+      row = std::move(merged);
+    }
+  }
+  struct Span {
+    int32 left, right;  // inclusive
+  };
+  const std::vector<Span>& row(int32 y) const { return fRows[y]; }
+  bool inside(int32 x, int32 y) const {
+    for (const Span& s : fRows[y])
+      if (x >= s.left && x <= s.right)
+        return true;
+    return false;
+  }
+
+ private:
+  std::vector<std::vector<Span>> fRows;
+};
+
+// Compares every byte of `actual` with `inside` within the spans and with `outside`
+// everywhere else (row padding included). Empty when they agree; else names the first
+// differing byte and counts them all.
+inline std::string compare(const Buffer& actual, const Spans& spans, const Buffer& inside,
+                           const Buffer& outside) {
+  if (actual.bytes.size() != inside.bytes.size() || actual.bytes.size() != outside.bytes.size())
+    return "frame buffer sizes differ";
+  const size_t bpp = actual.bytes_per_pixel;
+  auto same = [&](const Buffer& want, size_t from, size_t to) {
+    return to <= from || memcmp(actual.bytes.data() + from, want.bytes.data() + from, to - from) == 0;
+  };
+  bool equal = true;
+  for (int32 y = 0; y < actual.height && equal; y++) {
+    const size_t row = size_t(y) * actual.bytes_per_row;
+    size_t at = row;
+    for (const Spans::Span& s : spans.row(y)) {
+      equal = equal && same(outside, at, row + s.left * bpp) &&
+              same(inside, row + s.left * bpp, row + (s.right + 1) * bpp);
+      at = row + (s.right + 1) * bpp;
+    }
+    equal = equal && same(outside, at, row + actual.bytes_per_row);
+  }
+  if (equal)
+    return "";
+
+  const int32 pixel_bytes = actual.width * int32(bpp);
+  size_t differing = 0;
+  std::string first;
+  for (int32 y = 0; y < actual.height; y++) {
+    for (int32 i = 0; i < actual.bytes_per_row; i++) {
+      const bool padding = i >= pixel_bytes;
+      const int32 x = padding ? -1 : i / int32(bpp);
+      const bool in = !padding && spans.inside(x, y);
+      const size_t at = size_t(y) * actual.bytes_per_row + i;
+      const uint8 want = in ? inside.bytes[at] : outside.bytes[at];
+      if (actual.bytes[at] == want)
+        continue;
+      if (differing++ == 0) {
+        char text[160];
+        if (padding)
+          snprintf(text, sizeof text, "row %d padding byte %d: 0x%02x, expected 0x%02x", y,
+                   i - pixel_bytes, actual.bytes[at], want);
+        else
+          snprintf(text, sizeof text,
+                   "pixel (%d, %d) byte %d (%s the region): 0x%02x, expected 0x%02x", x, y,
+                   i % int32(bpp), in ? "inside" : "outside", actual.bytes[at], want);
+        first = text;
+      }
+    }
+  }
+  return first + "; " + std::to_string(differing) + " bytes differ";
+}
+
+// Follows the one window through the notices it gets and checks every frame it is shown:
+// outside the visible region the frame buffer holds what the server painted, inside it what
+// the window must have drawn there over what was there before.
+class Observer {
+ public:
+  explicit Observer(int32 window) : fWindow(window) { fold(); }
+
+  // Shows `picture` (width x height) with zelvo_update; empty when every byte is right,
+  // else what is wrong. `drawn` tells whether the frame was to be drawn at all.
+  std::string show(const uint32* picture, int32 width, int32 height, bool* drawn = nullptr) {
+    fold();
+    const std::optional<standin::WindowInfo> info = standin::window_info(fWindow);
+    if (!info)
+      return "the window is gone";
+    const standin::ScreenSettings screen = standin::screen();
+    const Buffer before = Buffer::of(standin::read_frame_buffer());
+    const uint64_t retraces = standin::retrace_count();
+    if (zelvo_update(picture) != 1)
+      return "zelvo_update did not return 1";
+    if (standin::retrace_count() == retraces)
+      return "zelvo_update returned before a retrace";
+    const Buffer after = Buffer::of(standin::read_frame_buffer());
+    const Buffer painted = Buffer::of(standin::read_painted());
+    Buffer expected = before;
+    const Frame frame{picture, width, height, info->full_screen, screen.width, screen.height};
+    const bool draws = draw(fRecord, frame, fClearPending, expected);
+    if (drawn != nullptr)
+      *drawn = draws;
+    return compare(after, Spans(after.width, after.height, info->region), expected, painted);
+  }
+
+  const Record& record() {
+    fold();
+    return fRecord;
+  }
+  bool clear_pending() {
+    fold();
+    return fClearPending;
+  }
+
+ private:
+  // The notices and mode switches since the last call. Only Command+F switches into full
+  // screen, and each such switch asks for the one-time clear.
+  void fold() {
+    const std::vector<standin::Event> log = standin::events();
+    standin::clear_events();
+    fRecord.apply(log, fWindow);
+    for (const standin::Event& e : log)
+      if (e.kind == standin::Event::mode_switch && e.window == fWindow && e.code == 1)
+        fClearPending = true;
+  }
+
+  int32 fWindow;
+  Record fRecord;
+  bool fClearPending = false;
+};
+
+// Registers a check that runs when the teardown calls exit: the window was hidden exactly
+// once, after a stop notice; full screen was left before the window's destruction when
+// `leaves_full_screen`; exit ran once; and the whole frame buffer is what the server painted
+// (nothing was drawn after the stop). A failure ends the process with status 1. Clears the
+// event log: call it right before the close.
+inline void check_teardown_at_exit(int32 window, bool leaves_full_screen) {
+  static int32 sWindow;
+  static bool sLeaves;
+  static std::atomic<int> sCalls{0};
+  sWindow = window;
+  sLeaves = leaves_full_screen;
+  standin::clear_events();
+  atexit([] {
+    auto fail = [](const char* what) {
+      fprintf(stderr, "teardown: %s\n", what);
+      fflush(stderr);
+      _exit(1);
+    };
+    if (sCalls.fetch_add(1) != 0)
+      fail("exit ran twice");
+    int hidden = 0;
+    bool stopped = false, destroyed = false, left = false;
+    for (const standin::Event& e : standin::events()) {
+      if (e.window != sWindow)
+        continue;
+      if (e.kind == standin::Event::notice)
+        stopped = (e.code & B_DIRECT_MODE_MASK) == B_DIRECT_STOP;
+      if (e.kind == standin::Event::hidden && (hidden++, !stopped))
+        fail("hidden without a stop notice first");
+      if (e.kind == standin::Event::mode_switch && e.code == 0 && !destroyed)
+        left = true;
+      if (e.kind == standin::Event::destroyed)
+        destroyed = true;
+    }
+    if (hidden != 1)
+      fail(hidden == 0 ? "never hidden" : "hidden more than once");
+    if (sLeaves && !left)
+      fail("closed in full screen without leaving it first");
+    if (standin::read_frame_buffer().bytes != standin::read_painted().bytes)
+      fail("the frame buffer is not what the server painted");
+  });
+}
+
+}  // namespace frame_model
