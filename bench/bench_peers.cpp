@@ -1,5 +1,49 @@
 #include "bench_peers.h"
 
+#include <cstddef>
+
+namespace {
+
+[[maybe_unused]] int bytesPerPixel(PeerLayout layout) {
+    switch (layout) {
+        case PeerLayout::Copy32:
+        case PeerLayout::Bgr32: return 4;
+        case PeerLayout::Rgb24:
+        case PeerLayout::Bgr24: return 3;
+        default: return 2;
+    }
+}
+
+}  // namespace
+
+#ifdef ZELVO_BENCH_PLAIN_LOOPS
+extern "C" {
+void plain_loop_copy32(const uint32_t*, uint8_t*, size_t);
+void plain_loop_bgr32(const uint32_t*, uint8_t*, size_t);
+void plain_loop_rgb24(const uint32_t*, uint8_t*, size_t);
+void plain_loop_bgr24(const uint32_t*, uint8_t*, size_t);
+void plain_loop_rgb565(const uint32_t*, uint8_t*, size_t);
+void plain_loop_bgr565(const uint32_t*, uint8_t*, size_t);
+void plain_loop_rgb555(const uint32_t*, uint8_t*, size_t);
+void plain_loop_bgr555(const uint32_t*, uint8_t*, size_t);
+}
+
+namespace {
+
+Peer plainLoopPeer() {
+    return {"clang-loop", [](PeerLayout layout, const uint32_t* source, uint8_t* destination, int width, int height) {
+                void (*const loops[])(const uint32_t*, uint8_t*, size_t) = {
+                    plain_loop_copy32, plain_loop_bgr32,  plain_loop_rgb24,  plain_loop_bgr24,
+                    plain_loop_rgb565, plain_loop_bgr565, plain_loop_rgb555, plain_loop_bgr555};
+                const auto loop = loops[static_cast<int>(layout)];
+                const size_t pixels = size_t(width) * height;
+                return std::function<void()>([=] { loop(source, destination, pixels); });
+            }};
+}
+
+}  // namespace
+#endif
+
 #ifdef ZELVO_BENCH_PEERS
 
 #include <SDL.h>
@@ -9,16 +53,6 @@
 #include <memory>
 
 namespace {
-
-int bytesPerPixel(PeerLayout layout) {
-    switch (layout) {
-        case PeerLayout::Copy32:
-        case PeerLayout::Bgr32: return 4;
-        case PeerLayout::Rgb24:
-        case PeerLayout::Bgr24: return 3;
-        default: return 2;
-    }
-}
 
 // libyuv has no red/blue-exchanged 16-bit output: those layouts use its 5-6-5 and 1-5-5-5
 // conversions, the same work.
@@ -65,13 +99,11 @@ Uint32 sdlFormat(PeerLayout layout) {
     return SDL_PIXELFORMAT_UNKNOWN;
 }
 
-bool always(PeerLayout) { return true; }
-
 }  // namespace
 
-const std::vector<Peer>& peers() {
-    static const std::vector<Peer> all = {
-        {"libyuv", always,
+static std::vector<Peer> libraryPeers() {
+    return {
+        {"libyuv",
          [](PeerLayout layout, const uint32_t* source, uint8_t* destination, int width, int height) {
              const YuvFunction f = yuvFunction(layout);
              const int pitch = width * bytesPerPixel(layout);
@@ -79,7 +111,7 @@ const std::vector<Peer>& peers() {
                  f(reinterpret_cast<const uint8_t*>(source), width * 4, destination, pitch, width, height);
              });
          }},
-        {"pixman", always,
+        {"pixman",
          [](PeerLayout layout, const uint32_t* source, uint8_t* destination, int width, int height) {
              const int pitch = width * bytesPerPixel(layout);
              std::shared_ptr<pixman_image_t> from(
@@ -94,7 +126,7 @@ const std::vector<Peer>& peers() {
                                           height);
              });
          }},
-        {"sdl2", always,
+        {"sdl2",
          [](PeerLayout layout, const uint32_t* source, uint8_t* destination, int width, int height) {
              const int pitch = width * bytesPerPixel(layout);
              const Uint32 format = sdlFormat(layout);
@@ -104,14 +136,20 @@ const std::vector<Peer>& peers() {
              });
          }},
     };
-    return all;
-}
-
-#else
-
-const std::vector<Peer>& peers() {
-    static const std::vector<Peer> none;
-    return none;
 }
 
 #endif
+
+const std::vector<Peer>& peers() {
+    static const std::vector<Peer> all = [] {
+        std::vector<Peer> list;
+#ifdef ZELVO_BENCH_PEERS
+        list = libraryPeers();
+#endif
+#ifdef ZELVO_BENCH_PLAIN_LOOPS
+        list.push_back(plainLoopPeer());
+#endif
+        return list;
+    }();
+    return all;
+}

@@ -9,7 +9,6 @@ enum class PeerLayout { Copy32, Bgr32, Rgb24, Bgr24, Rgb565, Bgr565, Rgb555, Bgr
 
 struct Peer {
     const char* name;
-    bool (*supports)(PeerLayout);
     // Sets up a conversion of a whole frame (rows without gaps) and returns what runs it.
     std::function<std::function<void()>(PeerLayout, const uint32_t* source, uint8_t* destination, int width,
                                         int height)>

@@ -28,6 +28,7 @@ using BlockRoutine = void (*)(void*, const void*, uint32_t);
 struct Version {
     const char* name;
     BlockRoutine routine;
+    int32_t level;
 };
 
 struct Converter {
@@ -38,17 +39,41 @@ struct Converter {
     std::vector<Version> versions;  // block routines of this layout, each on its own
 };
 
+#ifdef ZELVO_CONVERT_PORTABLE
+#define VERSIONS(...) {}
+#else
+#define VERSIONS(...) {__VA_ARGS__}
+#endif
+// A block routine by its instruction set's prefix: V(sse2, memcpy) is sse2_memcpy.
+constexpr int32_t level_mmx = ZELVO_LEVEL_MMX, level_sse2 = ZELVO_LEVEL_SSE2, level_ssse3 = ZELVO_LEVEL_SSSE3,
+                  level_avx2 = ZELVO_LEVEL_AVX2;
+#define V(set, name) {#set, set##_##name, level_##set}
+
 std::vector<Converter> converters() {
-    return {
-        {"32_rgb888", PeerLayout::Copy32, 4, zelvo_convert_32_to_32_rgb888, {}},
-        {"32_bgr888", PeerLayout::Bgr32, 4, zelvo_convert_32_to_32_bgr888, {}},
-        {"24_rgb888", PeerLayout::Rgb24, 3, zelvo_convert_32_to_24_rgb888, {}},
-        {"24_bgr888", PeerLayout::Bgr24, 3, zelvo_convert_32_to_24_bgr888, {}},
-        {"16_rgb565", PeerLayout::Rgb565, 2, zelvo_convert_32_to_16_rgb565, {}},
-        {"16_bgr565", PeerLayout::Bgr565, 2, zelvo_convert_32_to_16_bgr565, {}},
-        {"16_rgb555", PeerLayout::Rgb555, 2, zelvo_convert_32_to_16_rgb555, {}},
-        {"16_bgr555", PeerLayout::Bgr555, 2, zelvo_convert_32_to_16_bgr555, {}},
+    std::vector<Converter> all = {
+        {"32_rgb888", PeerLayout::Copy32, 4, zelvo_convert_32_to_32_rgb888,
+         VERSIONS(V(mmx, memcpy), V(sse2, memcpy), V(avx2, memcpy))},
+        {"32_bgr888", PeerLayout::Bgr32, 4, zelvo_convert_32_to_32_bgr888,
+         VERSIONS(V(ssse3, convert_32_to_32_bgr888), V(avx2, convert_32_to_32_bgr888))},
+        {"24_rgb888", PeerLayout::Rgb24, 3, zelvo_convert_32_to_24_rgb888,
+         VERSIONS(V(mmx, convert_32_to_24_rgb888), V(sse2, convert_32_to_24_rgb888), V(ssse3, convert_32_to_24_rgb888),
+                  V(avx2, convert_32_to_24_rgb888))},
+        {"24_bgr888", PeerLayout::Bgr24, 3, zelvo_convert_32_to_24_bgr888,
+         VERSIONS(V(ssse3, convert_32_to_24_bgr888), V(avx2, convert_32_to_24_bgr888))},
+        {"16_rgb565", PeerLayout::Rgb565, 2, zelvo_convert_32_to_16_rgb565,
+         VERSIONS(V(mmx, convert_32_to_16_rgb565), V(sse2, convert_32_to_16_rgb565), V(avx2, convert_32_to_16_rgb565))},
+        {"16_bgr565", PeerLayout::Bgr565, 2, zelvo_convert_32_to_16_bgr565,
+         VERSIONS(V(mmx, convert_32_to_16_bgr565), V(sse2, convert_32_to_16_bgr565), V(avx2, convert_32_to_16_bgr565))},
+        {"16_rgb555", PeerLayout::Rgb555, 2, zelvo_convert_32_to_16_rgb555,
+         VERSIONS(V(mmx, convert_32_to_16_rgb555), V(sse2, convert_32_to_16_rgb555), V(avx2, convert_32_to_16_rgb555))},
+        {"16_bgr555", PeerLayout::Bgr555, 2, zelvo_convert_32_to_16_bgr555,
+         VERSIONS(V(mmx, convert_32_to_16_bgr555), V(sse2, convert_32_to_16_bgr555), V(avx2, convert_32_to_16_bgr555))},
     };
+    for (Converter& c : all)
+        c.versions.erase(std::remove_if(c.versions.begin(), c.versions.end(),
+                                        [](const Version& v) { return v.level > zelvo_convert_supported_level(); }),
+                         c.versions.end());
+    return all;
 }
 
 // One source frame of random pixels per size and a destination big enough for any layout.
@@ -116,7 +141,6 @@ void registerAll() {
                 });
             }
             for (const Peer& peer : peers()) {
-                if (!peer.supports(c.layout)) continue;
                 benchmark::RegisterBenchmark(key(size, c.name, peer.name).c_str(), [size, c, peer](benchmark::State& state) {
                     Frame& f = frame(size);
                     auto run = peer.prepare(c.layout, f.source.data(), f.destination.data(), size.width, size.height);

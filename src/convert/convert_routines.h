@@ -36,6 +36,60 @@ ZELVO_INTERNAL void mmx_convert_32_to_16_bgr565(void* destination, const void* s
 ZELVO_INTERNAL void mmx_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void mmx_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
 
+// The same contract in wider registers, each file compiled for its instruction set alone.
+// Beyond the six, SSSE3 and AVX2 have byte-shuffle versions of the red/blue-exchanged
+// 32-bit (R, G, B, 0) and 24-bit (R, G, B) layouts, and SSSE3 a shuffle 24-bit B, G, R.
+ZELVO_INTERNAL void sse2_memcpy(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
+
+ZELVO_INTERNAL void ssse3_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void ssse3_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void ssse3_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count);
+
+ZELVO_INTERNAL void avx2_memcpy(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count);
+
+// Instruction-set levels of the converters, lowest first. The portable build has only the
+// first, its plain C++ routines.
+enum zelvo_convert_level {
+    ZELVO_LEVEL_MMX = 0,
+    ZELVO_LEVEL_SSE2 = 1,
+    ZELVO_LEVEL_SSSE3 = 2,
+    ZELVO_LEVEL_AVX2 = 3,
+};
+
+// What one level runs for each converter, all as (destination, source, count); copy counts bytes.
+typedef void (*zelvo_block_routine)(void* destination, const void* source, uint32_t count);
+typedef struct zelvo_routine_set {
+    int32_t level;
+    zelvo_block_routine copy_32;
+    zelvo_block_routine bgr_32;
+    zelvo_block_routine rgb_24;
+    zelvo_block_routine bgr_24;
+    zelvo_block_routine rgb_565;
+    zelvo_block_routine bgr_565;
+    zelvo_block_routine rgb_555;
+    zelvo_block_routine bgr_555;
+} zelvo_routine_set;
+
+// The highest level this processor runs.
+ZELVO_INTERNAL int32_t zelvo_convert_supported_level(void);
+// The set the converters use: the supported level's unless a lower one was forced.
+ZELVO_INTERNAL const zelvo_routine_set* zelvo_convert_routines(void);
+// Makes the converters use min(level, supported level) from now on; returns that level.
+// For tests that cover the lower levels on a newer processor.
+ZELVO_INTERNAL int32_t zelvo_convert_force_level(int32_t level);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,6 +1,8 @@
-// The eight converters and the choice among them by the frame buffer's color_space code.
+// The eight converters, the routines each level runs for them, and the choice among the
+// converters by the frame buffer's color_space code.
 #include <GraphicsDefs.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "convert_routines.h"
@@ -8,35 +10,20 @@
 
 namespace {
 
-inline uint32_t load32(const unsigned char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-}  // namespace
-
-void zelvo_convert_32_to_32_rgb888(const void* source, void* destination, uint32_t count) {
-    mmx_memcpy(destination, source, count * 4);
-}
-
 // Red and blue exchanged, the fourth byte 0: R, G, B, 0 in memory.
-void zelvo_convert_32_to_32_bgr888(const void* source, void* destination, uint32_t count) {
+void loop_32_to_32_bgr888(void* destination, const void* source, uint32_t count) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     for (uint32_t i = 0; i < count; ++i, s += 4, d += 4) {
-        const uint32_t p = load32(s);
+        uint32_t p;
+        std::memcpy(&p, s, 4);
         const uint32_t q = ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
         std::memcpy(d, &q, 4);
     }
 }
 
-void zelvo_convert_32_to_24_rgb888(const void* source, void* destination, uint32_t count) {
-    mmx_convert_32_to_24_rgb888(destination, source, count);
-}
-
 // Red and blue exchanged: R, G, B in memory, the partner of the B, G, R layout.
-void zelvo_convert_32_to_24_bgr888(const void* source, void* destination, uint32_t count) {
+void loop_32_to_24_bgr888(void* destination, const void* source, uint32_t count) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     for (uint32_t i = 0; i < count; ++i, s += 4, d += 3) {
@@ -46,20 +33,98 @@ void zelvo_convert_32_to_24_bgr888(const void* source, void* destination, uint32
     }
 }
 
+// Indexed by level. Below SSSE3 the two red/blue-exchanged 8-bit layouts keep their loops.
+// The AVX2 level copies with SSE2: 32-byte moves measured slower out of cache, as fast in it.
+const zelvo_routine_set kLevels[] = {
+    {ZELVO_LEVEL_MMX, mmx_memcpy, loop_32_to_32_bgr888, mmx_convert_32_to_24_rgb888, loop_32_to_24_bgr888,
+     mmx_convert_32_to_16_rgb565, mmx_convert_32_to_16_bgr565, mmx_convert_32_to_16_rgb555,
+     mmx_convert_32_to_16_bgr555},
+#ifndef ZELVO_CONVERT_PORTABLE
+    {ZELVO_LEVEL_SSE2, sse2_memcpy, loop_32_to_32_bgr888, sse2_convert_32_to_24_rgb888, loop_32_to_24_bgr888,
+     sse2_convert_32_to_16_rgb565, sse2_convert_32_to_16_bgr565, sse2_convert_32_to_16_rgb555,
+     sse2_convert_32_to_16_bgr555},
+    {ZELVO_LEVEL_SSSE3, sse2_memcpy, ssse3_convert_32_to_32_bgr888, ssse3_convert_32_to_24_rgb888,
+     ssse3_convert_32_to_24_bgr888, sse2_convert_32_to_16_rgb565, sse2_convert_32_to_16_bgr565,
+     sse2_convert_32_to_16_rgb555, sse2_convert_32_to_16_bgr555},
+    {ZELVO_LEVEL_AVX2, sse2_memcpy, avx2_convert_32_to_32_bgr888, avx2_convert_32_to_24_rgb888,
+     avx2_convert_32_to_24_bgr888, avx2_convert_32_to_16_rgb565, avx2_convert_32_to_16_bgr565,
+     avx2_convert_32_to_16_rgb555, avx2_convert_32_to_16_bgr555},
+#endif
+};
+
+int32_t detectLevel() {
+#ifdef ZELVO_CONVERT_PORTABLE
+    return ZELVO_LEVEL_MMX;
+#else
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return ZELVO_LEVEL_AVX2;
+    if (__builtin_cpu_supports("ssse3")) return ZELVO_LEVEL_SSSE3;
+    if (__builtin_cpu_supports("sse2")) return ZELVO_LEVEL_SSE2;
+    return ZELVO_LEVEL_MMX;
+#endif
+}
+
+// Null until the first converter call or query; then the set in use. Written again only by
+// a forced level.
+std::atomic<const zelvo_routine_set*> gActive{nullptr};
+
+inline const zelvo_routine_set& active() {
+    const zelvo_routine_set* set = gActive.load(std::memory_order_acquire);
+    return set ? *set : *zelvo_convert_routines();
+}
+
+}  // namespace
+
+int32_t zelvo_convert_supported_level(void) {
+    static const int32_t level = detectLevel();
+    return level;
+}
+
+const zelvo_routine_set* zelvo_convert_routines(void) {
+    const zelvo_routine_set* set = gActive.load(std::memory_order_acquire);
+    if (set) return set;
+    // First use: every thread that gets here computes the same set; the first to store wins.
+    const zelvo_routine_set* detected = &kLevels[zelvo_convert_supported_level()];
+    return gActive.compare_exchange_strong(set, detected, std::memory_order_acq_rel) ? detected : set;
+}
+
+int32_t zelvo_convert_force_level(int32_t level) {
+    const int32_t supported = zelvo_convert_supported_level();
+    const int32_t chosen = level < ZELVO_LEVEL_MMX ? ZELVO_LEVEL_MMX : level > supported ? supported : level;
+    gActive.store(&kLevels[chosen], std::memory_order_release);
+    return chosen;
+}
+
+void zelvo_convert_32_to_32_rgb888(const void* source, void* destination, uint32_t count) {
+    active().copy_32(destination, source, count * 4);
+}
+
+void zelvo_convert_32_to_32_bgr888(const void* source, void* destination, uint32_t count) {
+    active().bgr_32(destination, source, count);
+}
+
+void zelvo_convert_32_to_24_rgb888(const void* source, void* destination, uint32_t count) {
+    active().rgb_24(destination, source, count);
+}
+
+void zelvo_convert_32_to_24_bgr888(const void* source, void* destination, uint32_t count) {
+    active().bgr_24(destination, source, count);
+}
+
 void zelvo_convert_32_to_16_rgb565(const void* source, void* destination, uint32_t count) {
-    mmx_convert_32_to_16_rgb565(destination, source, count);
+    active().rgb_565(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_bgr565(const void* source, void* destination, uint32_t count) {
-    mmx_convert_32_to_16_bgr565(destination, source, count);
+    active().bgr_565(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_rgb555(const void* source, void* destination, uint32_t count) {
-    mmx_convert_32_to_16_rgb555(destination, source, count);
+    active().rgb_555(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_bgr555(const void* source, void* destination, uint32_t count) {
-    mmx_convert_32_to_16_bgr555(destination, source, count);
+    active().bgr_555(destination, source, count);
 }
 
 // Whole codes only: a served code with any other bit set is not served. The _BIG partners

@@ -2,11 +2,13 @@
 // counts around every block size, at every misalignment, on random and named pixels.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "abi_check.h"
@@ -24,7 +26,8 @@ struct Routine {
     Layout layout;
     BlockRoutine block;         // (destination, source, count), or null for a converter
     zelvo_converter converter;  // (source, destination, count)
-    bool countsBytes;           // mmx_memcpy counts bytes and copies whole words only
+    bool countsBytes;           // the copies count bytes and copy whole words only
+    int32_t level;              // the processor level a block routine needs
 };
 
 // Names the routine in test listings instead of dumping its bytes.
@@ -37,24 +40,59 @@ void call(const Routine& r, void* destination, const void* source, uint32_t coun
         r.converter(source, destination, count);
 }
 
-const std::vector<Routine>& routines() {
+#define BLOCK(name, layout, level) {#name, Layout::layout, name, nullptr, false, level}
+#define COPY(name, level) {#name, Layout::Copy32, name, nullptr, true, level}
+#define CONVERTER(name, layout) {#name, Layout::layout, nullptr, name, false, ZELVO_LEVEL_MMX}
+
+const std::vector<Routine>& converters() {
     static const std::vector<Routine> all = {
-        {"mmx_memcpy", Layout::Copy32, mmx_memcpy, nullptr, true},
-        {"mmx_convert_32_to_24_rgb888", Layout::Rgb24, mmx_convert_32_to_24_rgb888, nullptr, false},
-        {"mmx_convert_32_to_16_rgb565", Layout::Rgb565, mmx_convert_32_to_16_rgb565, nullptr, false},
-        {"mmx_convert_32_to_16_bgr565", Layout::Bgr565, mmx_convert_32_to_16_bgr565, nullptr, false},
-        {"mmx_convert_32_to_16_rgb555", Layout::Rgb555, mmx_convert_32_to_16_rgb555, nullptr, false},
-        {"mmx_convert_32_to_16_bgr555", Layout::Bgr555, mmx_convert_32_to_16_bgr555, nullptr, false},
-        {"zelvo_convert_32_to_32_rgb888", Layout::Copy32, nullptr, zelvo_convert_32_to_32_rgb888, false},
-        {"zelvo_convert_32_to_32_bgr888", Layout::Bgr32, nullptr, zelvo_convert_32_to_32_bgr888, false},
-        {"zelvo_convert_32_to_24_rgb888", Layout::Rgb24, nullptr, zelvo_convert_32_to_24_rgb888, false},
-        {"zelvo_convert_32_to_24_bgr888", Layout::Bgr24, nullptr, zelvo_convert_32_to_24_bgr888, false},
-        {"zelvo_convert_32_to_16_rgb565", Layout::Rgb565, nullptr, zelvo_convert_32_to_16_rgb565, false},
-        {"zelvo_convert_32_to_16_bgr565", Layout::Bgr565, nullptr, zelvo_convert_32_to_16_bgr565, false},
-        {"zelvo_convert_32_to_16_rgb555", Layout::Rgb555, nullptr, zelvo_convert_32_to_16_rgb555, false},
-        {"zelvo_convert_32_to_16_bgr555", Layout::Bgr555, nullptr, zelvo_convert_32_to_16_bgr555, false},
+        CONVERTER(zelvo_convert_32_to_32_rgb888, Copy32), CONVERTER(zelvo_convert_32_to_32_bgr888, Bgr32),
+        CONVERTER(zelvo_convert_32_to_24_rgb888, Rgb24),  CONVERTER(zelvo_convert_32_to_24_bgr888, Bgr24),
+        CONVERTER(zelvo_convert_32_to_16_rgb565, Rgb565), CONVERTER(zelvo_convert_32_to_16_bgr565, Bgr565),
+        CONVERTER(zelvo_convert_32_to_16_rgb555, Rgb555), CONVERTER(zelvo_convert_32_to_16_bgr555, Bgr555),
     };
     return all;
+}
+
+// Every block routine of every level, then the converters.
+const std::vector<Routine>& routines() {
+    static const std::vector<Routine> all = [] {
+        std::vector<Routine> list = {
+            COPY(mmx_memcpy, ZELVO_LEVEL_MMX),
+            BLOCK(mmx_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_MMX),
+            BLOCK(mmx_convert_32_to_16_rgb565, Rgb565, ZELVO_LEVEL_MMX),
+            BLOCK(mmx_convert_32_to_16_bgr565, Bgr565, ZELVO_LEVEL_MMX),
+            BLOCK(mmx_convert_32_to_16_rgb555, Rgb555, ZELVO_LEVEL_MMX),
+            BLOCK(mmx_convert_32_to_16_bgr555, Bgr555, ZELVO_LEVEL_MMX),
+#ifndef ZELVO_CONVERT_PORTABLE
+            COPY(sse2_memcpy, ZELVO_LEVEL_SSE2),
+            BLOCK(sse2_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_SSE2),
+            BLOCK(sse2_convert_32_to_16_rgb565, Rgb565, ZELVO_LEVEL_SSE2),
+            BLOCK(sse2_convert_32_to_16_bgr565, Bgr565, ZELVO_LEVEL_SSE2),
+            BLOCK(sse2_convert_32_to_16_rgb555, Rgb555, ZELVO_LEVEL_SSE2),
+            BLOCK(sse2_convert_32_to_16_bgr555, Bgr555, ZELVO_LEVEL_SSE2),
+            BLOCK(ssse3_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_SSSE3),
+            BLOCK(ssse3_convert_32_to_32_bgr888, Bgr32, ZELVO_LEVEL_SSSE3),
+            BLOCK(ssse3_convert_32_to_24_bgr888, Bgr24, ZELVO_LEVEL_SSSE3),
+            COPY(avx2_memcpy, ZELVO_LEVEL_AVX2),
+            BLOCK(avx2_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_AVX2),
+            BLOCK(avx2_convert_32_to_16_rgb565, Rgb565, ZELVO_LEVEL_AVX2),
+            BLOCK(avx2_convert_32_to_16_bgr565, Bgr565, ZELVO_LEVEL_AVX2),
+            BLOCK(avx2_convert_32_to_16_rgb555, Rgb555, ZELVO_LEVEL_AVX2),
+            BLOCK(avx2_convert_32_to_16_bgr555, Bgr555, ZELVO_LEVEL_AVX2),
+            BLOCK(avx2_convert_32_to_32_bgr888, Bgr32, ZELVO_LEVEL_AVX2),
+            BLOCK(avx2_convert_32_to_24_bgr888, Bgr24, ZELVO_LEVEL_AVX2),
+#endif
+        };
+        list.insert(list.end(), converters().begin(), converters().end());
+        return list;
+    }();
+    return all;
+}
+
+const char* levelName(int32_t level) {
+    static const char* const names[] = {"MMX", "SSE2", "SSSE3", "AVX2"};
+    return names[level];
 }
 
 const uint32_t kNamedPixels[] = {0x00FFFFFF, 0x00070307, 0x00080808, 0x00FF0000,
@@ -120,10 +158,8 @@ void reportFault(int signal) {
 constexpr size_t kMargin = 64;               // sentinel bytes checked on each side of the output
 constexpr size_t kMaxBytes = 4 * 300 + 3 + 8;
 
-class Sweep : public ::testing::TestWithParam<Routine> {};
-
-TEST_P(Sweep, MatchesReferenceInsideGuards) {
-    const Routine& r = GetParam();
+// Runs every case of r; on the first wrong one records a failure naming it and stops.
+void sweep(const Routine& r, const char* context = "") {
     const uint32_t seed = testSeed();
     std::mt19937 rng(seed);
     GuardedBuffer src(kMaxBytes), dst(kMaxBytes + 2 * kMargin);
@@ -180,7 +216,7 @@ TEST_P(Sweep, MatchesReferenceInsideGuards) {
                         }
                     }
                     if (!fault.empty()) {
-                        ADD_FAILURE() << r.name << " count " << count << " source offset " << soff
+                        ADD_FAILURE() << r.name << context << " count " << count << " source offset " << soff
                                       << " destination offset " << doff
                                       << (beforeGuard ? " (ending at a guard page)" : " (starting at a guard page)")
                                       << " seed " << seed << " (rerun with ZELVO_TEST_SEED=" << seed
@@ -191,6 +227,15 @@ TEST_P(Sweep, MatchesReferenceInsideGuards) {
             }
         }
     }
+}
+
+class Sweep : public ::testing::TestWithParam<Routine> {};
+
+TEST_P(Sweep, MatchesReferenceInsideGuards) {
+    const Routine& r = GetParam();
+    if (r.level > zelvo_convert_supported_level())
+        GTEST_SKIP() << r.name << ": this processor lacks " << levelName(r.level);
+    sweep(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, Sweep, ::testing::ValuesIn(routines()),
@@ -212,7 +257,7 @@ TEST(Converters, NamedPixelsGiveTheirBytes) {
         {0xAB112233, {"33 22 11 AB", "11 22 33 00", "33 22 11", "11 22 33", "06 11", "02 31", "86 08", "82 18"}},
         {0xFF000000, {"00 00 00 FF", "00 00 00 00", "00 00 00", "00 00 00", "00 00", "00 00", "00 00", "00 00"}},
     };
-    const Routine* converters = &routines()[6];
+    const Routine* converters = &::converters()[0];
     for (const Row& row : rows) {
         const std::vector<uint32_t> source(17, row.pixel);
         for (int c = 0; c < 8; ++c) {
@@ -235,7 +280,97 @@ TEST(Converters, NamedPixelsGiveTheirBytes) {
     }
 }
 
+// The converters at each level the processor runs, forced in turn.
+class AtLevel : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(AtLevel, ConvertersMatchTheReference) {
+    const int32_t level = GetParam(), supported = zelvo_convert_supported_level();
+    if (level > supported) GTEST_SKIP() << levelName(level) << " is not available: not in this build or not on this processor";
+    ASSERT_EQ(zelvo_convert_force_level(level), level);
+    ASSERT_EQ(zelvo_convert_routines()->level, level);
+    const std::string context = std::string(" at level ") + levelName(level);
+    for (const Routine& r : converters()) sweep(r, context.c_str());
+    zelvo_convert_force_level(supported);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, AtLevel,
+                         ::testing::Values(ZELVO_LEVEL_MMX, ZELVO_LEVEL_SSE2, ZELVO_LEVEL_SSSE3, ZELVO_LEVEL_AVX2),
+                         [](const ::testing::TestParamInfo<int32_t>& info) { return levelName(info.param); });
+
+TEST(Levels, StartAtTheHighestAndClampWhatIsForced) {
+    const int32_t supported = zelvo_convert_supported_level();
+    EXPECT_EQ(zelvo_convert_routines()->level, supported);
+    EXPECT_EQ(zelvo_convert_force_level(ZELVO_LEVEL_AVX2 + 1), supported);
+    EXPECT_EQ(zelvo_convert_force_level(-1), ZELVO_LEVEL_MMX);
+    EXPECT_EQ(zelvo_convert_routines()->level, ZELVO_LEVEL_MMX);
+    zelvo_convert_force_level(supported);
+}
+
+// Threads converting while the level changes under them always get whole, right rows.
+TEST(Levels, ChangingTheLevelWhileConvertingIsSafe) {
+    const int32_t supported = zelvo_convert_supported_level();
+    std::vector<uint32_t> source(333);
+    std::mt19937 rng(testSeed());
+    for (auto& p : source) p = rng();
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0}, rows{0};
+    std::vector<std::thread> threads;
+    for (const Routine& r : converters()) {
+        threads.emplace_back([&, r] {
+            const unsigned bpp = layoutBytes(r.layout);
+            std::vector<unsigned char> want(bpp * source.size()), out(want.size());
+            for (size_t i = 0; i < source.size(); ++i) referencePixel(r.layout, source[i], &want[bpp * i]);
+            while (!stop.load()) {
+                r.converter(source.data(), out.data(), static_cast<uint32_t>(source.size()));
+                if (out != want) wrong.fetch_add(1);
+                rows.fetch_add(1);
+            }
+        });
+    }
+    // Each change of level waits for some rows converted after it.
+    for (int round = 0; round < 200; ++round) {
+        zelvo_convert_force_level(round % (supported + 1));
+        const int before = rows.load();
+        while (rows.load() < before + 8) std::this_thread::yield();
+    }
+    stop.store(true);
+    for (auto& t : threads) t.join();
+    zelvo_convert_force_level(supported);
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
+// What the MMX register mm3 holds after a converter call, with a marker put there before.
+uint64_t mm3After(zelvo_converter converter) {
+    static const uint32_t source[64] = {0x00123456};
+    static unsigned char out[4 * 64];
+    const uint64_t marker = 0x0123456789ABCDEFull;
+    uint64_t value;
+    asm volatile("movq %1, %%mm3\n\temms" : "=m"(value) : "m"(marker) : "mm3");
+    converter(source, out, 64);
+    asm volatile("movq %%mm3, %0\n\temms" : "=m"(value) : : "mm3");
+    return value;
+}
+
+// The six converters built on MMX routines run them exactly while the level is MMX: only then
+// do the MMX registers change.
+TEST(Levels, ConvertersRunTheForcedLevel) {
+    const int32_t supported = zelvo_convert_supported_level();
+    for (int32_t level = ZELVO_LEVEL_MMX; level <= supported; ++level) {
+        zelvo_convert_force_level(level);
+        for (const Routine& r : converters()) {
+#ifdef ZELVO_CONVERT_PORTABLE
+            const bool touched = false;  // plain C++ at every level
+#else
+            const bool touched = level == ZELVO_LEVEL_MMX && r.layout != Layout::Bgr32 && r.layout != Layout::Bgr24;
+#endif
+            EXPECT_EQ(mm3After(r.converter) != 0x0123456789ABCDEFull, touched)
+                << r.name << " at level " << levelName(level);
+        }
+    }
+    zelvo_convert_force_level(supported);
+}
+
 // The x87 check above is only worth something if a dirty MMX state really breaks it.
 TEST(MmxState, X87CheckSeesADirtyState) {
     asm volatile("pxor %%mm0, %%mm0" ::: "mm0");
@@ -251,6 +386,7 @@ TEST(Abi, CalleeSavedRegistersSurviveEveryRoutine) {
     std::vector<uint32_t> source(301, 0xAB112233);
     std::vector<unsigned char> out(4 * 301);
     for (const Routine& r : routines()) {
+        if (r.level > zelvo_convert_supported_level()) continue;
         for (uint32_t count : {0u, 3u, 17u, 301u}) {
             const uint32_t n = r.countsBytes ? 4 * count : count;
             const unsigned changed =

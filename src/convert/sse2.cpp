@@ -1,0 +1,124 @@
+// The block routines in SSE2, four pixels a register. Compiled with SSE2 enabled for this file
+// alone: it includes no header that defines functions of its own, so nothing compiled here can
+// stand in for code that runs on a processor without SSE2.
+#include <emmintrin.h>
+
+#include "convert_routines.h"
+
+namespace {
+
+uint32_t load32(const unsigned char* p) {
+    uint32_t v;
+    __builtin_memcpy(&v, p, 4);
+    return v;
+}
+
+void store16(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+__m128i load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void store(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// 5-6-5 words of four pixels in the 32-bit lanes, sign-extended from bits 16-31 so that the
+// signed narrowing keeps them whole. The multiply-add puts blue and red (AND 0xF8) where the
+// multiplier says: 4 places a colour in bits 5-9, 0x2000 in bits 16-20; green stays in 10-15.
+__m128i words565(__m128i p, __m128i multiplier) {
+    const __m128i t = _mm_madd_epi16(_mm_and_si128(p, _mm_set1_epi32(0x00F800F8)), multiplier);
+    const __m128i w = _mm_or_si128(t, _mm_and_si128(p, _mm_set1_epi32(0x0000FC00)));
+    return _mm_srai_epi32(_mm_slli_epi32(w, 11), 16);
+}
+
+// 5-5-5 words: as the MMX body, multiply-add of blue and red, green ORed in, shifted down.
+__m128i words555(__m128i p, __m128i multiplier) {
+    const __m128i t = _mm_madd_epi16(_mm_and_si128(p, _mm_set1_epi32(0x00F800F8)), multiplier);
+    return _mm_srli_epi32(_mm_or_si128(t, _mm_and_si128(p, _mm_set1_epi32(0x0000F800))), 6);
+}
+
+// Blocks of 16 pixels, then of 4, each four pixels' words narrowed with signed saturation
+// (no value clamps); the tail one pixel at a time through pack.
+template <__m128i (*Words)(__m128i, __m128i), uint32_t (*Pack)(uint32_t)>
+void convert_16(void* destination, const void* source, uint32_t count, int32_t multiplier) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
+    const __m128i m = _mm_set1_epi32(multiplier);
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16, s += 64, d += 32) {
+        store(d, _mm_packs_epi32(Words(load(s), m), Words(load(s + 16), m)));
+        store(d + 16, _mm_packs_epi32(Words(load(s + 32), m), Words(load(s + 48), m)));
+    }
+    for (; i + 4 <= count; i += 4, s += 16, d += 8)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packs_epi32(Words(load(s), m), m));
+    for (; i < count; ++i, s += 4, d += 2) store16(d, Pack(load32(s)));
+}
+
+uint32_t rgb565(uint32_t p) { return ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F); }
+uint32_t bgr565(uint32_t p) { return ((p << 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 19) & 0x001F); }
+uint32_t rgb555(uint32_t p) { return ((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F); }
+uint32_t bgr555(uint32_t p) { return ((p << 7) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 19) & 0x001F); }
+
+// Four pixels to their 12 bytes B, G, R in bytes 0-11, zero above. In each 64-bit lane the
+// masked pair p0 | p1 << 32 becomes p0 | p1 << 24; the upper lane's six bytes then move
+// down next to the lower lane's.
+__m128i pack24(__m128i p) {
+    const __m128i v = _mm_and_si128(p, _mm_set1_epi32(0x00FFFFFF));
+    const __m128i pair = _mm_or_si128(_mm_and_si128(v, _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF)),
+                                      _mm_and_si128(_mm_srli_epi64(v, 8), _mm_set_epi32(0xFFFF, 0xFF000000, 0xFFFF, 0xFF000000)));
+    return _mm_or_si128(_mm_move_epi64(pair), _mm_slli_si128(_mm_srli_si128(pair, 8), 6));
+}
+
+}  // namespace
+
+void sse2_memcpy(void* destination, const void* source, uint32_t count) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
+    uint32_t n = count - count % 4;
+    for (; n >= 64; n -= 64, s += 64, d += 64) {
+        const __m128i a = load(s), b = load(s + 16), c = load(s + 32), e = load(s + 48);
+        store(d, a);
+        store(d + 16, b);
+        store(d + 32, c);
+        store(d + 48, e);
+    }
+    for (; n >= 16; n -= 16, s += 16, d += 16) store(d, load(s));
+    for (; n > 0; n -= 4, s += 4, d += 4) __builtin_memcpy(d, s, 4);
+}
+
+// Blocks of 16 pixels into three 16-byte stores, then 4 pixels into 8 + 4 bytes, then single
+// pixels.
+void sse2_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16, s += 64, d += 48) {
+        const __m128i a = pack24(load(s)), b = pack24(load(s + 16));
+        const __m128i c = pack24(load(s + 32)), e = pack24(load(s + 48));
+        store(d, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        store(d + 16, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        store(d + 32, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
+    }
+    for (; i + 4 <= count; i += 4, s += 16, d += 12) {
+        const __m128i a = pack24(load(s));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), a);
+        const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(a, 8)));
+        __builtin_memcpy(d + 8, &last, 4);
+    }
+    for (; i < count; ++i, s += 4, d += 3) __builtin_memcpy(d, s, 3);
+}
+
+void sse2_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
+    convert_16<words565, rgb565>(destination, source, count, 0x20000004);
+}
+
+void sse2_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
+    convert_16<words565, bgr565>(destination, source, count, 0x00042000);
+}
+
+void sse2_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
+    convert_16<words555, rgb555>(destination, source, count, 0x20000008);
+}
+
+void sse2_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
+    convert_16<words555, bgr555>(destination, source, count, 0x00082000);
+}

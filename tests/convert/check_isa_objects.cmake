@@ -1,0 +1,20 @@
+# Fails if an object compiled for one instruction set (sse2, ssse3, avx2) defines a weak
+# function: the linker may keep that copy for the whole library, and a processor without
+# the set would fault in code that never asked for it.
+foreach(object ${OBJECTS})
+  if(NOT object MATCHES "(sse2|ssse3|avx2)\\.cpp\\.o$")
+    continue()
+  endif()
+  execute_process(COMMAND ${NM} --defined-only ${object} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${object}")
+  endif()
+  string(REGEX MATCHALL "[0-9a-f]+ W [^\n]+" weak "${symbols}")
+  if(weak)
+    message(FATAL_ERROR "weak functions in ${object}: ${weak}")
+  endif()
+  set(checked TRUE)
+endforeach()
+if(NOT checked)
+  message(FATAL_ERROR "no instruction-set objects among: ${OBJECTS}")
+endif()
