@@ -1,0 +1,518 @@
+// The sdl display: the virtual screen shown through SDL2 in a real window.
+//
+// One thread owns every SDL call. At each retrace it uploads the application window's part
+// of the frame buffer (the whole screen in full screen) to a streaming texture in the
+// screen's own pixel format, signals the retrace, then presents with vsync: the drawing
+// thread writes the next frame while the present waits, so the two take turns. Where a
+// present does not wait (no vertical retrace, a minimised window) a clock at the screen's
+// rate paces the loop.
+//
+// The thread takes no window lock and no server lock that another thread holds while it
+// waits for this one: it reads the model with display_view(), posts messages, and leaves
+// window moves to a task on the server's own thread. Requests go the other way only: a mode
+// switch asks this thread and waits for it.
+#include "display.h"
+#include "server.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace standin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A host window position is the host's own choice once this long has passed since the
+// window was shown or left full screen; before that the window manager is still placing it.
+constexpr auto kSettleTime = std::chrono::milliseconds(500);
+// How long the exit handler and a mode switch wait for the SDL thread at most.
+constexpr auto kParkWait = std::chrono::milliseconds(100);
+constexpr auto kSwitchWait = std::chrono::seconds(5);
+
+// One SDL pixel format per served layout; SDL names 16- and 32-bit layouts by the word
+// (stored low byte first), 24-bit ones by the bytes in memory order.
+struct FormatPair {
+  color_space format;
+  Uint32 sdl;
+};
+constexpr FormatPair kFormats[] = {
+    {B_RGB32, SDL_PIXELFORMAT_XRGB8888},      // bytes B,G,R,x
+    {B_RGB32_BIG, SDL_PIXELFORMAT_XBGR8888},  // bytes R,G,B,0
+    {B_RGB24, SDL_PIXELFORMAT_BGR24},         // bytes B,G,R
+    {B_RGB24_BIG, SDL_PIXELFORMAT_RGB24},     // bytes R,G,B
+    {B_RGB16, SDL_PIXELFORMAT_RGB565},        {B_RGB16_BIG, SDL_PIXELFORMAT_BGR565},
+    {B_RGB15, SDL_PIXELFORMAT_RGB555},        {B_RGB15_BIG, SDL_PIXELFORMAT_BGR555},
+};
+
+Uint32 sdl_format(color_space format) {
+  for (const FormatPair& f : kFormats) {
+    if (f.format == format) return f.sdl;
+  }
+  return SDL_PIXELFORMAT_UNKNOWN;
+}
+
+// The screen format that shows the desktop's pixels unchanged; 32-bit where none does.
+color_space desktop_format(Uint32 sdl) {
+  if (sdl == SDL_PIXELFORMAT_ARGB8888) return B_RGB32;
+  if (sdl == SDL_PIXELFORMAT_ABGR8888) return B_RGB32_BIG;
+  for (const FormatPair& f : kFormats) {
+    if (f.sdl == sdl) return f.format;
+  }
+  return B_RGB32;
+}
+
+clipping_rect intersect(clipping_rect a, clipping_rect b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+bool same_origin(clipping_rect a, clipping_rect b) { return a.left == b.left && a.top == b.top; }
+bool same_size(clipping_rect a, clipping_rect b) {
+  return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
+}
+
+// The application window the display shows: the topmost shown one.
+const DisplayView::Window* shown_window(const DisplayView& view) {
+  for (auto w = view.windows.rbegin(); w != view.windows.rend(); ++w) {
+    if (w->shown) return &*w;
+  }
+  return nullptr;
+}
+
+class SdlDisplay : public Display {
+ public:
+  explicit SdlDisplay(Server& server) : fServer(server) {}
+
+  // Starts the SDL thread and opens the video subsystem on it; fills in what the settings
+  // leave open from the desktop.
+  bool open(Settings& settings, std::string& error) {
+    fThread = std::thread([this, &settings] { main(settings); });
+    std::unique_lock<std::mutex> lock(fMutex);
+    fCv.wait(lock, [&] { return fOpenState != OpenState::opening; });
+    if (fOpenState == OpenState::failed) {
+      lock.unlock();
+      fThread.join();
+      error = fError;
+      return false;
+    }
+    fThread.detach();  // runs until the process ends; the display is never destroyed
+    return true;
+  }
+
+  const char* name() const override { return "sdl"; }
+
+  void start() override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fStarted = true;
+    fCv.notify_all();
+  }
+
+  void rate_changed(int32 rate_hz) override { fRate.store(std::max<int32>(1, rate_hz)); }
+
+  void windows_changed() override {
+    // Only wakes a loop waiting on the clock; it reads the model itself.
+    std::lock_guard<std::mutex> lock(fMutex);
+    fWindowsChanged = true;
+    fCv.notify_all();
+  }
+
+  void full_screen_changed(int32, bool) override {
+    std::unique_lock<std::mutex> lock(fMutex);
+    if (fParked) return;
+    const uint64_t ticket = ++fRequested;
+    fCv.notify_all();
+    fCv.wait_for(lock, kSwitchWait, [&] { return fDone >= ticket || fParked; });
+  }
+
+  bool may_stall() const override { return true; }
+
+  void park() override {
+    std::unique_lock<std::mutex> lock(fMutex);
+    fParkRequested = true;
+    fCv.notify_all();
+    fCv.wait_for(lock, kParkWait, [&] { return fParked; });
+  }
+
+ private:
+  enum class OpenState { opening, open, failed };
+
+  // The host window that shows the application window `id`.
+  struct Host {
+    int32 id = 0;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texture_width = 0;
+    int texture_height = 0;
+    Uint32 texture_format = SDL_PIXELFORMAT_UNKNOWN;
+    bool shown = false;
+    bool minimised = false;  // nothing to present (a present might wait for good)
+    bool full_screen = false;
+    std::string title;
+    clipping_rect frame = {};  // where the host window is, in screen coordinates
+    Clock::time_point settle_until;
+    SDL_Rect picture = {};  // the uploaded part of the texture
+  };
+
+  void main(Settings& settings) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the process as usual
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      fail(SDL_GetError());
+      SDL_Quit();
+      return;
+    }
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || SDL_GetDisplayBounds(0, &fDesktop) != 0) {
+      fail(SDL_GetError());
+      SDL_Quit();
+      return;
+    }
+    ScreenSettings& s = settings.screen;
+    if (!settings.size_given) {
+      s.width = fDesktop.w;
+      s.height = fDesktop.h;
+    }
+    if (!settings.format_given) {
+      s.format = desktop_format(mode.format);
+      s.bits_per_pixel = 0;
+    }
+    if (!settings.rate_given) s.rate_hz = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    fRate.store(s.rate_hz);
+    {
+      std::unique_lock<std::mutex> lock(fMutex);
+      fOpenState = OpenState::open;
+      fCv.notify_all();
+      fCv.wait(lock, [&] { return fStarted || fParkRequested; });
+    }
+    run();
+  }
+
+  void fail(const char* why) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fError = why && *why ? why : "SDL could not open a display";
+    fOpenState = OpenState::failed;
+    fCv.notify_all();
+  }
+
+  void run() {
+    Clock::time_point last = Clock::now();
+    for (;;) {
+      park_point();
+      pump_events();
+      const DisplayView view = sync();
+      const DisplayView::Window* window = shown_window(view);
+      const bool showing = upload(view, window);
+      fServer.retrace();
+      if (showing && !fHost.minimised) present();
+      pace(last);
+    }
+  }
+
+  // At exit: stop here, outside any SDL call, so that nothing of SDL runs while the
+  // process is taken down.
+  void park_point() {
+    std::unique_lock<std::mutex> lock(fMutex);
+    if (!fParkRequested) return;
+    fParked = true;
+    fCv.notify_all();
+    fCv.wait(lock, [] { return false; });
+  }
+
+  // Brings the host window up to date with the model, and acknowledges the mode switches
+  // asked before the model was read.
+  DisplayView sync() {
+    uint64_t requested;
+    {
+      std::lock_guard<std::mutex> lock(fMutex);
+      requested = fRequested;
+      fWindowsChanged = false;
+    }
+    DisplayView view = fServer.display_view();
+    // The virtual screen lies centred on the desktop.
+    fOriginX = fDesktop.x + (fDesktop.w - view.screen.width) / 2;
+    fOriginY = fDesktop.y + (fDesktop.h - view.screen.height) / 2;
+    sync_host(view);
+    std::lock_guard<std::mutex> lock(fMutex);
+    fDone = requested;
+    fCv.notify_all();
+    return view;
+  }
+
+  void sync_host(const DisplayView& view) {
+    const DisplayView::Window* window = shown_window(view);
+    if (window == nullptr) {
+      if (fHost.window && fHost.shown) SDL_HideWindow(fHost.window);
+      fHost.shown = false;
+      return;
+    }
+    if (fHost.window && fHost.id != window->id) destroy_host();
+    if (!fHost.window && !create_host(*window, view.screen)) return;
+    if (fHost.title != window->title) {
+      fHost.title = window->title;
+      SDL_SetWindowTitle(fHost.window, fHost.title.c_str());
+    }
+    if (fHost.full_screen != window->full_screen) {
+      switch_mode(window->full_screen, view.screen);
+      if (!fHost.full_screen) place(window->frame);
+    }
+    if (!fHost.shown) {
+      SDL_ShowWindow(fHost.window);
+      fHost.shown = true;
+      if (!fHost.full_screen) place(window->frame);
+    }
+    if (fHost.full_screen) return;
+    const bool moved = !same_origin(fHost.frame, window->frame) || !same_size(fHost.frame, window->frame);
+    if (moved && fMovesInFlight.load() == 0) place(window->frame);
+    settle(window->frame);
+  }
+
+  bool create_host(const DisplayView::Window& window, const ScreenSettings& screen) {
+    if (fHostFailed) return false;
+    const int w = window.frame.right - window.frame.left + 1;
+    const int h = window.frame.bottom - window.frame.top + 1;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (window.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    fHost.window = SDL_CreateWindow(window.title.c_str(), fOriginX + window.frame.left,
+                                    fOriginY + window.frame.top, w, h, flags);
+    if (fHost.window) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (fHost.window && !fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
+    if (!fHost.renderer) {
+      std::fprintf(stderr, "stand-in: the sdl display cannot make a window: %s\n", SDL_GetError());
+      fHostFailed = true;
+      destroy_host();
+      return false;
+    }
+    fHost.id = window.id;
+    fHost.title = window.title;
+    fHost.frame = window.frame;
+    fHost.full_screen = window.full_screen;
+    if (fHost.full_screen) scale_to_screen(screen);
+    return true;
+  }
+
+  void destroy_host() {
+    if (fHost.texture) SDL_DestroyTexture(fHost.texture);
+    if (fHost.renderer) SDL_DestroyRenderer(fHost.renderer);
+    if (fHost.window) SDL_DestroyWindow(fHost.window);
+    fHost = Host{};
+  }
+
+  // Full screen takes the desktop-sized mode and shows the whole virtual screen in it,
+  // centred and scaled by a whole factor.
+  void switch_mode(bool full_screen, const ScreenSettings& screen) {
+    SDL_SetWindowFullscreen(fHost.window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    fHost.full_screen = full_screen;
+    if (full_screen) {
+      scale_to_screen(screen);
+    } else {
+      SDL_RenderSetLogicalSize(fHost.renderer, 0, 0);
+      SDL_RenderSetIntegerScale(fHost.renderer, SDL_FALSE);
+    }
+  }
+
+  void scale_to_screen(const ScreenSettings& screen) {
+    SDL_RenderSetLogicalSize(fHost.renderer, screen.width, screen.height);
+    SDL_RenderSetIntegerScale(fHost.renderer, SDL_TRUE);
+  }
+
+  // Puts the host window where the model has it, and lets the window manager settle.
+  void place(clipping_rect frame) {
+    if (!same_size(fHost.frame, frame)) {
+      SDL_SetWindowSize(fHost.window, frame.right - frame.left + 1, frame.bottom - frame.top + 1);
+    }
+    SDL_SetWindowPosition(fHost.window, fOriginX + frame.left, fOriginY + frame.top);
+    fHost.frame = frame;
+    fHost.settle_until = Clock::now() + kSettleTime;
+  }
+
+  // While the window manager places the window (its first placement ignores the
+  // decoration), the host is put back where the model has it. After that, where the host
+  // is counts as a move by its user.
+  void settle(clipping_rect frame) {
+    if (fHost.settle_until == Clock::time_point{}) return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(fHost.window, &x, &y);
+    const bool in_place = x == fOriginX + frame.left && y == fOriginY + frame.top;
+    if (Clock::now() < fHost.settle_until) {
+      if (!in_place) SDL_SetWindowPosition(fHost.window, fOriginX + frame.left, fOriginY + frame.top);
+      return;
+    }
+    fHost.settle_until = {};
+    if (!in_place) host_moved(x, y);
+  }
+
+  void pump_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      if (!fHost.window) continue;
+      if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(fHost.window)) {
+        window_event(event.window);
+      } else if (event.type == SDL_KEYDOWN) {
+        key_pressed(event.key);
+      }
+    }
+  }
+
+  void window_event(const SDL_WindowEvent& event) {
+    switch (event.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        close_requested();
+        break;
+      case SDL_WINDOWEVENT_MOVED:
+        host_moved(event.data1, event.data2);
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+        fHost.minimised = true;
+        break;
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_EXPOSED:
+        fHost.minimised = false;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void close_requested() {
+    if (auto core = fServer.find(fHost.id)) fServer.post(*core, std::make_unique<BMessage>(B_QUIT_REQUESTED));
+  }
+
+  // The host's Alt and Ctrl are the platform's Command key.
+  void key_pressed(const SDL_KeyboardEvent& key) {
+    const SDL_Keycode sym = key.keysym.sym;
+    if (key.repeat || !(key.keysym.mod & (KMOD_ALT | KMOD_CTRL)) || sym <= 0 || sym >= 128) return;
+    const uint32 modifiers = B_COMMAND_KEY | (key.keysym.mod & KMOD_SHIFT ? uint32{B_SHIFT_KEY} : 0u);
+    if (auto core = fServer.find(fHost.id)) fServer.press_shortcut(*core, static_cast<uint32>(sym), modifiers);
+  }
+
+  // The user moved the host window: the server moves the application window later, on its
+  // own thread, unless it is full screen by then.
+  void host_moved(int x, int y) {
+    if (!fHost.shown || fHost.full_screen || fHost.settle_until != Clock::time_point{}) return;
+    const int32 left = x - fOriginX;
+    const int32 top = y - fOriginY;
+    if (left == fHost.frame.left && top == fHost.frame.top) return;
+    fHost.frame = {left, top, left + fHost.frame.right - fHost.frame.left, top + fHost.frame.bottom - fHost.frame.top};
+    const int32 id = fHost.id;
+    Server& server = fServer;
+    std::atomic<int>& in_flight = fMovesInFlight;
+    ++in_flight;
+    server.post_task([&server, &in_flight, id, left, top] {
+      if (auto core = server.find(id); core && !server.full_screen_of(*core)) server.move(*core, left, top);
+      --in_flight;
+    });
+  }
+
+  // Uploads what the host window shows; false when no window is shown.
+  bool upload(const DisplayView& view, const DisplayView::Window* window) {
+    if (window == nullptr || !fHost.window || !fHost.shown || fHost.id != window->id || !view.buffer) return false;
+    const FrameBuffer& buffer = *view.buffer;
+    const clipping_rect screen = {0, 0, buffer.width() - 1, buffer.height() - 1};
+    const clipping_rect area = fHost.full_screen ? screen : window->frame;
+    const Uint32 format = sdl_format(buffer.format());
+    fHost.picture = {};
+    if (format == SDL_PIXELFORMAT_UNKNOWN || !texture_for(area, format)) return true;
+    const clipping_rect part = intersect(area, screen);
+    if (part.left > part.right || part.top > part.bottom) return true;
+    fHost.picture = {part.left - area.left, part.top - area.top, part.right - part.left + 1, part.bottom - part.top + 1};
+    SDL_UpdateTexture(fHost.texture, &fHost.picture, buffer.pixel(part.left, part.top), buffer.bytes_per_row());
+    return true;
+  }
+
+  bool texture_for(clipping_rect area, Uint32 format) {
+    const int w = area.right - area.left + 1;
+    const int h = area.bottom - area.top + 1;
+    if (fHost.texture && fHost.texture_width == w && fHost.texture_height == h && fHost.texture_format == format) {
+      return true;
+    }
+    if (fHost.texture) SDL_DestroyTexture(fHost.texture);
+    fHost.texture = SDL_CreateTexture(fHost.renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    fHost.texture_width = w;
+    fHost.texture_height = h;
+    fHost.texture_format = format;
+    return fHost.texture != nullptr;
+  }
+
+  // Around the picture (outside the screen, or around the screen in full screen): black.
+  void present() {
+    SDL_SetRenderDrawColor(fHost.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(fHost.renderer);
+    if (fHost.picture.w > 0) SDL_RenderCopy(fHost.renderer, fHost.texture, &fHost.picture, &fHost.picture);
+    SDL_RenderPresent(fHost.renderer);
+  }
+
+  // A present that came back well within a period did not wait for a retrace: the clock
+  // stands in, keeping a steady cadence.
+  void pace(Clock::time_point& last) {
+    const auto period = std::chrono::nanoseconds(1000000000LL / fRate.load());
+    const Clock::time_point next = last + period;
+    Clock::time_point now = Clock::now();
+    if (now < next - period / 4) {
+      idle_until(next);
+      now = Clock::now();
+      last = now < next + period ? next : now;  // fell far behind: restart the cadence
+      return;
+    }
+    last = now;
+  }
+
+  // Waits for the clock; a mode switch asked meanwhile is done at once.
+  void idle_until(Clock::time_point deadline) {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(fMutex);
+        fCv.wait_until(lock, deadline, [&] { return fParkRequested || fRequested > fDone || fWindowsChanged; });
+      }
+      park_point();
+      if (Clock::now() >= deadline) return;
+      sync();
+    }
+  }
+
+  Server& fServer;
+  std::thread fThread;
+  std::atomic<int32> fRate{60};
+  std::atomic<int> fMovesInFlight{0};
+
+  // Owned by the SDL thread.
+  SDL_Rect fDesktop = {};
+  int32 fOriginX = 0;  // the virtual screen's origin on the desktop
+  int32 fOriginY = 0;
+  Host fHost;
+  bool fHostFailed = false;
+
+  // Shared with the threads that ask the SDL thread, guarded by fMutex.
+  std::mutex fMutex;
+  std::condition_variable fCv;
+  OpenState fOpenState = OpenState::opening;
+  std::string fError;
+  bool fStarted = false;
+  bool fWindowsChanged = false;
+  uint64_t fRequested = 0;  // mode switches asked
+  uint64_t fDone = 0;       // mode switches done
+  bool fParkRequested = false;
+  bool fParked = false;
+};
+
+}  // namespace
+
+bool sdl_display_available() { return true; }
+
+std::unique_ptr<Display> make_sdl_display(Server& server, Settings& settings, std::string& error) {
+  auto display = std::make_unique<SdlDisplay>(server);
+  if (!display->open(settings, error)) return nullptr;
+  return display;
+}
+
+}  // namespace standin

@@ -1,0 +1,415 @@
+// End to end: real programs on a private X server with a window manager, shown through
+// the sdl display, driven with real key events and close requests, checked on screenshots.
+#include "pattern.h"
+#include "process.h"
+#include "x_session.h"
+
+#include <GraphicsDefs.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+// The bits of each channel that a screen format keeps.
+struct Kept {
+  int red, green, blue;
+};
+
+// Where the window puts a picture: centred on a screen of that size, by the window's own
+// rule (the screen's frame is inclusive).
+int centred(int screen, int picture) { return ((screen - 1) - (picture - 1)) / 2; }
+
+std::string hex(uint32_t color) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(color & 0xFFFFFF));
+  return text;
+}
+
+uint32_t top_bits(uint32_t color, Kept kept) {
+  const auto mask = [](int bits) { return (0xFFu << (8 - bits)) & 0xFFu; };
+  return color & ((mask(kept.red) << 16) | (mask(kept.green) << 8) | mask(kept.blue));
+}
+
+// "" when every pixel of the rectangle (screen coordinates) has the colour `expected` gives
+// for it, compared on the bits both the format and the screen keep; else what differs.
+std::string compare(const Image& shot, int left, int top, int width, int height, Kept kept,
+                    const std::function<uint32_t(int x, int y)>& expected) {
+  if (shot.pixels.empty()) return "no screenshot";
+  kept = {std::min(kept.red, shot.red_bits), std::min(kept.green, shot.green_bits),
+          std::min(kept.blue, shot.blue_bits)};
+  std::string first;
+  long wrong = 0;
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) {
+      const Rgb& p = shot.at(x, y);
+      const uint32_t got = top_bits((uint32_t{p.r} << 16) | (uint32_t{p.g} << 8) | p.b, kept);
+      const uint32_t want = top_bits(expected(x, y), kept);
+      if (got == want) continue;
+      if (wrong++ == 0) {
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + hex(got) + ", expected " + hex(want);
+      }
+    }
+  }
+  if (wrong == 0) return "";
+  return std::to_string(wrong) + " pixels differ on bits " + std::to_string(kept.red) + "/" +
+         std::to_string(kept.green) + "/" + std::to_string(kept.blue) + ", the first at " + first;
+}
+
+// Polls `check` ("" when satisfied) until it holds or the time is up; the last complaint.
+std::string eventually(const std::function<std::string()>& check, Seconds timeout = Seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
+  for (;;) {
+    std::string complaint = check();
+    if (complaint.empty() || std::chrono::steady_clock::now() >= deadline) return complaint;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The program's report of its window: "window <left> <top> <right> <bottom> <full screen>".
+struct Frame {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool full_screen = false;
+};
+
+Frame parse_frame(const std::string& line) {
+  Frame f;
+  int full = 0;
+  std::sscanf(line.c_str(), "window %d %d %d %d %d", &f.left, &f.top, &f.right, &f.bottom, &full);
+  f.full_screen = full != 0;
+  return f;
+}
+
+std::string describe(const Placement& p) {
+  return std::to_string(p.width) + "x" + std::to_string(p.height) + " at (" + std::to_string(p.x) + ", " +
+         std::to_string(p.y) + ")";
+}
+
+// A test with its own X server and the pattern program on it.
+class PatternTest : public ::testing::Test {
+ protected:
+  void start_x(int depth = 24) {
+    fX = std::make_unique<XSession>(kScreenWidth, kScreenHeight, depth);
+    ASSERT_TRUE(fX->ok()) << fX->error();
+  }
+
+  // Starts the pattern program with these settings, reads its first report and finds its
+  // window by the title.
+  void open_pattern(std::map<std::string, std::string> env) {
+    env["DISPLAY"] = fX->name();
+    fProgram = std::make_unique<Process>(std::vector<std::string>{E2E_PATTERN}, env);
+    ASSERT_TRUE(fProgram->started()) << "cannot run " << E2E_PATTERN;
+    const std::optional<std::string> open = fProgram->wait_line([](const std::string& l) { return starts_with(l, "open "); });
+    ASSERT_TRUE(open) << "the program reported no window; stderr:\n" << fProgram->error_output();
+    char display[32] = "";
+    unsigned format = 0;
+    std::sscanf(open->c_str(), "open %31s %d %d %x", display, &fScreenWidth, &fScreenHeight, &format);
+    fDisplayName = display;
+    fFormat = static_cast<color_space>(format);
+    const std::optional<XWindow> window = fX->find_window(kPatternTitle);
+    ASSERT_TRUE(window) << "no window titled \"" << kPatternTitle << "\"; stderr:\n" << fProgram->error_output();
+    fWindow = *window;
+  }
+
+  // The program's next report of its window in that mode.
+  Frame wait_mode(bool full_screen) {
+    const std::optional<std::string> line = fProgram->wait_line(
+        [&](const std::string& l) { return starts_with(l, "window ") && parse_frame(l).full_screen == full_screen; });
+    EXPECT_TRUE(line) << "the window did not report " << (full_screen ? "full screen" : "window mode")
+                      << "; stderr:\n" << fProgram->error_output();
+    return line ? parse_frame(*line) : Frame{};
+  }
+
+  Placement placement() {
+    const std::optional<Placement> p = fX->placement(fWindow);
+    EXPECT_TRUE(p) << "the window is gone";
+    return p.value_or(Placement{});
+  }
+
+  // The window's content comes to (x, y) with the picture's size (the window manager's
+  // first placement may differ for a moment).
+  void expect_window_at(int x, int y) {
+    const std::string complaint = eventually([&] {
+      const Placement p = placement();
+      const bool right = p.x == x && p.y == y && p.width == kPatternWidth && p.height == kPatternHeight;
+      return right ? std::string() : "the window is " + describe(p);
+    });
+    EXPECT_EQ(complaint, "") << "expected " << kPatternWidth << "x" << kPatternHeight << " at (" << x << ", " << y
+                             << ")";
+  }
+
+  // The host window shows the pattern, and nothing else, where it is.
+  void expect_pattern_in_window(Kept kept) {
+    const std::string complaint = eventually([&] {
+      const Placement p = placement();
+      if (p.width != kPatternWidth || p.height != kPatternHeight) return "the window is " + describe(p);
+      return compare(fX->screenshot(), p.x, p.y, p.width, p.height, kept,
+                     [&](int x, int y) { return pattern_color(x - p.x, y - p.y); });
+    });
+    EXPECT_EQ(complaint, "") << "window mode";
+  }
+
+  // The whole X screen shows the virtual screen scaled by `scale` and centred, the picture
+  // centred on it and black everywhere else.
+  void expect_full_screen_picture(Kept kept, int scale) {
+    const int left = (kScreenWidth - fScreenWidth * scale) / 2;
+    const int top = (kScreenHeight - fScreenHeight * scale) / 2;
+    const int picture_left = (fScreenWidth - kPatternWidth) / 2;
+    const int picture_top = (fScreenHeight - kPatternHeight) / 2;
+    const auto expected = [&](int x, int y) -> uint32_t {
+      if (x < left || y < top) return 0;
+      const int vx = (x - left) / scale - picture_left;
+      const int vy = (y - top) / scale - picture_top;
+      if (vx < 0 || vy < 0 || vx >= kPatternWidth || vy >= kPatternHeight) return 0;
+      return pattern_color(vx, vy);
+    };
+    const std::string complaint = eventually(
+        [&] { return compare(fX->screenshot(), 0, 0, kScreenWidth, kScreenHeight, kept, expected); });
+    EXPECT_EQ(complaint, "") << "full screen, scaled by " << scale;
+  }
+
+  void press(const std::string& keys) {
+    ASSERT_TRUE(fX->xdotool({"windowactivate", "--sync", std::to_string(fWindow)}));
+    ASSERT_TRUE(fX->xdotool({"key", keys}));
+  }
+
+  // Closes the window as its close button does: the program ends with status 0.
+  void close_window() {
+    fX->request_close(fWindow);
+    const std::optional<int> status = fProgram->wait_exit();
+    ASSERT_TRUE(status) << (fProgram->signal() ? "killed by signal " + std::to_string(fProgram->signal())
+                                               : std::string("still running"))
+                        << "; stderr:\n" << fProgram->error_output();
+    EXPECT_EQ(*status, 0) << fProgram->error_output();
+  }
+
+  std::unique_ptr<XSession> fX;
+  std::unique_ptr<Process> fProgram;  // destroyed (killed if need be) before the X server
+  XWindow fWindow = 0;
+  std::string fDisplayName;
+  int fScreenWidth = 0;
+  int fScreenHeight = 0;
+  color_space fFormat = B_NO_COLOR_SPACE;
+};
+
+// ---------------------------------------------------------------------------------------
+// Each screen format shows the pattern in a centred window of the picture's size.
+
+struct FormatCase {
+  const char* name;
+  int depth;            // of the X screen
+  const char* setting;  // ZELVO_SCREEN; null: left to the desktop, and the display too
+  color_space format;   // the screen format the program must get
+  Kept kept;
+};
+
+const FormatCase kFormatCases[] = {
+    {"rgb32", 24, "rgb32", B_RGB32, {8, 8, 8}},        {"bgr32", 24, "bgr32", B_RGB32_BIG, {8, 8, 8}},
+    {"rgb24", 24, "rgb24", B_RGB24, {8, 8, 8}},        {"bgr24", 24, "bgr24", B_RGB24_BIG, {8, 8, 8}},
+    {"rgb16", 24, "rgb16", B_RGB16, {5, 6, 5}},        {"bgr16", 24, "bgr16", B_RGB16_BIG, {5, 6, 5}},
+    {"rgb15", 24, "rgb15", B_RGB15, {5, 5, 5}},        {"bgr15", 24, "bgr15", B_RGB15_BIG, {5, 5, 5}},
+    {"desktop16", 16, nullptr, B_RGB16, {5, 6, 5}},
+};
+
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
+
+class ScreenFormat : public PatternTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(ScreenFormat, ShowsThePatternInACentredWindowAndClosesWithStatusZero) {
+  const FormatCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start_x(c.depth));
+  std::map<std::string, std::string> env;
+  if (c.setting) env = {{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", c.setting}};
+  ASSERT_NO_FATAL_FAILURE(open_pattern(env));
+  EXPECT_EQ(fDisplayName, "sdl");
+  EXPECT_EQ(fFormat, c.format);
+  EXPECT_EQ(fScreenWidth, kScreenWidth);  // the desktop's size
+  EXPECT_EQ(fScreenHeight, kScreenHeight);
+
+  expect_window_at(centred(kScreenWidth, kPatternWidth), centred(kScreenHeight, kPatternHeight));
+  expect_pattern_in_window(c.kept);
+  close_window();
+}
+
+INSTANTIATE_TEST_SUITE_P(, ScreenFormat, ::testing::ValuesIn(kFormatCases),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------
+// Command+F (the host's Alt or Ctrl with F) switches to full screen and back.
+
+class CommandKey : public PatternTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CommandKey, FGoesFullScreenCentredOnBlackAndASecondPressReturns) {
+  const std::string keys = std::string(GetParam()) + "+f";
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}));
+  const int x = centred(kScreenWidth, kPatternWidth);
+  const int y = centred(kScreenHeight, kPatternHeight);
+  expect_window_at(x, y);
+  expect_pattern_in_window({8, 8, 8});
+
+  ASSERT_NO_FATAL_FAILURE(press(keys));
+  const Frame full = wait_mode(true);
+  EXPECT_EQ(full.right - full.left + 1, kScreenWidth);
+  EXPECT_EQ(full.bottom - full.top + 1, kScreenHeight);
+  expect_full_screen_picture({8, 8, 8}, 1);
+
+  ASSERT_NO_FATAL_FAILURE(press(keys));
+  const Frame back = wait_mode(false);
+  EXPECT_EQ(back.left, x);
+  EXPECT_EQ(back.top, y);
+  expect_window_at(x, y);
+  expect_pattern_in_window({8, 8, 8});
+  close_window();
+}
+
+INSTANTIATE_TEST_SUITE_P(, CommandKey, ::testing::Values("alt", "ctrl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A virtual screen smaller than the desktop lies centred on it in window mode; in full
+// screen it is scaled by the largest whole factor that fits (2 for 400 x 300 on 1024 x 768)
+// and centred. Closing from full screen ends with status 0.
+TEST_F(PatternTest, SmallerScreenIsScaledByAWholeFactorInFullScreen) {
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "400x300,rgb32"}}));
+  ASSERT_EQ(fScreenWidth, 400);
+  ASSERT_EQ(fScreenHeight, 300);
+  expect_window_at((kScreenWidth - 400) / 2 + centred(400, kPatternWidth),
+                   (kScreenHeight - 300) / 2 + centred(300, kPatternHeight));
+  expect_pattern_in_window({8, 8, 8});
+
+  ASSERT_NO_FATAL_FAILURE(press("alt+f"));
+  wait_mode(true);
+  expect_full_screen_picture({8, 8, 8}, 2);
+  close_window();
+}
+
+// A move of the host window moves the window on the virtual screen.
+TEST_F(PatternTest, HostMoveMovesTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}));
+  expect_window_at(centred(kScreenWidth, kPatternWidth), centred(kScreenHeight, kPatternHeight));
+  expect_pattern_in_window({8, 8, 8});
+  const Placement before = placement();
+  // The window manager's first placement is corrected by the display for a moment after
+  // the window appears; a move by the user comes after that.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+
+  ASSERT_TRUE(fX->xdotool({"windowmove", std::to_string(fWindow), "100", "120"}));
+  Placement moved;
+  EXPECT_EQ(eventually([&] {
+              moved = placement();
+              return moved.x != before.x || moved.y != before.y ? "" : "the host window did not move";
+            }),
+            "");
+  const std::optional<std::string> report = fProgram->wait_line([&](const std::string& l) {
+    const Frame f = parse_frame(l);
+    return starts_with(l, "window ") && f.left == moved.x && f.top == moved.y;
+  });
+  EXPECT_TRUE(report) << "the window was not moved to (" << moved.x << ", " << moved.y << ")";
+  expect_pattern_in_window({8, 8, 8});
+  close_window();
+}
+
+// ---------------------------------------------------------------------------------------
+// The noise sample, left to its defaults.
+
+TEST(NoiseSample, ShowsChangingGreyNoiseInACentredWindowAndClosesWithStatusZero) {
+  XSession x(kScreenWidth, kScreenHeight, 24);
+  ASSERT_TRUE(x.ok()) << x.error();
+  Process noise({E2E_NOISE}, {{"DISPLAY", x.name()}});
+  ASSERT_TRUE(noise.started());
+  const std::optional<XWindow> window = x.find_window("test (Zelvo for BeOS v0.1)");
+  ASSERT_TRUE(window) << "no window; stderr:\n" << noise.error_output();
+  std::optional<Placement> p;
+  const std::string placed = eventually([&] {
+    p = x.placement(*window);
+    if (!p) return std::string("the window is gone");
+    const bool centre = p->x == centred(kScreenWidth, 320) && p->y == centred(kScreenHeight, 200);
+    return p->width == 320 && p->height == 200 && centre ? std::string() : "the window is " + describe(*p);
+  });
+  ASSERT_EQ(placed, "");
+
+  // Many grey levels, and a new picture each time.
+  std::vector<Rgb> previous;
+  const std::string complaint = eventually([&] {
+    const Image shot = x.screenshot();
+    std::vector<Rgb> inside;
+    std::set<int> levels;
+    for (int y = p->y; y < p->y + p->height; ++y) {
+      for (int px = p->x; px < p->x + p->width; ++px) {
+        const Rgb& c = shot.at(px, y);
+        if (c.r != c.g || c.g != c.b) return "(" + std::to_string(px) + ", " + std::to_string(y) + ") is not grey";
+        levels.insert(c.r);
+        inside.push_back(c);
+      }
+    }
+    const bool changed = !previous.empty() && !std::equal(inside.begin(), inside.end(), previous.begin(),
+                                                          [](const Rgb& a, const Rgb& b) { return a.r == b.r; });
+    previous = std::move(inside);
+    if (levels.size() < 200) return std::to_string(levels.size()) + " grey levels";
+    return changed ? std::string() : std::string("the picture did not change");
+  });
+  EXPECT_EQ(complaint, "");
+
+  x.request_close(*window);
+  const std::optional<int> status = noise.wait_exit();
+  ASSERT_TRUE(status) << "did not exit; stderr:\n" << noise.error_output();
+  EXPECT_EQ(*status, 0) << noise.error_output();
+}
+
+// ---------------------------------------------------------------------------------------
+// Without a display: the automatic choice falls back to the headless screen with one
+// notice; a forced sdl display does not open and says why.
+
+struct ChoiceCase {
+  const char* name;
+  std::map<std::string, std::string> env;
+  int status;
+  const char* display;  // the display the program reports; null: it opens none
+  const char* stderr_starts;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
+
+class DisplayChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(DisplayChoice, WithoutADisplay) {
+  const ChoiceCase& c = GetParam();
+  std::map<std::string, std::string> env = c.env;
+  env["SDL_VIDEODRIVER"] = "x11";  // never a console's display, whatever this machine has
+  Process program({E2E_PATTERN}, env);
+  ASSERT_TRUE(program.started());
+  const std::optional<int> status = program.wait_exit();
+  ASSERT_TRUE(status) << "did not exit; stderr:\n" << program.error_output();
+  EXPECT_EQ(*status, c.status);
+  const std::string errors = program.error_output();
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_TRUE(starts_with(errors, c.stderr_starts)) << errors;
+  const std::optional<std::string> open = program.wait_line([](const std::string& l) { return starts_with(l, "open "); });
+  if (c.display) {
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(starts_with(*open, std::string("open ") + c.display + " ")) << *open;
+  } else {
+    EXPECT_FALSE(open) << *open;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DisplayChoice,
+    ::testing::Values(ChoiceCase{"automatic_is_headless", {{"ZELVO_QUIT_AFTER", "3"}}, 0, "headless", "zelvo: no display ("},
+                      ChoiceCase{"forced_sdl_fails", {{"ZELVO_DISPLAY", "sdl"}}, 1, nullptr,
+                                 "ZELVO_DISPLAY=sdl: cannot open the display: "}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

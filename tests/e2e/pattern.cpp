@@ -1,0 +1,52 @@
+// Opens a window showing the pattern until the window is closed. It reports on stdout,
+// one line each, what the display server says about it:
+//   open <display> <screen width> <screen height> <format code, hex>
+//   window <left> <top> <right> <bottom> <full screen 0 or 1>   (at start and on each change)
+// Exit status 1 when the window cannot be opened.
+#include "pattern.h"
+
+#include <standin/Control.h>
+#include <zelvo.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+void report_window(std::string& last) {
+  const std::vector<int32> windows = standin::app_windows();
+  if (windows.empty()) return;
+  const std::optional<standin::WindowInfo> info = standin::window_info(windows.back());
+  if (!info) return;
+  char line[128];
+  std::snprintf(line, sizeof line, "window %d %d %d %d %d", static_cast<int>(info->frame.left),
+                static_cast<int>(info->frame.top), static_cast<int>(info->frame.right),
+                static_cast<int>(info->frame.bottom), info->full_screen ? 1 : 0);
+  if (last == line) return;
+  last = line;
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main() {
+  if (zelvo_open(kPatternTitle, kPatternWidth, kPatternHeight) == 0) return 1;
+  const standin::ScreenSettings screen = standin::screen();
+  std::printf("open %s %d %d %x\n", standin::display_name().c_str(), static_cast<int>(screen.width),
+              static_cast<int>(screen.height), static_cast<unsigned>(screen.format));
+  std::fflush(stdout);
+
+  // Byte 3 of a picture word is not a colour: set it, and it must not show.
+  std::vector<uint32_t> picture(kPatternWidth * kPatternHeight);
+  for (int y = 0; y < kPatternHeight; ++y) {
+    for (int x = 0; x < kPatternWidth; ++x) picture[y * kPatternWidth + x] = 0xA5000000u | pattern_color(x, y);
+  }
+  std::string last;
+  for (;;) {
+    zelvo_update(picture.data());
+    report_window(last);
+  }
+}
