@@ -22,6 +22,8 @@ class BView {
 
   BRect Frame() const { return fFrame; }
   const char* Name() const { return fName.c_str(); }
+  uint32 ResizingMode() const { return fResizingMode; }
+  uint32 Flags() const { return fFlags; }
   BWindow* Window() const { return fWindow; }
 
  private:
