@@ -222,7 +222,8 @@ std::vector<Row> rows() {
   // Larger than the screen in window mode: placed at negative coordinates as the centring
   // computes, only the visible part drawn, wherever the window is moved.
   const struct { const char* name; int32 width, height; } large[] = {
-      {"Both", 200, 150}, {"Wider", 1000, 20}, {"Taller", 20, 1000}, {"OneRowLong", 4096, 1},
+      {"Both", 200, 150},     {"Wider", 1000, 20},    {"Taller", 20, 1000},
+      {"OneRowLong", 4096, 1}, {"VeryWide", 70000, 1}, {"VeryTall", 1, 70000},
   };
   for (const auto& l : large) {
     table.push_back({std::string("LargerThanScreenWindowMode") + l.name, [l] {
@@ -340,6 +341,23 @@ std::vector<Row> rows() {
       standin::request_close(o.window);
     });
     user.detach();
+    for (;;) {
+      updating = true;
+      zelvo_update(o.picture.pixels());
+    }
+  }});
+  table.push_back({"ZelvoCloseFromAnotherThreadDuringAFrame", [] {
+    // The teardown waits for the frame under way; the caller's zelvo_update never returns.
+    Opened o(screen_of(200, 150, B_RGB32, true, 20), 97, 61);
+    std::atomic<bool> updating{false};
+    frame_model::check_teardown_at_exit(o.window, false);
+    std::thread closer([&] {
+      while (!updating)
+        snooze(100);
+      standin::wait_retraces(1);
+      zelvo_close();
+    });
+    closer.detach();
     for (;;) {
       updating = true;
       zelvo_update(o.picture.pixels());

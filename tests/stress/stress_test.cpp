@@ -50,9 +50,16 @@ struct Bounds {
   double seconds;
 };
 
+// The sanitizer builds apply events several times slower, so they get longer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr uint64_t kDefaultSeconds = 12;
+#else
+constexpr uint64_t kDefaultSeconds = 8;
+#endif
+
 Bounds phase_bounds() {
   return {env_number("ZELVO_STRESS_EVENTS", 100000),
-          double(env_number("ZELVO_STRESS_SECONDS", 8))};
+          double(env_number("ZELVO_STRESS_SECONDS", kDefaultSeconds))};
 }
 
 // The seed of this run: ZELVO_STRESS_SEED, else a fresh one, which the parent puts in the
