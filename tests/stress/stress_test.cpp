@@ -390,20 +390,40 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Ends the child when `progress` has stood still for 30 s (a deadlock), saying `where`.
+template <typename Progress, typename Where>
+void watch(uint64_t seed, Progress progress, Where where) {
+  std::thread([=] {
+    uint64_t seen = progress();
+    for (int still = 0; still < 30;) {
+      snooze(1000000);
+      const uint64_t now = progress();
+      still = now == seen ? still + 1 : 0;
+      seen = now;
+    }
+    fail("nothing moved for 30 s: seed " + std::to_string(seed) + ", " + where());
+  }).detach();
+}
+
 [[noreturn]] void run_lockstep(uint64_t seed) {
   Driver driver(seed);
   driver.open();
   const Bounds bounds = phase_bounds();
   const auto start = std::chrono::steady_clock::now();
-  uint64_t step = 0;
+  std::atomic<uint64_t> step{0};
+  std::atomic<bool> closing{false};
+  watch(seed, [&] { return step.load() + closing; }, [&] {
+    return closing ? std::string("closing") : "at event " + std::to_string(step.load());
+  });
   while (step < bounds.events && seconds_since(start) < bounds.seconds) {
     const std::string what = driver.event();
     driver.lockstep_frame(step, what);
     step++;
   }
+  closing = true;
   printf("stress lockstep: seed %" PRIu64 ": %" PRIu64 " events applied, %" PRIu64
          " frames checked byte for byte (%" PRIu64 " drawn)\n",
-         seed, step, driver.frames_checked(), driver.frames_drawn());
+         seed, step.load(), driver.frames_checked(), driver.frames_drawn());
   close_window(driver, driver.rng().chance(50), true);
 }
 
@@ -418,19 +438,10 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   std::atomic<bool> pause{false}, paused{false}, close_here{false};
   std::atomic<const char*> phase{"events"};
 
-  std::thread watchdog([&] {
-    uint64_t seen = 0;
-    for (int still = 0; still < 30;) {
-      snooze(1000000);
-      const uint64_t now = frames + events;
-      still = now == seen ? still + 1 : 0;
-      seen = now;
-    }
-    fail("nothing moved for 30 s (" + std::string(phase.load()) + "): seed " +
-         std::to_string(seed) + ", after event " + std::to_string(events.load()) + ", " +
-         std::to_string(frames.load()) + " frames");
+  watch(seed, [&] { return frames + events; }, [&] {
+    return std::string(phase.load()) + ", after event " + std::to_string(events.load()) + ", " +
+           std::to_string(frames.load()) + " frames";
   });
-  watchdog.detach();
 
   std::thread applier([&] {
     const Bounds bounds = phase_bounds();
