@@ -8,6 +8,8 @@
 #include <View.h>
 #include <Window.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,9 +26,14 @@ struct ApplicationQueue {
 
 namespace {
 
+// Float coordinates to whole pixels, held inside the int32 range.
+int32 to_pixel(float v) {
+  const long long p = std::llround(std::clamp(static_cast<double>(v), -2147483648.0, 2147483647.0));
+  return static_cast<int32>(std::clamp<long long>(p, INT32_MIN, INT32_MAX));
+}
+
 clipping_rect to_clipping(BRect r) {
-  return {static_cast<int32>(std::lround(r.left)), static_cast<int32>(std::lround(r.top)),
-          static_cast<int32>(std::lround(r.right)), static_cast<int32>(std::lround(r.bottom))};
+  return {to_pixel(r.left), to_pixel(r.top), to_pixel(r.right), to_pixel(r.bottom)};
 }
 
 BRect to_brect(clipping_rect r) {
@@ -166,7 +173,7 @@ void BWindow::AddChild(BView* child, BView*) {
 }
 
 void BWindow::MoveTo(float x, float y) {
-  server().move(*fCore, static_cast<int32>(std::lround(x)), static_cast<int32>(std::lround(y)));
+  server().move(*fCore, standin::to_pixel(x), standin::to_pixel(y));
 }
 
 void BWindow::Sync() const {

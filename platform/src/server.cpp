@@ -6,6 +6,7 @@
 #include <standin/Error.h>
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -268,9 +269,13 @@ void Server::move(WindowCore& core, int32 left, int32 top) {
   bool visible;
   {
     std::lock_guard<std::mutex> state(state_mutex_);
-    const int32 w = core.frame.right - core.frame.left;
-    const int32 h = core.frame.bottom - core.frame.top;
-    core.frame = {left, top, left + w, top + h};
+    // Keeps the frame's size; a frame that would leave the coordinate range stops at its end.
+    auto end = [](int32 origin, int64_t extent) {
+      return static_cast<int32>(std::min<int64_t>(origin + extent, INT32_MAX));
+    };
+    const int64_t w = int64_t{core.frame.right} - core.frame.left;
+    const int64_t h = int64_t{core.frame.bottom} - core.frame.top;
+    core.frame = {left, top, end(left, w), end(top, h)};
     visible = core.shown && !core.full_screen;
   }
   if (visible) commit(false);

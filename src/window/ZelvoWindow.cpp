@@ -134,14 +134,21 @@ void ZelvoWindow::MessageReceived(BMessage* message) {
   // The notices the switch causes take only fConnectionLock and go through meanwhile.
   fModeLock->Lock();
   if (IsFullScreen()) {
-    fFullScreen = false;
-    SetFullScreen(false);
+    SwitchMode(false);
   } else {
     fClearPending = true;
-    fFullScreen = true;
-    SetFullScreen(true);
+    SwitchMode(true);
   }
   fModeLock->Unlock();
+}
+
+// With fModeLock held. The flag is set before the switch is asked for; should the platform
+// refuse the switch, the flag follows the mode the window is really in, so that no frame
+// takes the screen for the picture or the picture for the screen.
+void ZelvoWindow::SwitchMode(bool fullScreen) {
+  fFullScreen = fullScreen;
+  if (SetFullScreen(fullScreen) != B_OK)
+    fFullScreen = IsFullScreen();
 }
 
 bool ZelvoWindow::QuitRequested() {
@@ -149,10 +156,8 @@ bool ZelvoWindow::QuitRequested() {
   be_app->PostMessage(B_QUIT_REQUESTED);
   if (fWindowModeSupported) {
     fModeLock->Lock();
-    if (IsFullScreen()) {
-      fFullScreen = false;
-      SetFullScreen(false);
-    }
+    if (IsFullScreen())
+      SwitchMode(false);
     fModeLock->Unlock();
   }
   return true;

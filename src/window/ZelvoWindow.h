@@ -40,6 +40,7 @@ class ZelvoWindow : public BDirectWindow {
   void Build(int32 width, int32 height);
   void Abandon();
   void RecordConnection(const direct_buffer_info* info);
+  void SwitchMode(bool fullScreen);
   void DrawFrame(const BScreen& screen, const uint32* source);
   void DrawRectangle(const clipping_rect& rect, const uint32* source);
   void DrawCentred(const BScreen& screen, const uint32* source);

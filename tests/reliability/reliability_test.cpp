@@ -278,6 +278,20 @@ std::vector<Row> rows() {
     o.close(false);
   }});
 
+  table.push_back({"WindowModeWithdrawnUnderFullScreen", [] {
+    // The screen stops offering window mode while the window is full screen: the switch back
+    // is refused, and the window keeps drawing for full screen instead of reading the screen's
+    // rectangle out of the picture.
+    Opened o(screen_of(200, 150, B_RGB32), 97, 61);
+    o.command_f();
+    o.frame(true, "full screen");
+    standin::configure_screen(screen_of(200, 150, B_RGB32, false));
+    o.command_f();
+    require(o.info().full_screen, "still full screen");
+    o.frame(true, "after the refused switch");
+    o.close(true, false);
+  }});
+
   table.push_back({"WithoutWindowMode", [] {
     // Full screen from the start, no clear; Command+F is consumed and changes nothing.
     Opened o(screen_of(200, 150, B_RGB16_BIG, false), 97, 61);
