@@ -10,17 +10,22 @@
 // The thread takes no window lock and no server lock that another thread holds while it
 // waits for this one: it reads the model with display_view(), posts messages, and leaves
 // window moves to a task on the server's own thread. Requests go the other way only: a mode
-// switch asks this thread and waits for it.
+// switch, or the hiding of the last window, asks this thread and waits for it.
 #include "display.h"
 #include "server.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -33,9 +38,9 @@ using Clock = std::chrono::steady_clock;
 // A host window position is the host's own choice once this long has passed since the
 // window was shown or left full screen; before that the window manager is still placing it.
 constexpr auto kSettleTime = std::chrono::milliseconds(500);
-// How long the exit handler and a mode switch wait for the SDL thread at most.
+// How long the exit handler and a request to the SDL thread wait for it at most.
 constexpr auto kParkWait = std::chrono::milliseconds(100);
-constexpr auto kSwitchWait = std::chrono::seconds(5);
+constexpr auto kSyncWait = std::chrono::seconds(5);
 
 // One SDL pixel format per served layout; SDL names 16- and 32-bit layouts by the word
 // (stored low byte first), 24-bit ones by the bytes in memory order.
@@ -79,6 +84,27 @@ bool same_size(clipping_rect a, clipping_rect b) {
   return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
 }
 
+// X errors about a window that went away meanwhile are harmless: the window manager
+// destroys its frame when the window is hidden while SDL may still ask about that frame.
+// SDL's own handler would end the process with status 1 for them.
+using XErrorHandler = int (*)(::Display*, XErrorEvent*);
+XErrorHandler previous_x_handler = nullptr;
+
+int on_x_error(::Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  return previous_x_handler ? previous_x_handler(display, error) : 0;
+}
+
+// Installed where SDL runs on X11, from the X library SDL has loaded.
+void quiet_x_errors() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (x11 == nullptr) return;
+  using SetHandler = XErrorHandler (*)(XErrorHandler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"))) previous_x_handler = set(on_x_error);
+}
+
 // The application window the display shows: the topmost shown one.
 const DisplayView::Window* shown_window(const DisplayView& view) {
   for (auto w = view.windows.rbegin(); w != view.windows.rend(); ++w) {
@@ -117,20 +143,20 @@ class SdlDisplay : public Display {
 
   void rate_changed(int32 rate_hz) override { fRate.store(std::max<int32>(1, rate_hz)); }
 
+  // The SDL thread reads the model itself; this wakes it. When no window is left to show
+  // (a teardown, which may end the process next), it also waits until the thread has seen
+  // that and stopped presenting, so that exit finds it outside the graphics libraries.
   void windows_changed() override {
-    // Only wakes a loop waiting on the clock; it reads the model itself.
+    if (shown_window(fServer.display_view()) == nullptr) {
+      wait_for_sync();
+      return;
+    }
     std::lock_guard<std::mutex> lock(fMutex);
     fWindowsChanged = true;
     fCv.notify_all();
   }
 
-  void full_screen_changed(int32, bool) override {
-    std::unique_lock<std::mutex> lock(fMutex);
-    if (fParked) return;
-    const uint64_t ticket = ++fRequested;
-    fCv.notify_all();
-    fCv.wait_for(lock, kSwitchWait, [&] { return fDone >= ticket || fParked; });
-  }
+  void full_screen_changed(int32, bool) override { wait_for_sync(); }
 
   bool may_stall() const override { return true; }
 
@@ -141,10 +167,24 @@ class SdlDisplay : public Display {
     fCv.wait_for(lock, kParkWait, [&] { return fParked; });
   }
 
+  // Registered once the display is open, so it runs at exit after the server's handler has
+  // asked the SDL thread to park, and before the libraries SDL loaded are torn down. If the
+  // thread is still inside a long SDL call, tearing them down under it would crash: the
+  // process ends here instead, with the status given to exit.
+  static void end_unless_parked(int status, void* display) {
+    SdlDisplay& self = *static_cast<SdlDisplay*>(display);
+    {
+      std::lock_guard<std::mutex> lock(self.fMutex);
+      if (self.fParked) return;
+    }
+    std::fflush(nullptr);
+    _exit(status);
+  }
+
  private:
   enum class OpenState { opening, open, failed };
 
-  // The host window that shows the application window `id`.
+  // The host window, and the application window `id` it shows.
   struct Host {
     int32 id = 0;
     SDL_Window* window = nullptr;
@@ -171,6 +211,7 @@ class SdlDisplay : public Display {
       SDL_Quit();
       return;
     }
+    quiet_x_errors();
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || SDL_GetDisplayBounds(0, &fDesktop) != 0) {
       fail(SDL_GetError());
@@ -188,6 +229,11 @@ class SdlDisplay : public Display {
     }
     if (!settings.rate_given) s.rate_hz = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     fRate.store(s.rate_hz);
+    if (!create_host()) {
+      fail(SDL_GetError());
+      SDL_Quit();
+      return;
+    }
     {
       std::unique_lock<std::mutex> lock(fMutex);
       fOpenState = OpenState::open;
@@ -205,7 +251,10 @@ class SdlDisplay : public Display {
   }
 
   void run() {
+    // As on the clock, the first retrace comes a period after the start.
     Clock::time_point last = Clock::now();
+    idle_until(last + std::chrono::nanoseconds(1000000000LL / fRate.load()));
+    last = Clock::now();
     for (;;) {
       park_point();
       pump_events();
@@ -218,6 +267,16 @@ class SdlDisplay : public Display {
     }
   }
 
+  // Asks the SDL thread to bring the host window up to date with the model as it is now,
+  // and waits until it has.
+  void wait_for_sync() {
+    std::unique_lock<std::mutex> lock(fMutex);
+    if (fParked) return;
+    const uint64_t ticket = ++fRequested;
+    fCv.notify_all();
+    fCv.wait_for(lock, kSyncWait, [&] { return fDone >= ticket || fParked; });
+  }
+
   // At exit: stop here, outside any SDL call, so that nothing of SDL runs while the
   // process is taken down.
   void park_point() {
@@ -228,8 +287,8 @@ class SdlDisplay : public Display {
     fCv.wait(lock, [] { return false; });
   }
 
-  // Brings the host window up to date with the model, and acknowledges the mode switches
-  // asked before the model was read.
+  // Brings the host window up to date with the model, and acknowledges the syncs asked
+  // before the model was read.
   DisplayView sync() {
     uint64_t requested;
     {
@@ -251,12 +310,16 @@ class SdlDisplay : public Display {
   void sync_host(const DisplayView& view) {
     const DisplayView::Window* window = shown_window(view);
     if (window == nullptr) {
-      if (fHost.window && fHost.shown) SDL_HideWindow(fHost.window);
+      if (fHost.shown) SDL_HideWindow(fHost.window);
       fHost.shown = false;
       return;
     }
-    if (fHost.window && fHost.id != window->id) destroy_host();
-    if (!fHost.window && !create_host(*window, view.screen)) return;
+    if (fHost.id != window->id) {
+      // Another window to show: it starts where the model has it.
+      fHost.id = window->id;
+      fHost.frame = {};
+      fHost.shown = false;
+    }
     if (fHost.title != window->title) {
       fHost.title = window->title;
       SDL_SetWindowTitle(fHost.window, fHost.title.c_str());
@@ -266,9 +329,9 @@ class SdlDisplay : public Display {
       if (!fHost.full_screen) place(window->frame);
     }
     if (!fHost.shown) {
+      if (!fHost.full_screen) place(window->frame);
       SDL_ShowWindow(fHost.window);
       fHost.shown = true;
-      if (!fHost.full_screen) place(window->frame);
     }
     if (fHost.full_screen) return;
     const bool moved = !same_origin(fHost.frame, window->frame) || !same_size(fHost.frame, window->frame);
@@ -276,35 +339,17 @@ class SdlDisplay : public Display {
     settle(window->frame);
   }
 
-  bool create_host(const DisplayView::Window& window, const ScreenSettings& screen) {
-    if (fHostFailed) return false;
-    const int w = window.frame.right - window.frame.left + 1;
-    const int h = window.frame.bottom - window.frame.top + 1;
-    Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (window.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    fHost.window = SDL_CreateWindow(window.title.c_str(), fOriginX + window.frame.left,
-                                    fOriginY + window.frame.top, w, h, flags);
-    if (fHost.window) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (fHost.window && !fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
-    if (!fHost.renderer) {
-      std::fprintf(stderr, "stand-in: the sdl display cannot make a window: %s\n", SDL_GetError());
-      fHostFailed = true;
-      destroy_host();
-      return false;
-    }
-    fHost.id = window.id;
-    fHost.title = window.title;
-    fHost.frame = window.frame;
-    fHost.full_screen = window.full_screen;
-    if (fHost.full_screen) scale_to_screen(screen);
+  // The host window and its renderer are made when the display opens, hidden: the
+  // libraries they load are then in place before the exit handler that parks this thread
+  // is registered, so their teardown at exit comes after it.
+  bool create_host() {
+    fHost.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64, SDL_WINDOW_HIDDEN);
+    if (!fHost.window) return false;
+    fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
+    if (!fHost.renderer) return false;
+    fHost.frame = {0, 0, 63, 63};
     return true;
-  }
-
-  void destroy_host() {
-    if (fHost.texture) SDL_DestroyTexture(fHost.texture);
-    if (fHost.renderer) SDL_DestroyRenderer(fHost.renderer);
-    if (fHost.window) SDL_DestroyWindow(fHost.window);
-    fHost = Host{};
   }
 
   // Full screen takes the desktop-sized mode and shows the whole virtual screen in it,
@@ -354,7 +399,6 @@ class SdlDisplay : public Display {
   void pump_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-      if (!fHost.window) continue;
       if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(fHost.window)) {
         window_event(event.window);
       } else if (event.type == SDL_KEYDOWN) {
@@ -416,7 +460,7 @@ class SdlDisplay : public Display {
 
   // Uploads what the host window shows; false when no window is shown.
   bool upload(const DisplayView& view, const DisplayView::Window* window) {
-    if (window == nullptr || !fHost.window || !fHost.shown || fHost.id != window->id || !view.buffer) return false;
+    if (window == nullptr || !fHost.shown || fHost.id != window->id || !view.buffer) return false;
     const FrameBuffer& buffer = *view.buffer;
     const clipping_rect screen = {0, 0, buffer.width() - 1, buffer.height() - 1};
     const clipping_rect area = fHost.full_screen ? screen : window->frame;
@@ -467,7 +511,7 @@ class SdlDisplay : public Display {
     last = now;
   }
 
-  // Waits for the clock; a mode switch asked meanwhile is done at once.
+  // Waits for the clock; a sync asked meanwhile is done at once.
   void idle_until(Clock::time_point deadline) {
     for (;;) {
       {
@@ -490,7 +534,6 @@ class SdlDisplay : public Display {
   int32 fOriginX = 0;  // the virtual screen's origin on the desktop
   int32 fOriginY = 0;
   Host fHost;
-  bool fHostFailed = false;
 
   // Shared with the threads that ask the SDL thread, guarded by fMutex.
   std::mutex fMutex;
@@ -499,8 +542,8 @@ class SdlDisplay : public Display {
   std::string fError;
   bool fStarted = false;
   bool fWindowsChanged = false;
-  uint64_t fRequested = 0;  // mode switches asked
-  uint64_t fDone = 0;       // mode switches done
+  uint64_t fRequested = 0;  // syncs asked
+  uint64_t fDone = 0;       // syncs done
   bool fParkRequested = false;
   bool fParked = false;
 };
@@ -512,6 +555,7 @@ bool sdl_display_available() { return true; }
 std::unique_ptr<Display> make_sdl_display(Server& server, Settings& settings, std::string& error) {
   auto display = std::make_unique<SdlDisplay>(server);
   if (!display->open(settings, error)) return nullptr;
+  on_exit(SdlDisplay::end_unless_parked, display.get());
   return display;
 }
 

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -105,10 +106,10 @@ class PatternTest : public ::testing::Test {
 
   // Starts the pattern program with these settings, reads its first report and finds its
   // window by the title.
-  void open_pattern(std::map<std::string, std::string> env) {
+  void open_pattern(std::map<std::string, std::string> env, const char* program = E2E_PATTERN) {
     env["DISPLAY"] = fX->name();
-    fProgram = std::make_unique<Process>(std::vector<std::string>{E2E_PATTERN}, env);
-    ASSERT_TRUE(fProgram->started()) << "cannot run " << E2E_PATTERN;
+    fProgram = std::make_unique<Process>(std::vector<std::string>{program}, env);
+    ASSERT_TRUE(fProgram->started()) << "cannot run " << program;
     const std::optional<std::string> open = fProgram->wait_line([](const std::string& l) { return starts_with(l, "open "); });
     ASSERT_TRUE(open) << "the program reported no window; stderr:\n" << fProgram->error_output();
     char display[32] = "";
@@ -223,14 +224,28 @@ const FormatCase kFormatCases[] = {
 
 void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
-class ScreenFormat : public PatternTest, public ::testing::WithParamInterface<FormatCase> {};
+// The pattern program, and its twin with the converters forced to the MMX routines.
+struct Program {
+  const char* suffix;
+  const char* path;
+};
+const Program kPrograms[] = {
+    {"", E2E_PATTERN},
+#ifdef E2E_PATTERN_MMX
+    {"_mmx", E2E_PATTERN_MMX},
+#endif
+};
+
+void PrintTo(const Program& p, std::ostream* out) { *out << p.path; }
+
+class ScreenFormat : public PatternTest, public ::testing::WithParamInterface<std::tuple<FormatCase, Program>> {};
 
 TEST_P(ScreenFormat, ShowsThePatternInACentredWindowAndClosesWithStatusZero) {
-  const FormatCase& c = GetParam();
+  const FormatCase& c = std::get<0>(GetParam());
   ASSERT_NO_FATAL_FAILURE(start_x(c.depth));
   std::map<std::string, std::string> env;
   if (c.setting) env = {{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", c.setting}};
-  ASSERT_NO_FATAL_FAILURE(open_pattern(env));
+  ASSERT_NO_FATAL_FAILURE(open_pattern(env, std::get<1>(GetParam()).path));
   EXPECT_EQ(fDisplayName, "sdl");
   EXPECT_EQ(fFormat, c.format);
   EXPECT_EQ(fScreenWidth, kScreenWidth);  // the desktop's size
@@ -241,8 +256,10 @@ TEST_P(ScreenFormat, ShowsThePatternInACentredWindowAndClosesWithStatusZero) {
   close_window();
 }
 
-INSTANTIATE_TEST_SUITE_P(, ScreenFormat, ::testing::ValuesIn(kFormatCases),
-                         [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(, ScreenFormat, ::testing::Combine(::testing::ValuesIn(kFormatCases), ::testing::ValuesIn(kPrograms)),
+                         [](const ::testing::TestParamInfo<std::tuple<FormatCase, Program>>& info) {
+                           return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).suffix;
+                         });
 
 // ---------------------------------------------------------------------------------------
 // Command+F (the host's Alt or Ctrl with F) switches to full screen and back.
@@ -291,6 +308,15 @@ TEST_F(PatternTest, SmallerScreenIsScaledByAWholeFactorInFullScreen) {
   ASSERT_NO_FATAL_FAILURE(press("alt+f"));
   wait_mode(true);
   expect_full_screen_picture({8, 8, 8}, 2);
+  close_window();
+}
+
+// A screen without window mode: the window is full screen from the start.
+TEST_F(PatternTest, FullScreenOnlyScreenShowsThePictureFullScreenFromTheStart) {
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "400x300,rgb16,fullscreen-only"}}));
+  EXPECT_TRUE(wait_mode(true).full_screen);
+  expect_full_screen_picture({5, 6, 5}, 2);
   close_window();
 }
 
