@@ -1,5 +1,6 @@
 // Frame pacing: the interval between successive zelvo_update returns, against the refresh
-// period of the display, as median and 99th percentile (and the worst) over one run.
+// period of the display, as median and 99th percentile (with the worst and the mean) over
+// one run.
 //   pacing [frames]          the headless display, then the sdl one where it opens
 //   pacing --here [frames]   the display the environment chooses (ZELVO_DISPLAY ...)
 // Each display is measured in a process of its own: zelvo_close ends the process.
@@ -45,12 +46,16 @@ double percentile(const std::vector<double>& sorted, double p) {
     if (frame >= 0) intervals.push_back(std::chrono::duration<double, std::milli>(now - last).count());
     last = now;
   }
+  double total = 0;
+  for (double interval : intervals) total += interval;
+  const double mean = total / static_cast<double>(intervals.size());
   std::sort(intervals.begin(), intervals.end());
   const double median = percentile(intervals, 0.5);
   const double p99 = percentile(intervals, 0.99);
-  std::printf("%-8s %4d Hz, period %6.2f ms, %d frames: median %6.2f ms (%.3f periods), p99 %6.2f ms (%.3f), worst %6.2f ms (%.3f)\n",
-              standin::display_name().c_str(), static_cast<int>(standin::screen().rate_hz), period_ms, frames, median,
-              median / period_ms, p99, p99 / period_ms, intervals.back(), intervals.back() / period_ms);
+  std::printf("%-8s %4d Hz, period %6.2f ms, %d frames, in periods: median %.3f, p99 %.3f, worst %.3f, mean %.3f"
+              " (median %.2f ms, p99 %.2f ms)\n",
+              standin::display_name().c_str(), static_cast<int>(standin::screen().rate_hz), period_ms, frames,
+              median / period_ms, p99 / period_ms, intervals.back() / period_ms, mean / period_ms, median, p99);
   std::fflush(stdout);
   zelvo_close();
   std::exit(0);  // not reached: zelvo_close ends the process

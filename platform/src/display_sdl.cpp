@@ -105,6 +105,11 @@ void quiet_x_errors() {
   if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"))) previous_x_handler = set(on_x_error);
 }
 
+bool is_set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
 // The application window the display shows: the topmost shown one.
 const DisplayView::Window* shown_window(const DisplayView& view) {
   for (auto w = view.windows.rbegin(); w != view.windows.rend(); ++w) {
@@ -206,15 +211,22 @@ class SdlDisplay : public Display {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the process as usual
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Only displays someone can see, and only those the environment names: SDL would
+    // otherwise settle for its offscreen driver, and probing a Wayland display that is not
+    // there prints a line of its own. SDL_VIDEODRIVER still chooses when it is set.
+    const bool wayland = is_set("WAYLAND_DISPLAY");
+    const bool x11 = is_set("DISPLAY");
+    const std::string drivers = std::string(wayland ? "wayland," : "") + (x11 ? "x11," : "");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, (drivers + "KMSDRM").c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      fail(SDL_GetError());
+      fail(std::string("SDL: ") + SDL_GetError() + (wayland || x11 ? "" : "; DISPLAY and WAYLAND_DISPLAY are not set"));
       SDL_Quit();
       return;
     }
     quiet_x_errors();
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || SDL_GetDisplayBounds(0, &fDesktop) != 0) {
-      fail(SDL_GetError());
+      fail(std::string("SDL: ") + SDL_GetError());
       SDL_Quit();
       return;
     }
@@ -230,7 +242,7 @@ class SdlDisplay : public Display {
     if (!settings.rate_given) s.rate_hz = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     fRate.store(s.rate_hz);
     if (!create_host()) {
-      fail(SDL_GetError());
+      fail(std::string("SDL cannot make a window: ") + SDL_GetError());
       SDL_Quit();
       return;
     }
@@ -243,9 +255,9 @@ class SdlDisplay : public Display {
     run();
   }
 
-  void fail(const char* why) {
+  void fail(const std::string& why) {
     std::lock_guard<std::mutex> lock(fMutex);
-    fError = why && *why ? why : "SDL could not open a display";
+    fError = why;
     fOpenState = OpenState::failed;
     fCv.notify_all();
   }
