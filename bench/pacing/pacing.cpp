@@ -52,10 +52,11 @@ double percentile(const std::vector<double>& sorted, double p) {
   std::sort(intervals.begin(), intervals.end());
   const double median = percentile(intervals, 0.5);
   const double p99 = percentile(intervals, 0.99);
-  std::printf("%-8s %4d Hz, period %6.2f ms, %d frames, in periods: median %.3f, p99 %.3f, worst %.3f, mean %.3f"
-              " (median %.2f ms, p99 %.2f ms)\n",
-              standin::display_name().c_str(), static_cast<int>(standin::screen().rate_hz), period_ms, frames,
-              median / period_ms, p99 / period_ms, intervals.back() / period_ms, mean / period_ms, median, p99);
+  std::printf(
+      "%-8s %4d Hz, period %6.2f ms, %d frames, in periods: median %.3f, p99 %.3f, worst %.3f, mean %.3f"
+      " (median %.2f ms, p99 %.2f ms)\n",
+      standin::display_name().c_str(), static_cast<int>(standin::screen().rate_hz), period_ms, frames,
+      median / period_ms, p99 / period_ms, intervals.back() / period_ms, mean / period_ms, median, p99);
   std::fflush(stdout);
   zelvo_close();
   std::exit(0);  // not reached: zelvo_close ends the process

@@ -53,8 +53,8 @@ constexpr FormatPair kFormats[] = {
     {B_RGB32_BIG, SDL_PIXELFORMAT_XBGR8888},  // bytes R,G,B,0
     {B_RGB24, SDL_PIXELFORMAT_BGR24},         // bytes B,G,R
     {B_RGB24_BIG, SDL_PIXELFORMAT_RGB24},     // bytes R,G,B
-    {B_RGB16, SDL_PIXELFORMAT_RGB565},        {B_RGB16_BIG, SDL_PIXELFORMAT_BGR565},
-    {B_RGB15, SDL_PIXELFORMAT_RGB555},        {B_RGB15_BIG, SDL_PIXELFORMAT_BGR555},
+    {B_RGB16, SDL_PIXELFORMAT_RGB565},       {B_RGB16_BIG, SDL_PIXELFORMAT_BGR565},
+    {B_RGB15, SDL_PIXELFORMAT_RGB555},       {B_RGB15_BIG, SDL_PIXELFORMAT_BGR555},
 };
 
 Uint32 sdl_format(color_space format) {
@@ -102,7 +102,8 @@ void quiet_x_errors() {
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (x11 == nullptr) return;
   using SetHandler = XErrorHandler (*)(XErrorHandler);
-  if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"))) previous_x_handler = set(on_x_error);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler")))
+    previous_x_handler = set(on_x_error);
 }
 
 bool is_set(const char* variable) {
@@ -219,7 +220,8 @@ class SdlDisplay : public Display {
     const std::string drivers = std::string(wayland ? "wayland," : "") + (x11 ? "x11," : "");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, (drivers + "KMSDRM").c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      fail(std::string("SDL: ") + SDL_GetError() + (wayland || x11 ? "" : "; DISPLAY and WAYLAND_DISPLAY are not set"));
+      fail(std::string("SDL: ") + SDL_GetError() +
+           (wayland || x11 ? "" : "; DISPLAY and WAYLAND_DISPLAY are not set"));
       SDL_Quit();
       return;
     }
@@ -355,7 +357,8 @@ class SdlDisplay : public Display {
   // libraries they load are then in place before the exit handler that parks this thread
   // is registered, so their teardown at exit comes after it.
   bool create_host() {
-    fHost.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64, SDL_WINDOW_HIDDEN);
+    fHost.window =
+        SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64, SDL_WINDOW_HIDDEN);
     if (!fHost.window) return false;
     fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
@@ -449,7 +452,8 @@ class SdlDisplay : public Display {
     const SDL_Keycode sym = key.keysym.sym;
     if (key.repeat || !(key.keysym.mod & (KMOD_ALT | KMOD_CTRL)) || sym <= 0 || sym >= 128) return;
     const uint32 modifiers = B_COMMAND_KEY | (key.keysym.mod & KMOD_SHIFT ? uint32{B_SHIFT_KEY} : 0u);
-    if (auto core = fServer.find(fHost.id)) fServer.press_shortcut(*core, static_cast<uint32>(sym), modifiers);
+    if (auto core = fServer.find(fHost.id))
+      fServer.press_shortcut(*core, static_cast<uint32>(sym), modifiers);
   }
 
   // The user moved the host window: the server moves the application window later, on its
@@ -459,7 +463,8 @@ class SdlDisplay : public Display {
     const int32 left = x - fOriginX;
     const int32 top = y - fOriginY;
     if (left == fHost.frame.left && top == fHost.frame.top) return;
-    fHost.frame = {left, top, left + fHost.frame.right - fHost.frame.left, top + fHost.frame.bottom - fHost.frame.top};
+    fHost.frame = {left, top, left + fHost.frame.right - fHost.frame.left,
+                   top + fHost.frame.bottom - fHost.frame.top};
     const int32 id = fHost.id;
     Server& server = fServer;
     std::atomic<int>& in_flight = fMovesInFlight;
@@ -481,15 +486,18 @@ class SdlDisplay : public Display {
     if (format == SDL_PIXELFORMAT_UNKNOWN || !texture_for(area, format)) return true;
     const clipping_rect part = intersect(area, screen);
     if (part.left > part.right || part.top > part.bottom) return true;
-    fHost.picture = {part.left - area.left, part.top - area.top, part.right - part.left + 1, part.bottom - part.top + 1};
-    SDL_UpdateTexture(fHost.texture, &fHost.picture, buffer.pixel(part.left, part.top), buffer.bytes_per_row());
+    fHost.picture = {part.left - area.left, part.top - area.top, part.right - part.left + 1,
+                     part.bottom - part.top + 1};
+    SDL_UpdateTexture(fHost.texture, &fHost.picture, buffer.pixel(part.left, part.top),
+                      buffer.bytes_per_row());
     return true;
   }
 
   bool texture_for(clipping_rect area, Uint32 format) {
     const int w = area.right - area.left + 1;
     const int h = area.bottom - area.top + 1;
-    if (fHost.texture && fHost.texture_width == w && fHost.texture_height == h && fHost.texture_format == format) {
+    if (fHost.texture && fHost.texture_width == w && fHost.texture_height == h &&
+        fHost.texture_format == format) {
       return true;
     }
     if (fHost.texture) SDL_DestroyTexture(fHost.texture);
@@ -528,7 +536,8 @@ class SdlDisplay : public Display {
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(fMutex);
-        fCv.wait_until(lock, deadline, [&] { return fParkRequested || fRequested > fDone || fWindowsChanged; });
+        fCv.wait_until(lock, deadline,
+                       [&] { return fParkRequested || fRequested > fDone || fWindowsChanged; });
       }
       park_point();
       if (Clock::now() >= deadline) return;

@@ -56,7 +56,8 @@ std::string compare(const Image& shot, int left, int top, int width, int height,
       const uint32_t want = top_bits(expected(x, y), kept);
       if (got == want) continue;
       if (wrong++ == 0) {
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + hex(got) + ", expected " + hex(want);
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + hex(got) + ", expected " +
+                hex(want);
       }
     }
   }
@@ -67,7 +68,8 @@ std::string compare(const Image& shot, int left, int top, int width, int height,
 
 // Polls `check` ("" when satisfied) until it holds or the time is up; the last complaint.
 std::string eventually(const std::function<std::string()>& check, Seconds timeout = Seconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
   for (;;) {
     std::string complaint = check();
     if (complaint.empty() || std::chrono::steady_clock::now() >= deadline) return complaint;
@@ -110,7 +112,8 @@ class PatternTest : public ::testing::Test {
     env["DISPLAY"] = fX->name();
     fProgram = std::make_unique<Process>(std::vector<std::string>{program}, env);
     ASSERT_TRUE(fProgram->started()) << "cannot run " << program;
-    const std::optional<std::string> open = fProgram->wait_line([](const std::string& l) { return starts_with(l, "open "); });
+    const std::optional<std::string> open =
+        fProgram->wait_line([](const std::string& l) { return starts_with(l, "open "); });
     ASSERT_TRUE(open) << "the program reported no window; stderr:\n" << fProgram->error_output();
     char display[32] = "";
     unsigned format = 0;
@@ -118,16 +121,19 @@ class PatternTest : public ::testing::Test {
     fDisplayName = display;
     fFormat = static_cast<color_space>(format);
     const std::optional<XWindow> window = fX->find_window(kPatternTitle);
-    ASSERT_TRUE(window) << "no window titled \"" << kPatternTitle << "\"; stderr:\n" << fProgram->error_output();
+    ASSERT_TRUE(window) << "no window titled \"" << kPatternTitle << "\"; stderr:\n"
+                        << fProgram->error_output();
     fWindow = *window;
   }
 
   // The program's next report of its window in that mode.
   Frame wait_mode(bool full_screen) {
-    const std::optional<std::string> line = fProgram->wait_line(
-        [&](const std::string& l) { return starts_with(l, "window ") && parse_frame(l).full_screen == full_screen; });
+    const std::optional<std::string> line = fProgram->wait_line([&](const std::string& l) {
+      return starts_with(l, "window ") && parse_frame(l).full_screen == full_screen;
+    });
     EXPECT_TRUE(line) << "the window did not report " << (full_screen ? "full screen" : "window mode")
-                      << "; stderr:\n" << fProgram->error_output();
+                      << "; stderr:\n"
+                      << fProgram->error_output();
     return line ? parse_frame(*line) : Frame{};
   }
 
@@ -145,8 +151,8 @@ class PatternTest : public ::testing::Test {
       const bool right = p.x == x && p.y == y && p.width == kPatternWidth && p.height == kPatternHeight;
       return right ? std::string() : "the window is " + describe(p);
     });
-    EXPECT_EQ(complaint, "") << "expected " << kPatternWidth << "x" << kPatternHeight << " at (" << x << ", " << y
-                             << ")";
+    EXPECT_EQ(complaint, "") << "expected " << kPatternWidth << "x" << kPatternHeight << " at (" << x << ", "
+                             << y << ")";
   }
 
   // The host window shows the pattern, and nothing else, where it is.
@@ -190,7 +196,8 @@ class PatternTest : public ::testing::Test {
     const std::optional<int> status = fProgram->wait_exit();
     ASSERT_TRUE(status) << (fProgram->signal() ? "killed by signal " + std::to_string(fProgram->signal())
                                                : std::string("still running"))
-                        << "; stderr:\n" << fProgram->error_output();
+                        << "; stderr:\n"
+                        << fProgram->error_output();
     EXPECT_EQ(*status, 0) << fProgram->error_output();
   }
 
@@ -215,10 +222,10 @@ struct FormatCase {
 };
 
 const FormatCase kFormatCases[] = {
-    {"rgb32", 24, "rgb32", B_RGB32, {8, 8, 8}},        {"bgr32", 24, "bgr32", B_RGB32_BIG, {8, 8, 8}},
-    {"rgb24", 24, "rgb24", B_RGB24, {8, 8, 8}},        {"bgr24", 24, "bgr24", B_RGB24_BIG, {8, 8, 8}},
-    {"rgb16", 24, "rgb16", B_RGB16, {5, 6, 5}},        {"bgr16", 24, "bgr16", B_RGB16_BIG, {5, 6, 5}},
-    {"rgb15", 24, "rgb15", B_RGB15, {5, 5, 5}},        {"bgr15", 24, "bgr15", B_RGB15_BIG, {5, 5, 5}},
+    {"rgb32", 24, "rgb32", B_RGB32, {8, 8, 8}},     {"bgr32", 24, "bgr32", B_RGB32_BIG, {8, 8, 8}},
+    {"rgb24", 24, "rgb24", B_RGB24, {8, 8, 8}},     {"bgr24", 24, "bgr24", B_RGB24_BIG, {8, 8, 8}},
+    {"rgb16", 24, "rgb16", B_RGB16, {5, 6, 5}},     {"bgr16", 24, "bgr16", B_RGB16_BIG, {5, 6, 5}},
+    {"rgb15", 24, "rgb15", B_RGB15, {5, 5, 5}},     {"bgr15", 24, "bgr15", B_RGB15_BIG, {5, 5, 5}},
     {"desktop16", 16, nullptr, B_RGB16, {5, 6, 5}},
 };
 
@@ -238,7 +245,8 @@ const Program kPrograms[] = {
 
 void PrintTo(const Program& p, std::ostream* out) { *out << p.path; }
 
-class ScreenFormat : public PatternTest, public ::testing::WithParamInterface<std::tuple<FormatCase, Program>> {};
+class ScreenFormat : public PatternTest,
+                     public ::testing::WithParamInterface<std::tuple<FormatCase, Program>> {};
 
 TEST_P(ScreenFormat, ShowsThePatternInACentredWindowAndClosesWithStatusZero) {
   const FormatCase& c = std::get<0>(GetParam());
@@ -256,7 +264,9 @@ TEST_P(ScreenFormat, ShowsThePatternInACentredWindowAndClosesWithStatusZero) {
   close_window();
 }
 
-INSTANTIATE_TEST_SUITE_P(, ScreenFormat, ::testing::Combine(::testing::ValuesIn(kFormatCases), ::testing::ValuesIn(kPrograms)),
+INSTANTIATE_TEST_SUITE_P(, ScreenFormat,
+                         ::testing::Combine(::testing::ValuesIn(kFormatCases),
+                                            ::testing::ValuesIn(kPrograms)),
                          [](const ::testing::TestParamInfo<std::tuple<FormatCase, Program>>& info) {
                            return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).suffix;
                          });
@@ -291,7 +301,9 @@ TEST_P(CommandKey, FGoesFullScreenCentredOnBlackAndASecondPressReturns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, CommandKey, ::testing::Values("alt", "ctrl"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 // A virtual screen smaller than the desktop lies centred on it in window mode; in full
 // screen it is scaled by the largest whole factor that fits (2 for 400 x 300 on 1024 x 768)
@@ -314,7 +326,8 @@ TEST_F(PatternTest, SmallerScreenIsScaledByAWholeFactorInFullScreen) {
 // A screen without window mode: the window is full screen from the start.
 TEST_F(PatternTest, FullScreenOnlyScreenShowsThePictureFullScreenFromTheStart) {
   ASSERT_NO_FATAL_FAILURE(start_x());
-  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "400x300,rgb16,fullscreen-only"}}));
+  ASSERT_NO_FATAL_FAILURE(
+      open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "400x300,rgb16,fullscreen-only"}}));
   EXPECT_TRUE(wait_mode(true).full_screen);
   expect_full_screen_picture({5, 6, 5}, 2);
   close_window();
@@ -375,13 +388,15 @@ TEST(NoiseSample, ShowsChangingGreyNoiseInACentredWindowAndClosesWithStatusZero)
     for (int y = p->y; y < p->y + p->height; ++y) {
       for (int px = p->x; px < p->x + p->width; ++px) {
         const Rgb& c = shot.at(px, y);
-        if (c.r != c.g || c.g != c.b) return "(" + std::to_string(px) + ", " + std::to_string(y) + ") is not grey";
+        if (c.r != c.g || c.g != c.b)
+          return "(" + std::to_string(px) + ", " + std::to_string(y) + ") is not grey";
         levels.insert(c.r);
         inside.push_back(c);
       }
     }
-    const bool changed = !previous.empty() && !std::equal(inside.begin(), inside.end(), previous.begin(),
-                                                          [](const Rgb& a, const Rgb& b) { return a.r == b.r; });
+    const bool changed =
+        !previous.empty() && !std::equal(inside.begin(), inside.end(), previous.begin(),
+                                         [](const Rgb& a, const Rgb& b) { return a.r == b.r; });
     previous = std::move(inside);
     if (levels.size() < 200) return std::to_string(levels.size()) + " grey levels";
     return changed ? std::string() : std::string("the picture did not change");
@@ -422,7 +437,8 @@ TEST_P(DisplayChoice, WithoutADisplay) {
   const std::string errors = program.error_output();
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_TRUE(starts_with(errors, c.stderr_starts)) << errors;
-  const std::optional<std::string> open = program.wait_line([](const std::string& l) { return starts_with(l, "open "); });
+  const std::optional<std::string> open =
+      program.wait_line([](const std::string& l) { return starts_with(l, "open "); });
   if (c.display) {
     ASSERT_TRUE(open);
     EXPECT_TRUE(starts_with(*open, std::string("open ") + c.display + " ")) << *open;
@@ -431,11 +447,19 @@ TEST_P(DisplayChoice, WithoutADisplay) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , DisplayChoice,
-    ::testing::Values(ChoiceCase{"automatic_is_headless", {{"ZELVO_QUIT_AFTER", "3"}}, 0, "headless", "zelvo: no display ("},
-                      ChoiceCase{"forced_sdl_fails", {{"ZELVO_DISPLAY", "sdl"}}, 1, nullptr,
-                                 "ZELVO_DISPLAY=sdl: cannot open the display: "}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, DisplayChoice,
+                         ::testing::Values(ChoiceCase{"automatic_is_headless",
+                                                      {{"ZELVO_QUIT_AFTER", "3"}},
+                                                      0,
+                                                      "headless",
+                                                      "zelvo: no display ("},
+                                           ChoiceCase{"forced_sdl_fails",
+                                                      {{"ZELVO_DISPLAY", "sdl"}},
+                                                      1,
+                                                      nullptr,
+                                                      "ZELVO_DISPLAY=sdl: cannot open the display: "}),
+                         [](const ::testing::TestParamInfo<ChoiceCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -42,7 +42,8 @@ int main() {
   // Byte 3 of a picture word is not a colour: set it, and it must not show.
   std::vector<uint32_t> picture(kPatternWidth * kPatternHeight);
   for (int y = 0; y < kPatternHeight; ++y) {
-    for (int x = 0; x < kPatternWidth; ++x) picture[y * kPatternWidth + x] = 0xA5000000u | pattern_color(x, y);
+    for (int x = 0; x < kPatternWidth; ++x)
+      picture[y * kPatternWidth + x] = 0xA5000000u | pattern_color(x, y);
   }
   std::string last;
   for (;;) {

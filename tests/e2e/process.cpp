@@ -109,8 +109,10 @@ std::optional<int> Process::wait_exit(Seconds timeout) {
     int status = 0;
     const pid_t done = waitpid(fPid, &status, WNOHANG);
     if (done == fPid) {
-      if (WIFEXITED(status)) fStatus = WEXITSTATUS(status);
-      else if (WIFSIGNALED(status)) fSignal = WTERMSIG(status);
+      if (WIFEXITED(status))
+        fStatus = WEXITSTATUS(status);
+      else if (WIFSIGNALED(status))
+        fSignal = WTERMSIG(status);
       return fStatus;
     }
     if (done < 0 || Clock::now() >= deadline) return std::nullopt;

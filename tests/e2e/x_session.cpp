@@ -31,7 +31,8 @@ uint8_t channel(unsigned long pixel, unsigned long mask) {
 XSession::XSession(int width, int height, int depth) : fWidth(width), fHeight(height) {
   XSetErrorHandler(ignore_error);
   // -displayfd 1: the server picks a free display number and writes it on its stdout.
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+  const std::string screen =
+      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
   fServer = std::make_unique<Process>(
       std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
       std::map<std::string, std::string>{});
@@ -52,9 +53,9 @@ XSession::XSession(int width, int height, int depth) : fWidth(width), fHeight(he
     return;
   }
 
-  fWindowManager = std::make_unique<Process>(
-      std::vector<std::string>{"openbox", "--config-file", E2E_OPENBOX_RC},
-      std::map<std::string, std::string>{{"DISPLAY", fName}});
+  fWindowManager =
+      std::make_unique<Process>(std::vector<std::string>{"openbox", "--config-file", E2E_OPENBOX_RC},
+                                std::map<std::string, std::string>{{"DISPLAY", fName}});
   // The window manager is ready once it has announced itself on the root window.
   const Atom check = XInternAtom(fDisplay, "_NET_SUPPORTING_WM_CHECK", False);
   const auto deadline = Clock::now() + std::chrono::seconds(30);
