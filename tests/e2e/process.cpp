@@ -20,7 +20,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool removed_setting(const std::string& name) {
-  return name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name.rfind("ZELVO_", 0) == 0;
+  return name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name.rfind("ZELVO_", 0) == 0 ||
+         name.rfind("SDL_", 0) == 0;
 }
 
 int remaining_ms(Clock::time_point deadline) {

@@ -16,7 +16,7 @@ using Seconds = std::chrono::duration<double>;
 class Process {
  public:
   // Starts `argv[0]` (searched in PATH). `env` adds to or replaces the test's environment;
-  // DISPLAY, WAYLAND_DISPLAY and the ZELVO_ settings are removed first.
+  // DISPLAY, WAYLAND_DISPLAY, the ZELVO_ settings and SDL's own are removed first.
   Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
   ~Process();  // kills the program if it still runs
   Process(const Process&) = delete;
