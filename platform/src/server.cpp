@@ -335,6 +335,11 @@ std::shared_ptr<WindowCore> Server::find(int32 id) const {
   return nullptr;
 }
 
+bool Server::any_window_shown() const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  return std::any_of(windows_.begin(), windows_.end(), [](const auto& w) { return w->shown && w->window; });
+}
+
 std::vector<int32> Server::app_windows() const {
   std::lock_guard<std::mutex> state(state_mutex_);
   std::vector<int32> ids;
@@ -765,7 +770,11 @@ void Server::retrace() {
   bool quit;
   {
     std::lock_guard<std::mutex> lock(retrace_mutex_);
-    quit = settings_.quit_after != 0 && retraces_ + 1 == settings_.quit_after;
+    // The quit comes at the given retrace, or at the first one after it that finds a window
+    // shown to ask.
+    quit = settings_.quit_after != 0 && !quit_sent_ && retraces_ + 1 >= settings_.quit_after &&
+           any_window_shown();
+    quit_sent_ = quit_sent_ || quit;
     // The snapshot is read before this retrace is counted: a drawing thread waiting for it
     // has finished its frame, and none starts the next until it is signalled.
     if (quit && !settings_.snapshot.empty()) snapshot = read_frame_buffer(false);

@@ -133,6 +133,7 @@ class Server {
   bool shown_of(const WindowCore& core) const;
   std::shared_ptr<WindowCore> find(int32 id) const;
   std::vector<int32> app_windows() const;
+  bool any_window_shown() const;
   WindowInfo info(const WindowCore& core) const;
 
   // Messages.
@@ -215,6 +216,7 @@ class Server {
   mutable std::mutex retrace_mutex_;
   std::condition_variable retrace_cv_;
   uint64_t retraces_ = 0;
+  bool quit_sent_ = false;  // ZELVO_QUIT_AFTER's request has gone out
 
   std::mutex task_mutex_;
   std::condition_variable task_cv_;

@@ -74,27 +74,31 @@ TEST(SettingsDeathTest, BadSettingsRefuseToOpen) {
 }
 
 // ZELVO_QUIT_AFTER asks the window to quit after that many retraces, and ZELVO_SNAPSHOT
-// writes the screen first.
-void quit_after() {
-  setenv("ZELVO_QUIT_AFTER", "5", 1);
-  setenv("ZELVO_SNAPSHOT", (::testing::TempDir() + "quit.png").c_str(), 1);
-  std::remove((::testing::TempDir() + "quit.png").c_str());
+// writes the screen first; a window shown only later is asked at its first retrace.
+void quit_after(const char* retraces, uint32 wait_before_show) {
+  const std::string path = ::testing::TempDir() + "quit.png";
+  setenv("ZELVO_QUIT_AFTER", retraces, 1);
+  setenv("ZELVO_SNAPSHOT", path.c_str(), 1);
+  std::remove(path.c_str());
   new BApplication("application/x-vnd.test");
   struct Quitter : BWindow {
-    Quitter() : BWindow(BRect(0, 0, 9, 9), "q", B_TITLED_WINDOW, 0) {}
+    explicit Quitter(std::string p) : BWindow(BRect(0, 0, 9, 9), "q", B_TITLED_WINDOW, 0), path(std::move(p)) {}
     bool QuitRequested() override {
-      FILE* f = std::fopen((::testing::TempDir() + "quit.png").c_str(), "rb");
+      FILE* f = std::fopen(path.c_str(), "rb");
       std::exit(f != nullptr && standin::retrace_count() >= 5 ? 0 : 5);
     }
+    std::string path;
   };
-  (new Quitter)->Show();
+  standin::wait_retraces(wait_before_show);
+  (new Quitter(path))->Show();
   standin::wait_retraces(1000);
   std::exit(6);
 }
 
 TEST(SettingsDeathTest, QuitAfterRetracesWithSnapshot) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(quit_after(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(quit_after("5", 0), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(quit_after("1", 10), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
