@@ -1,5 +1,5 @@
 # Front door: `make run` shows the noise sample, `make test` builds and runs every test.
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test bench fuzz install clean
 
 all: build
 
@@ -25,6 +25,9 @@ fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz
 	@ZELVO_FUZZ_SECONDS=$${ZELVO_FUZZ_SECONDS:-300} scripts/run-fuzz.sh build/fuzz
+
+install: build
+	cmake --install build/default $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf build

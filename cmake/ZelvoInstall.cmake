@@ -4,6 +4,8 @@ include(CMakePackageConfigHelpers)
 
 install(FILES include/zelvo.h src/convert/zelvo_convert.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY platform/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelvo/platform)
+# libzelvo finds the stand-in beside itself.
+set_target_properties(zelvo PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS zelvo zelvo_static zelvo_platform
   EXPORT zelvoTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -19,5 +21,8 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zelvoConfigVersion.
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelvoConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/zelvoConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zelvo)
 
+# Relative to the .pc file, so the package works wherever the prefix is chosen at install time.
+file(RELATIVE_PATH ZELVO_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" ZELVO_PC_TO_PREFIX "${ZELVO_PC_TO_PREFIX}")
 configure_file(cmake/zelvo.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
