@@ -34,3 +34,9 @@ function(zelvo_add_gtest target)
       TIMEOUT 300
       ENVIRONMENT "ZELVO_DISPLAY=headless;ZELVO_SCREEN=${arg_SCREEN};TSAN_OPTIONS=atexit_sleep_ms=0:halt_on_error=1:second_deadlock_stack=1;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
+
+# The libFuzzer targets (tests/fuzz*) need clang; CTest gives each a short bounded run.
+if(ZELVO_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "ZELVO_FUZZ needs clang")
+endif()
+set(ZELVO_FUZZ_TEST_SECONDS 20 CACHE STRING "Length of each fuzz target's run under CTest")
