@@ -71,22 +71,18 @@ void Server::connect() {
   if (fOpen.load()) return;
 
   Settings settings;
-  bool configured;
-  {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    configured = screen_configured_;
-    if (configured) settings.screen = settings_.screen;
-  }
   std::string error;
   if (!read_settings(settings, error)) {
     say(error);
     throw display_error(error);
   }
-  if (configured) {
+  {
     // A test's screen: headless, whatever the environment says about the screen.
     std::lock_guard<std::mutex> state(state_mutex_);
-    settings.screen = settings_.screen;
-    settings.display = Settings::DisplayChoice::headless;
+    if (screen_configured_) {
+      settings.screen = settings_.screen;
+      settings.display = Settings::DisplayChoice::headless;
+    }
   }
 
   std::unique_ptr<Display> display;
