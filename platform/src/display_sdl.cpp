@@ -12,6 +12,7 @@
 // window moves to a task on the server's own thread. Requests go the other way only: a mode
 // switch, or the hiding of the last window, asks this thread and waits for it.
 #include "display.h"
+#include "pixels.h"
 #include "server.h"
 
 #include <SDL.h>
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace standin {
 
@@ -42,34 +44,39 @@ constexpr auto kSettleTime = std::chrono::milliseconds(500);
 constexpr auto kParkWait = std::chrono::milliseconds(100);
 constexpr auto kSyncWait = std::chrono::seconds(5);
 
-// One SDL pixel format per served layout; SDL names 16- and 32-bit layouts by the word
-// (stored low byte first), 24-bit ones by the bytes in memory order.
-struct FormatPair {
-  color_space format;
-  Uint32 sdl;
-};
-constexpr FormatPair kFormats[] = {
-    {B_RGB32, SDL_PIXELFORMAT_XRGB8888},      // bytes B,G,R,x
-    {B_RGB32_BIG, SDL_PIXELFORMAT_XBGR8888},  // bytes R,G,B,0
-    {B_RGB24, SDL_PIXELFORMAT_BGR24},         // bytes B,G,R
-    {B_RGB24_BIG, SDL_PIXELFORMAT_RGB24},     // bytes R,G,B
-    {B_RGB16, SDL_PIXELFORMAT_RGB565},       {B_RGB16_BIG, SDL_PIXELFORMAT_BGR565},
-    {B_RGB15, SDL_PIXELFORMAT_RGB555},       {B_RGB15_BIG, SDL_PIXELFORMAT_BGR555},
+// The texture format that shows a layout, from the table of layouts. SDL names 16- and 32-bit
+// formats by the word in the host's byte order, 24-bit ones by the bytes in memory order.
+// For a 16-bit word in the other byte order SDL has no format: the upload exchanges the two
+// bytes of each pixel into a staging buffer and uses the host-order format.
+struct TextureFormat {
+  Uint32 sdl = SDL_PIXELFORMAT_UNKNOWN;
+  bool swap16 = false;
 };
 
-Uint32 sdl_format(color_space format) {
-  for (const FormatPair& f : kFormats) {
-    if (f.format == format) return f.sdl;
+TextureFormat texture_format(const PixelLayout& layout) {
+  const bool host_order = layout.high_byte_first == (SDL_BYTEORDER == SDL_BIG_ENDIAN);
+  switch (layout.bytes_per_pixel) {
+    case 4: return {host_order ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_BGRX8888, false};
+    case 3: return {layout.high_byte_first ? SDL_PIXELFORMAT_RGB24 : SDL_PIXELFORMAT_BGR24, false};
+    case 2: return {layout.green_bits == 6 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB1555, !host_order};
+    default: return {};
   }
-  return SDL_PIXELFORMAT_UNKNOWN;
+}
+
+// The texture format of a frame buffer; unknown for an unserved format or an odd pixel size.
+TextureFormat texture_format(const FrameBuffer& buffer) {
+  const PixelLayout* layout = layout_of(buffer.format());
+  if (layout == nullptr || layout->bytes_per_pixel != buffer.bytes_per_pixel()) return {};
+  return texture_format(*layout);
 }
 
 // The screen format that shows the desktop's pixels unchanged; 32-bit where none does.
 color_space desktop_format(Uint32 sdl) {
-  if (sdl == SDL_PIXELFORMAT_ARGB8888) return B_RGB32;
-  if (sdl == SDL_PIXELFORMAT_ABGR8888) return B_RGB32_BIG;
-  for (const FormatPair& f : kFormats) {
-    if (f.sdl == sdl) return f.format;
+  if (sdl == SDL_PIXELFORMAT_ARGB8888) sdl = SDL_PIXELFORMAT_XRGB8888;
+  if (sdl == SDL_PIXELFORMAT_BGRA8888) sdl = SDL_PIXELFORMAT_BGRX8888;
+  for (const PixelLayout& layout : served_layouts()) {
+    const TextureFormat t = texture_format(layout);
+    if (!t.swap16 && t.sdl == sdl) return layout.format;
   }
   return B_RGB32;
 }
@@ -481,16 +488,36 @@ class SdlDisplay : public Display {
     const FrameBuffer& buffer = *view.buffer;
     const clipping_rect screen = {0, 0, buffer.width() - 1, buffer.height() - 1};
     const clipping_rect area = fHost.full_screen ? screen : window->frame;
-    const Uint32 format = sdl_format(buffer.format());
+    const TextureFormat format = texture_format(buffer);
     fHost.picture = {};
-    if (format == SDL_PIXELFORMAT_UNKNOWN || !texture_for(area, format)) return true;
+    if (format.sdl == SDL_PIXELFORMAT_UNKNOWN || !texture_for(area, format.sdl)) return true;
     const clipping_rect part = intersect(area, screen);
     if (part.left > part.right || part.top > part.bottom) return true;
     fHost.picture = {part.left - area.left, part.top - area.top, part.right - part.left + 1,
                      part.bottom - part.top + 1};
+    if (format.swap16) {
+      upload_swapped(buffer, part);
+      return true;
+    }
     SDL_UpdateTexture(fHost.texture, &fHost.picture, buffer.pixel(part.left, part.top),
                       buffer.bytes_per_row());
     return true;
+  }
+
+  // A 16-bit layout in the byte order the host's words do not have: each pixel's two bytes
+  // exchanged on the way.
+  void upload_swapped(const FrameBuffer& buffer, clipping_rect part) {
+    const size_t width = size_t(fHost.picture.w) * 2;
+    fStaging.resize(width * size_t(fHost.picture.h));
+    for (int32 y = part.top; y <= part.bottom; ++y) {
+      const uint8* in = buffer.pixel(part.left, y);
+      uint8* out = &fStaging[size_t(y - part.top) * width];
+      for (size_t i = 0; i < width; i += 2) {
+        out[i] = in[i + 1];
+        out[i + 1] = in[i];
+      }
+    }
+    SDL_UpdateTexture(fHost.texture, &fHost.picture, fStaging.data(), int(width));
   }
 
   bool texture_for(clipping_rect area, Uint32 format) {
@@ -555,6 +582,7 @@ class SdlDisplay : public Display {
   int32 fOriginX = 0;  // the virtual screen's origin on the desktop
   int32 fOriginY = 0;
   Host fHost;
+  std::vector<uint8> fStaging;  // the converted part of the frame buffer, when one is needed
 
   // Shared with the threads that ask the SDL thread, guarded by fMutex.
   std::mutex fMutex;

@@ -1,124 +1,92 @@
 #include "pixels.h"
 
-#include <cstring>
+#include <iterator>
 
 namespace standin {
 
 namespace {
 
-struct FormatInfo {
-  color_space format;
-  const char* name;
-  uint32 bits;
+// Every code's bytes in ascending address order, for the pixel R, G, B:
+//   rgb32 B,G,R,-  rgb32_big -,R,G,B  rgb24 B,G,R  rgb24_big R,G,B
+//   rgb16 / rgb16_big: the word R5 G6 B5 low / high byte first
+//   rgb15 / rgb15_big: the word 0 R5 G5 B5 low / high byte first
+// A _BIG code is the same word as its partner in big-endian byte order.
+constexpr PixelLayout kLayouts[] = {
+    {B_RGB32, "rgb32", 4, false, 8, 8, 8},     {B_RGB32_BIG, "rgb32_big", 4, true, 8, 8, 8},
+    {B_RGB24, "rgb24", 3, false, 8, 8, 8},     {B_RGB24_BIG, "rgb24_big", 3, true, 8, 8, 8},
+    {B_RGB16, "rgb16", 2, false, 5, 6, 5},     {B_RGB16_BIG, "rgb16_big", 2, true, 5, 6, 5},
+    {B_RGB15, "rgb15", 2, false, 5, 5, 5},     {B_RGB15_BIG, "rgb15_big", 2, true, 5, 5, 5},
 };
 
-// The eight served layouts; a _BIG code is its partner with red and blue exchanged.
-//   rgb32 B,G,R,x  bgr32 R,G,B,0  rgb24 B,G,R  bgr24 R,G,B
-//   rgb16 word R5 G6 B5  bgr16 word B5 G6 R5  rgb15 word 0 R5 G5 B5  bgr15 word 0 B5 G5 R5
-// (16-bit words stored low byte first).
-constexpr FormatInfo kFormats[] = {
-    {B_RGB32, "rgb32", 32}, {B_RGB32_BIG, "bgr32", 32}, {B_RGB24, "rgb24", 24},
-    {B_RGB24_BIG, "bgr24", 24}, {B_RGB16, "rgb16", 16}, {B_RGB16_BIG, "bgr16", 16},
-    {B_RGB15, "rgb15", 16}, {B_RGB15_BIG, "bgr15", 16},
-};
+// A field of `bits` bits widened to 8 by repeating its top bits below it.
+uint8 widen(uint32 v, uint32 bits) { return static_cast<uint8>((v << (8 - bits)) | (v >> (2 * bits - 8))); }
 
-const FormatInfo* find(color_space format) {
-  for (const FormatInfo& f : kFormats) {
-    if (f.format == format) return &f;
+uint32 field(uint32 word, uint32 shift, uint32 bits) { return (word >> shift) & ((1u << bits) - 1); }
+
+}  // namespace
+
+const std::vector<PixelLayout>& served_layouts() {
+  static const std::vector<PixelLayout> all(std::begin(kLayouts), std::end(kLayouts));
+  return all;
+}
+
+const PixelLayout* layout_of(color_space format) {
+  for (const PixelLayout& l : kLayouts) {
+    if (l.format == format) return &l;
   }
   return nullptr;
 }
 
-bool is_big(color_space format) { return (format & 0x1000) != 0; }
-
-uint8 widen5(uint32 v) { return static_cast<uint8>((v << 3) | (v >> 2)); }
-uint8 widen6(uint32 v) { return static_cast<uint8>((v << 2) | (v >> 4)); }
-
-}  // namespace
-
-uint32 default_bits_per_pixel(color_space format) {
-  const FormatInfo* f = find(format);
-  return f ? f->bits : 8;
+const PixelLayout* layout_named(const std::string& name) {
+  for (const PixelLayout& l : kLayouts) {
+    if (name == l.name) return &l;
+  }
+  return nullptr;
 }
 
-bool is_known_format(color_space format) { return find(format) != nullptr; }
+uint32 default_bits_per_pixel(color_space format) {
+  const PixelLayout* l = layout_of(format);
+  return l ? 8 * l->bytes_per_pixel : 8;
+}
+
+bool is_known_format(color_space format) { return layout_of(format) != nullptr; }
 
 const char* format_name(color_space format) {
-  const FormatInfo* f = find(format);
-  return f ? f->name : nullptr;
+  const PixelLayout* l = layout_of(format);
+  return l ? l->name : nullptr;
 }
 
 void encode_pixel(rgb_color color, color_space format, size_t bytes_per_pixel, uint8* out) {
-  // `first` and `last` are the channels in the low and high position of the layout.
-  const uint32 first = is_big(format) ? color.red : color.blue;
-  const uint32 last = is_big(format) ? color.blue : color.red;
-  uint8 bytes[4] = {0, 0, 0, 0};
-  switch (format) {
-    case B_RGB32:
-    case B_RGB32_BIG:
-    case B_RGB24:
-    case B_RGB24_BIG:
-      bytes[0] = static_cast<uint8>(first);
-      bytes[1] = color.green;
-      bytes[2] = static_cast<uint8>(last);
-      break;
-    case B_RGB16:
-    case B_RGB16_BIG: {
-      const uint32 word = ((last >> 3) << 11) | ((color.green >> 2) << 5) | (first >> 3);
-      bytes[0] = static_cast<uint8>(word);
-      bytes[1] = static_cast<uint8>(word >> 8);
-      break;
-    }
-    case B_RGB15:
-    case B_RGB15_BIG: {
-      const uint32 word = ((last >> 3) << 10) | ((color.green >> 3) << 5) | (first >> 3);
-      bytes[0] = static_cast<uint8>(word);
-      bytes[1] = static_cast<uint8>(word >> 8);
-      break;
-    }
-    default:
-      // An unknown layout: a grey level in every byte.
-      std::memset(bytes, (color.red + color.green + color.blue) / 3, sizeof bytes);
-      break;
+  const PixelLayout* l = layout_of(format);
+  if (l == nullptr) {
+    // An unknown layout: a grey level in each of the first four bytes.
+    const uint8 grey = static_cast<uint8>((color.red + color.green + color.blue) / 3);
+    for (size_t i = 0; i < bytes_per_pixel; ++i) out[i] = i < 4 ? grey : 0;
+    return;
   }
-  for (size_t i = 0; i < bytes_per_pixel; ++i) out[i] = i < 4 ? bytes[i] : 0;
+  const uint32 word = (uint32(color.red) >> (8 - l->red_bits)) << (l->green_bits + l->blue_bits) |
+                      (uint32(color.green) >> (8 - l->green_bits)) << l->blue_bits |
+                      uint32(color.blue) >> (8 - l->blue_bits);
+  for (size_t i = 0; i < bytes_per_pixel; ++i) {
+    const size_t at = l->high_byte_first ? l->bytes_per_pixel - 1 - i : i;
+    out[i] = i < l->bytes_per_pixel ? static_cast<uint8>(word >> (8 * at)) : 0;
+  }
 }
 
 rgb_color decode_pixel(const uint8* in, color_space format, size_t bytes_per_pixel) {
-  uint32 first = 0, green = 0, last = 0;
-  switch (format) {
-    case B_RGB32:
-    case B_RGB32_BIG:
-    case B_RGB24:
-    case B_RGB24_BIG:
-      first = in[0];
-      green = in[1];
-      last = in[2];
-      break;
-    case B_RGB16:
-    case B_RGB16_BIG: {
-      const uint32 word = in[0] | (in[1] << 8);
-      first = widen5(word & 0x1F);
-      green = widen6((word >> 5) & 0x3F);
-      last = widen5(word >> 11);
-      break;
-    }
-    case B_RGB15:
-    case B_RGB15_BIG: {
-      const uint32 word = in[0] | (in[1] << 8);
-      first = widen5(word & 0x1F);
-      green = widen5((word >> 5) & 0x1F);
-      last = widen5((word >> 10) & 0x1F);
-      break;
-    }
-    default: {
-      const uint8 grey = bytes_per_pixel > 0 ? in[0] : 0;
-      return {grey, grey, grey, 255};
-    }
+  const PixelLayout* l = layout_of(format);
+  if (l == nullptr || bytes_per_pixel < l->bytes_per_pixel) {
+    const uint8 grey = bytes_per_pixel > 0 ? in[0] : 0;
+    return {grey, grey, grey, 255};
   }
-  const uint8 blue = static_cast<uint8>(is_big(format) ? last : first);
-  const uint8 red = static_cast<uint8>(is_big(format) ? first : last);
-  return {red, static_cast<uint8>(green), blue, 255};
+  uint32 word = 0;
+  for (uint32 i = 0; i < l->bytes_per_pixel; ++i) {
+    const uint32 at = l->high_byte_first ? l->bytes_per_pixel - 1 - i : i;
+    word |= uint32(in[i]) << (8 * at);
+  }
+  return {widen(field(word, l->green_bits + l->blue_bits, l->red_bits), l->red_bits),
+          widen(field(word, l->blue_bits, l->green_bits), l->green_bits),
+          widen(field(word, 0, l->blue_bits), l->blue_bits), 255};
 }
 
 }  // namespace standin

@@ -14,9 +14,15 @@ namespace {
 constexpr int32 kMaxSide = 16384;
 constexpr int32 kMaxRate = 10000;
 
-const char* const kScreenExpects =
-    "expected comma-separated items: WxH, a pixel format (rgb32 bgr32 rgb24 bgr24 rgb16 "
-    "bgr16 rgb15 bgr15), fullscreen-only, NNhz";
+// What ZELVO_SCREEN takes, the formats named from the table of layouts.
+const std::string& screen_expects() {
+  static const std::string text = [] {
+    std::string names;
+    for (const PixelLayout& l : served_layouts()) names += (names.empty() ? "" : " ") + std::string(l.name);
+    return "expected comma-separated items: WxH, a pixel format (" + names + "), fullscreen-only, NNhz";
+  }();
+  return text;
+}
 
 // A decimal number from 1 to `max` filling the whole text.
 bool parse_count(const std::string& text, int64_t max, int64_t& value) {
@@ -28,17 +34,18 @@ bool parse_count(const std::string& text, int64_t max, int64_t& value) {
   return value >= 1 && value <= max;
 }
 
-const color_space kServedFormats[] = {B_RGB32, B_RGB32_BIG, B_RGB24, B_RGB24_BIG,
-                                      B_RGB16, B_RGB16_BIG, B_RGB15, B_RGB15_BIG};
-
 bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std::string& why) {
-  for (color_space f : kServedFormats) {
-    if (item == format_name(f)) {
-      s.format = f;
-      s.bits_per_pixel = 0;
-      if (flags) flags->format_given = true;
-      return true;
-    }
+  if (const PixelLayout* layout = layout_named(item)) {
+    s.format = layout->format;
+    s.bits_per_pixel = 0;
+    if (flags) flags->format_given = true;
+    return true;
+  }
+  // The red/blue-exchanged names of old: no served format has those layouts.
+  if (item.size() > 3 && item.compare(0, 3, "bgr") == 0 && layout_named("rgb" + item.substr(3))) {
+    why = "'" + item + "' is not a pixel format (formats have the platform's names; a _big one is the same " +
+          "word stored high byte first)";
+    return false;
   }
   if (item == "fullscreen-only") {
     s.window_mode = false;
@@ -80,12 +87,12 @@ bool parse_screen(const char* text, ScreenSettings& settings, Settings* flags, s
     if (item.empty()) continue;
     any = true;
     if (!parse_item(item, s, flags, why)) {
-      error = std::string("ZELVO_SCREEN: ") + why + "; " + kScreenExpects;
+      error = std::string("ZELVO_SCREEN: ") + why + "; " + screen_expects();
       return false;
     }
   }
   if (!any) {
-    error = std::string("ZELVO_SCREEN: empty; ") + kScreenExpects;
+    error = std::string("ZELVO_SCREEN: empty; ") + screen_expects();
     return false;
   }
   settings = s;

@@ -18,6 +18,11 @@ void store16(unsigned char* p, uint32_t v) {
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
+void store16_be(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v >> 8);
+    p[1] = static_cast<unsigned char>(v);
+}
+
 __m256i load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 void store(unsigned char* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 void store(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -40,22 +45,34 @@ __m256i words555(__m256i p, __m256i multiplier) {
 // the four 64-bit groups back in pixel order. No word exceeds 0xFFFF, so nothing clamps.
 __m256i narrow(__m256i a, __m256i b) { return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8); }
 
-// Blocks of 32 pixels, then of 8, then single pixels through pack.
-template <__m256i (*Words)(__m256i, __m256i), uint32_t (*Pack)(uint32_t)>
+// Byte order of the 16-bit words: as they are (low byte first), or each word's two bytes
+// exchanged (high byte first).
+__m256i order16(__m256i w, bool big) {
+    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
+                                          1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    return big ? _mm256_shuffle_epi8(w, swap) : w;
+}
+__m128i order16(__m128i w, bool big) {
+    return big ? _mm_shuffle_epi8(w, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)) : w;
+}
+
+// Blocks of 32 pixels, then of 8, then single pixels through pack; each word low byte first,
+// or high byte first if big.
+template <__m256i (*Words)(__m256i, __m256i), uint32_t (*Pack)(uint32_t), bool big = false>
 void convert_16(void* destination, const void* source, uint32_t count, int32_t multiplier) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     const __m256i m = _mm256_set1_epi32(multiplier);
     uint32_t i = 0;
     for (; i + 32 <= count; i += 32, s += 128, d += 64) {
-        store(d, narrow(Words(load(s), m), Words(load(s + 32), m)));
-        store(d + 32, narrow(Words(load(s + 64), m), Words(load(s + 96), m)));
+        store(d, order16(narrow(Words(load(s), m), Words(load(s + 32), m)), big));
+        store(d + 32, order16(narrow(Words(load(s + 64), m), Words(load(s + 96), m)), big));
     }
     for (; i + 8 <= count; i += 8, s += 32, d += 16) {
         const __m256i w = Words(load(s), m);
-        store(d, _mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)));
+        store(d, order16(_mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)), big));
     }
-    for (; i < count; ++i, s += 4, d += 2) store16(d, Pack(load32(s)));
+    for (; i < count; ++i, s += 4, d += 2) big ? store16_be(d, Pack(load32(s))) : store16(d, Pack(load32(s)));
 }
 
 uint32_t rgb565(uint32_t p) { return ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F); }
@@ -93,6 +110,24 @@ void convert_24(void* destination, const void* source, uint32_t count, __m256i s
         d[0] = s[first];
         d[1] = s[second];
         d[2] = s[third];
+    }
+}
+
+// Blocks of 32 pixels, then of 8, each register shuffled; the tail one pixel at a time, its
+// word w written as the bytes w >> shift[0], ..., w >> shift[3] (a negative shift writes 0).
+void convert_32(unsigned char* d, const unsigned char* s, uint32_t count, __m256i shuffle, const int shift[4]) {
+    uint32_t i = 0;
+    for (; i + 32 <= count; i += 32, s += 128, d += 128) {
+        const __m256i a = load(s), b = load(s + 32), c = load(s + 64), e = load(s + 96);
+        store(d, _mm256_shuffle_epi8(a, shuffle));
+        store(d + 32, _mm256_shuffle_epi8(b, shuffle));
+        store(d + 64, _mm256_shuffle_epi8(c, shuffle));
+        store(d + 96, _mm256_shuffle_epi8(e, shuffle));
+    }
+    for (; i + 8 <= count; i += 8, s += 32, d += 32) store(d, _mm256_shuffle_epi8(load(s), shuffle));
+    for (; i < count; ++i, s += 4, d += 4) {
+        const uint32_t p = load32(s);
+        for (int b = 0; b < 4; ++b) d[b] = shift[b] < 0 ? 0 : static_cast<unsigned char>(p >> shift[b]);
     }
 }
 
@@ -139,29 +174,28 @@ void avx2_convert_32_to_24_bgr888(void* destination, const void* source, uint32_
 
 // Red and blue exchanged, byte 3 cleared: R, G, B, 0.
 void avx2_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count) {
-    auto* d = static_cast<unsigned char*>(destination);
-    auto* s = static_cast<const unsigned char*>(source);
+    static const int shift[4] = {16, 8, 0, -1};
     const __m256i shuffle = _mm256_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1,  //
                                              2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
-    uint32_t i = 0;
-    for (; i + 32 <= count; i += 32, s += 128, d += 128) {
-        const __m256i a = load(s), b = load(s + 32), c = load(s + 64), e = load(s + 96);
-        store(d, _mm256_shuffle_epi8(a, shuffle));
-        store(d + 32, _mm256_shuffle_epi8(b, shuffle));
-        store(d + 64, _mm256_shuffle_epi8(c, shuffle));
-        store(d + 96, _mm256_shuffle_epi8(e, shuffle));
-    }
-    for (; i + 8 <= count; i += 8, s += 32, d += 32) store(d, _mm256_shuffle_epi8(load(s), shuffle));
-    for (; i < count; ++i, s += 4, d += 4) {
-        d[0] = s[2];
-        d[1] = s[1];
-        d[2] = s[0];
-        d[3] = 0;
-    }
+    convert_32(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source), count, shuffle,
+               shift);
+}
+
+// Each word's bytes reversed: byte 3, R, G, B.
+void avx2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count) {
+    static const int shift[4] = {24, 16, 8, 0};
+    const __m256i shuffle = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,  //
+                                             3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    convert_32(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source), count, shuffle,
+               shift);
 }
 
 void avx2_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
     convert_16<words565, rgb565>(destination, source, count, 0x20000004);
+}
+
+void avx2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count) {
+    convert_16<words565, rgb565, true>(destination, source, count, 0x20000004);
 }
 
 void avx2_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
@@ -170,6 +204,10 @@ void avx2_convert_32_to_16_bgr565(void* destination, const void* source, uint32_
 
 void avx2_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
     convert_16<words555, rgb555>(destination, source, count, 0x20000008);
+}
+
+void avx2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count) {
+    convert_16<words555, rgb555, true>(destination, source, count, 0x20000008);
 }
 
 void avx2_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {

@@ -35,20 +35,34 @@ ZELVO_INTERNAL void mmx_convert_32_to_16_rgb565(void* destination, const void* s
 ZELVO_INTERNAL void mmx_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void mmx_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void mmx_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
+// The big-endian layouts: each pixel's word high byte first. 32-bit: byte 3, R, G, B.
+ZELVO_INTERNAL void mmx_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void mmx_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void mmx_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
+#ifdef ZELVO_CONVERT_PORTABLE
+// Pixels to bytes B, G, R, byte 3 whatever the host's byte order (the copy on a little-endian
+// host, a byte swap of each word on a big-endian one).
+ZELVO_INTERNAL void portable_convert_32_to_32_rgb888(void* destination, const void* source, uint32_t count);
+#endif
 
 // The same contract in wider registers, each file compiled for its instruction set alone.
-// Beyond the six, SSSE3 and AVX2 have byte-shuffle versions of the red/blue-exchanged
-// 32-bit (R, G, B, 0) and 24-bit (R, G, B) layouts, and SSSE3 a shuffle 24-bit B, G, R.
+// Beyond the nine, SSSE3 and AVX2 have byte-shuffle versions of the red/blue-exchanged
+// 32-bit (R, G, B, 0) and 24-bit (R, G, B) layouts, and SSSE3 a shuffle 24-bit B, G, R and a
+// shuffle big-endian 32-bit layout.
 ZELVO_INTERNAL void sse2_memcpy(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void sse2_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void sse2_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void sse2_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void sse2_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void sse2_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
 
 ZELVO_INTERNAL void ssse3_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void ssse3_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void ssse3_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void ssse3_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
 
 ZELVO_INTERNAL void avx2_memcpy(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void avx2_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
@@ -58,6 +72,9 @@ ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555(void* destination, const void* 
 ZELVO_INTERNAL void avx2_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void avx2_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void avx2_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
 
 // Instruction-set levels of the converters, lowest first. The portable build has only the
 // first, its plain C++ routines.
@@ -68,17 +85,20 @@ enum zelvo_convert_level {
     ZELVO_LEVEL_AVX2 = 3,
 };
 
-// What one level runs for each converter, all as (destination, source, count); copy counts bytes.
+// What one level runs for each converter, all as (destination, source, count in pixels).
 typedef void (*zelvo_block_routine)(void* destination, const void* source, uint32_t count);
 typedef struct zelvo_routine_set {
     int32_t level;
-    zelvo_block_routine copy_32;
+    zelvo_block_routine rgb_32;
+    zelvo_block_routine rgb_32_be;
     zelvo_block_routine bgr_32;
     zelvo_block_routine rgb_24;
     zelvo_block_routine bgr_24;
     zelvo_block_routine rgb_565;
+    zelvo_block_routine rgb_565_be;
     zelvo_block_routine bgr_565;
     zelvo_block_routine rgb_555;
+    zelvo_block_routine rgb_555_be;
     zelvo_block_routine bgr_555;
 } zelvo_routine_set;
 

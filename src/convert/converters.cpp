@@ -1,5 +1,5 @@
-// The eight converters, the routines each level runs for them, and the choice among the
-// converters by the frame buffer's color_space code.
+// The converters, the routines each level runs for them, and the choice among the converters
+// by the frame buffer's color_space code.
 #include <GraphicsDefs.h>
 
 #include <atomic>
@@ -10,15 +10,31 @@
 
 namespace {
 
+constexpr bool same(int zelvo, color_space platform) { return zelvo == static_cast<int>(platform); }
+static_assert(same(ZELVO_RGB32, B_RGB32) && same(ZELVO_RGB32_BIG, B_RGB32_BIG) && same(ZELVO_RGB24, B_RGB24) &&
+                  same(ZELVO_RGB24_BIG, B_RGB24_BIG) && same(ZELVO_RGB16, B_RGB16) &&
+                  same(ZELVO_RGB16_BIG, B_RGB16_BIG) && same(ZELVO_RGB15, B_RGB15) &&
+                  same(ZELVO_RGB15_BIG, B_RGB15_BIG),
+              "the header's codes are the platform's");
+
+// Picture pixels are host-order words: the loops take the channels from the word, never from
+// its bytes in memory, so they write the same bytes on any host.
+inline uint32_t load32(const unsigned char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 // Red and blue exchanged, the fourth byte 0: R, G, B, 0 in memory.
 void loop_32_to_32_bgr888(void* destination, const void* source, uint32_t count) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     for (uint32_t i = 0; i < count; ++i, s += 4, d += 4) {
-        uint32_t p;
-        std::memcpy(&p, s, 4);
-        const uint32_t q = ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
-        std::memcpy(d, &q, 4);
+        const uint32_t p = load32(s);
+        d[0] = static_cast<unsigned char>(p >> 16);
+        d[1] = static_cast<unsigned char>(p >> 8);
+        d[2] = static_cast<unsigned char>(p);
+        d[3] = 0;
     }
 }
 
@@ -27,28 +43,46 @@ void loop_32_to_24_bgr888(void* destination, const void* source, uint32_t count)
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     for (uint32_t i = 0; i < count; ++i, s += 4, d += 3) {
-        d[0] = s[2];
-        d[1] = s[1];
-        d[2] = s[0];
+        const uint32_t p = load32(s);
+        d[0] = static_cast<unsigned char>(p >> 16);
+        d[1] = static_cast<unsigned char>(p >> 8);
+        d[2] = static_cast<unsigned char>(p);
     }
 }
+
+#ifndef ZELVO_CONVERT_PORTABLE
+// The 32-bit copy of a level, counted in pixels (the copies count bytes).
+template <zelvo_block_routine copy>
+void copy_pixels(void* destination, const void* source, uint32_t count) {
+    copy(destination, source, count * 4);
+}
+#endif
 
 // Indexed by level. Below SSSE3 the two red/blue-exchanged 8-bit layouts keep their loops.
 // The AVX2 level copies with SSE2: 32-byte moves measured slower out of cache, as fast in it.
 const zelvo_routine_set kLevels[] = {
-    {ZELVO_LEVEL_MMX, mmx_memcpy, loop_32_to_32_bgr888, mmx_convert_32_to_24_rgb888, loop_32_to_24_bgr888,
-     mmx_convert_32_to_16_rgb565, mmx_convert_32_to_16_bgr565, mmx_convert_32_to_16_rgb555,
-     mmx_convert_32_to_16_bgr555},
-#ifndef ZELVO_CONVERT_PORTABLE
-    {ZELVO_LEVEL_SSE2, sse2_memcpy, loop_32_to_32_bgr888, sse2_convert_32_to_24_rgb888, loop_32_to_24_bgr888,
-     sse2_convert_32_to_16_rgb565, sse2_convert_32_to_16_bgr565, sse2_convert_32_to_16_rgb555,
-     sse2_convert_32_to_16_bgr555},
-    {ZELVO_LEVEL_SSSE3, sse2_memcpy, ssse3_convert_32_to_32_bgr888, ssse3_convert_32_to_24_rgb888,
-     ssse3_convert_32_to_24_bgr888, sse2_convert_32_to_16_rgb565, sse2_convert_32_to_16_bgr565,
-     sse2_convert_32_to_16_rgb555, sse2_convert_32_to_16_bgr555},
-    {ZELVO_LEVEL_AVX2, sse2_memcpy, avx2_convert_32_to_32_bgr888, avx2_convert_32_to_24_rgb888,
-     avx2_convert_32_to_24_bgr888, avx2_convert_32_to_16_rgb565, avx2_convert_32_to_16_bgr565,
-     avx2_convert_32_to_16_rgb555, avx2_convert_32_to_16_bgr555},
+#ifdef ZELVO_CONVERT_PORTABLE
+    {ZELVO_LEVEL_MMX, portable_convert_32_to_32_rgb888, mmx_convert_32_to_32_rgb888_be, loop_32_to_32_bgr888,
+     mmx_convert_32_to_24_rgb888, loop_32_to_24_bgr888, mmx_convert_32_to_16_rgb565,
+     mmx_convert_32_to_16_rgb565_be, mmx_convert_32_to_16_bgr565, mmx_convert_32_to_16_rgb555,
+     mmx_convert_32_to_16_rgb555_be, mmx_convert_32_to_16_bgr555},
+#else
+    {ZELVO_LEVEL_MMX, copy_pixels<mmx_memcpy>, mmx_convert_32_to_32_rgb888_be, loop_32_to_32_bgr888,
+     mmx_convert_32_to_24_rgb888, loop_32_to_24_bgr888, mmx_convert_32_to_16_rgb565,
+     mmx_convert_32_to_16_rgb565_be, mmx_convert_32_to_16_bgr565, mmx_convert_32_to_16_rgb555,
+     mmx_convert_32_to_16_rgb555_be, mmx_convert_32_to_16_bgr555},
+    {ZELVO_LEVEL_SSE2, copy_pixels<sse2_memcpy>, sse2_convert_32_to_32_rgb888_be, loop_32_to_32_bgr888,
+     sse2_convert_32_to_24_rgb888, loop_32_to_24_bgr888, sse2_convert_32_to_16_rgb565,
+     sse2_convert_32_to_16_rgb565_be, sse2_convert_32_to_16_bgr565, sse2_convert_32_to_16_rgb555,
+     sse2_convert_32_to_16_rgb555_be, sse2_convert_32_to_16_bgr555},
+    {ZELVO_LEVEL_SSSE3, copy_pixels<sse2_memcpy>, ssse3_convert_32_to_32_rgb888_be, ssse3_convert_32_to_32_bgr888,
+     ssse3_convert_32_to_24_rgb888, ssse3_convert_32_to_24_bgr888, sse2_convert_32_to_16_rgb565,
+     sse2_convert_32_to_16_rgb565_be, sse2_convert_32_to_16_bgr565, sse2_convert_32_to_16_rgb555,
+     sse2_convert_32_to_16_rgb555_be, sse2_convert_32_to_16_bgr555},
+    {ZELVO_LEVEL_AVX2, copy_pixels<sse2_memcpy>, avx2_convert_32_to_32_rgb888_be, avx2_convert_32_to_32_bgr888,
+     avx2_convert_32_to_24_rgb888, avx2_convert_32_to_24_bgr888, avx2_convert_32_to_16_rgb565,
+     avx2_convert_32_to_16_rgb565_be, avx2_convert_32_to_16_bgr565, avx2_convert_32_to_16_rgb555,
+     avx2_convert_32_to_16_rgb555_be, avx2_convert_32_to_16_bgr555},
 #endif
 };
 
@@ -96,7 +130,11 @@ int32_t zelvo_convert_force_level(int32_t level) {
 }
 
 void zelvo_convert_32_to_32_rgb888(const void* source, void* destination, uint32_t count) {
-    active().copy_32(destination, source, count * 4);
+    active().rgb_32(destination, source, count);
+}
+
+void zelvo_convert_32_to_32_rgb888_be(const void* source, void* destination, uint32_t count) {
+    active().rgb_32_be(destination, source, count);
 }
 
 void zelvo_convert_32_to_32_bgr888(const void* source, void* destination, uint32_t count) {
@@ -115,6 +153,10 @@ void zelvo_convert_32_to_16_rgb565(const void* source, void* destination, uint32
     active().rgb_565(destination, source, count);
 }
 
+void zelvo_convert_32_to_16_rgb565_be(const void* source, void* destination, uint32_t count) {
+    active().rgb_565_be(destination, source, count);
+}
+
 void zelvo_convert_32_to_16_bgr565(const void* source, void* destination, uint32_t count) {
     active().bgr_565(destination, source, count);
 }
@@ -123,22 +165,26 @@ void zelvo_convert_32_to_16_rgb555(const void* source, void* destination, uint32
     active().rgb_555(destination, source, count);
 }
 
+void zelvo_convert_32_to_16_rgb555_be(const void* source, void* destination, uint32_t count) {
+    active().rgb_555_be(destination, source, count);
+}
+
 void zelvo_convert_32_to_16_bgr555(const void* source, void* destination, uint32_t count) {
     active().bgr_555(destination, source, count);
 }
 
-// Whole codes only: a served code with any other bit set is not served. The _BIG partners
-// exchange red and blue; 16-bit words are stored low byte first for both.
+// Whole codes only: a served code with any other bit set is not served. A _BIG code is the
+// same word as its partner, stored high byte first; for 24 bits that is the R, G, B loop.
 zelvo_converter zelvo_request_converter(int32_t format) {
     switch (static_cast<uint32_t>(format)) {
         case B_RGB32: return zelvo_convert_32_to_32_rgb888;
-        case B_RGB32_BIG: return zelvo_convert_32_to_32_bgr888;
+        case B_RGB32_BIG: return zelvo_convert_32_to_32_rgb888_be;
         case B_RGB24: return zelvo_convert_32_to_24_rgb888;
         case B_RGB24_BIG: return zelvo_convert_32_to_24_bgr888;
         case B_RGB16: return zelvo_convert_32_to_16_rgb565;
-        case B_RGB16_BIG: return zelvo_convert_32_to_16_bgr565;
+        case B_RGB16_BIG: return zelvo_convert_32_to_16_rgb565_be;
         case B_RGB15: return zelvo_convert_32_to_16_rgb555;
-        case B_RGB15_BIG: return zelvo_convert_32_to_16_bgr555;
+        case B_RGB15_BIG: return zelvo_convert_32_to_16_rgb555_be;
         default: return nullptr;
     }
 }

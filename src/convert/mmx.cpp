@@ -24,6 +24,19 @@ inline void store16(unsigned char* p, uint32_t v) {
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
+inline void store16_be(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v >> 8);
+    p[1] = static_cast<unsigned char>(v);
+}
+
+// Exchanges the two bytes of every 16-bit lane of register r, using t: the big-endian order of
+// the 16-bit layouts.
+#define MMX_SWAP16(r, t)          \
+    "movq %%" r ", %%" t "\n\t"   \
+    "psllw $8, %%" r "\n\t"        \
+    "psrlw $8, %%" t "\n\t"        \
+    "por %%" t ", %%" r "\n\t"
+
 // 5-5-5 word of one pixel in the order the multiplier selects.
 inline uint32_t pack555(uint32_t p, bool bgr) {
     const uint32_t g = (p >> 6) & 0x03E0;
@@ -57,12 +70,27 @@ inline uint32_t pack565(uint32_t low_colour, uint32_t green, uint32_t high_colou
 
 // The shared 5-5-5 body. Blocks of eight pixels, done as two halves of four: while one half is
 // shifted, narrowed and stored, the loads and multiply-adds of the other are under way, the first
-// half of the next block only once it is known to exist.
-void convert_555(unsigned char* d, const unsigned char* s, uint32_t count, const uint64_t& multiplier,
-                 bool bgr) {
-    uintptr_t blocks = count / 8;
-    // Half A: pixels 0-3 in mm0/mm1, their blue/red products in mm4/mm5. Half B: pixels 4-7 in
-    // mm2/mm3 and mm6/mm7. Stage 1 loads and multiplies, stage 2 adds green, shifts and stores.
+// half of the next block only once it is known to exist. swap_a and swap_b turn each half's
+// words high byte first (or are empty).
+#define MMX_555_BLOCKS(swap_a, swap_b)                                                            \
+    asm volatile("test %2, %2\n\t"                                                                \
+                 "jz 3f\n\t" HALF_STAGE1(0, "mm0", "mm1", "mm4", "mm5") "1:\n\t" HALF_STAGE1(      \
+                     16, "mm2", "mm3", "mm6", "mm7") HALF_STAGE2(0, "mm0", "mm1", "mm4", "mm5", swap_a) \
+                     "add $32, %1\n\t"                                                            \
+                     "dec %2\n\t"                                                                 \
+                     "jz 2f\n\t" HALF_STAGE1(0, "mm0", "mm1", "mm4", "mm5")                         \
+                         HALF_STAGE2(8, "mm2", "mm3", "mm6", "mm7", swap_b) "add $16, %0\n\t"      \
+                     "jmp 1b\n"                                                                    \
+                     "2:\n\t" HALF_STAGE2(8, "mm2", "mm3", "mm6", "mm7", swap_b) "add $16, %0\n"  \
+                     "3:\n\t"                                                                     \
+                     "emms"                                                                       \
+                 : "+r"(d), "+r"(s), "+r"(blocks)                                                 \
+                 : "m"(mmx_constants.mmx_mask_blue_red5), "m"(mmx_constants.mmx_mask_green5),      \
+                   "m"(multiplier)                                                                \
+                 : MMX_CLOBBERS)
+
+// Half A: pixels 0-3 in mm0/mm1, their blue/red products in mm4/mm5. Half B: pixels 4-7 in
+// mm2/mm3 and mm6/mm7. Stage 1 loads and multiplies, stage 2 adds green, shifts and stores.
 #define HALF_STAGE1(offset, p0, p1, t0, t1)        \
     "movq " #offset "(%1), %%" p0 "\n\t"           \
     "movq " #offset "+8(%1), %%" p1 "\n\t"         \
@@ -72,41 +100,32 @@ void convert_555(unsigned char* d, const unsigned char* s, uint32_t count, const
     "pand %3, %%" t1 "\n\t"                        \
     "pmaddwd %5, %%" t0 "\n\t"                     \
     "pmaddwd %5, %%" t1 "\n\t"
-#define HALF_STAGE2(offset, p0, p1, t0, t1)        \
+#define HALF_STAGE2(offset, p0, p1, t0, t1, swap)  \
     "pand %4, %%" p0 "\n\t"                        \
     "pand %4, %%" p1 "\n\t"                        \
     "por %%" t0 ", %%" p0 "\n\t"                   \
     "por %%" t1 ", %%" p1 "\n\t"                   \
     "psrld $6, %%" p0 "\n\t"                       \
     "psrld $6, %%" p1 "\n\t"                       \
-    "packssdw %%" p1 ", %%" p0 "\n\t"              \
+    "packssdw %%" p1 ", %%" p0 "\n\t" swap          \
     "movq %%" p0 ", " #offset "(%0)\n\t"
-    asm volatile(
-        "test %2, %2\n\t"
-        "jz 3f\n\t"
-        HALF_STAGE1(0, "mm0", "mm1", "mm4", "mm5")
-        "1:\n\t"
-        HALF_STAGE1(16, "mm2", "mm3", "mm6", "mm7")
-        HALF_STAGE2(0, "mm0", "mm1", "mm4", "mm5")
-        "add $32, %1\n\t"
-        "dec %2\n\t"
-        "jz 2f\n\t"
-        HALF_STAGE1(0, "mm0", "mm1", "mm4", "mm5")
-        HALF_STAGE2(8, "mm2", "mm3", "mm6", "mm7")
-        "add $16, %0\n\t"
-        "jmp 1b\n"
-        "2:\n\t"
-        HALF_STAGE2(8, "mm2", "mm3", "mm6", "mm7")
-        "add $16, %0\n"
-        "3:\n\t"
-        "emms"
-        : "+r"(d), "+r"(s), "+r"(blocks)
-        : "m"(mmx_constants.mmx_mask_blue_red5), "m"(mmx_constants.mmx_mask_green5), "m"(multiplier)
-        : MMX_CLOBBERS);
+
+template <bool big>
+void convert_555(unsigned char* d, const unsigned char* s, uint32_t count, const uint64_t& multiplier,
+                 bool bgr) {
+    uintptr_t blocks = count / 8;
+    if constexpr (big)
+        MMX_555_BLOCKS(MMX_SWAP16("mm0", "mm1"), MMX_SWAP16("mm2", "mm3"));
+    else
+        MMX_555_BLOCKS("", "");
+    for (uint32_t i = 0; i < count % 8; ++i, s += 4, d += 2) {
+        const uint32_t word = pack555(load32(s), bgr);
+        big ? store16_be(d, word) : store16(d, word);
+    }
+}
 #undef HALF_STAGE1
 #undef HALF_STAGE2
-    for (uint32_t i = 0; i < count % 8; ++i, s += 4, d += 2) store16(d, pack555(load32(s), bgr));
-}
+#undef MMX_555_BLOCKS
 
 }  // namespace
 
@@ -194,36 +213,50 @@ void mmx_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t
 // to 32-bit lanes (mm2, mm3) and are narrowed with signed saturation; the top field stays
 // masked in place, and narrowing its 16-bit lanes to bytes leaves (colour & 0xF8) << 8 per
 // pixel. Neither narrowing clamps anything.
+// The RGB 5-6-5 words of four pixels into mm0.
+#define MMX_RGB565_WORDS              \
+    "movq  (%1), %%mm0\n\t"          \
+    "movq 8(%1), %%mm1\n\t"          \
+    "movq %%mm0, %%mm2\n\t"          \
+    "movq %%mm1, %%mm3\n\t"          \
+    "movq %%mm0, %%mm4\n\t"          \
+    "movq %%mm1, %%mm5\n\t"          \
+    "pand %4, %%mm2\n\t" /* green */ \
+    "pand %4, %%mm3\n\t"             \
+    "pand %3, %%mm4\n\t" /* blue */  \
+    "pand %3, %%mm5\n\t"             \
+    "pslld $2, %%mm4\n\t"            \
+    "pslld $2, %%mm5\n\t"            \
+    "por %%mm4, %%mm2\n\t"           \
+    "por %%mm5, %%mm3\n\t"           \
+    "psrld $5, %%mm2\n\t"            \
+    "psrld $5, %%mm3\n\t"            \
+    "pand %5, %%mm0\n\t" /* red */   \
+    "pand %5, %%mm1\n\t"             \
+    "packssdw %%mm3, %%mm2\n\t"      \
+    "packuswb %%mm1, %%mm0\n\t"      \
+    "por %%mm2, %%mm0\n\t"
+
 void mmx_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     uintptr_t blocks = count / 4;
-    MMX_565_BLOCKS(d, s, blocks,
-                   "movq  (%1), %%mm0\n\t"
-                   "movq 8(%1), %%mm1\n\t"
-                   "movq %%mm0, %%mm2\n\t"
-                   "movq %%mm1, %%mm3\n\t"
-                   "movq %%mm0, %%mm4\n\t"
-                   "movq %%mm1, %%mm5\n\t"
-                   "pand %4, %%mm2\n\t"  // green
-                   "pand %4, %%mm3\n\t"
-                   "pand %3, %%mm4\n\t"  // blue
-                   "pand %3, %%mm5\n\t"
-                   "pslld $2, %%mm4\n\t"
-                   "pslld $2, %%mm5\n\t"
-                   "por %%mm4, %%mm2\n\t"
-                   "por %%mm5, %%mm3\n\t"
-                   "psrld $5, %%mm2\n\t"
-                   "psrld $5, %%mm3\n\t"
-                   "pand %5, %%mm0\n\t"  // red
-                   "pand %5, %%mm1\n\t"
-                   "packssdw %%mm3, %%mm2\n\t"
-                   "packuswb %%mm1, %%mm0\n\t"
-                   "por %%mm2, %%mm0\n\t"
-                   "movq %%mm0, (%0)\n\t",
-                   mmx_constants.mmx_mask_blue5, mmx_constants.mmx_mask_green6,
-                   mmx_constants.mmx_mask_red5);
+    MMX_565_BLOCKS(d, s, blocks, MMX_RGB565_WORDS "movq %%mm0, (%0)\n\t", mmx_constants.mmx_mask_blue5,
+                   mmx_constants.mmx_mask_green6, mmx_constants.mmx_mask_red5);
     for (uint32_t i = 0; i < count % 4; ++i, s += 4, d += 2) store16(d, pack565(s[0], s[1], s[2]));
+}
+
+// The same words, each stored high byte first.
+void mmx_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
+    uintptr_t blocks = count / 4;
+    MMX_565_BLOCKS(d, s, blocks, MMX_RGB565_WORDS MMX_SWAP16("mm0", "mm1") "movq %%mm0, (%0)\n\t",
+                   mmx_constants.mmx_mask_blue5, mmx_constants.mmx_mask_green6, mmx_constants.mmx_mask_red5);
+    for (uint32_t i = 0; i < count % 4; ++i, s += 4, d += 2) {
+        const uint32_t p = load32(s);
+        store16_be(d, pack565(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF));
+    }
 }
 
 void mmx_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
@@ -261,11 +294,60 @@ void mmx_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t
 }
 
 void mmx_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
-    convert_555(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source),
-                count, mmx_constants.mmx_mul_rgb555, false);
+    convert_555<false>(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source),
+                       count, mmx_constants.mmx_mul_rgb555, false);
 }
 
 void mmx_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
-    convert_555(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source),
-                count, mmx_constants.mmx_mul_bgr555, true);
+    convert_555<false>(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source),
+                       count, mmx_constants.mmx_mul_bgr555, true);
+}
+
+void mmx_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count) {
+    convert_555<true>(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source),
+                      count, mmx_constants.mmx_mul_rgb555, false);
+}
+
+// Each word's bytes reversed, blocks of eight pixels: in every 32-bit lane the 16-bit halves
+// change places (shifts by 16), then the bytes of each half (shifts by 8).
+void mmx_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
+    uintptr_t blocks = count / 8;
+#define SWAP_HALVES(r, t)         \
+    "movq %%" r ", %%" t "\n\t"   \
+    "pslld $16, %%" r "\n\t"       \
+    "psrld $16, %%" t "\n\t"       \
+    "por %%" t ", %%" r "\n\t"
+    asm volatile(
+        "test %2, %2\n\t"
+        "jz 2f\n"
+        "1:\n\t"
+        "movq   (%1), %%mm0\n\t"
+        "movq  8(%1), %%mm1\n\t"
+        "movq 16(%1), %%mm2\n\t"
+        "movq 24(%1), %%mm3\n\t"
+        SWAP_HALVES("mm0", "mm4") SWAP_HALVES("mm1", "mm5") SWAP_HALVES("mm2", "mm6") SWAP_HALVES("mm3", "mm7")
+        MMX_SWAP16("mm0", "mm4") MMX_SWAP16("mm1", "mm5") MMX_SWAP16("mm2", "mm6") MMX_SWAP16("mm3", "mm7")
+        "movq %%mm0,   (%0)\n\t"
+        "movq %%mm1,  8(%0)\n\t"
+        "movq %%mm2, 16(%0)\n\t"
+        "movq %%mm3, 24(%0)\n\t"
+        "add $32, %1\n\t"
+        "add $32, %0\n\t"
+        "dec %2\n\t"
+        "jnz 1b\n"
+        "2:\n\t"
+        "emms"
+        : "+r"(d), "+r"(s), "+r"(blocks)
+        :
+        : MMX_CLOBBERS);
+#undef SWAP_HALVES
+    for (uint32_t i = 0; i < count % 8; ++i, s += 4, d += 4) {
+        const uint32_t p = load32(s);
+        d[0] = static_cast<unsigned char>(p >> 24);
+        d[1] = static_cast<unsigned char>(p >> 16);
+        d[2] = static_cast<unsigned char>(p >> 8);
+        d[3] = static_cast<unsigned char>(p);
+    }
 }

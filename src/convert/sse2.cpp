@@ -18,6 +18,11 @@ void store16(unsigned char* p, uint32_t v) {
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
+void store16_be(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v >> 8);
+    p[1] = static_cast<unsigned char>(v);
+}
+
 __m128i load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 void store(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
@@ -36,21 +41,35 @@ __m128i words555(__m128i p, __m128i multiplier) {
     return _mm_srli_epi32(_mm_or_si128(t, _mm_and_si128(p, _mm_set1_epi32(0x0000F800))), 6);
 }
 
-// Blocks of 16 pixels, then of 4, each four pixels' words narrowed with signed saturation
-// (no value clamps); the tail one pixel at a time through pack.
-template <__m128i (*Words)(__m128i, __m128i), uint32_t (*Pack)(uint32_t)>
+// The two bytes of every 16-bit lane exchanged.
+__m128i swap16(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
+
+// The four bytes of every 32-bit lane reversed: its 16-bit halves change places, then the bytes
+// of each half.
+__m128i reverse(__m128i v) { return swap16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1)); }
+
+// Eight pixels' words narrowed with signed saturation (no value clamps), high byte first if big.
+template <__m128i (*Words)(__m128i, __m128i), bool big>
+__m128i narrow(__m128i a, __m128i b, __m128i m) {
+    const __m128i w = _mm_packs_epi32(Words(a, m), Words(b, m));
+    return big ? swap16(w) : w;
+}
+
+// Blocks of 16 pixels, then of 4, then the tail one pixel at a time through pack; each word
+// low byte first, or high byte first if big.
+template <__m128i (*Words)(__m128i, __m128i), uint32_t (*Pack)(uint32_t), bool big = false>
 void convert_16(void* destination, const void* source, uint32_t count, int32_t multiplier) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     const __m128i m = _mm_set1_epi32(multiplier);
     uint32_t i = 0;
     for (; i + 16 <= count; i += 16, s += 64, d += 32) {
-        store(d, _mm_packs_epi32(Words(load(s), m), Words(load(s + 16), m)));
-        store(d + 16, _mm_packs_epi32(Words(load(s + 32), m), Words(load(s + 48), m)));
+        store(d, narrow<Words, big>(load(s), load(s + 16), m));
+        store(d + 16, narrow<Words, big>(load(s + 32), load(s + 48), m));
     }
     for (; i + 4 <= count; i += 4, s += 16, d += 8)
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packs_epi32(Words(load(s), m), m));
-    for (; i < count; ++i, s += 4, d += 2) store16(d, Pack(load32(s)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), narrow<Words, big>(load(s), m, m));
+    for (; i < count; ++i, s += 4, d += 2) big ? store16_be(d, Pack(load32(s))) : store16(d, Pack(load32(s)));
 }
 
 uint32_t rgb565(uint32_t p) { return ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F); }
@@ -111,6 +130,10 @@ void sse2_convert_32_to_16_rgb565(void* destination, const void* source, uint32_
     convert_16<words565, rgb565>(destination, source, count, 0x20000004);
 }
 
+void sse2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count) {
+    convert_16<words565, rgb565, true>(destination, source, count, 0x20000004);
+}
+
 void sse2_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
     convert_16<words565, bgr565>(destination, source, count, 0x00042000);
 }
@@ -119,6 +142,32 @@ void sse2_convert_32_to_16_rgb555(void* destination, const void* source, uint32_
     convert_16<words555, rgb555>(destination, source, count, 0x20000008);
 }
 
+void sse2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count) {
+    convert_16<words555, rgb555, true>(destination, source, count, 0x20000008);
+}
+
 void sse2_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
     convert_16<words555, bgr555>(destination, source, count, 0x00082000);
+}
+
+// Each word's bytes reversed. Blocks of 16 pixels, then of 4, then single pixels.
+void sse2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16, s += 64, d += 64) {
+        const __m128i a = load(s), b = load(s + 16), c = load(s + 32), e = load(s + 48);
+        store(d, reverse(a));
+        store(d + 16, reverse(b));
+        store(d + 32, reverse(c));
+        store(d + 48, reverse(e));
+    }
+    for (; i + 4 <= count; i += 4, s += 16, d += 16) store(d, reverse(load(s)));
+    for (; i < count; ++i, s += 4, d += 4) {
+        const uint32_t p = load32(s);
+        d[0] = static_cast<unsigned char>(p >> 24);
+        d[1] = static_cast<unsigned char>(p >> 16);
+        d[2] = static_cast<unsigned char>(p >> 8);
+        d[3] = static_cast<unsigned char>(p);
+    }
 }

@@ -1,6 +1,6 @@
-// Byte-shuffle routines in SSSE3, four pixels a register: the 24-bit layouts and the
-// red/blue-exchanged 32-bit one. Compiled with SSSE3 enabled for this file alone; it includes
-// no header that defines functions of its own.
+// Byte-shuffle routines in SSSE3, four pixels a register: the 24-bit layouts, the
+// red/blue-exchanged 32-bit one and the big-endian 32-bit one. Compiled with SSSE3 enabled for
+// this file alone; it includes no header that defines functions of its own.
 #include <tmmintrin.h>
 
 #include "convert_routines.h"
@@ -38,6 +38,25 @@ void convert_24(void* destination, const void* source, uint32_t count, __m128i s
     }
 }
 
+// Blocks of 16 pixels, then of 4, each register shuffled; the tail one pixel at a time, its
+// word w written as the bytes w >> shift[0], ..., w >> shift[3] (a negative shift writes 0).
+void convert_32(unsigned char* d, const unsigned char* s, uint32_t count, __m128i shuffle, const int shift[4]) {
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16, s += 64, d += 64) {
+        const __m128i a = load(s), b = load(s + 16), c = load(s + 32), e = load(s + 48);
+        store(d, _mm_shuffle_epi8(a, shuffle));
+        store(d + 16, _mm_shuffle_epi8(b, shuffle));
+        store(d + 32, _mm_shuffle_epi8(c, shuffle));
+        store(d + 48, _mm_shuffle_epi8(e, shuffle));
+    }
+    for (; i + 4 <= count; i += 4, s += 16, d += 16) store(d, _mm_shuffle_epi8(load(s), shuffle));
+    for (; i < count; ++i, s += 4, d += 4) {
+        uint32_t p;
+        __builtin_memcpy(&p, s, 4);
+        for (int b = 0; b < 4; ++b) d[b] = shift[b] < 0 ? 0 : static_cast<unsigned char>(p >> shift[b]);
+    }
+}
+
 }  // namespace
 
 void ssse3_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
@@ -52,22 +71,14 @@ void ssse3_convert_32_to_24_bgr888(void* destination, const void* source, uint32
 
 // Red and blue exchanged, byte 3 cleared: R, G, B, 0.
 void ssse3_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count) {
-    auto* d = static_cast<unsigned char*>(destination);
-    auto* s = static_cast<const unsigned char*>(source);
-    const __m128i shuffle = _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
-    uint32_t i = 0;
-    for (; i + 16 <= count; i += 16, s += 64, d += 64) {
-        const __m128i a = load(s), b = load(s + 16), c = load(s + 32), e = load(s + 48);
-        store(d, _mm_shuffle_epi8(a, shuffle));
-        store(d + 16, _mm_shuffle_epi8(b, shuffle));
-        store(d + 32, _mm_shuffle_epi8(c, shuffle));
-        store(d + 48, _mm_shuffle_epi8(e, shuffle));
-    }
-    for (; i + 4 <= count; i += 4, s += 16, d += 16) store(d, _mm_shuffle_epi8(load(s), shuffle));
-    for (; i < count; ++i, s += 4, d += 4) {
-        d[0] = s[2];
-        d[1] = s[1];
-        d[2] = s[0];
-        d[3] = 0;
-    }
+    static const int shift[4] = {16, 8, 0, -1};
+    convert_32(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source), count,
+               _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1), shift);
+}
+
+// Each word's bytes reversed: byte 3, R, G, B.
+void ssse3_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count) {
+    static const int shift[4] = {24, 16, 8, 0};
+    convert_32(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source), count,
+               _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12), shift);
 }

@@ -12,24 +12,46 @@
 extern "C" {
 #endif
 
-/* Converts count pixels from source into destination; neither needs alignment. */
+/* The platform's color_space codes of the eight served screen formats, and each one's bytes in
+   ascending address order for the pixel R, G, B (-: the picture's byte 3). Every layout is
+   defined by addresses, whatever the host's byte order. */
+enum {
+    ZELVO_RGB32 = 0x0008,     /* B, G, R, - */
+    ZELVO_RGB32_BIG = 0x1008, /* -, R, G, B */
+    ZELVO_RGB24 = 0x0003,     /* B, G, R */
+    ZELVO_RGB24_BIG = 0x1003, /* R, G, B */
+    ZELVO_RGB16 = 0x0005,     /* the word R5 G6 B5 (top bit down), low byte first */
+    ZELVO_RGB16_BIG = 0x1005, /* the same word, high byte first */
+    ZELVO_RGB15 = 0x0010,     /* the word 0 R5 G5 B5, low byte first */
+    ZELVO_RGB15_BIG = 0x1010  /* the same word, high byte first */
+};
+
+/* Converts count pixels from source into destination; neither needs alignment. The source is
+   count 32-bit words 0x00RRGGBB in the host's byte order. */
 typedef void (*zelvo_converter)(const void* source, void* destination, uint32_t count);
 
-/* 32-bit copy: B, G, R, source byte 3. */
+/* 32-bit copy: B, G, R, source byte 3 (ZELVO_RGB32). */
 ZELVO_EXPORT void zelvo_convert_32_to_32_rgb888(const void* source, void* destination, uint32_t count);
+/* 32-bit, the same word high byte first: source byte 3, R, G, B (ZELVO_RGB32_BIG). */
+ZELVO_EXPORT void zelvo_convert_32_to_32_rgb888_be(const void* source, void* destination, uint32_t count);
 /* 32-bit, red and blue exchanged: R, G, B, 0. */
 ZELVO_EXPORT void zelvo_convert_32_to_32_bgr888(const void* source, void* destination, uint32_t count);
-/* 24-bit: B, G, R. */
+/* 24-bit: B, G, R (ZELVO_RGB24). */
 ZELVO_EXPORT void zelvo_convert_32_to_24_rgb888(const void* source, void* destination, uint32_t count);
-/* 24-bit, red and blue exchanged: R, G, B. */
+/* 24-bit, red and blue exchanged: R, G, B, which is also the word high byte first (ZELVO_RGB24_BIG). */
 ZELVO_EXPORT void zelvo_convert_32_to_24_bgr888(const void* source, void* destination, uint32_t count);
-/* 16-bit words, low byte first: R5 G6 B5, B5 G6 R5, 0 R5 G5 B5, 0 B5 G5 R5 from the top bit down. */
+/* 16-bit words, low byte first: R5 G6 B5 (ZELVO_RGB16), B5 G6 R5, 0 R5 G5 B5 (ZELVO_RGB15),
+   0 B5 G5 R5 from the top bit down. */
 ZELVO_EXPORT void zelvo_convert_32_to_16_rgb565(const void* source, void* destination, uint32_t count);
 ZELVO_EXPORT void zelvo_convert_32_to_16_bgr565(const void* source, void* destination, uint32_t count);
 ZELVO_EXPORT void zelvo_convert_32_to_16_rgb555(const void* source, void* destination, uint32_t count);
 ZELVO_EXPORT void zelvo_convert_32_to_16_bgr555(const void* source, void* destination, uint32_t count);
+/* 16-bit words R5 G6 B5 (ZELVO_RGB16_BIG) and 0 R5 G5 B5 (ZELVO_RGB15_BIG), high byte first. */
+ZELVO_EXPORT void zelvo_convert_32_to_16_rgb565_be(const void* source, void* destination, uint32_t count);
+ZELVO_EXPORT void zelvo_convert_32_to_16_rgb555_be(const void* source, void* destination, uint32_t count);
 
-/* The converter for a color_space code of the platform, or null when the code is not served. */
+/* The converter for a color_space code of the platform (one of the ZELVO_ codes above), or null
+   when the code is not served. */
 ZELVO_EXPORT zelvo_converter zelvo_request_converter(int32_t format);
 
 #ifdef __cplusplus

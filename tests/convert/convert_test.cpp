@@ -50,6 +50,8 @@ const std::vector<Routine>& converters() {
         CONVERTER(zelvo_convert_32_to_24_rgb888, Rgb24),  CONVERTER(zelvo_convert_32_to_24_bgr888, Bgr24),
         CONVERTER(zelvo_convert_32_to_16_rgb565, Rgb565), CONVERTER(zelvo_convert_32_to_16_bgr565, Bgr565),
         CONVERTER(zelvo_convert_32_to_16_rgb555, Rgb555), CONVERTER(zelvo_convert_32_to_16_bgr555, Bgr555),
+        CONVERTER(zelvo_convert_32_to_32_rgb888_be, Rgb32Big), CONVERTER(zelvo_convert_32_to_16_rgb565_be, Rgb565Big),
+        CONVERTER(zelvo_convert_32_to_16_rgb555_be, Rgb555Big),
     };
     return all;
 }
@@ -64,16 +66,25 @@ const std::vector<Routine>& routines() {
             BLOCK(mmx_convert_32_to_16_bgr565, Bgr565, ZELVO_LEVEL_MMX),
             BLOCK(mmx_convert_32_to_16_rgb555, Rgb555, ZELVO_LEVEL_MMX),
             BLOCK(mmx_convert_32_to_16_bgr555, Bgr555, ZELVO_LEVEL_MMX),
-#ifndef ZELVO_CONVERT_PORTABLE
+            BLOCK(mmx_convert_32_to_32_rgb888_be, Rgb32Big, ZELVO_LEVEL_MMX),
+            BLOCK(mmx_convert_32_to_16_rgb565_be, Rgb565Big, ZELVO_LEVEL_MMX),
+            BLOCK(mmx_convert_32_to_16_rgb555_be, Rgb555Big, ZELVO_LEVEL_MMX),
+#ifdef ZELVO_CONVERT_PORTABLE
+            BLOCK(portable_convert_32_to_32_rgb888, Copy32, ZELVO_LEVEL_MMX),
+#else
             COPY(sse2_memcpy, ZELVO_LEVEL_SSE2),
             BLOCK(sse2_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_SSE2),
             BLOCK(sse2_convert_32_to_16_rgb565, Rgb565, ZELVO_LEVEL_SSE2),
             BLOCK(sse2_convert_32_to_16_bgr565, Bgr565, ZELVO_LEVEL_SSE2),
             BLOCK(sse2_convert_32_to_16_rgb555, Rgb555, ZELVO_LEVEL_SSE2),
             BLOCK(sse2_convert_32_to_16_bgr555, Bgr555, ZELVO_LEVEL_SSE2),
+            BLOCK(sse2_convert_32_to_32_rgb888_be, Rgb32Big, ZELVO_LEVEL_SSE2),
+            BLOCK(sse2_convert_32_to_16_rgb565_be, Rgb565Big, ZELVO_LEVEL_SSE2),
+            BLOCK(sse2_convert_32_to_16_rgb555_be, Rgb555Big, ZELVO_LEVEL_SSE2),
             BLOCK(ssse3_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_SSSE3),
             BLOCK(ssse3_convert_32_to_32_bgr888, Bgr32, ZELVO_LEVEL_SSSE3),
             BLOCK(ssse3_convert_32_to_24_bgr888, Bgr24, ZELVO_LEVEL_SSSE3),
+            BLOCK(ssse3_convert_32_to_32_rgb888_be, Rgb32Big, ZELVO_LEVEL_SSSE3),
             COPY(avx2_memcpy, ZELVO_LEVEL_AVX2),
             BLOCK(avx2_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_AVX2),
             BLOCK(avx2_convert_32_to_16_rgb565, Rgb565, ZELVO_LEVEL_AVX2),
@@ -82,6 +93,9 @@ const std::vector<Routine>& routines() {
             BLOCK(avx2_convert_32_to_16_bgr555, Bgr555, ZELVO_LEVEL_AVX2),
             BLOCK(avx2_convert_32_to_32_bgr888, Bgr32, ZELVO_LEVEL_AVX2),
             BLOCK(avx2_convert_32_to_24_bgr888, Bgr24, ZELVO_LEVEL_AVX2),
+            BLOCK(avx2_convert_32_to_32_rgb888_be, Rgb32Big, ZELVO_LEVEL_AVX2),
+            BLOCK(avx2_convert_32_to_16_rgb565_be, Rgb565Big, ZELVO_LEVEL_AVX2),
+            BLOCK(avx2_convert_32_to_16_rgb555_be, Rgb555Big, ZELVO_LEVEL_AVX2),
 #endif
         };
         list.insert(list.end(), converters().begin(), converters().end());
@@ -96,7 +110,7 @@ const char* levelName(int32_t level) {
 }
 
 const uint32_t kNamedPixels[] = {0x00FFFFFF, 0x00070307, 0x00080808, 0x00FF0000,
-                                 0x000000FF, 0xAB112233, 0xFF000000};
+                                 0x000000FF, 0x00123456, 0xAB112233, 0xFF000000};
 
 // True while x87 arithmetic works: an MMX state left dirty makes the first load overflow
 // the register stack and every result a NaN.
@@ -246,21 +260,30 @@ INSTANTIATE_TEST_SUITE_P(Routines, Sweep, ::testing::ValuesIn(routines()),
 TEST(Converters, NamedPixelsGiveTheirBytes) {
     struct Row {
         uint32_t pixel;
-        const char* bytes[8];  // in the order of the converters below
+        const char* bytes[11];  // in the order of the converters below
     };
     const Row rows[] = {
-        {0x00FFFFFF, {"FF FF FF 00", "FF FF FF 00", "FF FF FF", "FF FF FF", "FF FF", "FF FF", "FF 7F", "FF 7F"}},
-        {0x00070307, {"07 03 07 00", "07 03 07 00", "07 03 07", "07 03 07", "00 00", "00 00", "00 00", "00 00"}},
-        {0x00080808, {"08 08 08 00", "08 08 08 00", "08 08 08", "08 08 08", "41 08", "41 08", "21 04", "21 04"}},
-        {0x00FF0000, {"00 00 FF 00", "FF 00 00 00", "00 00 FF", "FF 00 00", "00 F8", "1F 00", "00 7C", "1F 00"}},
-        {0x000000FF, {"FF 00 00 00", "00 00 FF 00", "FF 00 00", "00 00 FF", "1F 00", "00 F8", "1F 00", "00 7C"}},
-        {0xAB112233, {"33 22 11 AB", "11 22 33 00", "33 22 11", "11 22 33", "06 11", "02 31", "86 08", "82 18"}},
-        {0xFF000000, {"00 00 00 FF", "00 00 00 00", "00 00 00", "00 00 00", "00 00", "00 00", "00 00", "00 00"}},
+        {0x00FFFFFF, {"FF FF FF 00", "FF FF FF 00", "FF FF FF", "FF FF FF", "FF FF", "FF FF", "FF 7F", "FF 7F",
+                      "00 FF FF FF", "FF FF", "7F FF"}},
+        {0x00070307, {"07 03 07 00", "07 03 07 00", "07 03 07", "07 03 07", "00 00", "00 00", "00 00", "00 00",
+                      "00 07 03 07", "00 00", "00 00"}},
+        {0x00080808, {"08 08 08 00", "08 08 08 00", "08 08 08", "08 08 08", "41 08", "41 08", "21 04", "21 04",
+                      "00 08 08 08", "08 41", "04 21"}},
+        {0x00FF0000, {"00 00 FF 00", "FF 00 00 00", "00 00 FF", "FF 00 00", "00 F8", "1F 00", "00 7C", "1F 00",
+                      "00 FF 00 00", "F8 00", "7C 00"}},
+        {0x000000FF, {"FF 00 00 00", "00 00 FF 00", "FF 00 00", "00 00 FF", "1F 00", "00 F8", "1F 00", "00 7C",
+                      "00 00 00 FF", "00 1F", "00 1F"}},
+        {0x00123456, {"56 34 12 00", "12 34 56 00", "56 34 12", "12 34 56", "AA 11", "A2 51", "CA 08", "C2 28",
+                      "00 12 34 56", "11 AA", "08 CA"}},
+        {0xAB112233, {"33 22 11 AB", "11 22 33 00", "33 22 11", "11 22 33", "06 11", "02 31", "86 08", "82 18",
+                      "AB 11 22 33", "11 06", "08 86"}},
+        {0xFF000000, {"00 00 00 FF", "00 00 00 00", "00 00 00", "00 00 00", "00 00", "00 00", "00 00", "00 00",
+                      "FF 00 00 00", "00 00", "00 00"}},
     };
     const Routine* converters = &::converters()[0];
     for (const Row& row : rows) {
         const std::vector<uint32_t> source(17, row.pixel);
-        for (int c = 0; c < 8; ++c) {
+        for (size_t c = 0; c < std::size(rows[0].bytes); ++c) {
             std::vector<unsigned char> want;
             for (const char* p = row.bytes[c]; *p; p += (p[2] ? 3 : 2))
                 want.push_back(static_cast<unsigned char>(std::strtoul(std::string(p, 2).c_str(), nullptr, 16)));

@@ -222,10 +222,10 @@ struct FormatCase {
 };
 
 const FormatCase kFormatCases[] = {
-    {"rgb32", 24, "rgb32", B_RGB32, {8, 8, 8}},     {"bgr32", 24, "bgr32", B_RGB32_BIG, {8, 8, 8}},
-    {"rgb24", 24, "rgb24", B_RGB24, {8, 8, 8}},     {"bgr24", 24, "bgr24", B_RGB24_BIG, {8, 8, 8}},
-    {"rgb16", 24, "rgb16", B_RGB16, {5, 6, 5}},     {"bgr16", 24, "bgr16", B_RGB16_BIG, {5, 6, 5}},
-    {"rgb15", 24, "rgb15", B_RGB15, {5, 5, 5}},     {"bgr15", 24, "bgr15", B_RGB15_BIG, {5, 5, 5}},
+    {"rgb32", 24, "rgb32", B_RGB32, {8, 8, 8}},     {"rgb32_big", 24, "rgb32_big", B_RGB32_BIG, {8, 8, 8}},
+    {"rgb24", 24, "rgb24", B_RGB24, {8, 8, 8}},     {"rgb24_big", 24, "rgb24_big", B_RGB24_BIG, {8, 8, 8}},
+    {"rgb16", 24, "rgb16", B_RGB16, {5, 6, 5}},     {"rgb16_big", 24, "rgb16_big", B_RGB16_BIG, {5, 6, 5}},
+    {"rgb15", 24, "rgb15", B_RGB15, {5, 5, 5}},     {"rgb15_big", 24, "rgb15_big", B_RGB15_BIG, {5, 5, 5}},
     {"desktop16", 16, nullptr, B_RGB16, {5, 6, 5}},
 };
 

@@ -31,16 +31,25 @@ const Routine kRoutines[] = {
     {Layout::Bgr565, mmx_convert_32_to_16_bgr565, nullptr, false, ZELVO_LEVEL_MMX},
     {Layout::Rgb555, mmx_convert_32_to_16_rgb555, nullptr, false, ZELVO_LEVEL_MMX},
     {Layout::Bgr555, mmx_convert_32_to_16_bgr555, nullptr, false, ZELVO_LEVEL_MMX},
-#ifndef ZELVO_CONVERT_PORTABLE
+    {Layout::Rgb32Big, mmx_convert_32_to_32_rgb888_be, nullptr, false, ZELVO_LEVEL_MMX},
+    {Layout::Rgb565Big, mmx_convert_32_to_16_rgb565_be, nullptr, false, ZELVO_LEVEL_MMX},
+    {Layout::Rgb555Big, mmx_convert_32_to_16_rgb555_be, nullptr, false, ZELVO_LEVEL_MMX},
+#ifdef ZELVO_CONVERT_PORTABLE
+    {Layout::Copy32, portable_convert_32_to_32_rgb888, nullptr, false, ZELVO_LEVEL_MMX},
+#else
     {Layout::Copy32, sse2_memcpy, nullptr, true, ZELVO_LEVEL_SSE2},
     {Layout::Rgb24, sse2_convert_32_to_24_rgb888, nullptr, false, ZELVO_LEVEL_SSE2},
     {Layout::Rgb565, sse2_convert_32_to_16_rgb565, nullptr, false, ZELVO_LEVEL_SSE2},
     {Layout::Bgr565, sse2_convert_32_to_16_bgr565, nullptr, false, ZELVO_LEVEL_SSE2},
     {Layout::Rgb555, sse2_convert_32_to_16_rgb555, nullptr, false, ZELVO_LEVEL_SSE2},
     {Layout::Bgr555, sse2_convert_32_to_16_bgr555, nullptr, false, ZELVO_LEVEL_SSE2},
+    {Layout::Rgb32Big, sse2_convert_32_to_32_rgb888_be, nullptr, false, ZELVO_LEVEL_SSE2},
+    {Layout::Rgb565Big, sse2_convert_32_to_16_rgb565_be, nullptr, false, ZELVO_LEVEL_SSE2},
+    {Layout::Rgb555Big, sse2_convert_32_to_16_rgb555_be, nullptr, false, ZELVO_LEVEL_SSE2},
     {Layout::Rgb24, ssse3_convert_32_to_24_rgb888, nullptr, false, ZELVO_LEVEL_SSSE3},
     {Layout::Bgr32, ssse3_convert_32_to_32_bgr888, nullptr, false, ZELVO_LEVEL_SSSE3},
     {Layout::Bgr24, ssse3_convert_32_to_24_bgr888, nullptr, false, ZELVO_LEVEL_SSSE3},
+    {Layout::Rgb32Big, ssse3_convert_32_to_32_rgb888_be, nullptr, false, ZELVO_LEVEL_SSSE3},
     {Layout::Copy32, avx2_memcpy, nullptr, true, ZELVO_LEVEL_AVX2},
     {Layout::Rgb24, avx2_convert_32_to_24_rgb888, nullptr, false, ZELVO_LEVEL_AVX2},
     {Layout::Rgb565, avx2_convert_32_to_16_rgb565, nullptr, false, ZELVO_LEVEL_AVX2},
@@ -49,6 +58,9 @@ const Routine kRoutines[] = {
     {Layout::Bgr555, avx2_convert_32_to_16_bgr555, nullptr, false, ZELVO_LEVEL_AVX2},
     {Layout::Bgr32, avx2_convert_32_to_32_bgr888, nullptr, false, ZELVO_LEVEL_AVX2},
     {Layout::Bgr24, avx2_convert_32_to_24_bgr888, nullptr, false, ZELVO_LEVEL_AVX2},
+    {Layout::Rgb32Big, avx2_convert_32_to_32_rgb888_be, nullptr, false, ZELVO_LEVEL_AVX2},
+    {Layout::Rgb565Big, avx2_convert_32_to_16_rgb565_be, nullptr, false, ZELVO_LEVEL_AVX2},
+    {Layout::Rgb555Big, avx2_convert_32_to_16_rgb555_be, nullptr, false, ZELVO_LEVEL_AVX2},
 #endif
     {Layout::Copy32, nullptr, zelvo_convert_32_to_32_rgb888, false, ZELVO_LEVEL_MMX},
     {Layout::Bgr32, nullptr, zelvo_convert_32_to_32_bgr888, false, ZELVO_LEVEL_MMX},
@@ -58,6 +70,9 @@ const Routine kRoutines[] = {
     {Layout::Bgr565, nullptr, zelvo_convert_32_to_16_bgr565, false, ZELVO_LEVEL_MMX},
     {Layout::Rgb555, nullptr, zelvo_convert_32_to_16_rgb555, false, ZELVO_LEVEL_MMX},
     {Layout::Bgr555, nullptr, zelvo_convert_32_to_16_bgr555, false, ZELVO_LEVEL_MMX},
+    {Layout::Rgb32Big, nullptr, zelvo_convert_32_to_32_rgb888_be, false, ZELVO_LEVEL_MMX},
+    {Layout::Rgb565Big, nullptr, zelvo_convert_32_to_16_rgb565_be, false, ZELVO_LEVEL_MMX},
+    {Layout::Rgb555Big, nullptr, zelvo_convert_32_to_16_rgb555_be, false, ZELVO_LEVEL_MMX},
 };
 
 }  // namespace

@@ -22,11 +22,13 @@ TEST(ScreenSetting, GoodValues) {
   const GoodCase cases[] = {
       {"640x480", 640, 480, B_RGB32, true, 60},
       {"320x200,rgb16", 320, 200, B_RGB16, true, 60},
-      {"bgr15,1000hz", 640, 480, B_RGB15_BIG, true, 1000},
-      {"1x1,bgr32,fullscreen-only", 1, 1, B_RGB32_BIG, false, 60},
-      {"rgb24,bgr24", 640, 480, B_RGB24_BIG, true, 60},  // the last format wins
+      {"rgb15_big,1000hz", 640, 480, B_RGB15_BIG, true, 1000},
+      {"1x1,rgb32_big,fullscreen-only", 1, 1, B_RGB32_BIG, false, 60},
+      {"rgb24,rgb24_big", 640, 480, B_RGB24_BIG, true, 60},  // the last format wins
       {"rgb15,", 640, 480, B_RGB15, true, 60},
-      {"bgr16,16384x2", 16384, 2, B_RGB16_BIG, true, 60},
+      {"rgb16_big,16384x2", 16384, 2, B_RGB16_BIG, true, 60},
+      {"rgb32", 640, 480, B_RGB32, true, 60},
+      {"rgb24", 640, 480, B_RGB24, true, 60},
   };
   for (const GoodCase& c : cases) {
     standin::ScreenSettings s;
@@ -42,12 +44,27 @@ TEST(ScreenSetting, GoodValues) {
 
 TEST(ScreenSetting, BadValuesNameTheVariableAndWhatItExpects) {
   for (const char* text : {"", "abc", "0x0", "640x0", "x480", "640x", "-640x480", "640x480x3", "rgb33",
-                           "0hz", "hz", "99999hz", "16385x10", "640X480", "fullscreen"}) {
+                           "0hz", "hz", "99999hz", "16385x10", "640X480", "fullscreen", "RGB32", "rgb32big",
+                           "rgb16_BIG", "rgb24_", "big", "bgr", "bgr32x"}) {
     standin::ScreenSettings s;
     std::string error;
     EXPECT_FALSE(standin::parse_screen_setting(text, s, error)) << text;
     EXPECT_EQ(error.rfind("ZELVO_SCREEN: ", 0), 0u) << text << ": " << error;
     EXPECT_NE(error.find("WxH"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+// The red/blue-exchanged names of old are refused with one line that names the platform's.
+TEST(ScreenSetting, OldFormatNamesAreRefusedNamingTheNewOnes) {
+  for (const char* text : {"bgr32", "bgr24", "bgr16", "640x480,bgr15"}) {
+    standin::ScreenSettings s;
+    std::string error;
+    EXPECT_FALSE(standin::parse_screen_setting(text, s, error)) << text;
+    EXPECT_EQ(error.rfind("ZELVO_SCREEN: ", 0), 0u) << error;
+    EXPECT_NE(error.find("is not a pixel format"), std::string::npos) << error;
+    EXPECT_NE(error.find("rgb32 rgb32_big rgb24 rgb24_big rgb16 rgb16_big rgb15 rgb15_big"), std::string::npos)
+        << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
 }

@@ -118,13 +118,13 @@ inline const std::vector<color_space>& unserved_formats() {
 inline std::optional<Layout> layout_of(color_space format) {
   switch (format) {
     case B_RGB32: return Layout::Copy32;
-    case B_RGB32_BIG: return Layout::Bgr32;
+    case B_RGB32_BIG: return Layout::Rgb32Big;
     case B_RGB24: return Layout::Rgb24;
     case B_RGB24_BIG: return Layout::Bgr24;
     case B_RGB16: return Layout::Rgb565;
-    case B_RGB16_BIG: return Layout::Bgr565;
+    case B_RGB16_BIG: return Layout::Rgb565Big;
     case B_RGB15: return Layout::Rgb555;
-    case B_RGB15_BIG: return Layout::Bgr555;
+    case B_RGB15_BIG: return Layout::Rgb555Big;
     default: return std::nullopt;
   }
 }

@@ -25,20 +25,22 @@ inline std::vector<uint32_t> make_picture(int32 width, int32 height, uint32_t sa
   return picture;
 }
 
-// The bytes a picture pixel 0x??RRGGBB becomes in a frame buffer of `format`; 16-bit
-// words are stored low byte first. Empty for a format the system does not serve.
+// The bytes a picture pixel 0x??RRGGBB becomes in a frame buffer of `format`, in ascending
+// address order; a _BIG code holds the same word high byte first. Empty for a format the
+// system does not serve.
 inline std::vector<uint8> reference_pixel(uint32_t p, color_space format) {
   const uint32_t b = p & 0xFF, g = (p >> 8) & 0xFF, r = (p >> 16) & 0xFF, x = p >> 24;
   auto word = [](uint32_t w) { return std::vector<uint8>{uint8(w), uint8(w >> 8)}; };
+  auto word_big = [](uint32_t w) { return std::vector<uint8>{uint8(w >> 8), uint8(w)}; };
   switch (format) {
     case B_RGB32: return {uint8(b), uint8(g), uint8(r), uint8(x)};
-    case B_RGB32_BIG: return {uint8(r), uint8(g), uint8(b), 0};
+    case B_RGB32_BIG: return {uint8(x), uint8(r), uint8(g), uint8(b)};
     case B_RGB24: return {uint8(b), uint8(g), uint8(r)};
     case B_RGB24_BIG: return {uint8(r), uint8(g), uint8(b)};
     case B_RGB16: return word((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
-    case B_RGB16_BIG: return word((b >> 3) << 11 | (g >> 2) << 5 | r >> 3);
+    case B_RGB16_BIG: return word_big((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
     case B_RGB15: return word((r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
-    case B_RGB15_BIG: return word((b >> 3) << 10 | (g >> 3) << 5 | r >> 3);
+    case B_RGB15_BIG: return word_big((r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
     default: return {};
   }
 }

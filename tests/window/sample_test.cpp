@@ -78,7 +78,8 @@ bool read_png(const std::string& path, Snapshot& snapshot) {
 // an instrumented build.
 TEST(NoiseSample, ShowsGreyNoiseWhereItsWindowStands) {
   const uint8_t desktop[3] = {0x33, 0x66, 0x99};
-  for (const char* format : {"rgb32", "bgr32", "rgb24", "bgr24", "rgb16", "bgr16", "rgb15", "bgr15"}) {
+  for (const char* format :
+       {"rgb32", "rgb32_big", "rgb24", "rgb24_big", "rgb16", "rgb16_big", "rgb15", "rgb15_big"}) {
     SCOPED_TRACE(format);
     const std::string snapshot = temporary_path("zelvo-noise");
     remove(snapshot.c_str());
@@ -93,7 +94,7 @@ TEST(NoiseSample, ShowsGreyNoiseWhereItsWindowStands) {
     ASSERT_EQ(shot.width, 640);
     ASSERT_EQ(shot.height, 480);
 
-    const int drop = std::string(format).substr(3) == "16" || std::string(format).substr(3) == "15" ? 3 : 0;
+    const int drop = std::string(format).substr(3, 2) == "16" || std::string(format).substr(3, 2) == "15" ? 3 : 0;
     std::set<int> greys;
     for (int32_t y = 0; y < shot.height; y++) {
       for (int32_t x = 0; x < shot.width; x++) {
