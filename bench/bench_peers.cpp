@@ -7,7 +7,8 @@ namespace {
 [[maybe_unused]] int bytesPerPixel(PeerLayout layout) {
     switch (layout) {
         case PeerLayout::Copy32:
-        case PeerLayout::Bgr32: return 4;
+        case PeerLayout::Bgr32:
+        case PeerLayout::Rgb32Big: return 4;
         case PeerLayout::Rgb24:
         case PeerLayout::Bgr24: return 3;
         default: return 2;
@@ -26,6 +27,9 @@ void plain_loop_rgb565(const uint32_t*, uint8_t*, size_t);
 void plain_loop_bgr565(const uint32_t*, uint8_t*, size_t);
 void plain_loop_rgb555(const uint32_t*, uint8_t*, size_t);
 void plain_loop_bgr555(const uint32_t*, uint8_t*, size_t);
+void plain_loop_rgb32_be(const uint32_t*, uint8_t*, size_t);
+void plain_loop_rgb565_be(const uint32_t*, uint8_t*, size_t);
+void plain_loop_rgb555_be(const uint32_t*, uint8_t*, size_t);
 }
 
 namespace {
@@ -34,7 +38,8 @@ Peer plainLoopPeer() {
     return {"clang-loop", [](PeerLayout layout, const uint32_t* source, uint8_t* destination, int width, int height) {
                 void (*const loops[])(const uint32_t*, uint8_t*, size_t) = {
                     plain_loop_copy32, plain_loop_bgr32,  plain_loop_rgb24,  plain_loop_bgr24,
-                    plain_loop_rgb565, plain_loop_bgr565, plain_loop_rgb555, plain_loop_bgr555};
+                    plain_loop_rgb565, plain_loop_bgr565, plain_loop_rgb555, plain_loop_bgr555,
+                    plain_loop_rgb32_be, plain_loop_rgb565_be, plain_loop_rgb555_be};
                 const auto loop = loops[static_cast<int>(layout)];
                 const size_t pixels = size_t(width) * height;
                 return std::function<void()>([=] { loop(source, destination, pixels); });
@@ -54,8 +59,9 @@ Peer plainLoopPeer() {
 
 namespace {
 
-// libyuv has no red/blue-exchanged 16-bit output: those layouts use its 5-6-5 and 1-5-5-5
-// conversions, the same work.
+// libyuv has no red/blue-exchanged or big-endian 16-bit output: those layouts use its 5-6-5
+// and 1-5-5-5 conversions, the same work but for the order of the channels or bytes. Its
+// "BGRA" is the bytes A, R, G, B.
 using YuvFunction = int (*)(const uint8_t*, int, uint8_t*, int, int, int);
 YuvFunction yuvFunction(PeerLayout layout) {
     switch (layout) {
@@ -64,9 +70,12 @@ YuvFunction yuvFunction(PeerLayout layout) {
         case PeerLayout::Rgb24: return libyuv::ARGBToRGB24;
         case PeerLayout::Bgr24: return libyuv::ARGBToRAW;
         case PeerLayout::Rgb565:
-        case PeerLayout::Bgr565: return libyuv::ARGBToRGB565;
+        case PeerLayout::Bgr565:
+        case PeerLayout::Rgb565Big: return libyuv::ARGBToRGB565;
         case PeerLayout::Rgb555:
-        case PeerLayout::Bgr555: return libyuv::ARGBToARGB1555;
+        case PeerLayout::Bgr555:
+        case PeerLayout::Rgb555Big: return libyuv::ARGBToARGB1555;
+        case PeerLayout::Rgb32Big: return libyuv::ARGBToBGRA;
     }
     return nullptr;
 }
@@ -81,6 +90,10 @@ pixman_format_code_t pixmanFormat(PeerLayout layout) {
         case PeerLayout::Bgr565: return PIXMAN_b5g6r5;
         case PeerLayout::Rgb555: return PIXMAN_x1r5g5b5;
         case PeerLayout::Bgr555: return PIXMAN_x1b5g5r5;
+        // pixman has no big-endian 16-bit formats: the little-endian ones, as for libyuv.
+        case PeerLayout::Rgb32Big: return PIXMAN_b8g8r8x8;
+        case PeerLayout::Rgb565Big: return PIXMAN_r5g6b5;
+        case PeerLayout::Rgb555Big: return PIXMAN_x1r5g5b5;
     }
     return PIXMAN_a8r8g8b8;
 }
@@ -95,6 +108,10 @@ Uint32 sdlFormat(PeerLayout layout) {
         case PeerLayout::Bgr565: return SDL_PIXELFORMAT_BGR565;
         case PeerLayout::Rgb555: return SDL_PIXELFORMAT_XRGB1555;
         case PeerLayout::Bgr555: return SDL_PIXELFORMAT_XBGR1555;
+        // Nor has SDL.
+        case PeerLayout::Rgb32Big: return SDL_PIXELFORMAT_BGRX8888;
+        case PeerLayout::Rgb565Big: return SDL_PIXELFORMAT_RGB565;
+        case PeerLayout::Rgb555Big: return SDL_PIXELFORMAT_XRGB1555;
     }
     return SDL_PIXELFORMAT_UNKNOWN;
 }

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-enum class PeerLayout { Copy32, Bgr32, Rgb24, Bgr24, Rgb565, Bgr565, Rgb555, Bgr555 };
+enum class PeerLayout { Copy32, Bgr32, Rgb24, Bgr24, Rgb565, Bgr565, Rgb555, Bgr555, Rgb32Big, Rgb565Big, Rgb555Big };
 
 struct Peer {
     const char* name;

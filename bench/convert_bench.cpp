@@ -68,6 +68,15 @@ std::vector<Converter> converters() {
          VERSIONS(V(mmx, convert_32_to_16_rgb555), V(sse2, convert_32_to_16_rgb555), V(avx2, convert_32_to_16_rgb555))},
         {"16_bgr555", PeerLayout::Bgr555, 2, zelvo_convert_32_to_16_bgr555,
          VERSIONS(V(mmx, convert_32_to_16_bgr555), V(sse2, convert_32_to_16_bgr555), V(avx2, convert_32_to_16_bgr555))},
+        {"32_rgb888_be", PeerLayout::Rgb32Big, 4, zelvo_convert_32_to_32_rgb888_be,
+         VERSIONS(V(mmx, convert_32_to_32_rgb888_be), V(sse2, convert_32_to_32_rgb888_be),
+                  V(ssse3, convert_32_to_32_rgb888_be), V(avx2, convert_32_to_32_rgb888_be))},
+        {"16_rgb565_be", PeerLayout::Rgb565Big, 2, zelvo_convert_32_to_16_rgb565_be,
+         VERSIONS(V(mmx, convert_32_to_16_rgb565_be), V(sse2, convert_32_to_16_rgb565_be),
+                  V(avx2, convert_32_to_16_rgb565_be))},
+        {"16_rgb555_be", PeerLayout::Rgb555Big, 2, zelvo_convert_32_to_16_rgb555_be,
+         VERSIONS(V(mmx, convert_32_to_16_rgb555_be), V(sse2, convert_32_to_16_rgb555_be),
+                  V(avx2, convert_32_to_16_rgb555_be))},
     };
     for (Converter& c : all)
         c.versions.erase(std::remove_if(c.versions.begin(), c.versions.end(),
@@ -197,6 +206,20 @@ void printTable(const std::map<std::string, double>& medians) {
                 if (t > 0) std::printf(" %s %.2f", v.name, copy / t);
             }
             std::printf(" |\n");
+        }
+    }
+    // The big-endian layouts against their little-endian siblings, the same word stored the
+    // other way round.
+    std::printf("\n| converter | frame | x sibling (sibling) |\n|---|---|---:|\n");
+    for (const Converter& c : converters()) {
+        const std::string name = c.name;
+        if (name.size() < 3 || name.compare(name.size() - 3, 3, "_be") != 0) continue;
+        const std::string sibling = name.substr(0, name.size() - 3);
+        for (const Size& size : kSizes) {
+            const double ours = find(key(size, c.name, "zelvo")), theirs = find(key(size, sibling.c_str(), "zelvo"));
+            if (ours > 0 && theirs > 0)
+                std::printf("| %s | %dx%d | %.2f (%s) |\n", c.name, size.width, size.height, theirs / ours,
+                            sibling.c_str());
         }
     }
 }

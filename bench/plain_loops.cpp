@@ -41,4 +41,11 @@ LOOP16(plain_loop_rgb565, ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) 
 LOOP16(plain_loop_bgr565, ((p << 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 19) & 0x001F))
 LOOP16(plain_loop_rgb555, ((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F))
 LOOP16(plain_loop_bgr555, ((p << 7) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 19) & 0x001F))
+LOOP16(plain_loop_rgb565_be, __builtin_bswap16(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F)))
+LOOP16(plain_loop_rgb555_be, __builtin_bswap16(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F)))
+
+void plain_loop_rgb32_be(const uint32_t* s, uint8_t* d, size_t n) {
+    uint32_t* out = reinterpret_cast<uint32_t*>(d);
+    for (size_t i = 0; i < n; ++i) out[i] = __builtin_bswap32(s[i]);
+}
 }
