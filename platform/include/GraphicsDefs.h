@@ -14,7 +14,8 @@ inline bool operator==(const rgb_color& a, const rgb_color& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
 }
 
-// Pixel formats of a frame buffer. The _BIG codes are the partners with red and blue exchanged.
+// Pixel formats of a frame buffer. A _BIG code holds the same word as its partner, stored high
+// byte first (the layouts are defined by addresses, whatever the host's byte order).
 enum color_space : uint32 {
   B_NO_COLOR_SPACE = 0x0000,
   B_RGB32 = 0x0008,

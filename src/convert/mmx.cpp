@@ -31,10 +31,10 @@ inline void store16_be(unsigned char* p, uint32_t v) {
 
 // Exchanges the two bytes of every 16-bit lane of register r, using t: the big-endian order of
 // the 16-bit layouts.
-#define MMX_SWAP16(r, t)          \
-    "movq %%" r ", %%" t "\n\t"   \
-    "psllw $8, %%" r "\n\t"        \
-    "psrlw $8, %%" t "\n\t"        \
+#define MMX_SWAP16(r, t)        \
+    "movq %%" r ", %%" t "\n\t" \
+    "psllw $8, %%" r "\n\t"     \
+    "psrlw $8, %%" t "\n\t"     \
     "por %%" t ", %%" r "\n\t"
 
 // 5-5-5 word of one pixel in the order the multiplier selects.
@@ -52,7 +52,7 @@ inline uint32_t pack565(uint32_t low_colour, uint32_t green, uint32_t high_colou
     return (v & 0xF81F) + ((green << 3) & 0x07E0);
 }
 
-// Both 5-6-5 routines: blocks of four pixels, the block loop given as asm text using
+// The 5-6-5 routines: blocks of four pixels, the block loop given as asm text using
 // %0 destination, %1 source, %2 block count and %3..%5 the three masks.
 #define MMX_565_BLOCKS(d, s, n, asm_body, m0, m1, m2)                                  \
     asm volatile("test %2, %2\n\t"                                                     \
@@ -72,21 +72,28 @@ inline uint32_t pack565(uint32_t low_colour, uint32_t green, uint32_t high_colou
 // shifted, narrowed and stored, the loads and multiply-adds of the other are under way, the first
 // half of the next block only once it is known to exist. swap_a and swap_b turn each half's
 // words high byte first (or are empty).
-#define MMX_555_BLOCKS(swap_a, swap_b)                                                            \
-    asm volatile("test %2, %2\n\t"                                                                \
-                 "jz 3f\n\t" HALF_STAGE1(0, "mm0", "mm1", "mm4", "mm5") "1:\n\t" HALF_STAGE1(      \
-                     16, "mm2", "mm3", "mm6", "mm7") HALF_STAGE2(0, "mm0", "mm1", "mm4", "mm5", swap_a) \
-                     "add $32, %1\n\t"                                                            \
-                     "dec %2\n\t"                                                                 \
-                     "jz 2f\n\t" HALF_STAGE1(0, "mm0", "mm1", "mm4", "mm5")                         \
-                         HALF_STAGE2(8, "mm2", "mm3", "mm6", "mm7", swap_b) "add $16, %0\n\t"      \
-                     "jmp 1b\n"                                                                    \
-                     "2:\n\t" HALF_STAGE2(8, "mm2", "mm3", "mm6", "mm7", swap_b) "add $16, %0\n"  \
-                     "3:\n\t"                                                                     \
-                     "emms"                                                                       \
-                 : "+r"(d), "+r"(s), "+r"(blocks)                                                 \
-                 : "m"(mmx_constants.mmx_mask_blue_red5), "m"(mmx_constants.mmx_mask_green5),      \
-                   "m"(multiplier)                                                                \
+#define MMX_555_BLOCKS(swap_a, swap_b)                                                       \
+    asm volatile("test %2, %2\n\t"                                                           \
+                 "jz 3f\n\t"                                                                 \
+                 HALF_STAGE1(0, "mm0", "mm1", "mm4", "mm5")                                  \
+                 "1:\n\t"                                                                    \
+                 HALF_STAGE1(16, "mm2", "mm3", "mm6", "mm7")                                 \
+                 HALF_STAGE2(0, "mm0", "mm1", "mm4", "mm5", swap_a)                          \
+                 "add $32, %1\n\t"                                                           \
+                 "dec %2\n\t"                                                                \
+                 "jz 2f\n\t"                                                                 \
+                 HALF_STAGE1(0, "mm0", "mm1", "mm4", "mm5")                                  \
+                 HALF_STAGE2(8, "mm2", "mm3", "mm6", "mm7", swap_b)                          \
+                 "add $16, %0\n\t"                                                           \
+                 "jmp 1b\n"                                                                  \
+                 "2:\n\t"                                                                    \
+                 HALF_STAGE2(8, "mm2", "mm3", "mm6", "mm7", swap_b)                          \
+                 "add $16, %0\n"                                                             \
+                 "3:\n\t"                                                                    \
+                 "emms"                                                                      \
+                 : "+r"(d), "+r"(s), "+r"(blocks)                                            \
+                 : "m"(mmx_constants.mmx_mask_blue_red5), "m"(mmx_constants.mmx_mask_green5), \
+                   "m"(multiplier)                                                           \
                  : MMX_CLOBBERS)
 
 // Half A: pixels 0-3 in mm0/mm1, their blue/red products in mm4/mm5. Half B: pixels 4-7 in
@@ -107,7 +114,8 @@ inline uint32_t pack565(uint32_t low_colour, uint32_t green, uint32_t high_colou
     "por %%" t1 ", %%" p1 "\n\t"                   \
     "psrld $6, %%" p0 "\n\t"                       \
     "psrld $6, %%" p1 "\n\t"                       \
-    "packssdw %%" p1 ", %%" p0 "\n\t" swap          \
+    "packssdw %%" p1 ", %%" p0 "\n\t"              \
+    swap                                           \
     "movq %%" p0 ", " #offset "(%0)\n\t"
 
 template <bool big>
@@ -314,10 +322,10 @@ void mmx_convert_32_to_32_rgb888_be(void* destination, const void* source, uint3
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     uintptr_t blocks = count / 8;
-#define SWAP_HALVES(r, t)         \
-    "movq %%" r ", %%" t "\n\t"   \
-    "pslld $16, %%" r "\n\t"       \
-    "psrld $16, %%" t "\n\t"       \
+#define SWAP_HALVES(r, t)       \
+    "movq %%" r ", %%" t "\n\t" \
+    "pslld $16, %%" r "\n\t"    \
+    "psrld $16, %%" t "\n\t"    \
     "por %%" t ", %%" r "\n\t"
     asm volatile(
         "test %2, %2\n\t"

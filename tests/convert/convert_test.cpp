@@ -98,7 +98,7 @@ const std::vector<Routine>& routines() {
             BLOCK(avx2_convert_32_to_16_rgb555_be, Rgb555Big, ZELVO_LEVEL_AVX2),
 #endif
         };
-        list.insert(list.end(), converters().begin(), converters().end());
+        for (const Routine& r : converters()) list.push_back(r);
         return list;
     }();
     return all;
