@@ -410,15 +410,15 @@ TEST(NoiseSample, ShowsChangingGreyNoiseInACentredWindowAndClosesWithStatusZero)
 }
 
 // ---------------------------------------------------------------------------------------
-// Without a display: the automatic choice falls back to the headless screen with one
-// notice; a forced sdl display does not open and says why.
+// Without a display: neither the automatic choice nor a forced sdl display opens, and each
+// says why in one line; the headless screen opens only when asked for, silently.
 
 struct ChoiceCase {
   const char* name;
   std::map<std::string, std::string> env;
   int status;
   const char* display;  // the display the program reports; null: it opens none
-  const char* stderr_starts;
+  const char* stderr_starts;  // the one line on stderr; null: nothing on stderr
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
@@ -435,8 +435,10 @@ TEST_P(DisplayChoice, WithoutADisplay) {
   ASSERT_TRUE(status) << "did not exit; stderr:\n" << program.error_output();
   EXPECT_EQ(*status, c.status);
   const std::string errors = program.error_output();
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-  EXPECT_TRUE(starts_with(errors, c.stderr_starts)) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), c.stderr_starts ? 1 : 0) << errors;
+  if (c.stderr_starts) {
+    EXPECT_TRUE(starts_with(errors, c.stderr_starts)) << errors;
+  }
   const std::optional<std::string> open =
       program.wait_line([](const std::string& l) { return starts_with(l, "open "); });
   if (c.display) {
@@ -448,11 +450,16 @@ TEST_P(DisplayChoice, WithoutADisplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, DisplayChoice,
-                         ::testing::Values(ChoiceCase{"automatic_is_headless",
+                         ::testing::Values(ChoiceCase{"automatic_fails_and_says_how_to_run_headless",
                                                       {{"ZELVO_QUIT_AFTER", "3"}},
+                                                      1,
+                                                      nullptr,
+                                                      "no display can be opened ("},
+                                           ChoiceCase{"explicit_headless",
+                                                      {{"ZELVO_DISPLAY", "headless"}, {"ZELVO_QUIT_AFTER", "3"}},
                                                       0,
                                                       "headless",
-                                                      "zelvo: no display ("},
+                                                      nullptr},
                                            ChoiceCase{"forced_sdl_fails",
                                                       {{"ZELVO_DISPLAY", "sdl"}},
                                                       1,
