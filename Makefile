@@ -3,6 +3,11 @@
 
 all: build
 
+# `make run` installs and builds only what the library and the sample need, in a tree of
+# its own without the tests.
+RUN_DIR := build/run
+RUN_GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja)
+
 deps:
 	@scripts/install-deps.sh
 
@@ -10,8 +15,12 @@ build: deps
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default
 
-run: build
-	@scripts/run-noise.sh build/default/samples/noise/noise
+run:
+	@scripts/install-deps.sh run
+	@cmake -S . -B $(RUN_DIR) $(RUN_GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBUILD_TESTING=OFF -DZELVO_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(RUN_DIR) --target noise
+	@scripts/run-noise.sh $(RUN_DIR)/samples/noise/noise
 
 test: deps
 	@scripts/test-matrix.sh
