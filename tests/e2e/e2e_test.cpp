@@ -361,6 +361,65 @@ TEST_F(PatternTest, HostMoveMovesTheWindow) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The window system destroys the window (from another client, or by killing the program's
+// connection): the program ends as after its user's close request, with status 0.
+
+class WindowSystem : public PatternTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowSystem, DestroyingTheWindowEndsTheProgramWithStatusZero) {
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}));
+  expect_pattern_in_window({8, 8, 8});
+  if (std::string(GetParam()) == "destroy") {
+    fX->destroy_window(fWindow);
+  } else {
+    ASSERT_TRUE(fX->xdotool({"windowkill", std::to_string(fWindow)}));
+  }
+  const std::optional<int> status = fProgram->wait_exit();
+  ASSERT_TRUE(status) << (fProgram->signal() ? "killed by signal " + std::to_string(fProgram->signal())
+                                             : std::string("still running"))
+                      << "; stderr:\n"
+                      << fProgram->error_output();
+  EXPECT_EQ(*status, 0) << fProgram->error_output();
+}
+
+INSTANTIATE_TEST_SUITE_P(, WindowSystem, ::testing::Values("destroy", "kill_client"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+// The window manager's own full-screen request is refused in either mode: its state goes
+// back to the platform's mode, and the window stays as it was. Command+F still switches.
+TEST_F(PatternTest, WindowManagerFullScreenRequestIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}));
+  const int x = centred(kScreenWidth, kPatternWidth);
+  const int y = centred(kScreenHeight, kPatternHeight);
+  expect_window_at(x, y);
+  const auto state_is = [&](bool full_screen) {
+    return eventually([&] {
+      return fX->full_screen_state(fWindow) == full_screen ? "" : std::string("the window manager's state differs");
+    });
+  };
+
+  fX->toggle_full_screen_state(fWindow);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(state_is(false), "") << "in window mode";
+  expect_window_at(x, y);
+  expect_pattern_in_window({8, 8, 8});
+
+  ASSERT_NO_FATAL_FAILURE(press("alt+f"));
+  wait_mode(true);
+  EXPECT_EQ(state_is(true), "") << "after Command+F";
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  fX->toggle_full_screen_state(fWindow);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(state_is(true), "") << "in full screen";
+  expect_full_screen_picture({8, 8, 8}, 1);
+  close_window();
+}
+
+// ---------------------------------------------------------------------------------------
 // The noise sample, left to its defaults.
 
 TEST(NoiseSample, ShowsChangingGreyNoiseInACentredWindowAndClosesWithStatusZero) {
