@@ -1,7 +1,12 @@
 # Front door: `make run` shows the noise sample, `make test` builds and runs every test.
-.PHONY: all deps build run test bench fuzz install clean
+.PHONY: all deps build run-tree run test bench fuzz install clean
 
 all: build
+
+# `make run` and `make install` install and build only what the library and the sample
+# need, in a tree of their own without the tests.
+RUN_DIR := build/run
+RUN_GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja)
 
 deps:
 	@scripts/install-deps.sh
@@ -10,8 +15,14 @@ build: deps
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default
 
-run: build
-	@scripts/run-noise.sh build/default/samples/noise/noise
+run-tree:
+	@scripts/install-deps.sh run
+	@cmake -S . -B $(RUN_DIR) $(RUN_GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBUILD_TESTING=OFF -DZELVO_BUILD_BENCH=OFF >/dev/null
+
+run: run-tree
+	@cmake --build $(RUN_DIR) --target noise
+	@scripts/run-noise.sh $(RUN_DIR)/samples/noise/noise
 
 test: deps
 	@scripts/test-matrix.sh
@@ -26,8 +37,9 @@ fuzz: deps
 	@cmake --build --preset fuzz
 	@ZELVO_FUZZ_SECONDS=$${ZELVO_FUZZ_SECONDS:-300} scripts/run-fuzz.sh build/fuzz
 
-install: build
-	cmake --install build/default $(if $(PREFIX),--prefix $(PREFIX))
+install: run-tree
+	@cmake --build $(RUN_DIR)
+	cmake --install $(RUN_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf build

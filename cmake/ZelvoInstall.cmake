@@ -1,12 +1,21 @@
-# Install: the public headers, the libraries (with the stand-in they link), a CMake package
-# (find_package(zelvo) gives zelvo::zelvo) and a pkg-config file.
+# Install: the public headers, the libraries (with the stand-in they link, shared and as an
+# archive beside libzelvo.a), a CMake package (find_package(zelvo) gives zelvo::zelvo and
+# zelvo::zelvo_static) and a pkg-config file. Installed programs and libraries find the
+# libraries beside them without LD_LIBRARY_PATH.
 include(CMakePackageConfigHelpers)
 
 install(FILES include/zelvo.h src/convert/zelvo_convert.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(DIRECTORY platform/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelvo/platform)
-# libzelvo finds the stand-in beside itself.
-set_target_properties(zelvo PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS zelvo zelvo_static zelvo_platform
+# The kit headers, without the stand-in's own (its control interface is for the tests).
+install(DIRECTORY platform/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelvo/platform
+  PATTERN standin EXCLUDE)
+
+# In the build tree the tests link libzelvo.a with the shared stand-in, so that they and the
+# system meet one display server; installed, libzelvo.a goes with the stand-in's archive.
+set_property(TARGET zelvo_static PROPERTY INTERFACE_LINK_LIBRARIES
+  $<BUILD_INTERFACE:zelvo_platform> $<INSTALL_INTERFACE:zelvo::zelvo_platform_static> Threads::Threads)
+
+set_target_properties(zelvo zelvo_platform PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS zelvo zelvo_static zelvo_platform zelvo_platform_static
   EXPORT zelvoTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -16,6 +16,8 @@
 #include "server.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -102,15 +104,42 @@ int on_x_error(::Display* display, XErrorEvent* error) {
   return previous_x_handler ? previous_x_handler(display, error) : 0;
 }
 
-// Installed where SDL runs on X11, from the X library SDL has loaded.
-void quiet_x_errors() {
+// The few Xlib calls the display makes itself, from the X library SDL has loaded.
+struct XCalls {
+  XErrorHandler (*set_error_handler)(XErrorHandler) = nullptr;
+  XIOErrorHandler (*set_io_error_handler)(XIOErrorHandler) = nullptr;
+  Atom (*intern_atom)(::Display*, const char*, Bool) = nullptr;
+  int (*get_window_property)(::Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                             unsigned long*, unsigned char**) = nullptr;
+  int (*free)(void*) = nullptr;
+  Status (*send_event)(::Display*, Window, Bool, long, XEvent*) = nullptr;
+
+  bool complete() const {
+    return set_error_handler && set_io_error_handler && intern_atom && get_window_property && free && send_event;
+  }
+};
+
+template <typename F>
+void load(void* library, const char* name, F& function) {
+  function = reinterpret_cast<F>(dlsym(library, name));
+}
+
+// Found where SDL runs on X11; the error handler is installed at once.
+XCalls load_x_calls() {
+  XCalls x;
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return {};
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (x11 == nullptr) return;
-  using SetHandler = XErrorHandler (*)(XErrorHandler);
-  if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler")))
-    previous_x_handler = set(on_x_error);
+  if (x11 == nullptr) return {};
+  load(x11, "XSetErrorHandler", x.set_error_handler);
+  load(x11, "XSetIOErrorHandler", x.set_io_error_handler);
+  load(x11, "XInternAtom", x.intern_atom);
+  load(x11, "XGetWindowProperty", x.get_window_property);
+  load(x11, "XFree", x.free);
+  load(x11, "XSendEvent", x.send_event);
+  if (!x.complete()) return {};
+  previous_x_handler = x.set_error_handler(on_x_error);
+  return x;
 }
 
 bool is_set(const char* variable) {
@@ -188,7 +217,7 @@ class SdlDisplay : public Display {
     SdlDisplay& self = *static_cast<SdlDisplay*>(display);
     {
       std::lock_guard<std::mutex> lock(self.fMutex);
-      if (self.fParked) return;
+      if (self.fParked && !self.fConnectionLost) return;
     }
     std::fflush(nullptr);
     _exit(status);
@@ -213,6 +242,10 @@ class SdlDisplay : public Display {
     clipping_rect frame = {};  // where the host window is, in screen coordinates
     Clock::time_point settle_until;
     SDL_Rect picture = {};  // the uploaded part of the texture
+    Window x_window = 0;    // on X11
+    bool destroyed = false;  // by the window system: nothing more is shown
+    bool wm_state_changed = false;
+    Clock::time_point mode_settled;  // the window manager has seen our last switch by then
   };
 
   void main(Settings& settings) {
@@ -232,7 +265,7 @@ class SdlDisplay : public Display {
       SDL_Quit();
       return;
     }
-    quiet_x_errors();
+    watch_x11();
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || SDL_GetDisplayBounds(0, &fDesktop) != 0) {
       fail(std::string("SDL: ") + SDL_GetError());
@@ -283,7 +316,7 @@ class SdlDisplay : public Display {
       const DisplayView::Window* window = shown_window(view);
       const bool showing = upload(view, window);
       fServer.retrace();
-      if (showing && !fHost.minimised) present();
+      if (showing && !fHost.minimised && !fHost.destroyed) present();
       pace(last);
     }
   }
@@ -322,6 +355,7 @@ class SdlDisplay : public Display {
     fOriginX = fDesktop.x + (fDesktop.w - view.screen.width) / 2;
     fOriginY = fDesktop.y + (fDesktop.h - view.screen.height) / 2;
     sync_host(view);
+    keep_mode();
     std::lock_guard<std::mutex> lock(fMutex);
     fDone = requested;
     fCv.notify_all();
@@ -329,6 +363,7 @@ class SdlDisplay : public Display {
   }
 
   void sync_host(const DisplayView& view) {
+    if (fHost.destroyed) return;
     const DisplayView::Window* window = shown_window(view);
     if (window == nullptr) {
       if (fHost.shown) SDL_HideWindow(fHost.window);
@@ -371,6 +406,14 @@ class SdlDisplay : public Display {
     if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
     if (!fHost.renderer) return false;
     fHost.frame = {0, 0, 63, 63};
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (fX.complete() && SDL_GetWindowWMInfo(fHost.window, &info) && info.subsystem == SDL_SYSWM_X11) {
+      fXDisplay = info.info.x11.display;
+      fHost.x_window = info.info.x11.window;
+      fWmState = fX.intern_atom(fXDisplay, "_NET_WM_STATE", False);
+      fWmFullScreen = fX.intern_atom(fXDisplay, "_NET_WM_STATE_FULLSCREEN", False);
+    }
     return true;
   }
 
@@ -379,6 +422,7 @@ class SdlDisplay : public Display {
   void switch_mode(bool full_screen, const ScreenSettings& screen) {
     SDL_SetWindowFullscreen(fHost.window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     fHost.full_screen = full_screen;
+    fHost.mode_settled = Clock::now() + kSettleTime;
     if (full_screen) {
       scale_to_screen(screen);
     } else {
@@ -425,8 +469,81 @@ class SdlDisplay : public Display {
         window_event(event.window);
       } else if (event.type == SDL_KEYDOWN) {
         key_pressed(event.key);
+      } else if (event.type == SDL_SYSWMEVENT && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        x11_event(event.syswm.msg->msg.x11.event);
       }
     }
+  }
+
+  // What SDL does not report: the window destroyed by the window system (treated as its
+  // user's close request), and the window manager changing the full-screen state itself.
+  void x11_event(const XEvent& event) {
+    if (fHost.x_window == 0) return;
+    if (event.type == DestroyNotify && event.xdestroywindow.window == fHost.x_window && !fHost.destroyed) {
+      fHost.destroyed = true;
+      close_requested();
+    } else if (event.type == PropertyNotify && event.xproperty.window == fHost.x_window &&
+               event.xproperty.atom == fWmState) {
+      fHost.wm_state_changed = true;
+    }
+  }
+
+  // The window manager's own full-screen request (its key or menu) is refused: the host
+  // window goes back to the mode the platform has, which only the application switches.
+  void keep_mode() {
+    if (!fHost.wm_state_changed || !fHost.shown || fHost.destroyed || Clock::now() < fHost.mode_settled) return;
+    fHost.wm_state_changed = false;
+    if (wm_full_screen() == fHost.full_screen) return;
+    XEvent request = {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = fHost.x_window;
+    request.xclient.message_type = fWmState;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = fHost.full_screen ? 1 : 0;  // add : remove
+    request.xclient.data.l[1] = static_cast<long>(fWmFullScreen);
+    request.xclient.data.l[3] = 1;  // from an application
+    fX.send_event(fXDisplay, DefaultRootWindow(fXDisplay), False,
+                  SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  }
+
+  bool wm_full_screen() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (fX.get_window_property(fXDisplay, fHost.x_window, fWmState, 0, 64, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) != Success || data == nullptr) {
+      return false;
+    }
+    bool full_screen = false;
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; format == 32 && i < count; ++i) full_screen |= atoms[i] == fWmFullScreen;
+    fX.free(data);
+    return full_screen;
+  }
+
+  // Sets up what x11_event needs, where SDL runs on X11.
+  void watch_x11() {
+    fX = load_x_calls();
+    if (!fX.complete()) return;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    sConnectionOwner = this;
+    fX.set_io_error_handler(connection_lost);
+  }
+
+  // The X connection is gone (the window system killed the client): nothing of SDL can run
+  // again, and Xlib ends the process with status 1 if this returns. Called on the SDL
+  // thread, the one that calls Xlib: the window is asked to close as its user would, and
+  // the thread stops here for good, counting as parked; at exit the process ends at once.
+  static int connection_lost(::Display*) {
+    SdlDisplay& self = *sConnectionOwner;
+    self.close_requested();
+    std::unique_lock<std::mutex> lock(self.fMutex);
+    self.fConnectionLost = true;
+    self.fParked = true;
+    self.fCv.notify_all();
+    self.fCv.wait(lock, [] { return false; });
+    return 0;
   }
 
   void window_event(const SDL_WindowEvent& event) {
@@ -578,6 +695,10 @@ class SdlDisplay : public Display {
   std::atomic<int> fMovesInFlight{0};
 
   // Owned by the SDL thread.
+  XCalls fX;
+  ::Display* fXDisplay = nullptr;
+  Atom fWmState = 0;
+  Atom fWmFullScreen = 0;
   SDL_Rect fDesktop = {};
   int32 fOriginX = 0;  // the virtual screen's origin on the desktop
   int32 fOriginY = 0;
@@ -595,7 +716,12 @@ class SdlDisplay : public Display {
   uint64_t fDone = 0;       // syncs done
   bool fParkRequested = false;
   bool fParked = false;
+  bool fConnectionLost = false;
+
+  static SdlDisplay* sConnectionOwner;  // the display whose X connection the handler watches
 };
+
+SdlDisplay* SdlDisplay::sConnectionOwner = nullptr;
 
 }  // namespace
 

@@ -93,7 +93,10 @@ void Server::connect() {
       say("ZELVO_DISPLAY=sdl: cannot open the display: " + error);
       throw display_error(error);
     }
-    if (!display) say("zelvo: no display (" + error + "); using the headless screen");
+    if (!display) {
+      say("no display can be opened (" + error + "); to run without one, set ZELVO_DISPLAY=headless");
+      throw display_error(error);
+    }
   }
   if (!display) display = make_headless_display(*this, settings.screen.rate_hz);
 

@@ -2,9 +2,9 @@
 
 #include "pixels.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 
 namespace standin {
@@ -32,6 +32,19 @@ bool parse_count(const std::string& text, int64_t max, int64_t& value) {
   }
   value = std::strtoll(text.c_str(), nullptr, 10);
   return value >= 1 && value <= max;
+}
+
+// Settings are read leniently where no meaning changes: surrounding spaces and case.
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\n\r\f\v");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\n\r\f\v") - first + 1);
+}
+
+std::string token(const std::string& text) {
+  std::string t = trimmed(text);
+  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return t;
 }
 
 bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std::string& why) {
@@ -84,6 +97,7 @@ bool parse_screen(const char* text, ScreenSettings& settings, Settings* flags, s
   bool any = false;
   while (std::getline(items, item, ',')) {
     std::string why;
+    item = token(item);
     if (item.empty()) continue;
     any = true;
     if (!parse_item(item, s, flags, why)) {
@@ -107,9 +121,9 @@ bool parse_screen_setting(const char* text, ScreenSettings& settings, std::strin
 
 bool read_settings(Settings& settings, std::string& error) {
   if (const char* display = std::getenv("ZELVO_DISPLAY"); display && *display) {
-    if (std::strcmp(display, "sdl") == 0) {
+    if (token(display) == "sdl") {
       settings.display = Settings::DisplayChoice::sdl;
-    } else if (std::strcmp(display, "headless") == 0) {
+    } else if (token(display) == "headless") {
       settings.display = Settings::DisplayChoice::headless;
     } else {
       error = std::string("ZELVO_DISPLAY: unknown display '") + display + "'; expected sdl or headless";
@@ -122,7 +136,7 @@ bool read_settings(Settings& settings, std::string& error) {
   }
   if (const char* quit = std::getenv("ZELVO_QUIT_AFTER"); quit && *quit) {
     int64_t n = 0;
-    if (!parse_count(quit, int64_t{1} << 40, n)) {
+    if (!parse_count(trimmed(quit), int64_t{1} << 40, n)) {
       error = std::string("ZELVO_QUIT_AFTER: bad value '") + quit + "'; expected a number of retraces, 1 or more";
       return false;
     }

@@ -361,6 +361,65 @@ TEST_F(PatternTest, HostMoveMovesTheWindow) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The window system destroys the window (from another client, or by killing the program's
+// connection): the program ends as after its user's close request, with status 0.
+
+class WindowSystem : public PatternTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowSystem, DestroyingTheWindowEndsTheProgramWithStatusZero) {
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}));
+  expect_pattern_in_window({8, 8, 8});
+  if (std::string(GetParam()) == "destroy") {
+    fX->destroy_window(fWindow);
+  } else {
+    ASSERT_TRUE(fX->xdotool({"windowkill", std::to_string(fWindow)}));
+  }
+  const std::optional<int> status = fProgram->wait_exit();
+  ASSERT_TRUE(status) << (fProgram->signal() ? "killed by signal " + std::to_string(fProgram->signal())
+                                             : std::string("still running"))
+                      << "; stderr:\n"
+                      << fProgram->error_output();
+  EXPECT_EQ(*status, 0) << fProgram->error_output();
+}
+
+INSTANTIATE_TEST_SUITE_P(, WindowSystem, ::testing::Values("destroy", "kill_client"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+// The window manager's own full-screen request is refused in either mode: its state goes
+// back to the platform's mode, and the window stays as it was. Command+F still switches.
+TEST_F(PatternTest, WindowManagerFullScreenRequestIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}));
+  const int x = centred(kScreenWidth, kPatternWidth);
+  const int y = centred(kScreenHeight, kPatternHeight);
+  expect_window_at(x, y);
+  const auto state_is = [&](bool full_screen) {
+    return eventually([&] {
+      return fX->full_screen_state(fWindow) == full_screen ? "" : std::string("the window manager's state differs");
+    });
+  };
+
+  fX->toggle_full_screen_state(fWindow);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(state_is(false), "") << "in window mode";
+  expect_window_at(x, y);
+  expect_pattern_in_window({8, 8, 8});
+
+  ASSERT_NO_FATAL_FAILURE(press("alt+f"));
+  wait_mode(true);
+  EXPECT_EQ(state_is(true), "") << "after Command+F";
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  fX->toggle_full_screen_state(fWindow);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(state_is(true), "") << "in full screen";
+  expect_full_screen_picture({8, 8, 8}, 1);
+  close_window();
+}
+
+// ---------------------------------------------------------------------------------------
 // The noise sample, left to its defaults.
 
 TEST(NoiseSample, ShowsChangingGreyNoiseInACentredWindowAndClosesWithStatusZero) {
@@ -410,15 +469,15 @@ TEST(NoiseSample, ShowsChangingGreyNoiseInACentredWindowAndClosesWithStatusZero)
 }
 
 // ---------------------------------------------------------------------------------------
-// Without a display: the automatic choice falls back to the headless screen with one
-// notice; a forced sdl display does not open and says why.
+// Without a display: neither the automatic choice nor a forced sdl display opens, and each
+// says why in one line; the headless screen opens only when asked for, silently.
 
 struct ChoiceCase {
   const char* name;
   std::map<std::string, std::string> env;
   int status;
   const char* display;  // the display the program reports; null: it opens none
-  const char* stderr_starts;
+  const char* stderr_starts;  // the one line on stderr; null: nothing on stderr
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
@@ -435,8 +494,10 @@ TEST_P(DisplayChoice, WithoutADisplay) {
   ASSERT_TRUE(status) << "did not exit; stderr:\n" << program.error_output();
   EXPECT_EQ(*status, c.status);
   const std::string errors = program.error_output();
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-  EXPECT_TRUE(starts_with(errors, c.stderr_starts)) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), c.stderr_starts ? 1 : 0) << errors;
+  if (c.stderr_starts) {
+    EXPECT_TRUE(starts_with(errors, c.stderr_starts)) << errors;
+  }
   const std::optional<std::string> open =
       program.wait_line([](const std::string& l) { return starts_with(l, "open "); });
   if (c.display) {
@@ -448,11 +509,16 @@ TEST_P(DisplayChoice, WithoutADisplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, DisplayChoice,
-                         ::testing::Values(ChoiceCase{"automatic_is_headless",
+                         ::testing::Values(ChoiceCase{"automatic_fails_and_says_how_to_run_headless",
                                                       {{"ZELVO_QUIT_AFTER", "3"}},
+                                                      1,
+                                                      nullptr,
+                                                      "no display can be opened ("},
+                                           ChoiceCase{"explicit_headless",
+                                                      {{"ZELVO_DISPLAY", "headless"}, {"ZELVO_QUIT_AFTER", "3"}},
                                                       0,
                                                       "headless",
-                                                      "zelvo: no display ("},
+                                                      nullptr},
                                            ChoiceCase{"forced_sdl_fails",
                                                       {{"ZELVO_DISPLAY", "sdl"}},
                                                       1,

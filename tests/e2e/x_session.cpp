@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <bitset>
 #include <thread>
 
@@ -180,6 +181,41 @@ void XSession::request_close(XWindow window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(fDisplay, window, False, NoEventMask, &event);
   XFlush(fDisplay);
+}
+
+void XSession::destroy_window(XWindow window) {
+  XDestroyWindow(fDisplay, window);
+  XSync(fDisplay, False);
+}
+
+void XSession::toggle_full_screen_state(XWindow window) {
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(fDisplay, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // toggle
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(fDisplay, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[3] = 2;  // from a pager or the user
+  XSendEvent(fDisplay, DefaultRootWindow(fDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XFlush(fDisplay);
+}
+
+bool XSession::full_screen_state(XWindow window) {
+  const Atom full_screen = XInternAtom(fDisplay, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(fDisplay, window, XInternAtom(fDisplay, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) != Success || data == nullptr) {
+    return false;
+  }
+  const Atom* atoms = reinterpret_cast<const Atom*>(data);
+  const bool found = format == 32 && std::find(atoms, atoms + count, full_screen) != atoms + count;
+  XFree(data);
+  return found;
 }
 
 bool XSession::xdotool(const std::vector<std::string>& args) {

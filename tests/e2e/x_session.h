@@ -57,6 +57,12 @@ class XSession {
   Image screenshot();
   // Sends WM_DELETE_WINDOW, as the window manager does for the close button.
   void request_close(XWindow window);
+  // Destroys the window from this client, as some tools and window managers do.
+  void destroy_window(XWindow window);
+  // Asks the window manager to toggle the window's full-screen state, as its key does.
+  void toggle_full_screen_state(XWindow window);
+  // Whether the window's _NET_WM_STATE says full screen.
+  bool full_screen_state(XWindow window);
   // Runs xdotool on this server with these arguments; true when it succeeded.
   bool xdotool(const std::vector<std::string>& args);
 

@@ -29,6 +29,11 @@ TEST(ScreenSetting, GoodValues) {
       {"rgb16_big,16384x2", 16384, 2, B_RGB16_BIG, true, 60},
       {"rgb32", 640, 480, B_RGB32, true, 60},
       {"rgb24", 640, 480, B_RGB24, true, 60},
+      // Case and spaces around an item do not matter.
+      {"RGB16", 640, 480, B_RGB16, true, 60},
+      {"rgb16_BIG", 640, 480, B_RGB16_BIG, true, 60},
+      {" 640x480 , rgb16 ", 640, 480, B_RGB16, true, 60},
+      {"320X200,\tFullScreen-Only ,120HZ", 320, 200, B_RGB32, false, 120},
   };
   for (const GoodCase& c : cases) {
     standin::ScreenSettings s;
@@ -44,8 +49,9 @@ TEST(ScreenSetting, GoodValues) {
 
 TEST(ScreenSetting, BadValuesNameTheVariableAndWhatItExpects) {
   for (const char* text : {"", "abc", "0x0", "640x0", "x480", "640x", "-640x480", "640x480x3", "rgb33",
-                           "0hz", "hz", "99999hz", "16385x10", "640X480", "fullscreen", "RGB32", "rgb32big",
-                           "rgb16_BIG", "rgb24_", "big", "bgr", "bgr32x"}) {
+                           "0hz", "hz", "99999hz", "16385x10", "fullscreen", "rgb32big",
+                           "rgb24_", "big", "bgr", "bgr32x", " , ", "640 x 480", "rgb 16",
+                           "6 0hz"}) {
     standin::ScreenSettings s;
     std::string error;
     EXPECT_FALSE(standin::parse_screen_setting(text, s, error)) << text;
@@ -87,7 +93,11 @@ TEST(SettingsDeathTest, BadSettingsRefuseToOpen) {
   EXPECT_EXIT(open_with("ZELVO_DISPLAY", "vga"), ::testing::ExitedWithCode(3), "^ZELVO_DISPLAY: .*sdl or headless");
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", "soon"), ::testing::ExitedWithCode(3), "^ZELVO_QUIT_AFTER: ");
   EXPECT_EXIT(open_with("ZELVO_SNAPSHOT", ""), ::testing::ExitedWithCode(3), "^ZELVO_SNAPSHOT: ");
+  EXPECT_EXIT(open_with("ZELVO_DISPLAY", "head less"), ::testing::ExitedWithCode(3), "^ZELVO_DISPLAY: ");
+  EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", "1 0"), ::testing::ExitedWithCode(3), "^ZELVO_QUIT_AFTER: ");
   EXPECT_EXIT(open_with("ZELVO_SCREEN", "320x200,rgb16"), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(open_with("ZELVO_DISPLAY", " Headless "), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", " 100 "), ::testing::ExitedWithCode(0), "");
 }
 
 // ZELVO_QUIT_AFTER asks the window to quit after that many retraces, and ZELVO_SNAPSHOT

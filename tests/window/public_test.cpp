@@ -59,6 +59,37 @@ TEST_F(ZelvoOpenChild, ReturnsZeroWhenTheDisplayCannotBeOpened) {
   }
 }
 
+// No display to open (SDL limited to X11 with no X server named): without a choice,
+// zelvo_open returns 0 after one line that says how to run headless; with
+// ZELVO_DISPLAY=headless the window opens on the headless screen.
+void without_a_display(const char* choice) {
+  alarm(kChildSeconds);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  if (choice) setenv("ZELVO_DISPLAY", choice, 1);
+  else unsetenv("ZELVO_DISPLAY");
+}
+
+TEST_F(ZelvoOpenChild, WithoutADisplayOnlyTheExplicitHeadlessChoiceOpens) {
+  EXPECT_EXIT(
+      {
+        without_a_display(nullptr);
+        require(zelvo_open("no display", 320, 200) == 0, "zelvo_open returns 0");
+        require(be_app == nullptr, "be_app is unset");
+        exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "^no display can be opened \\([^\n]*\\); to run without one, set ZELVO_DISPLAY=headless\n$");
+  EXPECT_CHILD_EXITS_CLEANLY({
+    without_a_display("headless");
+    require(zelvo_open("headless", 320, 200) == 1, "zelvo_open returns 1");
+    const std::vector<uint32_t> picture(320 * 200);
+    require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
+    zelvo_close();
+  });
+}
+
 TEST_F(ZelvoOpenChild, ASecondOpenLeavesTheFirstWindowAlone) {
   EXPECT_CHILD_EXITS_CLEANLY({
     standin::configure_screen(screen_of(640, 480));

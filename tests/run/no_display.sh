@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# make run's script where no display can be opened: the sample says why, runs on the
+# headless screen, and the script ends with status 0 and the path of the PNG it left. A
+# display asked for explicitly gets no such fallback.
+#   no_display.sh <run-noise.sh> <noise program>
+set -euo pipefail
+
+script=$1
+program=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "no_display: $*" >&2
+  exit 1
+}
+
+# No X server named and SDL held to X11, so no display of this machine can be opened;
+# leading NAME=value arguments add settings.
+without_display() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u ZELVO_DISPLAY -u ZELVO_QUIT_AFTER SDL_VIDEODRIVER=x11 \
+    ZELVO_SCREEN=" 320x200 , RGB16 , 120hz" ZELVO_SNAPSHOT="$work/noise.png" "$@"
+}
+
+status=0
+out=$(without_display "$script" "$program" 2>"$work/errors") || status=$?
+[ "$status" -eq 0 ] || fail "ended with status $status: $(cat "$work/errors")"
+grep -q '^no display can be opened (.*ZELVO_DISPLAY=headless' "$work/errors" || fail "no reason given: $(cat "$work/errors")"
+[[ $out == *"$work/noise.png" ]] || fail "the PNG's path is not printed: $out"
+[ "$(head -c 8 "$work/noise.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG at $work/noise.png"
+
+status=0
+without_display ZELVO_DISPLAY=sdl "$script" "$program" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "ZELVO_DISPLAY=sdl without a display ended with status $status"
+echo "no_display: ran headless and left $work/noise.png; an explicit sdl display failed"
