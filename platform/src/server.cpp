@@ -104,8 +104,8 @@ void Server::connect() {
     const ScreenSettings& s = settings_.screen;
     buffer_ = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
     painted_.assign(buffer_->bits(), buffer_->bits() + buffer_->size());
-    owners_.assign(static_cast<size_t>(s.width) * s.height, kDesktop);
-    paint_all_locked(owners_);
+    owned_ = ownership_locked(layers_locked());
+    paint_all_locked(owned_);
     display_ = std::move(display);
     publish_screen_locked();
   }
@@ -160,7 +160,7 @@ void Server::configure_screen(const ScreenSettings& requested) {
     if (replace) {
       buffer_ = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
       painted_.assign(buffer_->bits(), buffer_->bits() + buffer_->size());
-      owners_.assign(static_cast<size_t>(s.width) * s.height, kDesktop);
+      owned_.clear();
     }
     publish_screen_locked();
   }
@@ -518,17 +518,10 @@ Region Server::visible_region_locked(const WindowCore& core, const std::vector<L
   return canonical(region);
 }
 
-std::vector<int32> Server::owners_locked(const std::vector<Layer>& layers) const {
-  const ScreenSettings& s = settings_.screen;
-  std::vector<int32> owners(static_cast<size_t>(s.width) * s.height, kDesktop);
-  for (const Layer& layer : layers) {
-    const clipping_rect r = intersect(layer.rect, screen_rect(s));
-    if (is_empty(r)) continue;
-    for (int32 y = r.top; y <= r.bottom; ++y) {
-      std::fill_n(owners.begin() + static_cast<size_t>(y) * s.width + r.left, r.right - r.left + 1, layer.owner);
-    }
-  }
-  return owners;
+Ownership Server::ownership_locked(const std::vector<Layer>& layers) const {
+  std::vector<Stacked> stacked;
+  for (const Layer& layer : layers) stacked.push_back({layer.owner, layer.rect});
+  return ownership(stacked, screen_rect(settings_.screen), kDesktop);
 }
 
 rgb_color Server::owner_color_locked(int32 owner) const {
@@ -558,17 +551,14 @@ void Server::paint_locked(const FrameBuffer& buffer, int32 x, int32 y, int32 cou
   }
 }
 
-void Server::paint_all_locked(const std::vector<int32>& owners) {
-  const int32 width = buffer_->width();
-  for (int32 y = 0; y < buffer_->height(); ++y) {
-    const int32* row = owners.data() + static_cast<size_t>(y) * width;
-    for (int32 x = 0; x < width;) {
-      int32 end = x + 1;
-      while (end < width && row[end] == row[x]) ++end;
-      paint_locked(*buffer_, x, y, end - x, owner_color_locked(row[x]));
-      x = end;
-    }
+void Server::paint_region_locked(const Region& region, rgb_color color) {
+  for (const clipping_rect& r : region) {
+    for (int32 y = r.top; y <= r.bottom; ++y) paint_locked(*buffer_, r.left, y, r.right - r.left + 1, color);
   }
+}
+
+void Server::paint_all_locked(const Ownership& owned) {
+  for (const Owned& o : owned) paint_region_locked(o.region, owner_color_locked(o.owner));
 }
 
 void Server::commit(bool buffer_replaced) {
@@ -584,7 +574,7 @@ void Server::commit(bool buffer_replaced) {
   {
     std::lock_guard<std::mutex> state(state_mutex_);
     const std::vector<Layer> layers = layers_locked();
-    std::vector<int32> owners = owners_locked(layers);
+    Ownership owned = ownership_locked(layers);
     std::vector<int32> connected;  // windows whose drawing thread may be writing now
     for (const auto& core : windows_) {
       if (core->connected) connected.push_back(core->id);
@@ -615,27 +605,15 @@ void Server::commit(bool buffer_replaced) {
     // Paint what changed hands now (the view colour over area a window is about to be
     // given), except area a connected window still draws into: that waits for its hook.
     if (buffer_replaced) {
-      paint_all_locked(owners);
+      paint_all_locked(owned);
     } else {
-      const int32 width = buffer_->width();
-      auto drawn_by_connected = [&](int32 owner) {
-        return std::find(connected.begin(), connected.end(), owner) != connected.end();
-      };
-      for (int32 y = 0; y < buffer_->height(); ++y) {
-        const size_t row = static_cast<size_t>(y) * width;
-        for (int32 x = 0; x < width;) {
-          const int32 now = owners[row + x];
-          const int32 before = owners_[row + x];
-          int32 end = x + 1;
-          while (end < width && owners[row + end] == now && owners_[row + end] == before) ++end;
-          if (now != before && !drawn_by_connected(before)) {
-            paint_locked(*buffer_, x, y, end - x, owner_color_locked(now));
-          }
-          x = end;
-        }
+      for (const Owned& o : owned) {
+        Region gained = subtract(o.region, part_of(owned_, o.owner));
+        for (int32 id : connected) gained = subtract(gained, part_of(owned_, id));
+        paint_region_locked(gained, owner_color_locked(o.owner));
       }
     }
-    owners_ = std::move(owners);
+    owned_ = std::move(owned);
     buffer = buffer_;
   }
 
@@ -666,20 +644,15 @@ void Server::commit(bool buffer_replaced) {
   {
     std::lock_guard<std::mutex> state(state_mutex_);
     if (buffer_ == buffer) {
-      const int32 width = buffer_->width();
+      auto drawn = [&](int32 owner) {
+        return std::any_of(windows_.begin(), windows_.end(),
+                           [&](const auto& core) { return core->id == owner && core->connected; });
+      };
       for (const Work& w : work) {
-        for (const clipping_rect& r : w.lost) {
-          for (int32 y = r.top; y <= r.bottom; ++y) {
-            const size_t row = static_cast<size_t>(y) * width;
-            for (int32 x = r.left; x <= r.right;) {
-              const int32 owner = owners_[row + x];
-              int32 end = x + 1;
-              while (end <= r.right && owners_[row + end] == owner) ++end;
-              bool drawn = false;
-              for (const auto& core : windows_) drawn |= core->id == owner && core->connected;
-              if (owner != w.core->id && !drawn) paint_locked(*buffer_, x, y, end - x, owner_color_locked(owner));
-              x = end;
-            }
+        if (w.lost.empty()) continue;
+        for (const Owned& o : owned_) {
+          if (o.owner != w.core->id && !drawn(o.owner)) {
+            paint_region_locked(intersect(w.lost, o.region), owner_color_locked(o.owner));
           }
         }
       }
@@ -823,19 +796,12 @@ bool Server::write_snapshot(const std::string& path, std::string& error) const {
 // ---------------------------------------------------------------------------------------
 // Event log
 
-void Server::log(Event event) {
-  std::lock_guard<std::mutex> lock(log_mutex_);
-  log_.push_back(std::move(event));
-}
+void Server::log(Event event) { log_.add(std::move(event)); }
 
-std::vector<Event> Server::events() const {
-  std::lock_guard<std::mutex> lock(log_mutex_);
-  return log_;
-}
+std::vector<Event> Server::events() const { return log_.events(); }
 
-void Server::clear_events() {
-  std::lock_guard<std::mutex> lock(log_mutex_);
-  log_.clear();
-}
+EventLogUse Server::event_log_use() const { return log_.use(); }
+
+void Server::clear_events() { log_.clear(); }
 
 }  // namespace standin
