@@ -5,6 +5,8 @@
 
 #include <standin/Error.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cctype>
@@ -753,7 +755,11 @@ void Server::retrace() {
   if (!quit) return;
   if (!settings_.snapshot.empty()) {
     std::string error;
-    if (!write_png(snapshot, settings_.snapshot, error)) say("ZELVO_SNAPSHOT: " + error);
+    // A picture that cannot be written is a failed run, not a quiet one.
+    if (!write_png(snapshot, settings_.snapshot, error)) {
+      say("ZELVO_SNAPSHOT: " + error);
+      _exit(1);
+    }
   }
   for (int32 id : app_windows()) {
     if (auto core = find(id)) post(*core, std::make_unique<BMessage>(B_QUIT_REQUESTED));

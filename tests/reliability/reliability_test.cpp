@@ -172,6 +172,10 @@ std::vector<Row> rows() {
       {"QuitAfterZero", "ZELVO_QUIT_AFTER", "0"},
       {"QuitAfterWords", "ZELVO_QUIT_AFTER", "ten"},
       {"SnapshotEmpty", "ZELVO_SNAPSHOT", ""},
+      {"SnapshotFolderMissing", "ZELVO_SNAPSHOT", "/nonexistent-zelvo-folder/shot.png"},
+      {"SnapshotFolderIsAFile", "ZELVO_SNAPSHOT", "/dev/null/shot.png"},
+      {"SnapshotFolderTakesNoFiles", "ZELVO_SNAPSHOT", "/proc/shot.png"},
+      {"SnapshotIsAFolder", "ZELVO_SNAPSHOT", "/tmp/"},
   };
   for (const auto& s : settings) {
     table.push_back({std::string("Setting") + s.name, [s] {
