@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace standin {
 
@@ -48,6 +49,19 @@ direct_buffer_info* make_record(const Notice& notice) {
   info->clip_bounds = bounding_box(notice.clips);
   std::copy(notice.clips.begin(), notice.clips.end(), info->clip_list);
   return info;
+}
+
+// The frame buffer and the record of what the server painted into it; false when there is
+// not enough memory for them.
+bool allocate_screen(const ScreenSettings& s, std::shared_ptr<FrameBuffer>& buffer, std::vector<uint8>& painted) {
+  try {
+    buffer = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
+    painted.assign(buffer->bits(), buffer->bits() + buffer->size());
+    return true;
+  } catch (const std::bad_alloc&) {
+    buffer.reset();
+    return false;
+  }
 }
 
 }  // namespace
@@ -99,13 +113,25 @@ void Server::connect() {
   }
   if (!display) display = make_headless_display(*this, settings.screen.rate_hz);
 
+  settings.screen.bits_per_pixel = normalized_bits(settings.screen);
+  std::shared_ptr<FrameBuffer> buffer;
+  std::vector<uint8> painted;
+  if (!allocate_screen(settings.screen, buffer, painted)) {
+    const ScreenSettings& s = settings.screen;
+    error = "not enough memory for a " + std::to_string(s.width) + "x" + std::to_string(s.height) + " screen of " +
+            std::to_string(s.bits_per_pixel) + " bits per pixel";
+    say("zelvo: " + error);
+    // The display's own thread may run already: it is parked, and the display is never
+    // destroyed.
+    display->park();
+    display.release();
+    throw display_error(error);
+  }
   {
     std::lock_guard<std::mutex> state(state_mutex_);
-    settings.screen.bits_per_pixel = normalized_bits(settings.screen);
     settings_ = settings;
-    const ScreenSettings& s = settings_.screen;
-    buffer_ = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
-    painted_.assign(buffer_->bits(), buffer_->bits() + buffer_->size());
+    buffer_ = std::move(buffer);
+    painted_ = std::move(painted);
     owned_ = ownership_locked(layers_locked());
     paint_all_locked(owned_);
     display_ = std::move(display);
@@ -748,7 +774,7 @@ void Server::retrace() {
     quit_sent_ = quit_sent_ || quit;
     // The snapshot is read before this retrace is counted: a drawing thread waiting for it
     // has finished its frame, and none starts the next until it is signalled.
-    if (quit && !settings_.snapshot.empty()) snapshot = read_frame_buffer(false);
+    if (quit && !settings_.snapshot.empty()) snapshot = snapshot_or_exit();
     ++retraces_;
   }
   retrace_cv_.notify_all();
@@ -793,6 +819,15 @@ void Server::wait_retraces(uint32 n) {
   std::unique_lock<std::mutex> lock(retrace_mutex_);
   const uint64_t target = retraces_ + n;
   retrace_cv_.wait(lock, [&] { return retraces_ >= target; });
+}
+
+FrameBufferCopy Server::snapshot_or_exit() const {
+  try {
+    return read_frame_buffer(false);
+  } catch (const std::bad_alloc&) {
+    say("ZELVO_SNAPSHOT: not enough memory for a copy of the screen");
+    _exit(1);
+  }
 }
 
 bool Server::write_snapshot(const std::string& path, std::string& error) const {

@@ -191,6 +191,9 @@ class Server {
   void publish_screen_locked();
   void run_tasks();
   void retrace_quit();
+  // A copy of the frame buffer for ZELVO_SNAPSHOT; ends the process with status 1 when there
+  // is no memory for it.
+  FrameBufferCopy snapshot_or_exit() const;
 
   std::atomic<bool> fOpen{false};
   std::atomic<int32> fScreenWidth{0};

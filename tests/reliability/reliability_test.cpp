@@ -11,6 +11,7 @@
 #include <OS.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -186,6 +187,26 @@ std::vector<Row> rows() {
       nothing_left(threads);
     }, s.variable});
   }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  table.push_back({"OpenScreenBeyondMemory", [] {
+    // The largest screen with the address space held to a quarter of its frame buffer above
+    // what the process uses now: one line, zelvo_open returns 0. (The sanitizers reserve
+    // address space of their own, so they cannot run under such a limit.)
+    standin::configure_screen(screen_of(16384, 16384));
+    const int threads = thread_count();
+    long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    require(statm != nullptr && fscanf(statm, "%ld", &pages) == 1, "/proc/self/statm readable");
+    fclose(statm);
+    const rlim_t room = rlim_t(pages) * sysconf(_SC_PAGESIZE) + (rlim_t(256) << 20);
+    const rlimit limit = {room, room};
+    require(setrlimit(RLIMIT_AS, &limit) == 0, "address space limited");
+    require(zelvo_open("beyond memory", 320, 200) == 0, "zelvo_open returns 0");
+    require(zelvo_update(nullptr) == 0, "zelvo_update returns 0 afterwards");
+    nothing_left(threads);
+  }, "^zelvo: not enough memory for a 16384x16384 screen of 32 bits per pixel\n$"});
+#endif
 
   table.push_back({"SecondOpen", [] {
     // Returns 0; the first window stays as it was and keeps drawing.
