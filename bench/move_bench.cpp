@@ -36,9 +36,14 @@ void BM_Move(benchmark::State& state) {
   if (be_app == nullptr) new BApplication("application/x-vnd.zelvo-move-bench");
   auto* window = new Window(BRect(100, 100, 419, 299));
   window->Show();
-  // Heap growth is measured once the event log is full: from then on it should stay flat.
-  standin::clear_events();
-  for (int i = 0; i < 8192; ++i) window->MoveTo(100 + 8 * (i % 2), 100);
+  // Heap growth is measured once the event log has had time to fill (once per run, on the
+  // first screen): from then on it should stay flat.
+  static bool warmed_up = false;
+  if (!warmed_up) {
+    standin::clear_events();
+    for (int i = 0; i < 5000; ++i) window->MoveTo(100 + 8 * (i % 2), 100);
+    warmed_up = true;
+  }
   const size_t heap_before = heap_in_use();
   int64_t moves = 0;
   for (auto _ : state) {

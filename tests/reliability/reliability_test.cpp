@@ -51,6 +51,13 @@ int thread_count() {
   return count;
 }
 
+// The sanitizers reserve address space of their own and cannot run under a limit on it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCanLimitAddressSpace = false;
+#else
+constexpr bool kCanLimitAddressSpace = true;
+#endif
+
 // Lets the process map at most `room` bytes more than it has mapped now.
 void limit_address_space(size_t room) {
   long pages = 0;
@@ -199,11 +206,9 @@ std::vector<Row> rows() {
     }, s.variable});
   }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  // The largest screen in a small address space. (The sanitizers reserve address space of
-  // their own, so they cannot run under such a limit.)
+  // The largest screen in a small address space.
   constexpr size_t kLargestFrameBuffer = size_t(16384) * (16384 * 4 + 24);
-  table.push_back({"OpenScreenBeyondMemory", [] {
+  if (kCanLimitAddressSpace) table.push_back({"OpenScreenBeyondMemory", [] {
     // Room for a quarter of its frame buffer: one line, zelvo_open returns 0, nothing made.
     standin::configure_screen(screen_of(16384, 16384));
     const int threads = thread_count();
@@ -213,7 +218,7 @@ std::vector<Row> rows() {
     nothing_left(threads);
   }, "^zelvo: not enough memory for a 16384x16384 screen of 32 bits per pixel\n$"});
 
-  table.push_back({"LargestScreenWithinTwiceItsFrameBuffer", [] {
+  if (kCanLimitAddressSpace) table.push_back({"LargestScreenWithinTwiceItsFrameBuffer", [] {
     // The server keeps the frame buffer and the record of its own painting, and nothing else
     // of the screen's size: opening, frames, a move and the close all fit beside them.
     standin::configure_screen(screen_of(16384, 16384));
@@ -226,7 +231,6 @@ std::vector<Row> rows() {
     require(zelvo_update(picture.data()) == 1, "a frame after the move");
     zelvo_close();  // status 0 (the teardown checks would copy the screen twice over)
   }});
-#endif
 
   table.push_back({"SecondOpen", [] {
     // Returns 0; the first window stays as it was and keeps drawing.
