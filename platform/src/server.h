@@ -217,7 +217,7 @@ class Server {
   std::vector<Cover> covers_;                         // bottom to top, above the windows
   int32 next_id_ = 1;
 
-  EventLog log_{4096};
+  EventLog log_{4096};  // about 400 KiB of notices of one rectangle each
 
   mutable std::mutex retrace_mutex_;
   std::condition_variable retrace_cv_;
