@@ -19,9 +19,9 @@ TEST(Tiles, CoverThePictureOnceWithinTheLimit) {
   const TileCase cases[] = {
       {"fits", 320, 200, 4096, 4096, 1},
       {"no_limit", 16384, 3, 0, 0, 1},
-      {"exactly_the_limit", 8192, 8192, 8192, 8192, 1},
-      {"one_past_the_limit", 8193, 8192, 8192, 8192, 2},
-      {"uhd_on_small_textures", 3840, 2160, 2048, 2048, 4},
+      {"exactly_the_limit", 64, 48, 64, 48, 1},
+      {"one_past_the_limit", 65, 48, 64, 48, 2},
+      {"both_sides_past_the_limit", 384, 216, 200, 200, 4},
       {"wide_and_flat", 16384, 2, 4096, 4096, 4},
       {"only_the_height_limited", 100, 1000, 0, 300, 4},
       {"one_pixel_textures", 3, 2, 1, 1, 6},
