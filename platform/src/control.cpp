@@ -74,6 +74,7 @@ void deliver_notice(int32 window, const Notice& notice) {
 
 std::vector<Event> events() { return server().events(); }
 void clear_events() { server().clear_events(); }
+EventLogUse event_log_use() { return server().event_log_use(); }
 
 uint64_t retrace_count() { return server().retrace_count(); }
 void wait_retraces(uint32 n) { server().wait_retraces(n); }

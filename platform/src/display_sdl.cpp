@@ -1,7 +1,7 @@
 // The sdl display: the virtual screen shown through SDL2 in a real window.
 //
 // One thread owns every SDL call. At each retrace it uploads the application window's part
-// of the frame buffer (the whole screen in full screen) to a streaming texture in the
+// of the frame buffer (the whole screen in full screen) to streaming textures in the
 // screen's own pixel format, signals the retrace, then presents with vsync: the drawing
 // thread writes the next frame while the present waits, so the two take turns. Where a
 // present does not wait (no vertical retrace, a minimised window) a clock at the screen's
@@ -14,6 +14,7 @@
 #include "display.h"
 #include "pixels.h"
 #include "server.h"
+#include "tiles.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -231,7 +232,15 @@ class SdlDisplay : public Display {
     int32 id = 0;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    // The uploaded area in tiles no larger than the renderer's largest texture.
+    struct Piece {
+      Tile tile;
+      SDL_Texture* texture;
+      SDL_Rect shown;  // the uploaded part, in the area's coordinates
+    };
+    std::vector<Piece> pieces;
+    int max_texture_width = 0;  // 0: no limit
+    int max_texture_height = 0;
     int texture_width = 0;
     int texture_height = 0;
     Uint32 texture_format = SDL_PIXELFORMAT_UNKNOWN;
@@ -241,7 +250,6 @@ class SdlDisplay : public Display {
     std::string title;
     clipping_rect frame = {};  // where the host window is, in screen coordinates
     Clock::time_point settle_until;
-    SDL_Rect picture = {};  // the uploaded part of the texture
     Window x_window = 0;    // on X11
     bool destroyed = false;  // by the window system: nothing more is shown
     bool wm_state_changed = false;
@@ -405,12 +413,17 @@ class SdlDisplay : public Display {
     fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
     if (!fHost.renderer) return false;
+    SDL_RendererInfo renderer;
+    if (SDL_GetRendererInfo(fHost.renderer, &renderer) == 0) {
+      fHost.max_texture_width = renderer.max_texture_width;
+      fHost.max_texture_height = renderer.max_texture_height;
+    }
     fHost.frame = {0, 0, 63, 63};
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (fX.complete() && SDL_GetWindowWMInfo(fHost.window, &info) && info.subsystem == SDL_SYSWM_X11) {
-      fXDisplay = info.info.x11.display;
-      fHost.x_window = info.info.x11.window;
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (fX.complete() && SDL_GetWindowWMInfo(fHost.window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+      fXDisplay = wm.info.x11.display;
+      fHost.x_window = wm.info.x11.window;
       fWmState = fX.intern_atom(fXDisplay, "_NET_WM_STATE", False);
       fWmFullScreen = fX.intern_atom(fXDisplay, "_NET_WM_STATE_FULLSCREEN", False);
     }
@@ -606,57 +619,80 @@ class SdlDisplay : public Display {
     const clipping_rect screen = {0, 0, buffer.width() - 1, buffer.height() - 1};
     const clipping_rect area = fHost.full_screen ? screen : window->frame;
     const TextureFormat format = texture_format(buffer);
-    fHost.picture = {};
-    if (format.sdl == SDL_PIXELFORMAT_UNKNOWN || !texture_for(area, format.sdl)) return true;
+    for (Host::Piece& p : fHost.pieces) p.shown = {};
+    if (format.sdl == SDL_PIXELFORMAT_UNKNOWN || !textures_for(area, format.sdl)) return true;
     const clipping_rect part = intersect(area, screen);
     if (part.left > part.right || part.top > part.bottom) return true;
-    fHost.picture = {part.left - area.left, part.top - area.top, part.right - part.left + 1,
-                     part.bottom - part.top + 1};
-    if (format.swap16) {
-      upload_swapped(buffer, part);
-      return true;
+    const SDL_Rect picture = {part.left - area.left, part.top - area.top, part.right - part.left + 1,
+                              part.bottom - part.top + 1};
+    for (Host::Piece& p : fHost.pieces) {
+      const SDL_Rect tile = {p.tile.x, p.tile.y, p.tile.width, p.tile.height};
+      if (!SDL_IntersectRect(&picture, &tile, &p.shown)) continue;
+      const SDL_Rect in_tile = {p.shown.x - tile.x, p.shown.y - tile.y, p.shown.w, p.shown.h};
+      upload(p.texture, in_tile, buffer, area.left + p.shown.x, area.top + p.shown.y, format.swap16);
     }
-    SDL_UpdateTexture(fHost.texture, &fHost.picture, buffer.pixel(part.left, part.top),
-                      buffer.bytes_per_row());
     return true;
   }
 
-  // A 16-bit layout in the byte order the host's words do not have: each pixel's two bytes
+  // One rectangle of the frame buffer, from (left, top), into a part of a texture. A 16-bit
+  // layout in the byte order the host's words do not have gets each pixel's two bytes
   // exchanged on the way.
-  void upload_swapped(const FrameBuffer& buffer, clipping_rect part) {
-    const size_t width = size_t(fHost.picture.w) * 2;
-    fStaging.resize(width * size_t(fHost.picture.h));
-    for (int32 y = part.top; y <= part.bottom; ++y) {
-      const uint8* in = buffer.pixel(part.left, y);
-      uint8* out = &fStaging[size_t(y - part.top) * width];
+  void upload(SDL_Texture* texture, const SDL_Rect& in_tile, const FrameBuffer& buffer, int32 left,
+              int32 top, bool swap16) {
+    if (!swap16) {
+      SDL_UpdateTexture(texture, &in_tile, buffer.pixel(left, top), buffer.bytes_per_row());
+      return;
+    }
+    const size_t width = size_t(in_tile.w) * 2;
+    fStaging.resize(width * size_t(in_tile.h));
+    for (int32 y = 0; y < in_tile.h; ++y) {
+      const uint8* in = buffer.pixel(left, top + y);
+      uint8* out = &fStaging[size_t(y) * width];
       for (size_t i = 0; i < width; i += 2) {
         out[i] = in[i + 1];
         out[i + 1] = in[i];
       }
     }
-    SDL_UpdateTexture(fHost.texture, &fHost.picture, fStaging.data(), int(width));
+    SDL_UpdateTexture(texture, &in_tile, fStaging.data(), int(width));
   }
 
-  bool texture_for(clipping_rect area, Uint32 format) {
+  bool textures_for(clipping_rect area, Uint32 format) {
     const int w = area.right - area.left + 1;
     const int h = area.bottom - area.top + 1;
-    if (fHost.texture && fHost.texture_width == w && fHost.texture_height == h &&
+    if (!fHost.pieces.empty() && fHost.texture_width == w && fHost.texture_height == h &&
         fHost.texture_format == format) {
       return true;
     }
-    if (fHost.texture) SDL_DestroyTexture(fHost.texture);
-    fHost.texture = SDL_CreateTexture(fHost.renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    destroy_textures();
     fHost.texture_width = w;
     fHost.texture_height = h;
     fHost.texture_format = format;
-    return fHost.texture != nullptr;
+    for (const Tile& tile : tiles_for(w, h, fHost.max_texture_width, fHost.max_texture_height)) {
+      SDL_Texture* texture =
+          SDL_CreateTexture(fHost.renderer, format, SDL_TEXTUREACCESS_STREAMING, tile.width, tile.height);
+      if (texture == nullptr) {
+        destroy_textures();
+        return false;
+      }
+      fHost.pieces.push_back({tile, texture, {}});
+    }
+    return true;
+  }
+
+  void destroy_textures() {
+    for (const Host::Piece& p : fHost.pieces) SDL_DestroyTexture(p.texture);
+    fHost.pieces.clear();
   }
 
   // Around the picture (outside the screen, or around the screen in full screen): black.
   void present() {
     SDL_SetRenderDrawColor(fHost.renderer, 0, 0, 0, 255);
     SDL_RenderClear(fHost.renderer);
-    if (fHost.picture.w > 0) SDL_RenderCopy(fHost.renderer, fHost.texture, &fHost.picture, &fHost.picture);
+    for (const Host::Piece& p : fHost.pieces) {
+      if (p.shown.w <= 0 || p.shown.h <= 0) continue;
+      const SDL_Rect in_tile = {p.shown.x - p.tile.x, p.shown.y - p.tile.y, p.shown.w, p.shown.h};
+      SDL_RenderCopy(fHost.renderer, p.texture, &in_tile, &p.shown);
+    }
     SDL_RenderPresent(fHost.renderer);
   }
 

@@ -34,6 +34,17 @@ Region subtract(const Region& a, const Region& b) {
   return out;
 }
 
+Region intersect(const Region& a, const Region& b) {
+  Region out;
+  for (const clipping_rect& ra : a) {
+    for (const clipping_rect& rb : b) {
+      const clipping_rect overlap = intersect(ra, rb);
+      if (!is_empty(overlap)) out.push_back(overlap);
+    }
+  }
+  return out;
+}
+
 Region canonical(const Region& region) {
   std::vector<int32> edges;
   for (const clipping_rect& r : region) {

@@ -16,6 +16,8 @@ clipping_rect intersect(const clipping_rect& a, const clipping_rect& b);
 Region subtract(const Region& region, const clipping_rect& cut);
 // `a` minus every rectangle of `b`.
 Region subtract(const Region& a, const Region& b);
+// The area both regions cover.
+Region intersect(const Region& a, const Region& b);
 // The same area as disjoint rectangles: horizontal bands from top to bottom, each band's
 // spans left to right, adjacent bands with the same spans merged.
 Region canonical(const Region& region);

@@ -5,12 +5,15 @@
 
 #include <standin/Error.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace standin {
 
@@ -46,6 +49,19 @@ direct_buffer_info* make_record(const Notice& notice) {
   info->clip_bounds = bounding_box(notice.clips);
   std::copy(notice.clips.begin(), notice.clips.end(), info->clip_list);
   return info;
+}
+
+// The frame buffer and the record of what the server painted into it; false when there is
+// not enough memory for them.
+bool allocate_screen(const ScreenSettings& s, std::shared_ptr<FrameBuffer>& buffer, std::vector<uint8>& painted) {
+  try {
+    buffer = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
+    painted.assign(buffer->bits(), buffer->bits() + buffer->size());
+    return true;
+  } catch (const std::bad_alloc&) {
+    buffer.reset();
+    return false;
+  }
 }
 
 }  // namespace
@@ -100,15 +116,27 @@ void Server::connect() {
   }
   if (!display) display = make_headless_display(*this, settings.screen.rate_hz);
 
+  settings.screen.bits_per_pixel = normalized_bits(settings.screen);
+  std::shared_ptr<FrameBuffer> buffer;
+  std::vector<uint8> painted;
+  if (!allocate_screen(settings.screen, buffer, painted)) {
+    const ScreenSettings& s = settings.screen;
+    error = "not enough memory for a " + std::to_string(s.width) + "x" + std::to_string(s.height) + " screen of " +
+            std::to_string(s.bits_per_pixel) + " bits per pixel";
+    say("zelvo: " + error);
+    // The display's own thread may run already: it is parked, and the display is never
+    // destroyed.
+    display->park();
+    display.release();
+    throw display_error(error);
+  }
   {
     std::lock_guard<std::mutex> state(state_mutex_);
-    settings.screen.bits_per_pixel = normalized_bits(settings.screen);
     settings_ = settings;
-    const ScreenSettings& s = settings_.screen;
-    buffer_ = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
-    painted_.assign(buffer_->bits(), buffer_->bits() + buffer_->size());
-    owners_.assign(static_cast<size_t>(s.width) * s.height, kDesktop);
-    paint_all_locked(owners_);
+    buffer_ = std::move(buffer);
+    painted_ = std::move(painted);
+    owned_ = ownership_locked(layers_locked());
+    paint_all_locked(owned_);
     display_ = std::move(display);
     publish_screen_locked();
   }
@@ -163,7 +191,7 @@ void Server::configure_screen(const ScreenSettings& requested) {
     if (replace) {
       buffer_ = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
       painted_.assign(buffer_->bits(), buffer_->bits() + buffer_->size());
-      owners_.assign(static_cast<size_t>(s.width) * s.height, kDesktop);
+      owned_.clear();
     }
     publish_screen_locked();
   }
@@ -521,17 +549,10 @@ Region Server::visible_region_locked(const WindowCore& core, const std::vector<L
   return canonical(region);
 }
 
-std::vector<int32> Server::owners_locked(const std::vector<Layer>& layers) const {
-  const ScreenSettings& s = settings_.screen;
-  std::vector<int32> owners(static_cast<size_t>(s.width) * s.height, kDesktop);
-  for (const Layer& layer : layers) {
-    const clipping_rect r = intersect(layer.rect, screen_rect(s));
-    if (is_empty(r)) continue;
-    for (int32 y = r.top; y <= r.bottom; ++y) {
-      std::fill_n(owners.begin() + static_cast<size_t>(y) * s.width + r.left, r.right - r.left + 1, layer.owner);
-    }
-  }
-  return owners;
+Ownership Server::ownership_locked(const std::vector<Layer>& layers) const {
+  std::vector<Stacked> stacked;
+  for (const Layer& layer : layers) stacked.push_back({layer.owner, layer.rect});
+  return ownership(stacked, screen_rect(settings_.screen), kDesktop);
 }
 
 rgb_color Server::owner_color_locked(int32 owner) const {
@@ -561,17 +582,14 @@ void Server::paint_locked(const FrameBuffer& buffer, int32 x, int32 y, int32 cou
   }
 }
 
-void Server::paint_all_locked(const std::vector<int32>& owners) {
-  const int32 width = buffer_->width();
-  for (int32 y = 0; y < buffer_->height(); ++y) {
-    const int32* row = owners.data() + static_cast<size_t>(y) * width;
-    for (int32 x = 0; x < width;) {
-      int32 end = x + 1;
-      while (end < width && row[end] == row[x]) ++end;
-      paint_locked(*buffer_, x, y, end - x, owner_color_locked(row[x]));
-      x = end;
-    }
+void Server::paint_region_locked(const Region& region, rgb_color color) {
+  for (const clipping_rect& r : region) {
+    for (int32 y = r.top; y <= r.bottom; ++y) paint_locked(*buffer_, r.left, y, r.right - r.left + 1, color);
   }
+}
+
+void Server::paint_all_locked(const Ownership& owned) {
+  for (const Owned& o : owned) paint_region_locked(o.region, owner_color_locked(o.owner));
 }
 
 void Server::commit(bool buffer_replaced) {
@@ -587,7 +605,7 @@ void Server::commit(bool buffer_replaced) {
   {
     std::lock_guard<std::mutex> state(state_mutex_);
     const std::vector<Layer> layers = layers_locked();
-    std::vector<int32> owners = owners_locked(layers);
+    Ownership owned = ownership_locked(layers);
     std::vector<int32> connected;  // windows whose drawing thread may be writing now
     for (const auto& core : windows_) {
       if (core->connected) connected.push_back(core->id);
@@ -618,27 +636,15 @@ void Server::commit(bool buffer_replaced) {
     // Paint what changed hands now (the view colour over area a window is about to be
     // given), except area a connected window still draws into: that waits for its hook.
     if (buffer_replaced) {
-      paint_all_locked(owners);
+      paint_all_locked(owned);
     } else {
-      const int32 width = buffer_->width();
-      auto drawn_by_connected = [&](int32 owner) {
-        return std::find(connected.begin(), connected.end(), owner) != connected.end();
-      };
-      for (int32 y = 0; y < buffer_->height(); ++y) {
-        const size_t row = static_cast<size_t>(y) * width;
-        for (int32 x = 0; x < width;) {
-          const int32 now = owners[row + x];
-          const int32 before = owners_[row + x];
-          int32 end = x + 1;
-          while (end < width && owners[row + end] == now && owners_[row + end] == before) ++end;
-          if (now != before && !drawn_by_connected(before)) {
-            paint_locked(*buffer_, x, y, end - x, owner_color_locked(now));
-          }
-          x = end;
-        }
+      for (const Owned& o : owned) {
+        Region gained = subtract(o.region, part_of(owned_, o.owner));
+        for (int32 id : connected) gained = subtract(gained, part_of(owned_, id));
+        paint_region_locked(gained, owner_color_locked(o.owner));
       }
     }
-    owners_ = std::move(owners);
+    owned_ = std::move(owned);
     buffer = buffer_;
   }
 
@@ -669,20 +675,15 @@ void Server::commit(bool buffer_replaced) {
   {
     std::lock_guard<std::mutex> state(state_mutex_);
     if (buffer_ == buffer) {
-      const int32 width = buffer_->width();
+      auto drawn = [&](int32 owner) {
+        return std::any_of(windows_.begin(), windows_.end(),
+                           [&](const auto& core) { return core->id == owner && core->connected; });
+      };
       for (const Work& w : work) {
-        for (const clipping_rect& r : w.lost) {
-          for (int32 y = r.top; y <= r.bottom; ++y) {
-            const size_t row = static_cast<size_t>(y) * width;
-            for (int32 x = r.left; x <= r.right;) {
-              const int32 owner = owners_[row + x];
-              int32 end = x + 1;
-              while (end <= r.right && owners_[row + end] == owner) ++end;
-              bool drawn = false;
-              for (const auto& core : windows_) drawn |= core->id == owner && core->connected;
-              if (owner != w.core->id && !drawn) paint_locked(*buffer_, x, y, end - x, owner_color_locked(owner));
-              x = end;
-            }
+        if (w.lost.empty()) continue;
+        for (const Owned& o : owned_) {
+          if (o.owner != w.core->id && !drawn(o.owner)) {
+            paint_region_locked(intersect(w.lost, o.region), owner_color_locked(o.owner));
           }
         }
       }
@@ -776,14 +777,18 @@ void Server::retrace() {
     quit_sent_ = quit_sent_ || quit;
     // The snapshot is read before this retrace is counted: a drawing thread waiting for it
     // has finished its frame, and none starts the next until it is signalled.
-    if (quit && !settings_.snapshot.empty()) snapshot = read_frame_buffer(false);
+    if (quit && !settings_.snapshot.empty()) snapshot = snapshot_or_exit();
     ++retraces_;
   }
   retrace_cv_.notify_all();
   if (!quit) return;
   if (!settings_.snapshot.empty()) {
     std::string error;
-    if (!write_png(snapshot, settings_.snapshot, error)) say("ZELVO_SNAPSHOT: " + error);
+    // A picture that cannot be written is a failed run, not a quiet one.
+    if (!write_png(snapshot, settings_.snapshot, error)) {
+      say("ZELVO_SNAPSHOT: " + error);
+      _exit(1);
+    }
   }
   for (int32 id : app_windows()) {
     if (auto core = find(id)) post(*core, std::make_unique<BMessage>(B_QUIT_REQUESTED));
@@ -819,6 +824,15 @@ void Server::wait_retraces(uint32 n) {
   retrace_cv_.wait(lock, [&] { return retraces_ >= target; });
 }
 
+FrameBufferCopy Server::snapshot_or_exit() const {
+  try {
+    return read_frame_buffer(false);
+  } catch (const std::bad_alloc&) {
+    say("ZELVO_SNAPSHOT: not enough memory for a copy of the screen");
+    _exit(1);
+  }
+}
+
 bool Server::write_snapshot(const std::string& path, std::string& error) const {
   return write_png(read_frame_buffer(false), path, error);
 }
@@ -826,19 +840,12 @@ bool Server::write_snapshot(const std::string& path, std::string& error) const {
 // ---------------------------------------------------------------------------------------
 // Event log
 
-void Server::log(Event event) {
-  std::lock_guard<std::mutex> lock(log_mutex_);
-  log_.push_back(std::move(event));
-}
+void Server::log(Event event) { log_.add(std::move(event)); }
 
-std::vector<Event> Server::events() const {
-  std::lock_guard<std::mutex> lock(log_mutex_);
-  return log_;
-}
+std::vector<Event> Server::events() const { return log_.events(); }
 
-void Server::clear_events() {
-  std::lock_guard<std::mutex> lock(log_mutex_);
-  log_.clear();
-}
+EventLogUse Server::event_log_use() const { return log_.use(); }
+
+void Server::clear_events() { log_.clear(); }
 
 }  // namespace standin

@@ -5,12 +5,14 @@
 //   change_mutex_            serialises changes; held while a change's notices are delivered
 //   retrace_mutex_           the retrace count; held while a snapshot is read
 //   state_mutex_             guards the model; short, never held while waiting for a hook
-//   a window's queue/connection mutexes, log_mutex_: leaves
+//   a window's queue/connection mutexes, the event log's mutex: leaves
 // No hook runs on a thread that holds any of the server's own locks.
 #pragma once
 
 #include "display.h"
+#include "event_log.h"
 #include "framebuffer.h"
+#include "ownership.h"
 #include "region.h"
 #include "settings.h"
 
@@ -167,6 +169,7 @@ class Server {
   // Event log.
   void log(Event event);
   std::vector<Event> events() const;
+  EventLogUse event_log_use() const;
   void clear_events();
 
  private:
@@ -175,7 +178,7 @@ class Server {
   struct Layer;  // one rectangle of the screen's stacking order
   std::vector<Layer> layers_locked() const;
   Region visible_region_locked(const WindowCore& core, const std::vector<Layer>& layers) const;
-  std::vector<int32> owners_locked(const std::vector<Layer>& layers) const;
+  Ownership ownership_locked(const std::vector<Layer>& layers) const;
   rgb_color owner_color_locked(int32 owner) const;
   clipping_rect bounds_locked(const WindowCore& core) const;
   // Brings the screen and every direct window's connection up to date with the model;
@@ -183,10 +186,14 @@ class Server {
   void commit(bool buffer_replaced);
   void deliver(WindowCore& core, direct_buffer_info* info);
   void paint_locked(const FrameBuffer& buffer, int32 x, int32 y, int32 count, rgb_color color);
-  void paint_all_locked(const std::vector<int32>& owners);
+  void paint_region_locked(const Region& region, rgb_color color);
+  void paint_all_locked(const Ownership& owned);
   void publish_screen_locked();
   void run_tasks();
   void retrace_quit();
+  // A copy of the frame buffer for ZELVO_SNAPSHOT; ends the process with status 1 when there
+  // is no memory for it.
+  FrameBufferCopy snapshot_or_exit() const;
 
   std::atomic<bool> fOpen{false};
   std::atomic<int32> fScreenWidth{0};
@@ -205,13 +212,12 @@ class Server {
   std::unique_ptr<Display> display_;
   std::shared_ptr<FrameBuffer> buffer_;
   std::vector<uint8> painted_;      // what the server painted, byte for byte
-  std::vector<int32> owners_;       // owner of each screen pixel: 0 desktop, window or cover id
+  Ownership owned_;                 // each owner's part of the screen: 0 desktop, window or cover id
   std::vector<std::shared_ptr<WindowCore>> windows_;  // bottom to top
   std::vector<Cover> covers_;                         // bottom to top, above the windows
   int32 next_id_ = 1;
 
-  mutable std::mutex log_mutex_;
-  std::vector<Event> log_;
+  EventLog log_{4096};  // about 400 KiB of notices of one rectangle each
 
   mutable std::mutex retrace_mutex_;
   std::condition_variable retrace_cv_;

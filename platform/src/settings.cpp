@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "pixels.h"
+#include "snapshot.h"
 
 #include <cctype>
 #include <cerrno>
@@ -145,6 +146,11 @@ bool read_settings(Settings& settings, std::string& error) {
   if (const char* snapshot = std::getenv("ZELVO_SNAPSHOT")) {
     if (!*snapshot) {
       error = "ZELVO_SNAPSHOT: empty; expected the path of a PNG file to write";
+      return false;
+    }
+    std::string why;
+    if (!check_snapshot_path(snapshot, why)) {
+      error = "ZELVO_SNAPSHOT: " + why + "; expected the path of a PNG file in a folder that can be written";
       return false;
     }
     settings.snapshot = snapshot;

@@ -11,6 +11,7 @@
 #include <OS.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,6 +49,24 @@ int thread_count() {
     count += entry->d_name[0] != '.';
   closedir(tasks);
   return count;
+}
+
+// The sanitizers reserve address space of their own and cannot run under a limit on it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCanLimitAddressSpace = false;
+#else
+constexpr bool kCanLimitAddressSpace = true;
+#endif
+
+// Lets the process map at most `room` bytes more than it has mapped now.
+void limit_address_space(size_t room) {
+  long pages = 0;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  require(statm != nullptr && fscanf(statm, "%ld", &pages) == 1, "/proc/self/statm readable");
+  fclose(statm);
+  const rlim_t total = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+  const rlimit limit = {total, total};
+  require(setrlimit(RLIMIT_AS, &limit) == 0, "address space limited");
 }
 
 // The end of a row whose outcome returns: nothing is left, and the normal exit finds no leak.
@@ -172,6 +191,10 @@ std::vector<Row> rows() {
       {"QuitAfterZero", "ZELVO_QUIT_AFTER", "0"},
       {"QuitAfterWords", "ZELVO_QUIT_AFTER", "ten"},
       {"SnapshotEmpty", "ZELVO_SNAPSHOT", ""},
+      {"SnapshotFolderMissing", "ZELVO_SNAPSHOT", "/nonexistent-zelvo-folder/shot.png"},
+      {"SnapshotFolderIsAFile", "ZELVO_SNAPSHOT", "/dev/null/shot.png"},
+      {"SnapshotFolderTakesNoFiles", "ZELVO_SNAPSHOT", "/proc/shot.png"},
+      {"SnapshotIsAFolder", "ZELVO_SNAPSHOT", "/tmp/"},
   };
   for (const auto& s : settings) {
     table.push_back({std::string("Setting") + s.name, [s] {
@@ -182,6 +205,32 @@ std::vector<Row> rows() {
       nothing_left(threads);
     }, s.variable});
   }
+
+  // The largest screen in a small address space.
+  constexpr size_t kLargestFrameBuffer = size_t(16384) * (16384 * 4 + 24);
+  if (kCanLimitAddressSpace) table.push_back({"OpenScreenBeyondMemory", [] {
+    // Room for a quarter of its frame buffer: one line, zelvo_open returns 0, nothing made.
+    standin::configure_screen(screen_of(16384, 16384));
+    const int threads = thread_count();
+    limit_address_space(kLargestFrameBuffer / 4);
+    require(zelvo_open("beyond memory", 320, 200) == 0, "zelvo_open returns 0");
+    require(zelvo_update(nullptr) == 0, "zelvo_update returns 0 afterwards");
+    nothing_left(threads);
+  }, "^zelvo: not enough memory for a 16384x16384 screen of 32 bits per pixel\n$"});
+
+  if (kCanLimitAddressSpace) table.push_back({"LargestScreenWithinTwiceItsFrameBuffer", [] {
+    // The server keeps the frame buffer and the record of its own painting, and nothing else
+    // of the screen's size: opening, frames, a move and the close all fit beside them.
+    standin::configure_screen(screen_of(16384, 16384));
+    limit_address_space(2 * kLargestFrameBuffer + (size_t(128) << 20));
+    require(zelvo_open("largest", 320, 200) == 1, "zelvo_open returns 1");
+    const int32 window = standin::app_windows().at(0);
+    const std::vector<uint32_t> picture(320 * 200, 0x00FF8000);
+    require(zelvo_update(picture.data()) == 1, "a frame");
+    standin::move_window(window, 16000, 16000);
+    require(zelvo_update(picture.data()) == 1, "a frame after the move");
+    zelvo_close();  // status 0 (the teardown checks would copy the screen twice over)
+  }});
 
   table.push_back({"SecondOpen", [] {
     // Returns 0; the first window stays as it was and keeps drawing.

@@ -116,6 +116,7 @@ TEST(NoiseSample, ShowsGreyNoiseWhereItsWindowStands) {
 
 TEST(NoiseSample, ExitsWithStatusOneWhenTheWindowCannotBeOpened) {
   EXPECT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"}, {"ZELVO_SCREEN", "640x480,rgb99"}}), 1);
+  EXPECT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"}, {"ZELVO_SNAPSHOT", "/nonexistent-zelvo-folder/shot.png"}}), 1);
 }
 
 }  // namespace

@@ -122,8 +122,18 @@ struct Event {
   clipping_rect bounds = {};
   std::vector<clipping_rect> clips;
 };
+// The latest events, oldest first. The log keeps at most `capacity` events: when it is full
+// the oldest is dropped and counted.
 std::vector<Event> events();
+// Empties the log and resets its count of dropped events.
 void clear_events();
+struct EventLogUse {
+  size_t events = 0;     // kept now
+  size_t capacity = 0;   // most events kept
+  uint64_t dropped = 0;  // dropped since the log was last cleared
+  size_t bytes = 0;      // memory the kept events hold
+};
+EventLogUse event_log_use();
 
 // Retraces.
 uint64_t retrace_count();
