@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace standin {
 
@@ -100,11 +101,15 @@ void Server::connect() {
   {
     std::lock_guard<std::mutex> state(state_mutex_);
     settings.screen.bits_per_pixel = normalized_bits(settings.screen);
+    try {
+      replace_buffer_locked(settings.screen);
+    } catch (const std::bad_alloc&) {
+      // Said without allocating: there may be no memory left for a message.
+      std::fprintf(stderr, "zelvo: not enough memory for a %ldx%ld screen\n", static_cast<long>(settings.screen.width),
+                   static_cast<long>(settings.screen.height));
+      throw;
+    }
     settings_ = settings;
-    const ScreenSettings& s = settings_.screen;
-    buffer_ = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
-    painted_.assign(buffer_->bits(), buffer_->bits() + buffer_->size());
-    owners_.assign(static_cast<size_t>(s.width) * s.height, kDesktop);
     paint_all_locked(owners_);
     display_ = std::move(display);
     publish_screen_locked();
@@ -156,12 +161,8 @@ void Server::configure_screen(const ScreenSettings& requested) {
     replace = old.width != s.width || old.height != s.height || old.format != s.format ||
               old.bits_per_pixel != s.bits_per_pixel;
     rate_changed = old.rate_hz != s.rate_hz;
+    if (replace) replace_buffer_locked(s);
     settings_.screen = s;
-    if (replace) {
-      buffer_ = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
-      painted_.assign(buffer_->bits(), buffer_->bits() + buffer_->size());
-      owners_.assign(static_cast<size_t>(s.width) * s.height, kDesktop);
-    }
     publish_screen_locked();
   }
   if (rate_changed) display_->rate_changed(s.rate_hz);
@@ -518,9 +519,20 @@ Region Server::visible_region_locked(const WindowCore& core, const std::vector<L
   return canonical(region);
 }
 
-std::vector<int32> Server::owners_locked(const std::vector<Layer>& layers) const {
-  const ScreenSettings& s = settings_.screen;
+void Server::replace_buffer_locked(const ScreenSettings& s) {
+  auto buffer = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
+  std::vector<uint8> painted(buffer->bits(), buffer->bits() + buffer->size());
   std::vector<int32> owners(static_cast<size_t>(s.width) * s.height, kDesktop);
+  std::vector<int32> next_owners(owners.size());
+  buffer_ = std::move(buffer);
+  painted_.swap(painted);
+  owners_.swap(owners);
+  next_owners_.swap(next_owners);
+}
+
+void Server::owners_locked(const std::vector<Layer>& layers, std::vector<int32>& owners) const {
+  const ScreenSettings& s = settings_.screen;
+  std::fill(owners.begin(), owners.end(), kDesktop);
   for (const Layer& layer : layers) {
     const clipping_rect r = intersect(layer.rect, screen_rect(s));
     if (is_empty(r)) continue;
@@ -528,7 +540,6 @@ std::vector<int32> Server::owners_locked(const std::vector<Layer>& layers) const
       std::fill_n(owners.begin() + static_cast<size_t>(y) * s.width + r.left, r.right - r.left + 1, layer.owner);
     }
   }
-  return owners;
 }
 
 rgb_color Server::owner_color_locked(int32 owner) const {
@@ -584,7 +595,8 @@ void Server::commit(bool buffer_replaced) {
   {
     std::lock_guard<std::mutex> state(state_mutex_);
     const std::vector<Layer> layers = layers_locked();
-    std::vector<int32> owners = owners_locked(layers);
+    std::vector<int32>& owners = next_owners_;
+    owners_locked(layers, owners);
     std::vector<int32> connected;  // windows whose drawing thread may be writing now
     for (const auto& core : windows_) {
       if (core->connected) connected.push_back(core->id);
@@ -635,7 +647,7 @@ void Server::commit(bool buffer_replaced) {
         }
       }
     }
-    owners_ = std::move(owners);
+    owners_.swap(owners);
     buffer = buffer_;
   }
 

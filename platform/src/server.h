@@ -175,7 +175,11 @@ class Server {
   struct Layer;  // one rectangle of the screen's stacking order
   std::vector<Layer> layers_locked() const;
   Region visible_region_locked(const WindowCore& core, const std::vector<Layer>& layers) const;
-  std::vector<int32> owners_locked(const std::vector<Layer>& layers) const;
+  // Fills `owners` (one entry a screen pixel, already of that size) from the layers.
+  void owners_locked(const std::vector<Layer>& layers, std::vector<int32>& owners) const;
+  // A new frame buffer for the screen settings with its shadow and owner maps, all made
+  // before any is replaced, so a failed allocation leaves the old screen whole.
+  void replace_buffer_locked(const ScreenSettings& s);
   rgb_color owner_color_locked(int32 owner) const;
   clipping_rect bounds_locked(const WindowCore& core) const;
   // Brings the screen and every direct window's connection up to date with the model;
@@ -206,6 +210,8 @@ class Server {
   std::shared_ptr<FrameBuffer> buffer_;
   std::vector<uint8> painted_;      // what the server painted, byte for byte
   std::vector<int32> owners_;       // owner of each screen pixel: 0 desktop, window or cover id
+  std::vector<int32> next_owners_;  // the same size: where commit() computes the new owners, so
+                                    // that hiding or closing a window allocates no screen-sized map
   std::vector<std::shared_ptr<WindowCore>> windows_;  // bottom to top
   std::vector<Cover> covers_;                         // bottom to top, above the windows
   int32 next_id_ = 1;
