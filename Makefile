@@ -13,7 +13,8 @@ build: deps
 run: build
 	@scripts/run-noise.sh build/default/samples/noise/noise
 
-test: deps
+test:
+	@scripts/install-deps.sh test
 	@scripts/test-matrix.sh
 
 bench: deps
