@@ -41,14 +41,25 @@ labels_of() {
   esac
 }
 
-# The build's errors, or the tests that did not pass with their output.
+# The build's errors, or the tests that did not pass with their output (the first lines of
+# it; the whole is in the log).
 show_failure() {
-  local log=$1
+  local log=$1 part
   if grep -q "tests failed out of" "$log"; then
-    grep -Ev '^ *Start +[0-9]+:|Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log" | sed 's/^/    /'
+    part=$(sed -n '/^Test project /,$p' "$log" |
+           grep -Ev '^ *Start +[0-9]+:|Test +#[0-9]+: .* Passed +[0-9.]+ sec$')
+    if [ "$(wc -l <<<"$part")" -gt 120 ]; then
+      head -n 80 <<<"$part"
+      echo "... (the rest is in $log)"
+      sed -n '/^The following tests FAILED:/,$p' <<<"$part"
+    else
+      echo "$part"
+    fi
+  elif grep -q "^FAILED: " "$log"; then
+    sed -n '/^FAILED: /,$p' "$log" | head -n 60
   else
-    tail -n 40 "$log" | sed 's/^/    /'
-  fi
+    tail -n 40 "$log"
+  fi | sed 's/^/    /'
 }
 
 total_passed=0
