@@ -8,11 +8,10 @@ set -eu
 qemu=$1 sysroot=$2 program=$3
 shift 3
 case $program in /*) ;; *) program=$(pwd)/$program ;; esac
+self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
+# Written anew each time (then renamed into place), so it never points at an old location.
 launcher=$program.qemu
-if [ ! -x "$launcher" ]; then
-  tmp=$launcher.$$
-  printf '#!/bin/sh\nexec "%s" "%s" "%s" "%s" "$@"\n' "$0" "$qemu" "$sysroot" "$program" >"$tmp"
-  chmod +x "$tmp"
-  mv -f "$tmp" "$launcher"
-fi
+printf '#!/bin/sh\nexec "%s" "%s" "%s" "%s" "$@"\n' "$self" "$qemu" "$sysroot" "$program" >"$launcher.$$"
+chmod +x "$launcher.$$"
+mv -f "$launcher.$$" "$launcher"
 exec "$qemu" -L "$sysroot" -0 "$launcher" "$program" "$@"
