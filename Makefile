@@ -6,7 +6,6 @@ all: build
 # `make run` and `make install` install and build only what the library and the sample
 # need, in a tree of their own without the tests.
 RUN_DIR := build/run
-RUN_GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja)
 
 deps:
 	@scripts/install-deps.sh
@@ -17,22 +16,24 @@ build: deps
 
 run-tree:
 	@scripts/install-deps.sh run
-	@cmake -S . -B $(RUN_DIR) $(RUN_GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DBUILD_TESTING=OFF -DZELVO_BUILD_BENCH=OFF >/dev/null
+	@cmake --preset run >/dev/null
 
 run: run-tree
 	@cmake --build $(RUN_DIR) --target noise
 	@scripts/run-noise.sh $(RUN_DIR)/samples/noise/noise
 
-test: deps
+test:
+	@scripts/install-deps.sh test
 	@scripts/test-matrix.sh
 
-bench: deps
+bench:
+	@scripts/install-deps.sh bench
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench
 	@scripts/run-bench.sh build/bench
 
-fuzz: deps
+fuzz:
+	@scripts/install-deps.sh test
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz
 	@ZELVO_FUZZ_SECONDS=$${ZELVO_FUZZ_SECONDS:-300} scripts/run-fuzz.sh build/fuzz

@@ -5,8 +5,22 @@
 # headless display with an explicit screen (a fast retrace unless SCREEN says otherwise).
 # MMX_TWIN (for frame-level tests linking zelvo_static) also builds <target>_mmx, the same
 # tests with the converters forced to the MMX routines, registered with the prefix "mmx.".
+#
+# GoogleTest is looked for only when the tests are built (BUILD_TESTING), so a build of the
+# library and the sample alone does not need it.
 include(GoogleTest)
-find_package(GTest REQUIRED)
+if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
+  # The host's GoogleTest libraries are of the host: build it for the target from the sources
+  # Debian ships (package googletest).
+  set(ZELVO_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest sources for cross builds")
+  if(NOT EXISTS ${ZELVO_GTEST_SOURCE}/CMakeLists.txt)
+    message(FATAL_ERROR "cross build: no GoogleTest sources in ${ZELVO_GTEST_SOURCE} (package googletest)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${ZELVO_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+elseif(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+endif()
 
 set(ZELVO_TEST_SCREEN "640x480,rgb32,1000hz" CACHE STRING "ZELVO_SCREEN given to the tests")
 

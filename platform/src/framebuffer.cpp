@@ -23,8 +23,11 @@ FrameBuffer::FrameBuffer(int32 width, int32 height, color_space format, uint32 b
   if (mapping == MAP_FAILED) throw std::bad_alloc();
   fMapping = static_cast<uint8*>(mapping);
   // Guard pages at both ends; the buffer ends exactly where the upper guard begins.
-  mprotect(fMapping, page, PROT_NONE);
-  mprotect(fMapping + (data_pages + 1) * page, page, PROT_NONE);
+  if (mprotect(fMapping, page, PROT_NONE) != 0 ||
+      mprotect(fMapping + (data_pages + 1) * page, page, PROT_NONE) != 0) {
+    munmap(fMapping, fMappingSize);
+    throw std::bad_alloc();
+  }
   fBits = fMapping + (data_pages + 1) * page - data;
   for (int32 y = 0; y < fHeight; ++y) {
     std::memset(fBits + static_cast<size_t>(y) * fBytesPerRow + fWidth * fBytesPerPixel, kPaddingByte,

@@ -187,12 +187,16 @@ void Server::configure_screen(const ScreenSettings& requested) {
     replace = old.width != s.width || old.height != s.height || old.format != s.format ||
               old.bits_per_pixel != s.bits_per_pixel;
     rate_changed = old.rate_hz != s.rate_hz;
-    settings_.screen = s;
+    // Everything the new screen needs is made before anything is replaced, so a failed
+    // allocation leaves the old screen whole.
     if (replace) {
-      buffer_ = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
-      painted_.assign(buffer_->bits(), buffer_->bits() + buffer_->size());
+      auto buffer = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
+      std::vector<uint8> painted(buffer->bits(), buffer->bits() + buffer->size());
+      buffer_ = std::move(buffer);
+      painted_ = std::move(painted);
       owned_.clear();
     }
+    settings_.screen = s;
     publish_screen_locked();
   }
   if (rate_changed) display_->rate_changed(s.rate_hz);

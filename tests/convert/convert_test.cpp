@@ -112,14 +112,6 @@ const char* levelName(int32_t level) {
 const uint32_t kNamedPixels[] = {0x00FFFFFF, 0x00070307, 0x00080808, 0x00FF0000,
                                  0x000000FF, 0x00123456, 0xAB112233, 0xFF000000};
 
-// True while x87 arithmetic works: an MMX state left dirty makes the first load overflow
-// the register stack and every result a NaN.
-bool x87Works() {
-    volatile long double a = 3.0L, b = 7.0L;
-    const long double c = a * b + a;
-    return c == 24.0L;
-}
-
 uint32_t testSeed() {
     static const uint32_t seed = [] {
         const char* given = std::getenv("ZELVO_TEST_SEED");
@@ -217,7 +209,7 @@ void sweep(const Routine& r, const char* context = "") {
                     call(r, d, s, count);
 
                     std::string fault;
-                    if (!x87Works()) fault = "x87 arithmetic broken after the call (MMX state not empty)";
+                    if (!zelvo_test_x87_works()) fault = "x87 arithmetic broken after the call (MMX state not empty)";
                     for (unsigned char* p = lo; p < hi && fault.empty(); ++p) {
                         const bool inside = p >= d && p < d + out;
                         const unsigned want = inside ? expected[p - d] : (0xA5 ^ (p - lo)) & 0xFF;
@@ -397,10 +389,10 @@ TEST(Levels, ConvertersRunTheForcedLevel) {
 // The x87 check above is only worth something if a dirty MMX state really breaks it.
 TEST(MmxState, X87CheckSeesADirtyState) {
     asm volatile("pxor %%mm0, %%mm0" ::: "mm0");
-    const bool dirty = x87Works();
+    const bool dirty = zelvo_test_x87_works();
     asm volatile("emms");
     EXPECT_FALSE(dirty);
-    EXPECT_TRUE(x87Works());
+    EXPECT_TRUE(zelvo_test_x87_works());
 }
 #endif
 
@@ -417,7 +409,7 @@ TEST(Abi, CalleeSavedRegistersSurviveEveryRoutine) {
                         : zelvo_test_call_checked(reinterpret_cast<const void*>(r.converter), source.data(),
                                                   out.data(), n);
             EXPECT_EQ(changed, 0u) << r.name << " count " << count
-                                   << " changed (bit per register: rbx rbp r12 r13 r14 r15)";
+                                   << " changed (bit per register: " << kCalleeSavedRegisters << ")";
         }
     }
 }

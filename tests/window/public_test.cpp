@@ -90,6 +90,21 @@ TEST_F(ZelvoOpenChild, WithoutADisplayOnlyTheExplicitHeadlessChoiceOpens) {
   });
 }
 
+// In a 32-bit process the largest screen with its copies does not fit in the address space:
+// zelvo_open says so and returns 0, and nothing on the way out needs the memory that ran out.
+TEST_F(ZelvoOpenChild, ReturnsZeroWhenTheScreenDoesNotFitInMemory) {
+  if (sizeof(void*) > 4) GTEST_SKIP() << "the screen fits in a 64-bit address space";
+  EXPECT_EXIT(
+      {
+        alarm(kChildSeconds);
+        setenv("ZELVO_SCREEN", "16384x16384,rgb32", 1);
+        require(zelvo_open("too large", 320, 200) == 0, "zelvo_open returns 0");
+        require(be_app == nullptr, "be_app is unset");
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "not enough memory for a 16384x16384 screen");
+}
+
 TEST_F(ZelvoOpenChild, ASecondOpenLeavesTheFirstWindowAlone) {
   EXPECT_CHILD_EXITS_CLEANLY({
     standin::configure_screen(screen_of(640, 480));
