@@ -45,3 +45,32 @@ enum : uint32 {
   B_CAPS_LOCK = 0x00000008,
   B_OPTION_KEY = 0x00000040,
 };
+
+// Mouse buttons, as the "buttons" field of mouse messages has them.
+enum : uint32 {
+  B_PRIMARY_MOUSE_BUTTON = 0x1,
+  B_SECONDARY_MOUSE_BUTTON = 0x2,
+  B_TERTIARY_MOUSE_BUTTON = 0x4,
+};
+
+// Characters of the special keys in key messages' "bytes" and "byte"; every F key gives
+// B_FUNCTION_KEY, and the raw key number tells which.
+enum : uint8 {
+  B_BACKSPACE = 0x08,
+  B_TAB = 0x09,
+  B_ENTER = 0x0a,
+  B_RETURN = 0x0a,
+  B_SPACE = 0x20,
+  B_ESCAPE = 0x1b,
+  B_LEFT_ARROW = 0x1c,
+  B_RIGHT_ARROW = 0x1d,
+  B_UP_ARROW = 0x1e,
+  B_DOWN_ARROW = 0x1f,
+  B_INSERT = 0x05,
+  B_DELETE = 0x7f,
+  B_HOME = 0x01,
+  B_END = 0x04,
+  B_PAGE_UP = 0x0b,
+  B_PAGE_DOWN = 0x0c,
+  B_FUNCTION_KEY = 0x10,
+};

@@ -2,6 +2,7 @@
 // any time without waiting for the display server.
 #pragma once
 
+#include <Accelerant.h>
 #include <GraphicsDefs.h>
 #include <Rect.h>
 #include <SupportDefs.h>
@@ -19,6 +20,7 @@ class BScreen {
   bool IsValid() const;
   BRect Frame() const;  // inclusive: (0, 0, width - 1, height - 1)
   color_space ColorSpace() const;
+  status_t GetMode(display_mode* mode);
   // Blocks until the next vertical retrace.
   status_t WaitForRetrace();
   status_t WaitForRetrace(bigtime_t timeout);

@@ -26,3 +26,10 @@ enum : status_t {
   B_BAD_THREAD_ID = B_NO_MEMORY + 0x1000,
   B_BAD_THREAD_STATE = B_BAD_THREAD_ID + 1,
 };
+
+// Errors of a message's data fields.
+enum : status_t {
+  B_BAD_INDEX = B_NO_MEMORY + 3,
+  B_BAD_TYPE = B_NO_MEMORY + 4,
+  B_NAME_NOT_FOUND = B_NO_MEMORY + 7,
+};

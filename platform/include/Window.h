@@ -36,6 +36,9 @@ class BWindow {
   BRect Bounds() const;  // the content area in the window's own coordinates
   BRect Frame() const;   // the content area in screen coordinates
   const char* Title() const;
+  void SetTitle(const char* title);
+  // The message being handled, while a hook runs on the window's message thread.
+  BMessage* CurrentMessage() const;
 
   void AddChild(BView* child, BView* before = nullptr);
   void MoveTo(float x, float y);  // moves the content origin

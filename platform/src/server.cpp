@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include "input.h"
 #include "pixels.h"
 #include "snapshot.h"
 
@@ -371,7 +372,7 @@ status_t Server::post(WindowCore& core, std::unique_ptr<BMessage> message) {
   return B_OK;
 }
 
-bool Server::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers) {
+bool Server::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool post_it) {
   constexpr uint32 kModifiers = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
   const uint32 k = static_cast<uint32>(std::tolower(static_cast<int>(key)));
   std::unique_ptr<BMessage> copy;
@@ -386,8 +387,13 @@ bool Server::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers) {
     }
   }
   if (!copy) return false;
-  post(core, std::move(copy));
+  if (post_it) post(core, std::move(copy));
   return true;
+}
+
+void Server::set_title(WindowCore& core, const char* title) {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  core.title = title ? title : "";
 }
 
 void Server::run_message_loop(std::shared_ptr<WindowCore> core) {
@@ -420,8 +426,10 @@ void Server::run_message_loop(std::shared_ptr<WindowCore> core) {
           delete window;
           destroyed = true;
         }
-      } else {
+      } else if (!dispatch_input(*core, *window, message.get())) {
+        core->current = message.get();
         window->MessageReceived(message.get());
+        core->current = nullptr;
       }
     }
     core->looper.unlock();

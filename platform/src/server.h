@@ -55,6 +55,10 @@ struct WindowCore {
   rgb_color view_color = {255, 255, 255, 255};
   std::vector<Shortcut> shortcuts;
   std::vector<BView*> children;  // owned; touched only by the window's own calls
+  // Input, touched only by the window's own calls and its message thread.
+  BView* focus = nullptr;           // gets the keys
+  BView* pointer_view = nullptr;    // the view the pointer was last inside
+  BMessage* current = nullptr;      // the message a hook is handling
   // The direct connection as last notified.
   bool connected = false;
   Region region;
@@ -138,7 +142,9 @@ class Server {
 
   // Messages.
   status_t post(WindowCore& core, std::unique_ptr<BMessage> message);
-  bool press_shortcut(WindowCore& core, uint32 key, uint32 modifiers);
+  // Whether a shortcut matches; its message is posted when `post` holds.
+  bool press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool post = true);
+  void set_title(WindowCore& core, const char* title);
   void run_message_loop(std::shared_ptr<WindowCore> core);
   bool wait_idle(WindowCore& core, int32 timeout_ms);
   // Runs `task` later on the server's own thread.

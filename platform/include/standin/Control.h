@@ -89,6 +89,32 @@ void post_message(int32 window, uint32 what);
 void request_close(int32 window);  // the user's close button: posts B_QUIT_REQUESTED
 void move_window(int32 window, int32 left, int32 top);  // content origin, as the user drags
 
+// Keyboard, mouse and activation, posted to the window as the display's input is (the
+// window's shortcuts are matched when it handles them). False when the window is gone or
+// hidden.
+struct KeyInput {
+  uint32 key = 0;       // the raw key number
+  std::string bytes;    // the character, UTF-8; empty for a key without one (unmapped)
+  uint32 modifiers = 0;
+  bool repeat = false;
+  int32 raw_char = -1;  // the character without modifiers; -1: the first byte, lower case
+};
+bool key_down(int32 window, const KeyInput& key);
+bool key_up(int32 window, const KeyInput& key);
+bool modifiers_changed(int32 window, uint32 modifiers, uint32 old_modifiers);
+struct MouseInput {
+  int32 x = 0;  // screen coordinates
+  int32 y = 0;
+  uint32 buttons = 0;  // held after the event
+  uint32 modifiers = 0;
+  int32 clicks = 1;  // mouse down only
+};
+bool mouse_moved(int32 window, const MouseInput& mouse);
+bool mouse_down(int32 window, const MouseInput& mouse);
+bool mouse_up(int32 window, const MouseInput& mouse);
+bool mouse_wheel(int32 window, float delta_x, float delta_y);
+bool activate_window(int32 window, bool active);
+
 // A notice of the caller's making, delivered through the window's connection thread.
 struct Notice {
   uint32 buffer_state = B_DIRECT_MODIFY;
