@@ -1,5 +1,8 @@
 #include "window/ZelvoWindow.h"
 
+#include "events/ZelvoEvents.h"
+#include "window/ZelvoView.h"
+
 #include <Application.h>
 #include <Message.h>
 #include <Screen.h>
@@ -57,10 +60,12 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
 }
 
 void ZelvoWindow::Build(int32 width, int32 height) {
-  std::unique_ptr<BView> view(new BView(Bounds(), "", B_FOLLOW_ALL_SIDES, B_WILL_DRAW));
+  std::unique_ptr<ZelvoView> view(new ZelvoView(Bounds(), width, height));
   view->SetViewColor(0, 0, 0, 255);
   AddChild(view.get());
+  view->MakeFocus();
   view.release();
+  ZelvoEvents::Default().Attach(this);
 
   // Centre the content on the screen; a picture larger than the screen goes to negative
   // coordinates.
@@ -124,6 +129,8 @@ ZelvoWindow::~ZelvoWindow() {
 }
 
 void ZelvoWindow::MessageReceived(BMessage* message) {
+  if (ZelvoEvents::HandleRequest(this, message))
+    return;
   if (message->what != kToggleFullScreen) {
     BDirectWindow::MessageReceived(message);
     return;
@@ -152,6 +159,9 @@ void ZelvoWindow::SwitchMode(bool fullScreen) {
 }
 
 bool ZelvoWindow::QuitRequested() {
+  // A program that asked for it gets the close as an event and decides itself.
+  if (ZelvoEvents::Default().OfferClose())
+    return false;
   // The application's message loop never runs: this only queues.
   be_app->PostMessage(B_QUIT_REQUESTED);
   if (fWindowModeSupported) {
