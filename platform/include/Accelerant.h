@@ -1,4 +1,4 @@
-// A screen's display mode, as the graphics driver reports it.
+// A display mode: the screen's size, pixel format and timing.
 #pragma once
 
 #include <SupportDefs.h>

@@ -16,7 +16,7 @@ constexpr int32 kMaxRate = 10000;
 
 const char* const kScreenExpects =
     "expected comma-separated items: WxH, a pixel format (rgb32 bgr32 rgb24 bgr24 rgb16 "
-    "bgr16 rgb15 bgr15), fullscreen-only, NNhz";
+    "bgr16 rgb15 bgr15), fullscreen-only, no-retrace, NNhz";
 
 // A decimal number from 1 to `max` filling the whole text.
 bool parse_count(const std::string& text, int64_t max, int64_t& value) {
@@ -42,6 +42,10 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
   }
   if (item == "fullscreen-only") {
     s.window_mode = false;
+    return true;
+  }
+  if (item == "no-retrace") {
+    s.retrace = false;
     return true;
   }
   if (item.size() > 2 && item.compare(item.size() - 2, 2, "hz") == 0) {
@@ -127,6 +131,16 @@ bool read_settings(Settings& settings, std::string& error) {
       return false;
     }
     settings.snapshot = snapshot;
+  }
+  if (const char* deadline = std::getenv("ZELVO_HOOK_DEADLINE"); deadline && *deadline) {
+    char* end = nullptr;
+    const double seconds = std::strtod(deadline, &end);
+    if (*end != '\0' || !(seconds > 0 && seconds <= 86400)) {
+      error = std::string("ZELVO_HOOK_DEADLINE: bad value '") + deadline +
+              "'; expected seconds above 0, at most 86400 (such as 0.5)";
+      return false;
+    }
+    settings.hook_deadline_us = static_cast<int64_t>(seconds * 1e6);
   }
   return true;
 }

@@ -24,6 +24,7 @@ struct ScreenSettings {
   uint32 bits_per_pixel = 0;  // 0: the format's own (32, 24, 16, 16; 8 for anything else)
   bool window_mode = true;    // false: direct access only in full screen
   int32 rate_hz = 60;
+  bool retrace = true;        // false ("no-retrace"): WaitForRetrace returns B_ERROR at once
 };
 
 // Parses a ZELVO_SCREEN value over `settings` (items it names replace the defaults).
@@ -158,6 +159,30 @@ void wait_retraces(uint32 n);
 // Waits until the window's message queue is empty and no message is being handled;
 // false when it does not happen within timeout_ms (or the window is gone).
 bool wait_idle(int32 window, int32 timeout_ms = 5000);
+
+// The platform's rules. Each breach prints one line naming the rule and the call and is
+// counted here, apart from the event log; counts are never dropped.
+struct RuleCounts {
+  uint64_t deleted_running_looper = 0;  // delete of a looper or window whose loop runs
+  uint64_t quit_without_lock = 0;       // Quit() by a thread that does not hold the lock
+  uint64_t late_hook = 0;               // a DirectConnected that missed the deadline
+  uint64_t total() const { return deleted_running_looper + quit_without_lock + late_hook; }
+};
+RuleCounts rule_counts();
+void reset_rule_counts();
+
+// How long the server waits for a DirectConnected hook before it goes on with the change
+// (ZELVO_HOOK_DEADLINE in seconds; 0.5 s by default, as on the platform).
+void set_hook_deadline(bigtime_t microseconds);
+bigtime_t hook_deadline();
+
+// Failures the platform may show, made to happen once: the next call of that kind fails.
+enum class Failure {
+  spawn_thread,  // spawn_thread returns B_NO_MORE_THREADS
+  show,          // Show starts the window's loop but the server does not show the window
+  full_screen,   // SetFullScreen is refused with B_ERROR
+};
+void fail_next(Failure failure);
 
 // Writes a PNG of the screen as the display shows it; false with a reason on failure.
 bool write_snapshot(const std::string& path, std::string& error);
