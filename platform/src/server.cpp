@@ -385,7 +385,7 @@ status_t Server::post(WindowCore& core, std::unique_ptr<BMessage> message) {
   return B_OK;
 }
 
-bool Server::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool post_it) {
+bool Server::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool send) {
   constexpr uint32 kModifiers = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
   const uint32 k = static_cast<uint32>(std::tolower(static_cast<int>(key)));
   std::unique_ptr<BMessage> copy;
@@ -400,7 +400,7 @@ bool Server::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool
     }
   }
   if (!copy) return false;
-  if (post_it) post(core, std::move(copy));
+  if (send) post(core, std::move(copy));
   return true;
 }
 

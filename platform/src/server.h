@@ -159,8 +159,8 @@ class Server {
 
   // Messages.
   status_t post(WindowCore& core, std::unique_ptr<BMessage> message);
-  // Whether a shortcut matches; its message is posted when `post` holds.
-  bool press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool post = true);
+  // Whether a shortcut matches; its message is posted when `send` holds.
+  bool press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool send = true);
   void set_title(WindowCore& core, const char* title);
   void run_message_loop(std::shared_ptr<WindowCore> core);
   // Asks the loop to end the window (a Quit from another thread).

@@ -1,6 +1,5 @@
 #include "events/ZelvoEvents.h"
 
-#include <cstring>
 #include <new>
 
 // What code of a title change the program asks for: 'ZTTL'.
@@ -24,32 +23,42 @@ ZelvoEvents& ZelvoEvents::Default() {
 
 void ZelvoEvents::Push(const zelvo_event& event) {
   std::lock_guard<std::mutex> lock(fMutex);
-  if (event.type == ZELVO_FOCUS_LOST) {
-    // The key ups of keys released elsewhere never come.
-    for (int32 key = 0; key < int32(fKeys.size()); key++) {
-      if (!fKeys[size_t(key)])
-        continue;
-      zelvo_event up = {};
-      up.type = ZELVO_KEY_UP;
-      up.when = event.when;
-      up.key = key;
-      Queue(up);
-    }
-    fKeys.reset();
-    fModifiers = 0;
-  }
-  zelvo_event applied = event;
-  if (applied.type == ZELVO_KEY_UP && (applied.key < 0 || applied.key >= int32(fKeys.size()) ||
-                                       !fKeys[size_t(applied.key)]))
+  if (event.type == ZELVO_FOCUS_LOST)
+    ReleaseKeys(event.when);
+  if (event.type == ZELVO_KEY_UP && !Held(event.key))
     return;
-  if (applied.type == ZELVO_CLOSE_REQUESTED) {
-    for (size_t i = 0; i < fCount; i++) {
-      if (At(i).type == ZELVO_CLOSE_REQUESTED)
-        return;
-    }
-  }
+  if (event.type == ZELVO_CLOSE_REQUESTED && Queued(ZELVO_CLOSE_REQUESTED))
+    return;
+  zelvo_event applied = event;
   Apply(applied);
   Queue(applied);
+}
+
+// The key ups of keys released while another window has the focus never come.
+void ZelvoEvents::ReleaseKeys(int64 when) {
+  for (int32 key = 0; key < int32(fKeys.size()); key++) {
+    if (!fKeys[size_t(key)])
+      continue;
+    zelvo_event up = {};
+    up.type = ZELVO_KEY_UP;
+    up.when = when;
+    up.key = key;
+    Queue(up);
+  }
+  fKeys.reset();
+  fModifiers = 0;
+}
+
+bool ZelvoEvents::Held(int32 key) const {
+  return key >= 0 && key < int32(fKeys.size()) && fKeys[size_t(key)];
+}
+
+bool ZelvoEvents::Queued(int32 type) {
+  for (size_t i = 0; i < fCount; i++) {
+    if (At(i).type == type)
+      return true;
+  }
+  return false;
 }
 
 // Brings the state up to date with the event, and fills in what the state knows.
@@ -62,13 +71,12 @@ void ZelvoEvents::Apply(zelvo_event& event) {
       fModifiers = event.modifiers;
       break;
     case ZELVO_MOUSE_DOWN:
-      event.button = event.buttons & ~fButtons;
-      [[fallthrough]];
     case ZELVO_MOUSE_UP:
+    case ZELVO_MOUSE_MOVE:
+      if (event.type == ZELVO_MOUSE_DOWN)
+        event.button = event.buttons & ~fButtons;
       if (event.type == ZELVO_MOUSE_UP)
         event.button = fButtons & ~event.buttons;
-      [[fallthrough]];
-    case ZELVO_MOUSE_MOVE:
       fButtons = event.buttons;
       fMouseX = event.x;
       fMouseY = event.y;
@@ -143,7 +151,7 @@ bool ZelvoEvents::Poll(zelvo_event* event) {
 
 bool ZelvoEvents::KeyHeld(int32 key) const {
   std::lock_guard<std::mutex> lock(fMutex);
-  return key >= 0 && key < int32(fKeys.size()) && fKeys[size_t(key)];
+  return Held(key);
 }
 
 uint32 ZelvoEvents::Modifiers() const {

@@ -48,6 +48,9 @@ class ZelvoEvents {
 
  private:
   ZelvoEvents() = default;
+  void ReleaseKeys(int64 when);
+  bool Held(int32 key) const;
+  bool Queued(int32 type);
   void Apply(zelvo_event& event);
   void Queue(const zelvo_event& event);
   void Reduce();
