@@ -371,7 +371,8 @@ TEST_F(PatternTest, ClicksAndTheWheelReportPicturePositionsInBothModes) {
 
 // A virtual screen smaller than the desktop lies centred on it in window mode; in full
 // screen it is scaled by the largest whole factor that fits (2 for 400 x 300 on 1024 x 768)
-// and centred. Closing from full screen ends with status 0.
+// and centred, and mouse positions follow the scale. Closing from full screen ends with
+// status 0.
 TEST_F(PatternTest, SmallerScreenIsScaledByAWholeFactorInFullScreen) {
   ASSERT_NO_FATAL_FAILURE(start_x());
   ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "400x300,rgb32"}}));
@@ -384,6 +385,12 @@ TEST_F(PatternTest, SmallerScreenIsScaledByAWholeFactorInFullScreen) {
   ASSERT_NO_FATAL_FAILURE(press("alt+f"));
   wait_mode(true);
   expect_full_screen_picture({8, 8, 8}, 2);
+
+  // A click on the scaled screen is reported in picture pixels.
+  const int x = (kScreenWidth - 2 * 400) / 2 + 2 * ((400 - kPatternWidth) / 2 + 3);
+  const int y = (kScreenHeight - 2 * 300) / 2 + 2 * ((300 - kPatternHeight) / 2 + 4);
+  ASSERT_TRUE(fX->xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}));
+  expect_lines({"press 3 4 1 1 1"});
   close_window();
 }
 
