@@ -337,6 +337,10 @@ TEST_F(PatternTest, KeysReachTheProgramWithRawNumbersCharactersAndModifiers) {
   expect_lines({"key_down 4b - 1", "key_down 3c 41 1", "key_down 5c - 4", "key_down 4e 03 4", "key_down 01 1b 0",
                 "key_down 57 1e 0", "key_down 06 10 0", "key_down 5e 20 0"});
 
+  // A key held down repeats.
+  ASSERT_TRUE(fX->xdotool({"keydown", "d", "sleep", "1", "keyup", "d"}));
+  expect_lines({"key_down 3e 64 0", "key_down 3e 64 0 repeat", "key_up 3e 64 0"});
+
   // Ctrl+F is the program's: delivered with its control character, no switch.
   ASSERT_NO_FATAL_FAILURE(press("ctrl+f b"));
   expect_lines({"key_down 3f 06 4", "key_down 50 62 0"});

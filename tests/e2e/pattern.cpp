@@ -2,7 +2,7 @@
 // one line each, what the display server says about it:
 //   open <display> <screen width> <screen height> <format code, hex>
 //   window <left> <top> <right> <bottom> <full screen 0 or 1>   (at start and on each change)
-//   key_down|key_up <raw key> <bytes> <modifiers>                (hex; bytes "-" for none)
+//   key_down|key_up <raw key> <bytes> <modifiers> [repeat]       (hex; bytes "-" for none)
 //   press|release <x> <y> <button> <buttons> <clicks>            (picture pixels)
 //   move <x> <y> <buttons>, wheel <dx> <dy>, focus <0 or 1>
 // Exit status 1 when the window cannot be opened.
@@ -45,8 +45,9 @@ void report_event(const zelvo_event& e) {
   switch (e.type) {
     case ZELVO_KEY_DOWN:
     case ZELVO_KEY_UP:
-      std::snprintf(line, sizeof line, "%s %02x %s %x", e.type == ZELVO_KEY_DOWN ? "key_down" : "key_up",
-                    static_cast<unsigned>(e.key), bytes.c_str(), static_cast<unsigned>(e.modifiers));
+      std::snprintf(line, sizeof line, "%s %02x %s %x%s", e.type == ZELVO_KEY_DOWN ? "key_down" : "key_up",
+                    static_cast<unsigned>(e.key), bytes.c_str(), static_cast<unsigned>(e.modifiers),
+                    e.repeat ? " repeat" : "");
       break;
     case ZELVO_MOUSE_DOWN:
     case ZELVO_MOUSE_UP:
