@@ -332,7 +332,7 @@ TEST_F(PatternTest, KeysReachTheProgramWithRawNumbersCharactersAndModifiers) {
   expect_window_at(centred(kScreenWidth, kPatternWidth), centred(kScreenHeight, kPatternHeight));
 
   ASSERT_NO_FATAL_FAILURE(press("a"));
-  expect_lines({"key_down 3c 61 0", "key_up 3c 61 0"});
+  expect_lines({"focus 1", "key_down 3c 61 0", "key_up 3c 61 0"});
   ASSERT_NO_FATAL_FAILURE(press("shift+a ctrl+c Escape Up F5 space"));
   expect_lines({"key_down 4b - 1", "key_down 3c 41 1", "key_down 5c - 4", "key_down 4e 03 4", "key_down 01 1b 0",
                 "key_down 57 1e 0", "key_down 06 10 0", "key_down 5e 20 0"});
