@@ -194,17 +194,20 @@ class PatternTest : public ::testing::Test {
     ASSERT_TRUE(fX->xdotool(args));
   }
 
-  // The program reports these lines in this order (others may come between them); a
-  // report of full screen meanwhile is noted in fSawFullScreen.
+  // The program reports these lines in this order (others may come between them); a line
+  // ending in "*" stands for any line that starts with what comes before it. A report of
+  // full screen meanwhile is noted in fSawFullScreen.
   void expect_lines(const std::vector<std::string>& lines) {
     for (const std::string& expected : lines) {
+      const bool prefix = !expected.empty() && expected.back() == '*';
+      const std::string wanted = prefix ? expected.substr(0, expected.size() - 1) : expected;
       std::vector<std::string> seen;
       const std::optional<std::string> line = fProgram->wait_line(
           [&](const std::string& l) {
             if (starts_with(l, "window ") && parse_frame(l).full_screen) fSawFullScreen = true;
             if (starts_with(l, "move ")) return false;
             seen.push_back(l);
-            return l == expected;
+            return prefix ? starts_with(l, wanted) : l == wanted;
           },
           Seconds(20));
       std::string report;
@@ -361,15 +364,17 @@ TEST_F(PatternTest, ClicksAndTheWheelReportPicturePositionsInBothModes) {
   expect_lines({"wheel 0 1"});
 
   // Full screen: the picture is centred on the screen; a click outside it is reported
-  // where it is, not clamped.
+  // where it is, not clamped. (The host may count a click soon after the last one as a
+  // double click, wherever it is.)
   ASSERT_NO_FATAL_FAILURE(press("alt+f"));
   wait_mode(true);
+  expect_full_screen_picture({8, 8, 8}, 1);  // the host window too has gone full screen
   const int left = (kScreenWidth - kPatternWidth) / 2;
   const int top = (kScreenHeight - kPatternHeight) / 2;
   ASSERT_TRUE(fX->xdotool({"mousemove", std::to_string(left + 3), std::to_string(top + 4), "click", "1"}));
-  expect_lines({"press 3 4 1 1 1"});
+  expect_lines({"press 3 4 1 1 *"});
   ASSERT_TRUE(fX->xdotool({"mousemove", "5", "7", "click", "3"}));
-  expect_lines({"press " + std::to_string(5 - left) + " " + std::to_string(7 - top) + " 2 2 1"});
+  expect_lines({"press " + std::to_string(5 - left) + " " + std::to_string(7 - top) + " 2 2 *"});
   close_window();
 }
 
