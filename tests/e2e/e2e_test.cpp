@@ -363,6 +363,12 @@ TEST_F(PatternTest, ClicksAndTheWheelReportPicturePositionsInBothModes) {
   ASSERT_TRUE(fX->xdotool({"click", "5"}));
   expect_lines({"wheel 0 1"});
 
+  // A drag goes on outside the window, and its release is reported there.
+  const Placement p = placement();
+  ASSERT_TRUE(fX->xdotool({"mousemove", "--window", std::to_string(fWindow), "30", "40", "mousedown", "1",
+                           "mousemove", std::to_string(p.x - 5), std::to_string(p.y - 6), "mouseup", "1"}));
+  expect_lines({"press 30 40 1 1 *", "release -5 -6 1 0 0"});
+
   // Full screen: the picture is centred on the screen; a click outside it is reported
   // where it is, not clamped. (The host may count a click soon after the last one as a
   // double click, wherever it is.)
