@@ -27,6 +27,95 @@ ZELVO_EXPORT int32_t zelvo_update(const uint32_t* picture);
  * returns at once. */
 ZELVO_EXPORT void zelvo_close(void);
 
+/* Events of the window, kept in order in a bounded queue until polled. Every call below is
+ * safe from any thread.
+ *
+ * Keys carry the platform's raw key number (a PC keyboard: Escape 0x01, F1-F12 0x02-0x0d,
+ * 1-9 0 0x12-0x1b, Tab 0x26, Q-P 0x27-0x30, A-L 0x3c-0x44, Enter 0x47, left Shift 0x4b, Z-M
+ * 0x4c-0x52, left Control 0x5c, left Alt 0x5d, Space 0x5e, arrows: up 0x57, left 0x61,
+ * down 0x62, right 0x63; the constants below name a few) and the character the key gave,
+ * UTF-8, or "" for keys without one (modifiers, locks). Alt+F belongs to the window (it
+ * toggles full screen) and is not delivered; every other combination is.
+ *
+ * Mouse positions are in picture pixels: (0, 0) is the picture's top left corner in window
+ * mode and in full screen (where the picture is centred). Positions outside the picture
+ * are reported as they are, not clamped. */
+enum {
+  ZELVO_EVENT_NONE = 0,
+  ZELVO_KEY_DOWN,       /* key, bytes, modifiers, repeat */
+  ZELVO_KEY_UP,         /* key, bytes, modifiers */
+  ZELVO_MOUSE_MOVE,     /* x, y, buttons */
+  ZELVO_MOUSE_DOWN,     /* x, y, button (the one pressed), buttons, clicks */
+  ZELVO_MOUSE_UP,       /* x, y, button (the one released), buttons */
+  ZELVO_WHEEL,          /* wheel_x, wheel_y: steps, positive to the right and down */
+  ZELVO_FOCUS_GAINED,   /* the window gets the keyboard */
+  ZELVO_FOCUS_LOST,     /* held keys count as released (a key up of each comes first) */
+  ZELVO_CLOSE_REQUESTED /* only after zelvo_close_events(1) */
+};
+
+enum { /* modifiers: the platform's bits */
+  ZELVO_SHIFT = 0x01,
+  ZELVO_COMMAND = 0x02, /* Alt on a PC keyboard */
+  ZELVO_CONTROL = 0x04,
+  ZELVO_CAPS_LOCK = 0x08,
+  ZELVO_OPTION = 0x40 /* the Windows key */
+};
+
+enum { /* mouse buttons */
+  ZELVO_BUTTON_PRIMARY = 0x1,
+  ZELVO_BUTTON_SECONDARY = 0x2,
+  ZELVO_BUTTON_TERTIARY = 0x4
+};
+
+enum { /* a few raw key numbers */
+  ZELVO_KEY_ESCAPE = 0x01,
+  ZELVO_KEY_ENTER = 0x47,
+  ZELVO_KEY_SPACE = 0x5e,
+  ZELVO_KEY_UP_ARROW = 0x57,
+  ZELVO_KEY_LEFT_ARROW = 0x61,
+  ZELVO_KEY_DOWN_ARROW = 0x62,
+  ZELVO_KEY_RIGHT_ARROW = 0x63
+};
+
+typedef struct zelvo_event {
+  int32_t type;       /* ZELVO_KEY_DOWN ... */
+  int64_t when;       /* microseconds, the platform's clock */
+  uint32_t modifiers; /* ZELVO_SHIFT ...: held at the event (key and mouse events) */
+  int32_t key;        /* raw key number */
+  char bytes[8];      /* the key's character, UTF-8, zero-terminated */
+  int32_t repeat;     /* 1 for a key down repeated by holding the key */
+  int32_t x, y;       /* mouse position in picture pixels */
+  uint32_t button;    /* mouse down and up: the button that changed */
+  uint32_t buttons;   /* mouse events: the buttons held after the event */
+  int32_t clicks;     /* mouse down: 1, 2 for a double click, ... */
+  float wheel_x, wheel_y;
+  uint32_t lost;      /* events dropped just before this one because the queue was full */
+} zelvo_event;
+
+/* Takes the oldest event into *event and returns 1, or returns 0 when there is none. When
+ * the queue is full, the oldest mouse moves (and wheel steps) are merged first; an event
+ * that has to be dropped is counted in the next event's `lost`. */
+ZELVO_EXPORT int32_t zelvo_poll_event(zelvo_event* event);
+
+/* The state now, as the latest events have it (also those not yet polled): 1 while the key
+ * with this raw number is held; the modifiers held. */
+ZELVO_EXPORT int32_t zelvo_key_down(int32_t key);
+ZELVO_EXPORT uint32_t zelvo_modifiers(void);
+/* The mouse position (picture pixels, either pointer may be null) and the buttons held. */
+ZELVO_EXPORT uint32_t zelvo_mouse(int32_t* x, int32_t* y);
+
+/* With 1, a close of the window (its close button) becomes a ZELVO_CLOSE_REQUESTED event
+ * and the program decides: zelvo_close ends it, or it goes on. With 0 (the default) a close
+ * ends the process with status 0. */
+ZELVO_EXPORT void zelvo_close_events(int32_t enable);
+
+/* Changes the window's title; 1, or 0 when no window is open or the title is null. */
+ZELVO_EXPORT int32_t zelvo_set_title(const char* title);
+
+/* The screen's refresh rate in Hz, from its display mode; 0 when no window is open or the
+ * rate is unknown. */
+ZELVO_EXPORT double zelvo_refresh_rate(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,6 +1,7 @@
 // The application object. Constructing it connects to the display and makes it `be_app`.
 #pragma once
 
+#include <Looper.h>
 #include <Message.h>
 #include <SupportDefs.h>
 
@@ -10,22 +11,25 @@ namespace standin {
 struct ApplicationQueue;
 }
 
-class BApplication {
+class BApplication : public BLooper {
  public:
-  // Throws standin::display_error (after one line on stderr) when the display cannot be
-  // opened or a setting is bad.
+  // Never throws. When the display cannot be opened or a setting is bad, one line on stderr
+  // says why and InitCheck() reports the failure.
   explicit BApplication(const char* signature);
-  virtual ~BApplication();
-  BApplication(const BApplication&) = delete;
-  BApplication& operator=(const BApplication&) = delete;
+  BApplication(const char* signature, status_t* error);
+  ~BApplication() override;
 
-  // The application's message loop is never run here: posting only queues.
+  status_t InitCheck() const;
+
+  // The application's message loop runs only if Run() is called, which this system never
+  // does: posting only queues.
   status_t PostMessage(uint32 what);
   status_t PostMessage(BMessage* message);
 
   const char* Signature() const;
 
  private:
+  status_t fInitStatus;
   std::unique_ptr<standin::ApplicationQueue> fQueue;
 };
 

@@ -37,13 +37,14 @@ struct direct_buffer_info {
   direct_buffer_state buffer_state;
   direct_driver_state driver_state;
   void* bits;
-  void* pci_bits;
+  addr_t _reserved;
   int32 bytes_per_row;
   uint32 bits_per_pixel;
   color_space pixel_format;
   buffer_layout layout;
   buffer_orientation orientation;
-  uint32 _reserved[9];
+  int32 bits_area;
+  uint32 _reserved1[10];
   uint32 clip_list_count;
   clipping_rect window_bounds;
   clipping_rect clip_bounds;

@@ -27,9 +27,15 @@ enum : uint32 {
 
 enum : uint32 {
   B_FOLLOW_NONE = 0,
+  B_FOLLOW_LEFT = 0x0202,
+  B_FOLLOW_RIGHT = 0x0404,
+  B_FOLLOW_LEFT_RIGHT = 0x0204,
+  B_FOLLOW_TOP = 0x1010,
+  B_FOLLOW_BOTTOM = 0x3030,
+  B_FOLLOW_TOP_BOTTOM = 0x1030,
+  B_FOLLOW_LEFT_TOP = 0x1212,
   B_FOLLOW_ALL_SIDES = 0x1234,
   B_FOLLOW_ALL = B_FOLLOW_ALL_SIDES,
-  B_FOLLOW_LEFT_TOP = 0x0101,
 };
 
 enum : uint32 {
@@ -44,4 +50,33 @@ enum : uint32 {
   B_CONTROL_KEY = 0x00000004,
   B_CAPS_LOCK = 0x00000008,
   B_OPTION_KEY = 0x00000040,
+};
+
+// Mouse buttons, as the "buttons" field of mouse messages has them.
+enum : uint32 {
+  B_PRIMARY_MOUSE_BUTTON = 0x1,
+  B_SECONDARY_MOUSE_BUTTON = 0x2,
+  B_TERTIARY_MOUSE_BUTTON = 0x4,
+};
+
+// Characters of the special keys in key messages' "bytes" and "byte"; every F key gives
+// B_FUNCTION_KEY, and the raw key number tells which.
+enum : uint8 {
+  B_BACKSPACE = 0x08,
+  B_TAB = 0x09,
+  B_ENTER = 0x0a,
+  B_RETURN = 0x0a,
+  B_SPACE = 0x20,
+  B_ESCAPE = 0x1b,
+  B_LEFT_ARROW = 0x1c,
+  B_RIGHT_ARROW = 0x1d,
+  B_UP_ARROW = 0x1e,
+  B_DOWN_ARROW = 0x1f,
+  B_INSERT = 0x05,
+  B_DELETE = 0x7f,
+  B_HOME = 0x01,
+  B_END = 0x04,
+  B_PAGE_UP = 0x0b,
+  B_PAGE_DOWN = 0x0c,
+  B_FUNCTION_KEY = 0x10,
 };

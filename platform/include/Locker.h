@@ -9,7 +9,7 @@ class BLocker {
  public:
   BLocker();
   explicit BLocker(const char* name);
-  ~BLocker();
+  virtual ~BLocker();
   BLocker(const BLocker&) = delete;
   BLocker& operator=(const BLocker&) = delete;
 

@@ -1,7 +1,7 @@
-// A screen: its frame, pixel format and vertical retrace. Readable from any thread at
-// any time without waiting for the display server.
+// A screen: its frame, pixel format, display mode and vertical retrace.
 #pragma once
 
+#include <Accelerant.h>
 #include <GraphicsDefs.h>
 #include <Rect.h>
 #include <SupportDefs.h>
@@ -16,10 +16,14 @@ class BScreen {
   BScreen(const BScreen&) = delete;
   BScreen& operator=(const BScreen&) = delete;
 
-  bool IsValid() const;
-  BRect Frame() const;  // inclusive: (0, 0, width - 1, height - 1)
-  color_space ColorSpace() const;
-  // Blocks until the next vertical retrace.
+  bool IsValid();
+  // Frame and ColorSpace ask the display server and wait for its answer, which does not
+  // come while the server waits for a DirectConnected hook to return.
+  BRect Frame();  // inclusive: (0, 0, width - 1, height - 1)
+  color_space ColorSpace();
+  status_t GetMode(display_mode* mode);
+  // Block until the next vertical retrace and return B_OK; a screen whose driver has no
+  // retrace returns B_ERROR at once.
   status_t WaitForRetrace();
   status_t WaitForRetrace(bigtime_t timeout);
 

@@ -3,11 +3,27 @@
 
 #include <GraphicsDefs.h>
 #include <InterfaceDefs.h>
+#include <Point.h>
 #include <Rect.h>
 
 #include <string>
 
+class BMessage;
 class BWindow;
+
+// Event masks: a view with B_POINTER_EVENTS gets mouse messages outside its bounds too.
+enum : uint32 {
+  B_POINTER_EVENTS = 0x1,
+  B_KEYBOARD_EVENTS = 0x2,
+};
+
+// MouseMoved's transit: where the pointer is against the view's bounds.
+enum : uint32 {
+  B_ENTERED_VIEW = 0,
+  B_INSIDE_VIEW = 1,
+  B_EXITED_VIEW = 2,
+  B_OUTSIDE_VIEW = 3,
+};
 
 class BView {
  public:
@@ -26,6 +42,26 @@ class BView {
   uint32 Flags() const { return fFlags; }
   BWindow* Window() const { return fWindow; }
 
+  // Input hooks, called on the window's message thread with the window locked; the
+  // window's CurrentMessage() carries the details. Keys go to the focus view, mouse
+  // messages to the view under the pointer (or to one whose event mask asks for them);
+  // where is in the view's coordinates.
+  virtual void KeyDown(const char* bytes, int32 numBytes);
+  virtual void KeyUp(const char* bytes, int32 numBytes);
+  virtual void MouseDown(BPoint where);
+  virtual void MouseUp(BPoint where);
+  virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+  // The window became active (or stopped being it).
+  virtual void WindowActivated(bool active);
+  // Unmapped keys, modifier changes and the wheel arrive here; the base passes what it
+  // gets on to the window.
+  virtual void MessageReceived(BMessage* message);
+
+  void MakeFocus(bool focus = true);
+  bool IsFocus() const;
+  status_t SetEventMask(uint32 mask, uint32 options = 0);
+  uint32 EventMask() const { return fEventMask; }
+
  private:
   friend class BWindow;
   BRect fFrame;
@@ -34,4 +70,5 @@ class BView {
   uint32 fFlags;
   rgb_color fViewColor = {255, 255, 255, 255};
   BWindow* fWindow = nullptr;
+  uint32 fEventMask = 0;
 };

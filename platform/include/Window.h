@@ -1,7 +1,8 @@
-// A window with its own message thread (started by Show) and its looper lock.
+// A window: a looper whose message thread starts with its first Show().
 #pragma once
 
 #include <InterfaceDefs.h>
+#include <Looper.h>
 #include <Message.h>
 #include <Rect.h>
 #include <SupportDefs.h>
@@ -14,12 +15,13 @@ namespace standin {
 struct WindowCore;
 }
 
-class BWindow {
+class BWindow : public BLooper {
  public:
   // `frame` is the content area in screen coordinates (inclusive).
   BWindow(BRect frame, const char* title, window_type type, uint32 flags,
           uint32 workspace = B_CURRENT_WORKSPACE);
-  virtual ~BWindow();
+  // Never delete a window that has been shown: end it with Quit().
+  ~BWindow() override;
   BWindow(const BWindow&) = delete;
   BWindow& operator=(const BWindow&) = delete;
 
@@ -36,6 +38,9 @@ class BWindow {
   BRect Bounds() const;  // the content area in the window's own coordinates
   BRect Frame() const;   // the content area in screen coordinates
   const char* Title() const;
+  void SetTitle(const char* title);
+  // The message being handled, while a hook runs on the window's message thread.
+  BMessage* CurrentMessage() const;
 
   void AddChild(BView* child, BView* before = nullptr);
   void MoveTo(float x, float y);  // moves the content origin
@@ -48,8 +53,8 @@ class BWindow {
   status_t PostMessage(uint32 what);
   status_t PostMessage(BMessage* message);  // posts a copy
 
-  bool Lock();
-  void Unlock();
+  // With the window locked. See BLooper::Quit.
+  void Quit() override;
 
  protected:
   standin::WindowCore& Core() const { return *fCore; }

@@ -85,4 +85,7 @@ bool wait_idle(int32 window, int32 timeout_ms) {
 
 bool write_snapshot(const std::string& path, std::string& error) { return server().write_snapshot(path, error); }
 
+void set_hook_deadline(bigtime_t microseconds) { server().set_hook_deadline(microseconds); }
+bigtime_t hook_deadline() { return server().hook_deadline(); }
+
 }  // namespace standin

@@ -13,6 +13,7 @@
 // switch, or the hiding of the last window, asks this thread and waits for it.
 #include "display.h"
 #include "pixels.h"
+#include "sdl_input.h"
 #include "server.h"
 #include "tiles.h"
 
@@ -158,7 +159,7 @@ const DisplayView::Window* shown_window(const DisplayView& view) {
 
 class SdlDisplay : public Display {
  public:
-  explicit SdlDisplay(Server& server) : fServer(server) {}
+  explicit SdlDisplay(Server& server) : fServer(server), fInput(server) {}
 
   // Starts the SDL thread and opens the video subsystem on it; fills in what the settings
   // leave open from the desktop.
@@ -274,6 +275,7 @@ class SdlDisplay : public Display {
       return;
     }
     watch_x11();
+    SDL_StartTextInput();
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || SDL_GetDisplayBounds(0, &fDesktop) != 0) {
       fail(std::string("SDL: ") + SDL_GetError());
@@ -480,12 +482,13 @@ class SdlDisplay : public Display {
     while (SDL_PollEvent(&event)) {
       if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(fHost.window)) {
         window_event(event.window);
-      } else if (event.type == SDL_KEYDOWN) {
-        key_pressed(event.key);
       } else if (event.type == SDL_SYSWMEVENT && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
         x11_event(event.syswm.msg->msg.x11.event);
+      } else if (fHost.shown) {
+        fInput.handle(event, {fHost.id, fHost.frame, fHost.full_screen});
       }
     }
+    fInput.flush();
   }
 
   // What SDL does not report: the window destroyed by the window system (treated as its
@@ -570,6 +573,11 @@ class SdlDisplay : public Display {
       case SDL_WINDOWEVENT_MINIMIZED:
         fHost.minimised = true;
         break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (fHost.shown) fInput.activated({fHost.id, fHost.frame, fHost.full_screen},
+                                          event.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        break;
       case SDL_WINDOWEVENT_RESTORED:
       case SDL_WINDOWEVENT_SHOWN:
       case SDL_WINDOWEVENT_EXPOSED:
@@ -582,15 +590,6 @@ class SdlDisplay : public Display {
 
   void close_requested() {
     if (auto core = fServer.find(fHost.id)) fServer.post(*core, std::make_unique<BMessage>(B_QUIT_REQUESTED));
-  }
-
-  // The host's Alt and Ctrl are the platform's Command key.
-  void key_pressed(const SDL_KeyboardEvent& key) {
-    const SDL_Keycode sym = key.keysym.sym;
-    if (key.repeat || !(key.keysym.mod & (KMOD_ALT | KMOD_CTRL)) || sym <= 0 || sym >= 128) return;
-    const uint32 modifiers = B_COMMAND_KEY | (key.keysym.mod & KMOD_SHIFT ? uint32{B_SHIFT_KEY} : 0u);
-    if (auto core = fServer.find(fHost.id))
-      fServer.press_shortcut(*core, static_cast<uint32>(sym), modifiers);
   }
 
   // The user moved the host window: the server moves the application window later, on its
@@ -740,6 +739,7 @@ class SdlDisplay : public Display {
   int32 fOriginY = 0;
   Host fHost;
   std::vector<uint8> fStaging;  // the converted part of the frame buffer, when one is needed
+  SdlInput fInput;  // keys and the mouse, to the window the host shows
 
   // Shared with the threads that ask the SDL thread, guarded by fMutex.
   std::mutex fMutex;

@@ -1,9 +1,11 @@
 // The application, window, view, screen and locker classes, on top of the server.
+#include "rules.h"
 #include "server.h"
 
 #include <Application.h>
 #include <DirectWindow.h>
 #include <Locker.h>
+#include <Looper.h>
 #include <Screen.h>
 #include <View.h>
 #include <Window.h>
@@ -51,16 +53,52 @@ using standin::server;
 
 // ---------------------------------------------------------------------------------------
 
-BApplication::BApplication(const char* signature) {
-  server().connect();  // throws before anything of the application exists
-  fQueue = std::make_unique<standin::ApplicationQueue>();
+BLooper::BLooper() : fLooper(std::make_shared<standin::LooperCore>()) {}
+
+// A window's deletion is checked by BWindow, which knows whether its loop runs; the
+// application's loop never runs here.
+BLooper::~BLooper() = default;
+
+bool BLooper::Lock() {
+  fLooper->lock();
+  return true;
+}
+
+void BLooper::Unlock() {
+  if (fLooper->locked_by_caller()) fLooper->unlock();
+}
+
+bool BLooper::IsLocked() const { return fLooper->locked_by_caller(); }
+
+void BLooper::Quit() {
+  if (!IsLocked()) {
+    standin::report_rule(standin::Rule::quit_without_lock, "BLooper::Quit");
+    Lock();
+  }
+  fLooper->quitting.store(true);
+  const std::shared_ptr<standin::LooperCore> looper = fLooper;
+  delete this;
+  looper->unlock_all();
+}
+
+thread_id BLooper::Thread() const { return fLooper->thread.load(); }
+
+// ---------------------------------------------------------------------------------------
+
+BApplication::BApplication(const char* signature) : BApplication(signature, nullptr) {}
+
+BApplication::BApplication(const char* signature, status_t* error)
+    : fInitStatus(server().connect()), fQueue(std::make_unique<standin::ApplicationQueue>()) {
   fQueue->signature = signature ? signature : "";
   be_app = this;
+  if (error) *error = fInitStatus;
 }
 
 BApplication::~BApplication() {
   if (be_app == this) be_app = nullptr;
 }
+
+status_t BApplication::InitCheck() const { return fInitStatus; }
 
 status_t BApplication::PostMessage(uint32 what) {
   BMessage message(what);
@@ -110,10 +148,15 @@ rgb_color BView::ViewColor() const { return fViewColor; }
 // ---------------------------------------------------------------------------------------
 
 BWindow::BWindow(BRect frame, const char* title, window_type, uint32, uint32) {
-  fCore = server().add_window(this, title, standin::to_clipping(frame));
+  fCore = server().add_window(this, title, standin::to_clipping(frame), SharedLooperState());
 }
 
 BWindow::~BWindow() {
+  standin::LooperCore& looper = LooperState();
+  if (looper.running.load() && !looper.quitting.load()) {
+    standin::report_rule(standin::Rule::deleted_running_looper,
+                         "delete of window '" + fCore->title + "' (BWindow::~BWindow)");
+  }
   Lock();
   server().hide(*fCore);
   server().destroy(*fCore);
@@ -142,10 +185,37 @@ void BWindow::Show() {
     std::lock_guard<std::mutex> queue(fCore->queue_mutex);
     if (!fCore->message_thread.joinable()) {
       std::shared_ptr<standin::WindowCore> core = fCore;
+      LooperState().running.store(true);
       fCore->message_thread = std::thread([core] { server().run_message_loop(core); });
     }
   }
   server().show(fCore);
+}
+
+// The deletion is logged here, before any destructor runs: a subclass's destructor may end
+// the process.
+void BWindow::Quit() {
+  standin::LooperCore& looper = LooperState();
+  if (!IsLocked()) {
+    standin::report_rule(standin::Rule::quit_without_lock, "BWindow::Quit of window '" + fCore->title + "'");
+    Lock();
+  }
+  const std::shared_ptr<standin::LooperCore> keep = SharedLooperState();
+  const std::shared_ptr<standin::WindowCore> core = fCore;
+  const bool own_thread = looper.loop_thread.load() == std::this_thread::get_id();
+  if (!looper.running.load() || own_thread) {
+    looper.quitting.store(true);
+    server().log({standin::Event::destroyed, core->id});
+    server().forget(*core);
+    delete this;
+    if (!own_thread) keep->unlock_all();
+    return;
+  }
+  // The loop's thread deletes the window; it needs the lock for that.
+  keep->unlock_all();
+  server().post_quit(*core);
+  std::unique_lock<std::mutex> ended(keep->ended_mutex);
+  keep->ended_cv.wait(ended, [&] { return keep->ended; });
 }
 
 void BWindow::Hide() {
@@ -191,12 +261,6 @@ status_t BWindow::PostMessage(BMessage* message) {
   return server().post(*fCore, std::make_unique<BMessage>(*message));
 }
 
-bool BWindow::Lock() {
-  fCore->looper.lock();
-  return true;
-}
-
-void BWindow::Unlock() { fCore->looper.unlock(); }
 
 // ---------------------------------------------------------------------------------------
 
@@ -226,14 +290,13 @@ BScreen::BScreen(BWindow* window) : fValid(window != nullptr && server().connect
 
 BScreen::~BScreen() = default;
 
-bool BScreen::IsValid() const { return fValid; }
+bool BScreen::IsValid() { return fValid; }
 
-BRect BScreen::Frame() const {
-  if (!fValid) return BRect();
-  return BRect(0, 0, static_cast<float>(server().screen_width() - 1), static_cast<float>(server().screen_height() - 1));
-}
+BRect BScreen::Frame() { return fValid ? server().query_frame() : BRect(); }
 
-color_space BScreen::ColorSpace() const { return fValid ? server().screen_format() : B_NO_COLOR_SPACE; }
+color_space BScreen::ColorSpace() { return fValid ? server().query_format() : B_NO_COLOR_SPACE; }
+
+status_t BScreen::GetMode(display_mode* mode) { return fValid ? server().query_mode(mode) : B_ERROR; }
 
 status_t BScreen::WaitForRetrace() {
   if (!fValid) return B_ERROR;

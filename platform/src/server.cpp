@@ -1,9 +1,11 @@
 #include "server.h"
 
+#include "input.h"
 #include "pixels.h"
+#include "rules.h"
 #include "snapshot.h"
 
-#include <standin/Error.h>
+#include <future>
 
 #include <unistd.h>
 
@@ -31,14 +33,13 @@ uint32 normalized_bits(const ScreenSettings& s) {
 void say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 // A record as the hook receives it, its clip list sized for the notice's rectangles.
-direct_buffer_info* make_record(const Notice& notice) {
+std::shared_ptr<direct_buffer_info> make_record(const Notice& notice) {
   const size_t count = notice.clips.size();
   const size_t size = sizeof(direct_buffer_info) + (count > 1 ? count - 1 : 0) * sizeof(clipping_rect);
   auto* info = static_cast<direct_buffer_info*>(std::calloc(1, size));
   if (info == nullptr) std::abort();
   info->buffer_state = static_cast<direct_buffer_state>(notice.buffer_state);
   info->bits = notice.bits;
-  info->pci_bits = notice.bits;
   info->bytes_per_row = notice.bytes_per_row;
   info->bits_per_pixel = notice.bits_per_pixel;
   info->pixel_format = notice.pixel_format;
@@ -48,7 +49,7 @@ direct_buffer_info* make_record(const Notice& notice) {
   info->window_bounds = notice.window_bounds;
   info->clip_bounds = bounding_box(notice.clips);
   std::copy(notice.clips.begin(), notice.clips.end(), info->clip_list);
-  return info;
+  return std::shared_ptr<direct_buffer_info>(info, std::free);
 }
 
 // The frame buffer and the record of what the server painted into it; false when there is
@@ -82,16 +83,17 @@ Server::Server() = default;
 // ---------------------------------------------------------------------------------------
 // Opening
 
-void Server::connect() {
+status_t Server::connect() {
   std::lock_guard<std::mutex> once(connect_mutex_);
-  if (fOpen.load()) return;
+  if (fOpen.load()) return B_OK;
 
   Settings settings;
   std::string error;
   if (!read_settings(settings, error)) {
     say(error);
-    throw display_error(error);
+    return B_ERROR;
   }
+  if (settings.hook_deadline_us >= 0) fHookDeadline.store(settings.hook_deadline_us);
   {
     // A test's screen: headless, whatever the environment says about the screen.
     std::lock_guard<std::mutex> state(state_mutex_);
@@ -107,11 +109,11 @@ void Server::connect() {
     else error = "this build has no sdl display";
     if (!display && settings.display == Settings::DisplayChoice::sdl) {
       say("ZELVO_DISPLAY=sdl: cannot open the display: " + error);
-      throw display_error(error);
+      return B_ERROR;
     }
     if (!display) {
       say("no display can be opened (" + error + "); to run without one, set ZELVO_DISPLAY=headless");
-      throw display_error(error);
+      return B_ERROR;
     }
   }
   if (!display) display = make_headless_display(*this, settings.screen.rate_hz);
@@ -128,7 +130,7 @@ void Server::connect() {
     // destroyed.
     display->park();
     display.release();
-    throw display_error(error);
+    return B_NO_MEMORY;
   }
   {
     std::lock_guard<std::mutex> state(state_mutex_);
@@ -147,6 +149,7 @@ void Server::connect() {
   });
   fOpen.store(true, std::memory_order_release);
   display_->start();
+  return B_OK;
 }
 
 std::string Server::display_name() const {
@@ -161,6 +164,7 @@ void Server::publish_screen_locked() {
   fScreenFormat.store(s.format, std::memory_order_release);
   fWindowMode.store(s.window_mode, std::memory_order_release);
   fScreenRate.store(s.rate_hz, std::memory_order_release);
+  fRetrace.store(s.retrace, std::memory_order_release);
 }
 
 ScreenSettings Server::screen() const {
@@ -206,8 +210,10 @@ void Server::configure_screen(const ScreenSettings& requested) {
 // ---------------------------------------------------------------------------------------
 // Windows
 
-std::shared_ptr<WindowCore> Server::add_window(BWindow* window, const char* title, clipping_rect frame) {
+std::shared_ptr<WindowCore> Server::add_window(BWindow* window, const char* title, clipping_rect frame,
+                                               std::shared_ptr<LooperCore> looper) {
   auto core = std::make_shared<WindowCore>();
+  core->looper = std::move(looper);
   core->window = window;
   core->title = title ? title : "";
   core->frame = frame;
@@ -226,14 +232,15 @@ void Server::start_connection_thread(WindowCore& core, BDirectWindow* direct) {
   core.connection_thread = std::thread([c, direct] {
     std::unique_lock<std::mutex> lock(c->connection_mutex);
     for (;;) {
-      c->connection_cv.wait(lock, [c] { return c->pending != nullptr || c->quit_connection; });
-      if (c->pending == nullptr) return;
-      direct_buffer_info* info = c->pending;
-      c->pending = nullptr;
+      c->connection_cv.wait(lock, [c] { return !c->notices.empty() || c->quit_connection; });
+      if (c->notices.empty()) return;
+      std::shared_ptr<direct_buffer_info> info = std::move(c->notices.front());
+      c->notices.pop_front();
       lock.unlock();
-      direct->DirectConnected(info);
+      direct->DirectConnected(info.get());
+      info.reset();
       lock.lock();
-      c->hook_done = true;
+      ++c->notices_done;
       c->connection_cv.notify_all();
     }
   });
@@ -251,6 +258,7 @@ void Server::stop_connection_thread(WindowCore& core) {
 }
 
 void Server::show(const std::shared_ptr<WindowCore>& core) {
+  if (take_failure(Failure::show)) return;
   std::lock_guard<std::mutex> change(change_mutex_);
   {
     std::lock_guard<std::mutex> state(state_mutex_);
@@ -295,6 +303,11 @@ void Server::destroy(WindowCore& core) {
   commit(false);
 }
 
+void Server::forget(WindowCore& core) {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  core.window = nullptr;
+}
+
 void Server::move(WindowCore& core, int32 left, int32 top) {
   std::lock_guard<std::mutex> change(change_mutex_);
   bool visible;
@@ -317,6 +330,7 @@ status_t Server::set_full_screen(WindowCore& core, bool enable) {
   bool shown;
   {
     std::lock_guard<std::mutex> state(state_mutex_);
+    if (take_failure(Failure::full_screen)) return B_ERROR;
     if (core.full_screen == enable) return B_OK;
     if (!enable && !settings_.screen.window_mode) return B_ERROR;
     core.full_screen = enable;
@@ -406,7 +420,7 @@ status_t Server::post(WindowCore& core, std::unique_ptr<BMessage> message) {
   return B_OK;
 }
 
-bool Server::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers) {
+bool Server::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool send) {
   constexpr uint32 kModifiers = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
   const uint32 k = static_cast<uint32>(std::tolower(static_cast<int>(key)));
   std::unique_ptr<BMessage> copy;
@@ -421,50 +435,75 @@ bool Server::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers) {
     }
   }
   if (!copy) return false;
-  post(core, std::move(copy));
+  if (send) post(core, std::move(copy));
   return true;
 }
 
+void Server::set_title(WindowCore& core, const char* title) {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  core.title = title ? title : "";
+}
+
 void Server::run_message_loop(std::shared_ptr<WindowCore> core) {
+  LooperCore& looper = *core->looper;
+  looper.loop_thread.store(std::this_thread::get_id());
+  looper.thread.store(find_thread(nullptr));
   for (;;) {
     std::unique_ptr<BMessage> message;
+    bool quit;
     {
       std::unique_lock<std::mutex> queue(core->queue_mutex);
-      core->queue_cv.wait(queue, [&] { return !core->queue.empty() || core->quit_thread; });
-      if (core->quit_thread) return;
-      message = std::move(core->queue.front());
-      core->queue.pop_front();
+      core->queue_cv.wait(queue, [&] { return !core->queue.empty() || core->quit_thread || core->quit_posted; });
+      if (core->quit_thread) break;
+      quit = core->quit_posted;
+      if (!quit) {
+        message = std::move(core->queue.front());
+        core->queue.pop_front();
+      }
       core->dispatching = true;
     }
-    core->looper.lock();
+    looper.lock();
     BWindow* window;
     {
       std::lock_guard<std::mutex> state(state_mutex_);
-      window = core->shown ? core->window : nullptr;
+      window = quit || core->shown ? core->window : nullptr;
     }
-    bool destroyed = false;
+    // A quit request keeps the lock through QuitRequested and the window's deletion.
     if (window != nullptr) {
-      if (message->what == B_QUIT_REQUESTED) {
-        if (window->QuitRequested()) {
-          // The window is destroyed on its own thread, still holding its lock.
-          log({Event::destroyed, core->id});
-          {
-            std::lock_guard<std::mutex> state(state_mutex_);
-            core->window = nullptr;  // logged; destroy() will not log it again
-          }
-          delete window;
-          destroyed = true;
-        }
-      } else {
+      if (quit) {
+        window->Quit();
+      } else if (message->what == B_QUIT_REQUESTED) {
+        if (window->QuitRequested()) window->Quit();
+      } else if (!dispatch_input(*core, *window, message.get())) {
+        core->current = message.get();
         window->MessageReceived(message.get());
+        core->current = nullptr;
       }
     }
-    core->looper.unlock();
-    std::lock_guard<std::mutex> queue(core->queue_mutex);
-    core->dispatching = false;
-    core->queue_cv.notify_all();
-    if (destroyed) return;
+    looper.unlock();
+    bool gone;
+    {
+      std::lock_guard<std::mutex> state(state_mutex_);
+      gone = core->window == nullptr;
+    }
+    {
+      std::lock_guard<std::mutex> queue(core->queue_mutex);
+      core->dispatching = false;
+      core->queue_cv.notify_all();
+    }
+    if (gone) break;
   }
+  looper.running.store(false);
+  looper.thread.store(-1);
+  std::lock_guard<std::mutex> ended(looper.ended_mutex);
+  looper.ended = true;
+  looper.ended_cv.notify_all();
+}
+
+void Server::post_quit(WindowCore& core) {
+  std::lock_guard<std::mutex> queue(core.queue_mutex);
+  core.quit_posted = true;
+  core.queue_cv.notify_all();
 }
 
 bool Server::wait_idle(WindowCore& core, int32 timeout_ms) {
@@ -665,9 +704,7 @@ void Server::commit(bool buffer_replaced) {
     notice.pixel_format = buffer->format();
     notice.window_bounds = w.bounds;
     notice.clips = w.region;
-    direct_buffer_info* info = make_record(notice);
-    deliver(*w.core, info);
-    std::free(info);
+    deliver(*w.core, make_record(notice));
     std::lock_guard<std::mutex> state(state_mutex_);
     w.core->connected = (w.state & B_DIRECT_MODE_MASK) != B_DIRECT_STOP;
     w.core->region = w.core->connected ? w.region : Region{};
@@ -696,7 +733,10 @@ void Server::commit(bool buffer_replaced) {
   if (display_) display_->windows_changed();
 }
 
-void Server::deliver(WindowCore& core, direct_buffer_info* info) {
+// Waits for the hook at most the deadline; after that the server goes on with the change,
+// as the platform does, and the record stays with the connection thread until its hook
+// returns.
+void Server::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info) {
   Event event{Event::notice, core.id, info->buffer_state};
   event.format = info->pixel_format;
   event.bounds = info->window_bounds;
@@ -705,17 +745,81 @@ void Server::deliver(WindowCore& core, direct_buffer_info* info) {
 
   std::unique_lock<std::mutex> lock(core.connection_mutex);
   if (!core.connection_thread.joinable() || core.quit_connection) return;
-  core.pending = info;
-  core.hook_done = false;
+  core.notices.push_back(std::move(info));
+  const uint64_t ticket = ++core.notices_posted;
   core.connection_cv.notify_all();
-  bool warned = false;
-  while (!core.connection_cv.wait_for(lock, std::chrono::milliseconds(500), [&] { return core.hook_done; })) {
-    if (warned) continue;
-    warned = true;
-    std::fprintf(stderr, "stand-in: DirectConnected of window %d has not returned after 0.5 s\n",
-                 static_cast<int>(core.id));
-    log({Event::slow_hook, core.id});
+  {
+    std::lock_guard<std::mutex> wait(hook_wait_mutex_);
+    ++hooks_waited_for_;
   }
+  const bigtime_t deadline = fHookDeadline.load();
+  const bool returned = core.connection_cv.wait_for(lock, std::chrono::microseconds(deadline),
+                                                    [&] { return core.notices_done >= ticket; });
+  lock.unlock();
+  {
+    std::lock_guard<std::mutex> wait(hook_wait_mutex_);
+    --hooks_waited_for_;
+    hook_wait_cv_.notify_all();
+  }
+  if (returned) return;
+  char call[160];
+  std::snprintf(call, sizeof call, "DirectConnected of window %d did not return within %.3f s; the server goes on",
+                static_cast<int>(core.id), static_cast<double>(deadline) / 1e6);
+  report_rule(Rule::late_hook, call);
+  log({Event::slow_hook, core.id});
+}
+
+void Server::ask_server(const std::function<void()>& answer) {
+  if (!connected() || std::this_thread::get_id() == task_thread_.get_id()) {
+    answer();
+    return;
+  }
+  std::promise<void> answered;
+  std::future<void> done = answered.get_future();
+  post_task([this, &answer, &answered] {
+    {
+      std::unique_lock<std::mutex> wait(hook_wait_mutex_);
+      hook_wait_cv_.wait(wait, [&] { return hooks_waited_for_ == 0; });
+    }
+    answer();
+    answered.set_value();
+  });
+  done.wait();
+}
+
+BRect Server::query_frame() {
+  BRect frame;
+  ask_server([&] { frame = BRect(0, 0, static_cast<float>(screen_width() - 1), static_cast<float>(screen_height() - 1)); });
+  return frame;
+}
+
+color_space Server::query_format() {
+  color_space format = B_NO_COLOR_SPACE;
+  ask_server([&] { format = screen_format(); });
+  return format;
+}
+
+// A timing whose totals give the screen's rate exactly: h_total a multiple of 40 and v_total
+// of 25 make h_total * v_total a multiple of 1000.
+status_t Server::query_mode(display_mode* mode) {
+  if (mode == nullptr) return B_BAD_VALUE;
+  ask_server([&] {
+    const uint32 width = static_cast<uint32>(screen_width());
+    const uint32 height = static_cast<uint32>(screen_height());
+    const uint32 rate = static_cast<uint32>(std::max<int32>(1, fScreenRate.load(std::memory_order_acquire)));
+    const uint32 h_total = (width + 160 + 39) / 40 * 40;
+    const uint32 v_total = (height + 45 + 24) / 25 * 25;
+    *mode = display_mode{};
+    mode->timing.h_display = static_cast<uint16>(width);
+    mode->timing.v_display = static_cast<uint16>(height);
+    mode->timing.h_total = static_cast<uint16>(h_total);
+    mode->timing.v_total = static_cast<uint16>(v_total);
+    mode->timing.pixel_clock = h_total / 40 * (v_total / 25) * rate;
+    mode->space = screen_format();
+    mode->virtual_width = static_cast<uint16>(width);
+    mode->virtual_height = static_cast<uint16>(height);
+  });
+  return B_OK;
 }
 
 Notice Server::current_notice(const WindowCore& core) const {
@@ -733,9 +837,7 @@ Notice Server::current_notice(const WindowCore& core) const {
 
 void Server::deliver_raw(WindowCore& core, const Notice& notice) {
   std::lock_guard<std::mutex> change(change_mutex_);
-  direct_buffer_info* info = make_record(notice);
-  deliver(core, info);
-  std::free(info);
+  deliver(core, make_record(notice));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -800,6 +902,7 @@ void Server::retrace() {
 }
 
 status_t Server::wait_retrace(bigtime_t timeout) {
+  if (!fRetrace.load(std::memory_order_acquire)) return B_ERROR;
   const bool may_stall = display_ && display_->may_stall();
   const int32 rate = std::max<int32>(1, fScreenRate.load(std::memory_order_acquire));
   std::unique_lock<std::mutex> lock(retrace_mutex_);

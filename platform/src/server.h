@@ -1,7 +1,7 @@
 // The in-process display server behind the kits.
 //
 // Locks, in the order they may be taken:
-//   a window's looper lock   held while a message is handled, and by Hide and destruction
+//   a window's looper lock   held while a message is handled, and by Hide, Quit and destruction
 //   change_mutex_            serialises changes; held while a change's notices are delivered
 //   retrace_mutex_           the retrace count; held while a snapshot is read
 //   state_mutex_             guards the model; short, never held while waiting for a hook
@@ -12,10 +12,12 @@
 #include "display.h"
 #include "event_log.h"
 #include "framebuffer.h"
+#include "looper.h"
 #include "ownership.h"
 #include "region.h"
 #include "settings.h"
 
+#include <Accelerant.h>
 #include <DirectWindow.h>
 #include <Message.h>
 #include <Window.h>
@@ -44,8 +46,9 @@ struct Shortcut {
 struct WindowCore {
   int32 id = 0;
 
-  // The looper lock, recursive as on the platform.
-  std::recursive_mutex looper;
+  // The looper: its lock (recursive as on the platform) and its loop's state, shared with
+  // the BWindow object.
+  std::shared_ptr<LooperCore> looper;
 
   // Guarded by the server's state_mutex_.
   BWindow* window = nullptr;        // null once destroyed
@@ -57,6 +60,10 @@ struct WindowCore {
   rgb_color view_color = {255, 255, 255, 255};
   std::vector<Shortcut> shortcuts;
   std::vector<BView*> children;  // owned; touched only by the window's own calls
+  // Input, touched only by the window's own calls and its message thread.
+  BView* focus = nullptr;           // gets the keys
+  BView* pointer_view = nullptr;    // the view the pointer was last inside
+  BMessage* current = nullptr;      // the message a hook is handling
   // The direct connection as last notified.
   bool connected = false;
   Region region;
@@ -69,13 +76,16 @@ struct WindowCore {
   std::deque<std::unique_ptr<BMessage>> queue;
   bool dispatching = false;
   bool quit_thread = false;
+  bool quit_posted = false;  // a Quit from another thread asks the loop to end the window
   std::thread message_thread;
 
-  // Connection thread: one record at a time, guarded by connection_mutex.
+  // Connection thread: records in order, guarded by connection_mutex. A record the server
+  // gave up waiting for stays alive until its hook returns.
   std::mutex connection_mutex;
   std::condition_variable connection_cv;
-  direct_buffer_info* pending = nullptr;
-  bool hook_done = false;
+  std::deque<std::shared_ptr<direct_buffer_info>> notices;
+  uint64_t notices_posted = 0;
+  uint64_t notices_done = 0;
   bool quit_connection = false;
   std::thread connection_thread;
 };
@@ -106,8 +116,8 @@ class Server {
   // The one server of the process; never destroyed, so its threads may run through exit.
   static Server& get();
 
-  // Opens the display (once); throws display_error after one line on stderr.
-  void connect();
+  // Opens the display (once); on failure prints one line on stderr and returns B_ERROR.
+  status_t connect();
   bool connected() const { return fOpen.load(std::memory_order_acquire); }
   std::string display_name() const;
 
@@ -116,16 +126,27 @@ class Server {
   int32 screen_height() const { return fScreenHeight.load(std::memory_order_acquire); }
   color_space screen_format() const { return fScreenFormat.load(std::memory_order_acquire); }
   bool window_mode_supported() const { return fWindowMode.load(std::memory_order_acquire); }
+  // The screen's frame, format and mode as BScreen asks for them: answered by the server's
+  // own thread once no hook is being waited for.
+  BRect query_frame();
+  color_space query_format();
+  status_t query_mode(display_mode* mode);
+  bool retrace_supported() const { return fRetrace.load(std::memory_order_acquire); }
+  void set_hook_deadline(bigtime_t microseconds) { fHookDeadline.store(microseconds); }
+  bigtime_t hook_deadline() const { return fHookDeadline.load(); }
   void configure_screen(const ScreenSettings& settings);
   ScreenSettings screen() const;
 
   // Windows.
-  std::shared_ptr<WindowCore> add_window(BWindow* window, const char* title, clipping_rect frame);
+  std::shared_ptr<WindowCore> add_window(BWindow* window, const char* title, clipping_rect frame,
+                                         std::shared_ptr<LooperCore> looper);
   void start_connection_thread(WindowCore& core, BDirectWindow* direct);
   void stop_connection_thread(WindowCore& core);
   void show(const std::shared_ptr<WindowCore>& core);
   void hide(WindowCore& core);      // caller holds the looper lock
   void destroy(WindowCore& core);   // caller holds the looper lock; the window is hidden
+  // The window is being deleted by Quit: no more messages, and destroy() logs nothing more.
+  void forget(WindowCore& core);
   void move(WindowCore& core, int32 left, int32 top);
   status_t set_full_screen(WindowCore& core, bool enable);
   void set_view_color(WindowCore& core, rgb_color color);
@@ -140,8 +161,12 @@ class Server {
 
   // Messages.
   status_t post(WindowCore& core, std::unique_ptr<BMessage> message);
-  bool press_shortcut(WindowCore& core, uint32 key, uint32 modifiers);
+  // Whether a shortcut matches; its message is posted when `send` holds.
+  bool press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool send = true);
+  void set_title(WindowCore& core, const char* title);
   void run_message_loop(std::shared_ptr<WindowCore> core);
+  // Asks the loop to end the window (a Quit from another thread).
+  void post_quit(WindowCore& core);
   bool wait_idle(WindowCore& core, int32 timeout_ms);
   // Runs `task` later on the server's own thread.
   void post_task(std::function<void()> task);
@@ -184,7 +209,9 @@ class Server {
   // Brings the screen and every direct window's connection up to date with the model;
   // caller holds change_mutex_ and has changed the model under state_mutex_.
   void commit(bool buffer_replaced);
-  void deliver(WindowCore& core, direct_buffer_info* info);
+  void deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info);
+  // Runs `answer` on the server's thread once no hook is being waited for.
+  void ask_server(const std::function<void()>& answer);
   void paint_locked(const FrameBuffer& buffer, int32 x, int32 y, int32 count, rgb_color color);
   void paint_region_locked(const Region& region, rgb_color color);
   void paint_all_locked(const Ownership& owned);
@@ -201,6 +228,13 @@ class Server {
   std::atomic<color_space> fScreenFormat{B_NO_COLOR_SPACE};
   std::atomic<bool> fWindowMode{true};
   std::atomic<int32> fScreenRate{60};
+  std::atomic<bool> fRetrace{true};
+  std::atomic<bigtime_t> fHookDeadline{500000};
+
+  // Deliveries waiting for a hook; the server answers no query meanwhile.
+  std::mutex hook_wait_mutex_;
+  std::condition_variable hook_wait_cv_;
+  int hooks_waited_for_ = 0;
 
   std::mutex connect_mutex_;
   std::mutex change_mutex_;

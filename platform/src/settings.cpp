@@ -20,7 +20,7 @@ const std::string& screen_expects() {
   static const std::string text = [] {
     std::string names;
     for (const PixelLayout& l : served_layouts()) names += (names.empty() ? "" : " ") + std::string(l.name);
-    return "expected comma-separated items: WxH, a pixel format (" + names + "), fullscreen-only, NNhz";
+    return "expected comma-separated items: WxH, a pixel format (" + names + "), fullscreen-only, no-retrace, NNhz";
   }();
   return text;
 }
@@ -63,6 +63,10 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
   }
   if (item == "fullscreen-only") {
     s.window_mode = false;
+    return true;
+  }
+  if (item == "no-retrace") {
+    s.retrace = false;
     return true;
   }
   if (item.size() > 2 && item.compare(item.size() - 2, 2, "hz") == 0) {
@@ -154,6 +158,16 @@ bool read_settings(Settings& settings, std::string& error) {
       return false;
     }
     settings.snapshot = snapshot;
+  }
+  if (const char* deadline = std::getenv("ZELVO_HOOK_DEADLINE"); deadline && *deadline) {
+    char* end = nullptr;
+    const double seconds = std::strtod(deadline, &end);
+    if (*end != '\0' || !(seconds > 0 && seconds <= 86400)) {
+      error = std::string("ZELVO_HOOK_DEADLINE: bad value '") + deadline +
+              "'; expected seconds above 0, at most 86400 (such as 0.5)";
+      return false;
+    }
+    settings.hook_deadline_us = static_cast<int64_t>(seconds * 1e6);
   }
   return true;
 }

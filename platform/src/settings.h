@@ -17,9 +17,10 @@ struct Settings {
   bool rate_given = false;
   uint64_t quit_after = 0;    // retraces; 0: never
   std::string snapshot;       // PNG path; empty: none
+  int64_t hook_deadline_us = -1;  // ZELVO_HOOK_DEADLINE; -1: the server's default
 };
 
-// Reads ZELVO_DISPLAY, ZELVO_SCREEN, ZELVO_QUIT_AFTER and ZELVO_SNAPSHOT. On failure returns
+// Reads ZELVO_DISPLAY, ZELVO_SCREEN, ZELVO_QUIT_AFTER, ZELVO_SNAPSHOT and ZELVO_HOOK_DEADLINE. On failure returns
 // false with one line naming the variable and what it expects.
 bool read_settings(Settings& settings, std::string& error);
 

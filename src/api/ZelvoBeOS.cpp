@@ -4,10 +4,12 @@
 
 static const char* const kSignature = "application/x-vnd.Orvan-ZelvoSample";
 
-// If the window cannot be made, the base destructor runs and clears be_app.
+// If the window cannot be made, the base destructor runs and clears be_app. Without a
+// display there is no window to make.
 ZelvoBeOS::ZelvoBeOS(const char* title, int32 width, int32 height)
     : BApplication(kSignature), fWindow(nullptr) {
-  fWindow = new ZelvoWindow(title, width, height);
+  if (InitCheck() == B_OK)
+    fWindow = new ZelvoWindow(title, width, height);
 }
 
 ZelvoBeOS::~ZelvoBeOS() {

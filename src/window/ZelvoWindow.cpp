@@ -1,5 +1,8 @@
 #include "window/ZelvoWindow.h"
 
+#include "events/ZelvoEvents.h"
+#include "window/ZelvoView.h"
+
 #include <Application.h>
 #include <Message.h>
 #include <Screen.h>
@@ -57,10 +60,12 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
 }
 
 void ZelvoWindow::Build(int32 width, int32 height) {
-  std::unique_ptr<BView> view(new BView(Bounds(), "", B_FOLLOW_ALL_SIDES, B_WILL_DRAW));
+  std::unique_ptr<ZelvoView> view(new ZelvoView(Bounds(), width, height));
   view->SetViewColor(0, 0, 0, 255);
   AddChild(view.get());
+  view->MakeFocus();
   view.release();
+  ZelvoEvents::Default().Attach(this);
 
   // Centre the content on the screen; a picture larger than the screen goes to negative
   // coordinates.
@@ -124,6 +129,8 @@ ZelvoWindow::~ZelvoWindow() {
 }
 
 void ZelvoWindow::MessageReceived(BMessage* message) {
+  if (ZelvoEvents::HandleRequest(this, message))
+    return;
   if (message->what != kToggleFullScreen) {
     BDirectWindow::MessageReceived(message);
     return;
@@ -152,6 +159,9 @@ void ZelvoWindow::SwitchMode(bool fullScreen) {
 }
 
 bool ZelvoWindow::QuitRequested() {
+  // A program that asked for it gets the close as an event and decides itself.
+  if (ZelvoEvents::Default().OfferClose())
+    return false;
   // The application's message loop never runs: this only queues.
   be_app->PostMessage(B_QUIT_REQUESTED);
   if (fWindowModeSupported) {
@@ -232,7 +242,7 @@ status_t ZelvoWindow::DrawDirectWindow(void* data) {
 
     window->fModeLock->Lock();
     window->fConnectionLock->Lock();
-    window->DrawFrame(screen, window->fSource.load(std::memory_order_acquire));
+    window->DrawFrame(window->fSource.load(std::memory_order_acquire));
     window->fModeLock->Unlock();
     window->fConnectionLock->Unlock();
 
@@ -247,16 +257,17 @@ status_t ZelvoWindow::DrawDirectWindow(void* data) {
 }
 
 // With both locks held. Without a connection, a converter or rectangles the frame is
-// consumed and nothing is drawn.
-void ZelvoWindow::DrawFrame(const BScreen& screen, const uint32* source) {
-  if (!fConnected || fConverter == nullptr)
+// consumed and nothing is drawn. In full screen the picture is converted once, whatever
+// the number of rectangles.
+void ZelvoWindow::DrawFrame(const uint32* source) {
+  if (!fConnected || fConverter == nullptr || fClipCount == 0)
     return;
-  for (uint32 i = 0; i < fClipCount; i++) {
-    if (fFullScreen)
-      DrawCentred(screen, source);
-    else
-      DrawRectangle(fClipList[i], source);
+  if (fFullScreen) {
+    DrawCentred(source);
+    return;
   }
+  for (uint32 i = 0; i < fClipCount; i++)
+    DrawRectangle(fClipList[i], source);
 }
 
 // One visible rectangle in window mode: its part of the picture, one converter call a row.
@@ -274,15 +285,15 @@ void ZelvoWindow::DrawRectangle(const clipping_rect& rect, const uint32* source)
   }
 }
 
-// Full screen: the picture centred on the screen's frame, the whole of it whatever the
-// rectangles say. Both the clear and the picture are cut to the recorded window bounds
-// (the whole screen), so that nothing is written outside the frame buffer the last notice
-// described, even when the picture is larger than the screen or the screen's frame has
-// already changed.
-void ZelvoWindow::DrawCentred(const BScreen& screen, const uint32* source) {
-  const BRect frame = screen.Frame();
-  const int32 screenHeight = int32(std::ceil(frame.bottom - frame.top)) + 1;
-  const int32 screenWidth = int32(std::ceil(frame.right - frame.left)) + 1;
+// Full screen: the picture centred on the screen, the whole of it whatever the rectangles
+// say. The screen is the window bounds of the last notice (in full screen the content is
+// the whole screen): asking the server for the screen's frame here, with both locks held,
+// would stall a notice whose hook needs one of them. Both the clear and the picture are cut
+// to those bounds, so nothing is written outside the frame buffer the notice described,
+// even when the picture is larger than the screen.
+void ZelvoWindow::DrawCentred(const uint32* source) {
+  const int32 screenHeight = fWindowBounds.bottom - fWindowBounds.top + 1;
+  const int32 screenWidth = fWindowBounds.right - fWindowBounds.left + 1;
 
   // Once after a switch into full screen: a picture-sized block at the buffer's start.
   if (fClearPending) {
@@ -297,8 +308,8 @@ void ZelvoWindow::DrawCentred(const BScreen& screen, const uint32* source) {
   }
 
   // A picture larger than the screen gets a negative origin and shows its middle.
-  const int32 top = (screenHeight - fHeight) / 2;
-  const int32 left = (screenWidth - fWidth) / 2;
+  const int32 top = fWindowBounds.top + (screenHeight - fHeight) / 2;
+  const int32 left = fWindowBounds.left + (screenWidth - fWidth) / 2;
   const clipping_rect shown =
       Intersect({left, top, left + fWidth - 1, top + fHeight - 1}, fWindowBounds);
   if (IsEmpty(shown))

@@ -41,9 +41,9 @@ class ZelvoWindow : public BDirectWindow {
   void Abandon();
   void RecordConnection(const direct_buffer_info* info);
   void SwitchMode(bool fullScreen);
-  void DrawFrame(const BScreen& screen, const uint32* source);
+  void DrawFrame(const uint32* source);
   void DrawRectangle(const clipping_rect& rect, const uint32* source);
-  void DrawCentred(const BScreen& screen, const uint32* source);
+  void DrawCentred(const uint32* source);
 
   // Shared without a lock: fQuitting by every thread, fFramePending and fSource between
   // the caller of Update and the drawing thread (written with release, read with acquire).

@@ -185,9 +185,36 @@ class PatternTest : public ::testing::Test {
     EXPECT_EQ(complaint, "") << "full screen, scaled by " << scale;
   }
 
+  // Keys separated by spaces, each pressed and released in turn.
   void press(const std::string& keys) {
     ASSERT_TRUE(fX->xdotool({"windowactivate", "--sync", std::to_string(fWindow)}));
-    ASSERT_TRUE(fX->xdotool({"key", keys}));
+    std::vector<std::string> args = {"key"};
+    std::istringstream words(keys);
+    for (std::string key; words >> key;) args.push_back(key);
+    ASSERT_TRUE(fX->xdotool(args));
+  }
+
+  // The program reports these lines in this order (others may come between them); a line
+  // ending in "*" stands for any line that starts with what comes before it. A report of
+  // full screen meanwhile is noted in fSawFullScreen.
+  void expect_lines(const std::vector<std::string>& lines) {
+    for (const std::string& expected : lines) {
+      const bool prefix = !expected.empty() && expected.back() == '*';
+      const std::string wanted = prefix ? expected.substr(0, expected.size() - 1) : expected;
+      std::vector<std::string> seen;
+      const std::optional<std::string> line = fProgram->wait_line(
+          [&](const std::string& l) {
+            if (starts_with(l, "window ") && parse_frame(l).full_screen) fSawFullScreen = true;
+            if (starts_with(l, "move ")) return false;
+            seen.push_back(l);
+            return prefix ? starts_with(l, wanted) : l == wanted;
+          },
+          Seconds(20));
+      std::string report;
+      for (const std::string& l : seen) report += "\n  " + l;
+      ASSERT_TRUE(line) << "no \"" << expected << "\"; the program reported:" << report << "\nstderr:\n"
+                        << fProgram->error_output();
+    }
   }
 
   // Closes the window as its close button does: the program ends with status 0.
@@ -208,6 +235,7 @@ class PatternTest : public ::testing::Test {
   int fScreenWidth = 0;
   int fScreenHeight = 0;
   color_space fFormat = B_NO_COLOR_SPACE;
+  bool fSawFullScreen = false;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -272,12 +300,9 @@ INSTANTIATE_TEST_SUITE_P(, ScreenFormat,
                          });
 
 // ---------------------------------------------------------------------------------------
-// Command+F (the host's Alt or Ctrl with F) switches to full screen and back.
+// Command+F (the host's Alt with F) switches to full screen and back.
 
-class CommandKey : public PatternTest, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(CommandKey, FGoesFullScreenCentredOnBlackAndASecondPressReturns) {
-  const std::string keys = std::string(GetParam()) + "+f";
+TEST_F(PatternTest, AltFGoesFullScreenCentredOnBlackAndASecondPressReturns) {
   ASSERT_NO_FATAL_FAILURE(start_x());
   ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}));
   const int x = centred(kScreenWidth, kPatternWidth);
@@ -285,13 +310,13 @@ TEST_P(CommandKey, FGoesFullScreenCentredOnBlackAndASecondPressReturns) {
   expect_window_at(x, y);
   expect_pattern_in_window({8, 8, 8});
 
-  ASSERT_NO_FATAL_FAILURE(press(keys));
+  ASSERT_NO_FATAL_FAILURE(press("alt+f"));
   const Frame full = wait_mode(true);
   EXPECT_EQ(full.right - full.left + 1, kScreenWidth);
   EXPECT_EQ(full.bottom - full.top + 1, kScreenHeight);
   expect_full_screen_picture({8, 8, 8}, 1);
 
-  ASSERT_NO_FATAL_FAILURE(press(keys));
+  ASSERT_NO_FATAL_FAILURE(press("alt+f"));
   const Frame back = wait_mode(false);
   EXPECT_EQ(back.left, x);
   EXPECT_EQ(back.top, y);
@@ -300,14 +325,69 @@ TEST_P(CommandKey, FGoesFullScreenCentredOnBlackAndASecondPressReturns) {
   close_window();
 }
 
-INSTANTIATE_TEST_SUITE_P(, CommandKey, ::testing::Values("alt", "ctrl"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param);
-                         });
+// ---------------------------------------------------------------------------------------
+// Real key and button events reach the program: raw key numbers, characters, modifiers,
+// and picture positions in both modes. Ctrl is an ordinary key.
+
+TEST_F(PatternTest, KeysReachTheProgramWithRawNumbersCharactersAndModifiers) {
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}));
+  expect_window_at(centred(kScreenWidth, kPatternWidth), centred(kScreenHeight, kPatternHeight));
+
+  ASSERT_NO_FATAL_FAILURE(press("a"));
+  expect_lines({"focus 1", "key_down 3c 61 0", "key_up 3c 61 0"});
+  ASSERT_NO_FATAL_FAILURE(press("shift+a ctrl+c Escape Up F5 space"));
+  expect_lines({"key_down 4b - 1", "key_down 3c 41 1", "key_down 5c - 4", "key_down 4e 03 4", "key_down 01 1b 0",
+                "key_down 57 1e 0", "key_down 06 10 0", "key_down 5e 20 0"});
+
+  // A key held down repeats.
+  ASSERT_TRUE(fX->xdotool({"keydown", "d", "sleep", "1", "keyup", "d"}));
+  expect_lines({"key_down 3e 64 0", "key_down 3e 64 0 repeat", "key_up 3e 64 0"});
+
+  // Ctrl+F is the program's: delivered with its control character, no switch.
+  ASSERT_NO_FATAL_FAILURE(press("ctrl+f b"));
+  expect_lines({"key_down 3f 06 4", "key_down 50 62 0"});
+  EXPECT_FALSE(fSawFullScreen) << "Ctrl+F switched to full screen";
+  close_window();
+}
+
+TEST_F(PatternTest, ClicksAndTheWheelReportPicturePositionsInBothModes) {
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}));
+  expect_window_at(centred(kScreenWidth, kPatternWidth), centred(kScreenHeight, kPatternHeight));
+  expect_pattern_in_window({8, 8, 8});
+
+  ASSERT_TRUE(fX->xdotool({"windowactivate", "--sync", std::to_string(fWindow)}));
+  ASSERT_TRUE(fX->xdotool({"mousemove", "--window", std::to_string(fWindow), "10", "20", "click", "1"}));
+  expect_lines({"press 10 20 1 1 1", "release 10 20 1 0 0"});
+  ASSERT_TRUE(fX->xdotool({"click", "5"}));
+  expect_lines({"wheel 0 1"});
+
+  // A drag goes on outside the window, and its release is reported there.
+  const Placement p = placement();
+  ASSERT_TRUE(fX->xdotool({"mousemove", "--window", std::to_string(fWindow), "30", "40", "mousedown", "1",
+                           "mousemove", std::to_string(p.x - 5), std::to_string(p.y - 6), "mouseup", "1"}));
+  expect_lines({"press 30 40 1 1 *", "release -5 -6 1 0 0"});
+
+  // Full screen: the picture is centred on the screen; a click outside it is reported
+  // where it is, not clamped. (The host may count a click soon after the last one as a
+  // double click, wherever it is.)
+  ASSERT_NO_FATAL_FAILURE(press("alt+f"));
+  wait_mode(true);
+  expect_full_screen_picture({8, 8, 8}, 1);  // the host window too has gone full screen
+  const int left = (kScreenWidth - kPatternWidth) / 2;
+  const int top = (kScreenHeight - kPatternHeight) / 2;
+  ASSERT_TRUE(fX->xdotool({"mousemove", std::to_string(left + 3), std::to_string(top + 4), "click", "1"}));
+  expect_lines({"press 3 4 1 1 *"});
+  ASSERT_TRUE(fX->xdotool({"mousemove", "5", "7", "click", "3"}));
+  expect_lines({"press " + std::to_string(5 - left) + " " + std::to_string(7 - top) + " 2 2 *"});
+  close_window();
+}
 
 // A virtual screen smaller than the desktop lies centred on it in window mode; in full
 // screen it is scaled by the largest whole factor that fits (2 for 400 x 300 on 1024 x 768)
-// and centred. Closing from full screen ends with status 0.
+// and centred, and mouse positions follow the scale. Closing from full screen ends with
+// status 0.
 TEST_F(PatternTest, SmallerScreenIsScaledByAWholeFactorInFullScreen) {
   ASSERT_NO_FATAL_FAILURE(start_x());
   ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "400x300,rgb32"}}));
@@ -320,6 +400,12 @@ TEST_F(PatternTest, SmallerScreenIsScaledByAWholeFactorInFullScreen) {
   ASSERT_NO_FATAL_FAILURE(press("alt+f"));
   wait_mode(true);
   expect_full_screen_picture({8, 8, 8}, 2);
+
+  // A click on the scaled screen is reported in picture pixels.
+  const int x = (kScreenWidth - 2 * 400) / 2 + 2 * ((400 - kPatternWidth) / 2 + 3);
+  const int y = (kScreenHeight - 2 * 300) / 2 + 2 * ((300 - kPatternHeight) / 2 + 4);
+  ASSERT_TRUE(fX->xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}));
+  expect_lines({"press 3 4 1 1 1"});
   close_window();
 }
 
@@ -466,6 +552,119 @@ TEST(NoiseSample, ShowsChangingGreyNoiseInACentredWindowAndClosesWithStatusZero)
   const std::optional<int> status = noise.wait_exit();
   ASSERT_TRUE(status) << "did not exit; stderr:\n" << noise.error_output();
   EXPECT_EQ(*status, 0) << noise.error_output();
+}
+
+// The window with this title (or title prefix) once the window manager has placed it at
+// the centre with the picture's size.
+std::optional<std::pair<XWindow, Placement>> placed_window(XSession& x, const Process& program,
+                                                           const std::string& title, bool prefix, int width,
+                                                           int height) {
+  const std::optional<XWindow> window = x.find_window(title, Seconds(30), prefix);
+  EXPECT_TRUE(window) << "no window; stderr:\n" << program.error_output();
+  if (!window) return std::nullopt;
+  std::optional<Placement> p;
+  const std::string placed = eventually([&] {
+    p = x.placement(*window);
+    if (!p) return std::string("the window is gone");
+    const bool centre = p->x == centred(kScreenWidth, width) && p->y == centred(kScreenHeight, height);
+    return p->width == width && p->height == height && centre ? std::string() : "the window is " + describe(*p);
+  });
+  EXPECT_EQ(placed, "");
+  if (!placed.empty()) return std::nullopt;
+  return std::make_pair(*window, *p);
+}
+
+std::vector<Rgb> region(const Image& shot, const Placement& p) {
+  std::vector<Rgb> pixels;
+  for (int y = p.y; y < p.y + p.height; ++y) {
+    for (int x = p.x; x < p.x + p.width; ++x) pixels.push_back(shot.at(x, y));
+  }
+  return pixels;
+}
+
+bool same(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Rgb& l, const Rgb& r) {
+           return l.r == r.r && l.g == r.g && l.b == r.b;
+         });
+}
+
+// Space stops the noise and starts it again; Escape ends the sample with status 0.
+TEST(NoiseSample, SpacePausesAndResumesAndEscapeEndsWithStatusZero) {
+  XSession x(kScreenWidth, kScreenHeight, 24);
+  ASSERT_TRUE(x.ok()) << x.error();
+  Process noise({E2E_NOISE}, {{"DISPLAY", x.name()}});
+  ASSERT_TRUE(noise.started());
+  const auto placed = placed_window(x, noise, "test (Zelvo for BeOS v0.1)", false, 320, 200);
+  ASSERT_TRUE(placed);
+  const auto [window, p] = *placed;
+  const auto still = [&](bool want_still) {
+    return eventually([&] {
+      const std::vector<Rgb> before = region(x.screenshot(), p);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const bool unchanged = same(before, region(x.screenshot(), p));
+      if (unchanged == want_still) return std::string();
+      return std::string(want_still ? "the picture still changes" : "the picture stays still");
+    });
+  };
+  ASSERT_TRUE(x.xdotool({"windowactivate", "--sync", std::to_string(window)}));
+  EXPECT_EQ(still(false), "");
+  ASSERT_TRUE(x.xdotool({"key", "space"}));
+  EXPECT_EQ(still(true), "") << "paused";
+  ASSERT_TRUE(x.xdotool({"key", "space"}));
+  EXPECT_EQ(still(false), "") << "resumed";
+
+  ASSERT_TRUE(x.xdotool({"key", "Escape"}));
+  const std::optional<int> status = noise.wait_exit();
+  ASSERT_TRUE(status) << "did not exit; stderr:\n" << noise.error_output();
+  EXPECT_EQ(*status, 0) << noise.error_output();
+}
+
+// The paint sample: draws where it is clicked, in the colour its keys choose; its title
+// shows the refresh rate; a close asks first and a second one ends it with status 0.
+TEST(PaintSample, DrawsWhereClickedInTheChosenColourAndAsksBeforeItCloses) {
+  constexpr int kWidth = 400, kHeight = 300;
+  XSession x(kScreenWidth, kScreenHeight, 24);
+  ASSERT_TRUE(x.ok()) << x.error();
+  Process paint({E2E_PAINT}, {{"DISPLAY", x.name()}});
+  ASSERT_TRUE(paint.started());
+  const auto placed = placed_window(x, paint, "paint", true, kWidth, kHeight);
+  ASSERT_TRUE(placed);
+  const auto [window, p] = *placed;
+  const auto title_starts = [&](const std::string& prefix) {
+    return eventually([&] {
+      const std::string title = x.title_of(window).value_or("(none)");
+      return starts_with(title, prefix) ? std::string() : "the title is \"" + title + "\"";
+    });
+  };
+  EXPECT_EQ(title_starts("paint: white, brush 3, "), "");
+  const std::string title = x.title_of(window).value_or("");
+  double rate = 0;
+  EXPECT_EQ(std::sscanf(title.c_str(), "paint: white, brush 3, %lf Hz", &rate), 1) << title;
+  EXPECT_GT(rate, 0) << title;
+
+  const auto pixel_is = [&](int px, int py, uint32_t color) {
+    return eventually([&] {
+      const Rgb c = x.screenshot().at(p.x + px, p.y + py);
+      const uint32_t got = (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+      return got == color ? std::string() : "(" + std::to_string(px) + ", " + std::to_string(py) + ") is " + hex(got);
+    });
+  };
+  ASSERT_TRUE(x.xdotool({"windowactivate", "--sync", std::to_string(window)}));
+  ASSERT_TRUE(x.xdotool({"mousemove", "--window", std::to_string(window), "50", "60", "click", "1"}));
+  EXPECT_EQ(pixel_is(50, 60, 0xFFFFFF), "") << "white where clicked";
+  EXPECT_EQ(pixel_is(80, 60, 0x000000), "") << "black elsewhere";
+  ASSERT_TRUE(x.xdotool({"key", "2"}));
+  EXPECT_EQ(title_starts("paint: red, "), "");
+  ASSERT_TRUE(x.xdotool({"mousemove", "--window", std::to_string(window), "100", "70", "click", "1"}));
+  EXPECT_EQ(pixel_is(100, 70, 0xFF0000), "") << "red after the key 2";
+
+  x.request_close(window);
+  EXPECT_EQ(title_starts("paint: close?"), "");
+  EXPECT_FALSE(paint.wait_exit(Seconds(0.5))) << "the first close ended the program";
+  x.request_close(window);
+  const std::optional<int> status = paint.wait_exit();
+  ASSERT_TRUE(status) << "did not exit; stderr:\n" << paint.error_output();
+  EXPECT_EQ(*status, 0) << paint.error_output();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 // one line each, what the display server says about it:
 //   open <display> <screen width> <screen height> <format code, hex>
 //   window <left> <top> <right> <bottom> <full screen 0 or 1>   (at start and on each change)
+//   key_down|key_up <raw key> <bytes> <modifiers> [repeat]       (hex; bytes "-" for none)
+//   press|release <x> <y> <button> <buttons> <clicks>            (picture pixels)
+//   move <x> <y> <buttons>, wheel <dx> <dy>, focus <0 or 1>
 // Exit status 1 when the window cannot be opened.
 #include "pattern.h"
 
@@ -30,6 +33,46 @@ void report_window(std::string& last) {
   std::fflush(stdout);
 }
 
+void report_event(const zelvo_event& e) {
+  char line[160] = "";
+  std::string bytes;
+  for (const char* c = e.bytes; *c != '\0'; ++c) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(static_cast<unsigned char>(*c)));
+    bytes += hex;
+  }
+  if (bytes.empty()) bytes = "-";
+  switch (e.type) {
+    case ZELVO_KEY_DOWN:
+    case ZELVO_KEY_UP:
+      std::snprintf(line, sizeof line, "%s %02x %s %x%s", e.type == ZELVO_KEY_DOWN ? "key_down" : "key_up",
+                    static_cast<unsigned>(e.key), bytes.c_str(), static_cast<unsigned>(e.modifiers),
+                    e.repeat ? " repeat" : "");
+      break;
+    case ZELVO_MOUSE_DOWN:
+    case ZELVO_MOUSE_UP:
+      std::snprintf(line, sizeof line, "%s %d %d %x %x %d", e.type == ZELVO_MOUSE_DOWN ? "press" : "release",
+                    static_cast<int>(e.x), static_cast<int>(e.y), static_cast<unsigned>(e.button),
+                    static_cast<unsigned>(e.buttons), static_cast<int>(e.clicks));
+      break;
+    case ZELVO_MOUSE_MOVE:
+      std::snprintf(line, sizeof line, "move %d %d %x", static_cast<int>(e.x), static_cast<int>(e.y),
+                    static_cast<unsigned>(e.buttons));
+      break;
+    case ZELVO_WHEEL:
+      std::snprintf(line, sizeof line, "wheel %g %g", static_cast<double>(e.wheel_x), static_cast<double>(e.wheel_y));
+      break;
+    case ZELVO_FOCUS_GAINED:
+    case ZELVO_FOCUS_LOST:
+      std::snprintf(line, sizeof line, "focus %d", e.type == ZELVO_FOCUS_GAINED ? 1 : 0);
+      break;
+    default:
+      return;
+  }
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main() {
@@ -49,5 +92,7 @@ int main() {
   for (;;) {
     zelvo_update(picture.data());
     report_window(last);
+    zelvo_event event;
+    while (zelvo_poll_event(&event) == 1) report_event(event);
   }
 }

@@ -107,7 +107,7 @@ std::optional<std::string> XSession::title_of(XWindow window) {
   return std::nullopt;
 }
 
-std::optional<XWindow> XSession::search(XWindow parent, const std::string& title) {
+std::optional<XWindow> XSession::search(XWindow parent, const std::string& title, bool prefix) {
   Window root = 0, parent_of = 0;
   Window* children = nullptr;
   unsigned int count = 0;
@@ -115,21 +115,23 @@ std::optional<XWindow> XSession::search(XWindow parent, const std::string& title
   std::optional<XWindow> found;
   for (unsigned int i = 0; i < count && !found; ++i) {
     XWindowAttributes attributes;
-    if (title_of(children[i]) == title && XGetWindowAttributes(fDisplay, children[i], &attributes) &&
+    const std::optional<std::string> name = title_of(children[i]);
+    const bool named = name && (prefix ? name->rfind(title, 0) == 0 : *name == title);
+    if (named && XGetWindowAttributes(fDisplay, children[i], &attributes) &&
         attributes.map_state == IsViewable) {
       found = children[i];
     } else {
-      found = search(children[i], title);
+      found = search(children[i], title, prefix);
     }
   }
   if (children) XFree(children);
   return found;
 }
 
-std::optional<XWindow> XSession::find_window(const std::string& title, Seconds timeout) {
+std::optional<XWindow> XSession::find_window(const std::string& title, Seconds timeout, bool prefix) {
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
   for (;;) {
-    if (std::optional<XWindow> window = search(DefaultRootWindow(fDisplay), title)) return window;
+    if (std::optional<XWindow> window = search(DefaultRootWindow(fDisplay), title, prefix)) return window;
     if (Clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -51,8 +51,10 @@ class XSession {
   int width() const { return fWidth; }
   int height() const { return fHeight; }
 
-  // The client window with this title, once it is mapped.
-  std::optional<XWindow> find_window(const std::string& title, Seconds timeout = Seconds(30));
+  // The client window with this title (or one starting with it), once it is mapped.
+  std::optional<XWindow> find_window(const std::string& title, Seconds timeout = Seconds(30),
+                                     bool prefix = false);
+  std::optional<std::string> title_of(XWindow window);
   std::optional<Placement> placement(XWindow window);
   Image screenshot();
   // Sends WM_DELETE_WINDOW, as the window manager does for the close button.
@@ -67,8 +69,7 @@ class XSession {
   bool xdotool(const std::vector<std::string>& args);
 
  private:
-  std::optional<std::string> title_of(XWindow window);
-  std::optional<XWindow> search(XWindow parent, const std::string& title);
+  std::optional<XWindow> search(XWindow parent, const std::string& title, bool prefix);
 
   int fWidth, fHeight;
   std::string fName;

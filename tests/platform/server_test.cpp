@@ -5,7 +5,6 @@
 #include <Screen.h>
 #include <View.h>
 #include <standin/Control.h>
-#include <standin/Error.h>
 
 #include <gtest/gtest.h>
 
@@ -109,7 +108,7 @@ class ServerTest : public ::testing::Test {
 
   void close(RecordingWindow* w) {
     w->Lock();
-    delete w;
+    w->Quit();
   }
 };
 

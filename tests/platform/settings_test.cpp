@@ -1,7 +1,6 @@
 // Settings: the screen description, and bad settings refusing to open the display.
 #include <Application.h>
 #include <standin/Control.h>
-#include <standin/Error.h>
 
 #include <gtest/gtest.h>
 
@@ -75,15 +74,14 @@ TEST(ScreenSetting, OldFormatNamesAreRefusedNamingTheNewOnes) {
   }
 }
 
-// Opening the display with a bad setting prints one line and throws, before any window.
+// Opening the display with a bad setting prints one line and reports the failure through
+// InitCheck (both constructors), before any window; nothing throws.
 void open_with(const char* name, const char* value) {
   setenv(name, value, 1);
-  try {
-    BApplication app("application/x-vnd.test");
-  } catch (const standin::display_error&) {
-    std::exit(be_app == nullptr ? 3 : 4);
-  }
-  std::exit(0);
+  status_t error = B_OK;
+  BApplication app("application/x-vnd.test", &error);
+  if (app.InitCheck() != error) std::exit(4);
+  std::exit(error != B_OK ? 3 : 0);
 }
 
 TEST(SettingsDeathTest, BadSettingsRefuseToOpen) {

@@ -24,6 +24,7 @@ struct ScreenSettings {
   uint32 bits_per_pixel = 0;  // 0: the format's own (32, 24, 16, 16; 8 for anything else)
   bool window_mode = true;    // false: direct access only in full screen
   int32 rate_hz = 60;
+  bool retrace = true;        // false ("no-retrace"): WaitForRetrace returns B_ERROR at once
 };
 
 // Parses a ZELVO_SCREEN value over `settings` (items it names replace the defaults).
@@ -89,6 +90,32 @@ void post_message(int32 window, uint32 what);
 void request_close(int32 window);  // the user's close button: posts B_QUIT_REQUESTED
 void move_window(int32 window, int32 left, int32 top);  // content origin, as the user drags
 
+// Keyboard, mouse and activation, posted to the window as the display's input is (the
+// window's shortcuts are matched when it handles them). False when the window is gone or
+// hidden.
+struct KeyInput {
+  uint32 key = 0;       // the raw key number
+  std::string bytes;    // the character, UTF-8; empty for a key without one (unmapped)
+  uint32 modifiers = 0;
+  bool repeat = false;
+  int32 raw_char = -1;  // the character without modifiers; -1: the first byte, lower case
+};
+bool key_down(int32 window, const KeyInput& key);
+bool key_up(int32 window, const KeyInput& key);
+bool modifiers_changed(int32 window, uint32 modifiers, uint32 old_modifiers);
+struct MouseInput {
+  int32 x = 0;  // screen coordinates
+  int32 y = 0;
+  uint32 buttons = 0;  // held after the event
+  uint32 modifiers = 0;
+  int32 clicks = 1;  // mouse down only
+};
+bool mouse_moved(int32 window, const MouseInput& mouse);
+bool mouse_down(int32 window, const MouseInput& mouse);
+bool mouse_up(int32 window, const MouseInput& mouse);
+bool mouse_wheel(int32 window, float delta_x, float delta_y);
+bool activate_window(int32 window, bool active);
+
 // A notice of the caller's making, delivered through the window's connection thread.
 struct Notice {
   uint32 buffer_state = B_DIRECT_MODIFY;
@@ -142,6 +169,30 @@ void wait_retraces(uint32 n);
 // Waits until the window's message queue is empty and no message is being handled;
 // false when it does not happen within timeout_ms (or the window is gone).
 bool wait_idle(int32 window, int32 timeout_ms = 5000);
+
+// The platform's rules. Each breach prints one line naming the rule and the call and is
+// counted here, apart from the event log; counts are never dropped.
+struct RuleCounts {
+  uint64_t deleted_running_looper = 0;  // delete of a looper or window whose loop runs
+  uint64_t quit_without_lock = 0;       // Quit() by a thread that does not hold the lock
+  uint64_t late_hook = 0;               // a DirectConnected that missed the deadline
+  uint64_t total() const { return deleted_running_looper + quit_without_lock + late_hook; }
+};
+RuleCounts rule_counts();
+void reset_rule_counts();
+
+// How long the server waits for a DirectConnected hook before it goes on with the change
+// (ZELVO_HOOK_DEADLINE in seconds; 0.5 s by default, as on the platform).
+void set_hook_deadline(bigtime_t microseconds);
+bigtime_t hook_deadline();
+
+// Failures the platform may show, made to happen once: the next call of that kind fails.
+enum class Failure {
+  spawn_thread,  // spawn_thread returns B_NO_MORE_THREADS
+  show,          // Show starts the window's loop but the server does not show the window
+  full_screen,   // SetFullScreen is refused with B_ERROR
+};
+void fail_next(Failure failure);
 
 // Writes a PNG of the screen as the display shows it; false with a reason on failure.
 bool write_snapshot(const std::string& path, std::string& error);

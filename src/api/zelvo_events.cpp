@@ -1,0 +1,54 @@
+// The public functions of the window's events, its title and the screen's rate. Each is
+// safe from any thread; no exception leaves them.
+#include <zelvo.h>
+
+#include <Accelerant.h>
+#include <Screen.h>
+
+#include "events/ZelvoEvents.h"
+
+int32_t zelvo_poll_event(zelvo_event* event) {
+  if (event == nullptr)
+    return 0;
+  return ZelvoEvents::Default().Poll(event) ? 1 : 0;
+}
+
+int32_t zelvo_key_down(int32_t key) {
+  return ZelvoEvents::Default().KeyHeld(key) ? 1 : 0;
+}
+
+uint32_t zelvo_modifiers(void) {
+  return ZelvoEvents::Default().Modifiers();
+}
+
+uint32_t zelvo_mouse(int32_t* x, int32_t* y) {
+  int32 mouseX = 0;
+  int32 mouseY = 0;
+  const uint32 buttons = ZelvoEvents::Default().Mouse(&mouseX, &mouseY);
+  if (x != nullptr)
+    *x = mouseX;
+  if (y != nullptr)
+    *y = mouseY;
+  return buttons;
+}
+
+void zelvo_close_events(int32_t enable) {
+  ZelvoEvents::Default().SetCloseEvents(enable != 0);
+}
+
+int32_t zelvo_set_title(const char* title) {
+  return ZelvoEvents::Default().SetTitle(title) ? 1 : 0;
+}
+
+double zelvo_refresh_rate(void) {
+  if (!ZelvoEvents::Default().WindowOpen())
+    return 0;
+  BScreen screen(B_MAIN_SCREEN_ID);
+  display_mode mode;
+  if (!screen.IsValid() || screen.GetMode(&mode) != B_OK)
+    return 0;
+  const double pixels = double(mode.timing.h_total) * double(mode.timing.v_total);
+  if (pixels <= 0)
+    return 0;
+  return double(mode.timing.pixel_clock) * 1000.0 / pixels;
+}

@@ -1,0 +1,259 @@
+// Input injected on the headless screen against what the public functions report: keys
+// with and without characters, modifiers, repeats, the mouse in window mode and in full
+// screen, outside the picture, the wheel, focus, and a full queue.
+#include <zelvo.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "events.h"
+
+namespace {
+
+using Events = ChildTest;
+
+struct Row {
+  const char* name;
+  std::function<void(int32 window)> inject;
+  std::vector<std::string> expected;
+};
+
+void run_rows(int32 window, const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    row.inject(window);
+    const std::vector<std::string> got = describe_all(drain(window));
+    require(got == row.expected, std::string(row.name) + ": got" + join(got) + "\nexpected" + join(row.expected));
+  }
+}
+
+TEST_F(Events, KeysReachTheProgramWithTheirNumbersCharactersModifiersAndRepeats) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    const int32 window = open_window();
+    const std::vector<Row> rows = {
+        {"a letter", [](int32 w) { standin::key_down(w, key(0x3c, "a")); }, {"down key=3c bytes=61 mods=0"}},
+        {"held down, repeated",
+         [](int32 w) { standin::key_down(w, key(0x3c, "a", 0, true)); },
+         {"down key=3c bytes=61 mods=0 repeat"}},
+        {"released", [](int32 w) { standin::key_up(w, key(0x3c, "a")); }, {"up key=3c bytes=61 mods=0"}},
+        {"a key up without its key down is not reported",
+         [](int32 w) { standin::key_up(w, key(0x3d, "s")); },
+         {}},
+        {"Shift alone has no character, then Shift+A",
+         [](int32 w) {
+           standin::key_down(w, key(0x4b, "", B_SHIFT_KEY));
+           standin::modifiers_changed(w, B_SHIFT_KEY, 0);
+           standin::key_down(w, key(0x3c, "A", B_SHIFT_KEY));
+         },
+         {"down key=4b bytes= mods=1", "down key=3c bytes=41 mods=1"}},
+        {"Control+F is an ordinary key with its control character",
+         [](int32 w) {
+           standin::KeyInput k = key(0x3f, "\x06", B_CONTROL_KEY);
+           k.raw_char = 'f';
+           standin::key_down(w, k);
+         },
+         {"down key=3f bytes=06 mods=4"}},
+        {"Command with another key is the program's",
+         [](int32 w) { standin::key_down(w, key(0x40, "g", B_COMMAND_KEY)); },
+         {"down key=40 bytes=67 mods=2"}},
+        {"a character of two bytes", [](int32 w) { standin::key_down(w, key(0x69, "\xc3\xa9")); },
+         {"down key=69 bytes=c3a9 mods=0"}},
+        {"Escape, an arrow and an F key",
+         [](int32 w) {
+           standin::key_down(w, key(0x01, "\x1b"));
+           standin::key_down(w, key(0x61, "\x1c"));
+           standin::key_down(w, key(0x04, "\x10"));
+         },
+         {"down key=01 bytes=1b mods=0", "down key=61 bytes=1c mods=0", "down key=04 bytes=10 mods=0"}},
+    };
+    run_rows(window, rows);
+    require(zelvo_key_down(0x01) == 1 && zelvo_key_down(0x4b) == 1 && zelvo_key_down(0x3c) == 1,
+            "Escape, Shift and A (pressed again with Shift) are held");
+    require(zelvo_key_down(0x3d) == 0 && zelvo_key_down(-1) == 0 && zelvo_key_down(1000) == 0,
+            "S, whose key up came alone, and keys out of range are not");
+    require(zelvo_modifiers() == 0, "the modifiers of the latest key: none");
+    standin::modifiers_changed(window, B_SHIFT_KEY | B_CAPS_LOCK, B_SHIFT_KEY);
+    require(drain(window).empty(), "a change of modifiers is no event");
+    require(zelvo_modifiers() == (B_SHIFT_KEY | B_CAPS_LOCK), "but the state has it");
+    zelvo_close();
+  });
+}
+
+TEST_F(Events, TheMouseIsInPicturePixelsInBothModesAndOutsideThePictureAsItIs) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    const int32 window = open_window();
+    const std::vector<Row> window_mode = {
+        {"a move", [](int32 w) { standin::mouse_moved(w, at(kLeft + 10, kTop + 20)); },
+         {"move 10,20 button=0 buttons=0 clicks=0 mods=0"}},
+        {"a double click of the secondary button",
+         [](int32 w) { standin::mouse_down(w, at(kLeft + 10, kTop + 20, B_SECONDARY_MOUSE_BUTTON, 2)); },
+         {"press 10,20 button=2 buttons=2 clicks=2 mods=0"}},
+        {"a second button while the first is held",
+         [](int32 w) {
+           standin::mouse_down(w, at(kLeft + 10, kTop + 20, B_SECONDARY_MOUSE_BUTTON | B_PRIMARY_MOUSE_BUTTON));
+         },
+         {"press 10,20 button=1 buttons=3 clicks=1 mods=0"}},
+        {"dragged out of the window, the moves still come",
+         [](int32 w) {
+           standin::mouse_moved(w, at(kLeft - 60, kTop - 40, 3));
+           standin::mouse_moved(w, at(kLeft + kWidth + 5, kTop + kHeight, 3));
+         },
+         {"move -60,-40 button=0 buttons=3 clicks=0 mods=0", "move 325,200 button=0 buttons=3 clicks=0 mods=0"}},
+        {"released outside",
+         [](int32 w) {
+           standin::mouse_up(w, at(kLeft + kWidth + 5, kTop + kHeight, 1));
+           standin::mouse_up(w, at(kLeft + kWidth + 5, kTop + kHeight, 0));
+         },
+         {"release 325,200 button=2 buttons=1 clicks=0 mods=0", "release 325,200 button=1 buttons=0 clicks=0 mods=0"}},
+        {"with no button held, a move outside the window does not reach it",
+         [](int32 w) { standin::mouse_moved(w, at(kLeft - 1, kTop)); },
+         {}},
+        {"back inside; the wheel reports where the mouse is",
+         [](int32 w) {
+           standin::mouse_moved(w, at(kLeft + kWidth - 1, kTop + kHeight - 1));
+           standin::mouse_wheel(w, 0, 3);
+           standin::mouse_wheel(w, -1.5f, 0);
+         },
+         {"move 319,199 button=0 buttons=0 clicks=0 mods=0", "wheel 0,3 at 319,199", "wheel -1.5,0 at 319,199"}},
+    };
+    run_rows(window, window_mode);
+    int32 x = 0, y = 0;
+    require(zelvo_mouse(&x, &y) == 0 && x == kWidth - 1 && y == kHeight - 1, "the mouse state");
+
+    // Full screen: the picture is centred on the 640 x 480 screen, at (160, 140) too, and
+    // the whole screen is the view.
+    require(standin::press_shortcut(window, 'f', B_COMMAND_KEY), "Command+F is a shortcut");
+    require(standin::wait_idle(window) && info_of(window).full_screen, "full screen");
+    const std::vector<Row> full_screen = {
+        {"the picture's corner", [](int32 w) { standin::mouse_moved(w, at(kLeft, kTop)); },
+         {"move 0,0 button=0 buttons=0 clicks=0 mods=0"}},
+        {"the screen's corners, outside the picture",
+         [](int32 w) {
+           standin::mouse_moved(w, at(0, 0));
+           standin::mouse_down(w, at(639, 479, B_PRIMARY_MOUSE_BUTTON));
+         },
+         {"move -160,-140 button=0 buttons=0 clicks=0 mods=0", "press 479,339 button=1 buttons=1 clicks=1 mods=0"}},
+    };
+    run_rows(window, full_screen);
+    require(zelvo_mouse(nullptr, nullptr) == B_PRIMARY_MOUSE_BUTTON, "the button is held");
+    zelvo_close();
+  });
+}
+
+TEST_F(Events, LosingTheFocusReleasesTheHeldKeys) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    const int32 window = open_window();
+    run_rows(window, {
+                         {"gained", [](int32 w) { standin::activate_window(w, true); }, {"focus gained"}},
+                         {"two keys held, then the focus goes",
+                          [](int32 w) {
+                            standin::key_down(w, key(0x28, "w"));
+                            standin::key_down(w, key(0x4b, "", B_SHIFT_KEY));
+                            standin::activate_window(w, false);
+                          },
+                          {"down key=28 bytes=77 mods=0", "down key=4b bytes= mods=1", "up key=28 bytes= mods=0",
+                           "up key=4b bytes= mods=0", "focus lost"}},
+                         {"their real key ups come later and are not reported again",
+                          [](int32 w) { standin::key_up(w, key(0x28, "w")); },
+                          {}},
+                     });
+    require(zelvo_key_down(0x28) == 0 && zelvo_key_down(0x4b) == 0 && zelvo_modifiers() == 0, "nothing held");
+    zelvo_close();
+  });
+}
+
+// Command+F, repeated or not, toggles and is never delivered; its key up is not either.
+TEST_F(Events, CommandFStaysTheWindowsOwn) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    const int32 window = open_window();
+    standin::key_down(window, key(0x5d, "", B_COMMAND_KEY));
+    standin::key_down(window, key(0x3f, "f", B_COMMAND_KEY));
+    standin::key_down(window, key(0x3f, "f", B_COMMAND_KEY, true));
+    standin::key_up(window, key(0x3f, "f", B_COMMAND_KEY));
+    const std::vector<std::string> got = describe_all(drain(window));
+    require(standin::wait_idle(window), "the switch is done");
+    require(info_of(window).full_screen, "one toggle: full screen");
+    require(got == std::vector<std::string>{"down key=5d bytes= mods=2"}, "only the Command key:" + join(got));
+    standin::key_down(window, key(0x3f, "F", B_COMMAND_KEY | B_SHIFT_KEY));
+    require(describe_all(drain(window)) == std::vector<std::string>{"down key=3f bytes=46 mods=3"},
+            "Command+Shift+F is the program's");
+    require(info_of(window).full_screen, "and does not toggle");
+    zelvo_close();
+  });
+}
+
+// A full queue merges the oldest mouse moves first; what must be dropped is counted.
+TEST_F(Events, AFullQueueMergesMovesFirstAndCountsWhatItDrops) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    const int32 window = open_window();
+    const int32 moves = 3 * 256;
+    standin::key_down(window, key(0x12, "1"));
+    for (int32 i = 0; i < moves; i++) {
+      standin::mouse_moved(window, at(kLeft + i % kWidth, kTop + i / kWidth));
+      if (i % 100 == 0)
+        standin::mouse_wheel(window, 0, 1);
+    }
+    standin::key_down(window, key(0x13, "2"));
+    std::vector<zelvo_event> events = drain(window);
+    require(events.size() <= 256, "at most 256 events, got " + std::to_string(events.size()));
+    require(describe(events.front()) == "down key=12 bytes=31 mods=0" &&
+                describe(events.back()) == "down key=13 bytes=32 mods=0",
+            "both keys, in order:" + join(describe_all(events)));
+    float wheel = 0;
+    for (const zelvo_event& e : events) {
+      require(e.lost == 0, "nothing dropped: " + describe(e) + " lost " + std::to_string(e.lost));
+      if (e.type == ZELVO_WHEEL)
+        wheel += e.wheel_y;
+    }
+    require(wheel == 8, "every wheel step is kept, merged: " + std::to_string(wheel));
+    const zelvo_event& last_move = events[events.size() - 2];
+    require(describe(last_move) == "move " + std::to_string((moves - 1) % kWidth) + "," +
+                                       std::to_string((moves - 1) / kWidth) + " button=0 buttons=0 clicks=0 mods=0",
+            "the last move stands: " + describe(last_move));
+
+    // Nothing to merge: keys beyond the capacity are dropped, and counted.
+    const int32 keys = 300;
+    for (int32 i = 0; i < keys; i++)
+      standin::key_down(window, key(0x27, "q", 0, i > 0));
+    events = drain(window);
+    uint32 lost = 0;
+    for (const zelvo_event& e : events)
+      lost += e.lost;
+    require(events.size() == 256 && events.size() + lost == keys,
+            std::to_string(events.size()) + " events and " + std::to_string(lost) + " counted as lost");
+    require(events.front().lost == keys - 256, "the oldest kept carries the count");
+    zelvo_close();
+  });
+}
+
+// Polling from another thread while keys arrive: every key is reported or counted.
+TEST_F(Events, PollingFromAnotherThreadLosesNoKeyWithoutACount) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    const int32 window = open_window();
+    const uint32 keys = 2000;
+    std::atomic<bool> done{false};
+    uint32 seen = 0;
+    std::thread poller([&] {
+      zelvo_event e;
+      for (;;) {
+        const bool last = done.load();
+        while (zelvo_poll_event(&e) == 1)
+          seen += (e.type == ZELVO_KEY_DOWN ? 1 : 0) + e.lost;
+        if (last)
+          return;
+        int32 x = 0, y = 0;
+        zelvo_mouse(&x, &y);
+        zelvo_key_down(0x27);
+      }
+    });
+    for (uint32 i = 0; i < keys; i++)
+      standin::key_down(window, key(0x27, "q", 0, i > 0));
+    require(standin::wait_idle(window), "the window handles its messages");
+    done.store(true);
+    poller.join();
+    require(seen == keys, std::to_string(seen) + " keys reported or counted, of " + std::to_string(keys));
+    zelvo_close();
+  });
+}
+
+}  // namespace
