@@ -2,8 +2,12 @@
 #include <Application.h>
 #include <zelvo.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "child.h"
 
@@ -90,14 +94,27 @@ TEST_F(ZelvoOpenChild, WithoutADisplayOnlyTheExplicitHeadlessChoiceOpens) {
   });
 }
 
-// In a 32-bit process the largest screen with its copies does not fit in the address space:
-// zelvo_open says so and returns 0, and nothing on the way out needs the memory that ran out.
+// Lets the process map at most `room` bytes more than it has mapped now.
+void leave_room(rlim_t room) {
+  long pages = 0;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  require(statm != nullptr && fscanf(statm, "%ld", &pages) == 1, "/proc/self/statm readable");
+  fclose(statm);
+  const rlim_t total = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+  const rlimit limit = {total, total};
+  require(setrlimit(RLIMIT_AS, &limit) == 0, "address space limited");
+}
+
+// In a 32-bit process with room for the largest screen's frame buffer but not for the
+// server's record of its painting: the second allocation fails, zelvo_open says so and
+// returns 0, and nothing on the way out needs the memory that ran out.
 TEST_F(ZelvoOpenChild, ReturnsZeroWhenTheScreenDoesNotFitInMemory) {
-  if (sizeof(void*) > 4) GTEST_SKIP() << "the screen fits in a 64-bit address space";
+  if (sizeof(void*) > 4) GTEST_SKIP() << "a 32-bit address space is what runs out here";
   EXPECT_EXIT(
       {
         alarm(kChildSeconds);
         setenv("ZELVO_SCREEN", "16384x16384,rgb32", 1);
+        leave_room(rlim_t(3) << 29);  // 1.5 GiB: one 1 GiB buffer, not two
         require(zelvo_open("too large", 320, 200) == 0, "zelvo_open returns 0");
         require(be_app == nullptr, "be_app is unset");
         exit(0);
