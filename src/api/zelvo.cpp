@@ -89,6 +89,8 @@ void zelvo_close(void) {
   // semaphore that outlives the window.
   while (sUpdating.load() > 0)
     snooze(100);
+  // The application object goes only after its window.
   static_cast<ZelvoBeOS*>(be_app)->CloseWindow();
+  delete be_app;
   exit(0);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -334,6 +336,7 @@ void late_hook(RecordingWindow* w) {
   std::mutex gate;
   std::atomic<bool> returned{false};
   gate.lock();
+  w->hook_returned = false;
   w->before_hook = [&] {
     std::lock_guard<std::mutex> wait(gate);
     returned = true;
@@ -341,7 +344,7 @@ void late_hook(RecordingWindow* w) {
   standin::move_window(id_of("w"), 20, 20);
   EXPECT_FALSE(returned) << "the server waited for the hook";
   gate.unlock();
-  while (!returned) std::this_thread::yield();
+  while (!w->hook_returned) std::this_thread::yield();
   w->before_hook = nullptr;
   w->Lock();
   w->Quit();
@@ -352,6 +355,7 @@ void late_hook(RecordingWindow* w) {
 void screen_call_under_a_hook_lock(RecordingWindow* w) {
   std::mutex lock;
   std::atomic<bool> entered{false}, returned{false};
+  w->hook_returned = false;
   w->before_hook = [&] {
     entered = true;
     std::lock_guard<std::mutex> wait(lock);
@@ -365,6 +369,7 @@ void screen_call_under_a_hook_lock(RecordingWindow* w) {
   EXPECT_FALSE(returned) << "answered while the hook waited";
   lock.unlock();
   mover.join();
+  while (!w->hook_returned) std::this_thread::yield();
   w->before_hook = nullptr;
   w->Lock();
   w->Quit();
@@ -481,7 +486,7 @@ TEST_F(ServerTest, RawNoticesReachTheHookAsMade) {
 
 TEST_F(ServerTest, SnapshotWritesAPng) {
   RecordingWindow* w = open(0, 0);
-  const std::string path = ::testing::TempDir() + "snapshot.png";
+  const std::string path = ::testing::TempDir() + "snapshot-" + std::to_string(getpid()) + ".png";
   std::string error;
   ASSERT_TRUE(standin::write_snapshot(path, error)) << error;
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -490,6 +495,7 @@ TEST_F(ServerTest, SnapshotWritesAPng) {
   EXPECT_EQ(std::fread(magic, 1, 8, f), 8u);
   std::fclose(f);
   EXPECT_EQ(std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8), 0);
+  std::remove(path.c_str());
   EXPECT_FALSE(standin::write_snapshot("/nonexistent/dir/x.png", error));
   EXPECT_NE(error.find("/nonexistent/dir/x.png"), std::string::npos);
   close(w);
