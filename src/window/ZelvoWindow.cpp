@@ -322,13 +322,13 @@ void ZelvoWindow::DrawCentred(const uint32* source) {
   const int32 screenHeight = fWindowBounds.bottom - fWindowBounds.top + 1;
   const int32 screenWidth = fWindowBounds.right - fWindowBounds.left + 1;
 
-  // Once after a switch into full screen: a picture-sized block at the buffer's start.
+  // Once after a switch into full screen: the whole screen, so that nothing of the picture
+  // stays where the window stood.
   if (fClearPending) {
-    const clipping_rect block = Intersect({0, 0, fWidth - 1, fHeight - 1}, fWindowBounds);
-    if (!IsEmpty(block)) {
-      const size_t bytes = size_t(block.right - block.left + 1) * fBytesPerPixel;
-      for (int32 y = block.top; y <= block.bottom; y++)
-        memset(fBits + ptrdiff_t(y) * fBytesPerRow + ptrdiff_t(block.left) * fBytesPerPixel,
+    if (!IsEmpty(fWindowBounds)) {
+      const size_t bytes = size_t(screenWidth) * fBytesPerPixel;
+      for (int32 y = fWindowBounds.top; y <= fWindowBounds.bottom; y++)
+        memset(fBits + ptrdiff_t(y) * fBytesPerRow + ptrdiff_t(fWindowBounds.left) * fBytesPerPixel,
                0, bytes);
     }
     fClearPending = false;
