@@ -167,8 +167,8 @@ const std::vector<Scenario>& scenarios() {
          require(sigaction(SIGTERM, &action, nullptr) == 0, "handler installed");
          const pthread_t self = pthread_self();
          std::thread sender([self] { pthread_kill(self, SIGTERM); });
+         sender.detach();
          zelvo_open("signal during open", kWidth, kHeight);
-         sender.join();
          zelvo_close();
          require(false, "zelvo_close returned");
        }},
