@@ -34,8 +34,11 @@ struct ThreadRecord {
 struct ThreadTable {
   std::mutex mutex;
   std::map<thread_id, std::shared_ptr<ThreadRecord>> threads;
-  std::atomic<thread_id> next{1};
 };
+
+// Constant-initialised: find_thread(NULL) may run in a signal handler, before the table is
+// ever made.
+std::atomic<thread_id> gNextThread{1};
 
 // Never destroyed: threads may still run while the process exits.
 ThreadTable& table() {
@@ -59,7 +62,7 @@ thread_id spawn_thread(thread_func func, const char* name, int32 /*priority*/, v
   thread_id id;
   {
     std::lock_guard<std::mutex> lock(t.mutex);
-    id = t.next++;
+    id = gNextThread.fetch_add(1);
     t.threads[id] = record;
   }
   // Priorities are not applied: an ordinary process may not raise them on this host.
@@ -120,7 +123,7 @@ thread_id find_thread(const char* name) {
     }
     return B_ERROR;
   }
-  if (current_id == 0) current_id = table().next.fetch_add(1);
+  if (current_id == 0) current_id = gNextThread.fetch_add(1);
   return current_id;
 }
 

@@ -18,9 +18,19 @@
 
 namespace {
 
-enum State : int32_t { kClosed, kOpening, kOpen, kClosing };
+enum State : int64_t { kClosed, kOpening, kOpen, kClosing };
 
-std::atomic<int32_t> sState(kClosed);
+// The state, and while opening the thread that opens, in one word: a signal handler on
+// that thread must be able to tell, whenever it interrupts the opening.
+std::atomic<int64_t> sState(kClosed);
+
+int64_t Opening(thread_id opener) {
+  return kOpening | int64_t(opener) << 8;
+}
+
+State StateOf(int64_t word) {
+  return State(word & 0xFF);
+}
 // Each thread that calls zelvo_update counts there its calls that have seen the window open
 // and may still touch it (more than one when a signal handler interrupted one). A thread
 // whose zelvo_close blocks for good is marked abandoned: a call it interrupted never goes on.
@@ -33,9 +43,8 @@ constexpr int kCallers = 256;
 Caller sCallers[kCallers];
 Caller sOthers;  // shared by the threads beyond kCallers
 __attribute__((tls_model("initial-exec"))) thread_local Caller* tCaller = nullptr;
-// A zelvo_close that came while the window was being opened, and the thread opening it.
+// A zelvo_close that came while the window was being opened.
 std::atomic<bool> sCloseAsked(false);
-std::atomic<thread_id> sOpener(-1);
 // Released once to start the teardown; written before the state becomes open.
 sem_id sCloseRequest = -1;
 
@@ -89,7 +98,7 @@ status_t Closer(void*) {
 
 // Moves the state from open to closing and wakes the closer; false when it was not open.
 bool BeginClose() {
-  int32_t open = kOpen;
+  int64_t open = kOpen;
   if (!sState.compare_exchange_strong(open, kClosing))
     return false;
   release_sem(sCloseRequest);
@@ -131,17 +140,19 @@ status_t Open(const char* title, int32_t width, int32_t height) {
 int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
   if (width < 1 || height < 1)
     return 0;
-  int32_t expected = kClosed;
-  if (!sState.compare_exchange_strong(expected, kOpening))
+  const thread_id self = find_thread(nullptr);
+  int64_t expected = kClosed;
+  if (!sState.compare_exchange_strong(expected, Opening(self)))
     return 0;
-  sOpener.store(find_thread(nullptr));
-  sCloseAsked.store(false);
+  // A close asked during the opening has nothing to close when it fails, and closes the
+  // window once it is open.
   if (Open(title != nullptr ? title : "", width, height) != B_OK) {
+    sCloseAsked.store(false);
     sState.store(kClosed);
     return 0;
   }
   sState.store(kOpen);
-  if (sCloseAsked.load() && BeginClose())
+  if (sCloseAsked.exchange(false) && BeginClose())
     WaitForTheEnd();
   return 1;
 }
@@ -151,7 +162,7 @@ int32_t zelvo_update(const uint32_t* picture) {
     return 0;
   std::atomic<int32_t>& inside = ThisCaller().inside;
   inside.fetch_add(1);
-  const int32_t state = sState.load();
+  const State state = StateOf(sState.load());
   if (state != kOpen) {
     inside.fetch_sub(1);
     if (state == kClosing)
@@ -171,7 +182,8 @@ int32_t zelvo_update(const uint32_t* picture) {
 
 void zelvo_close(void) {
   for (;;) {
-    const int32_t state = sState.load();
+    const int64_t word = sState.load();
+    const State state = StateOf(word);
     if (state == kClosed)
       return;
     if (state == kClosing || (state == kOpen && BeginClose()))
@@ -181,7 +193,7 @@ void zelvo_close(void) {
     // The opening closes the window itself once it is open. A signal handler that
     // interrupted zelvo_open on this very thread must return for the opening to go on.
     sCloseAsked.store(true);
-    if (find_thread(nullptr) == sOpener.load())
+    if (word == Opening(find_thread(nullptr)))
       return;
     snooze(1000);
   }
