@@ -108,9 +108,10 @@ Run spawn(std::vector<std::string> argv, const std::vector<std::string>& setting
 }
 
 #ifdef ZELVO_NOISE_PROGRAM
-// The noise sample for 10 s at 60 Hz on the headless screen, against its generator alone.
+// The noise sample for 30 s at 60 Hz on the headless screen (its start-up included),
+// against its generator alone.
 void noise_cost() {
-  const int frames = 600;
+  const int frames = 1800;
   const Run run = spawn({ZELVO_NOISE_PROGRAM}, {"ZELVO_DISPLAY=headless", "ZELVO_SCREEN=640x480,rgb32,60hz",
                                                 "ZELVO_QUIT_AFTER=" + std::to_string(frames)});
   if (run.status != 0) {
