@@ -62,11 +62,11 @@ double percentile(const std::vector<double>& sorted, double p) {
   const double median = percentile(intervals, 0.5);
   const double p99 = percentile(intervals, 0.99);
   std::printf(
-      "%-8s %4d Hz%-11s period %6.2f ms, %d frames, in periods: median %.3f, p99 %.3f, worst %.3f, mean %.3f"
-      " (median %.2f ms, p99 %.2f ms)\n",
-      standin::display_name().c_str(), static_cast<int>(screen.rate_hz), screen.retrace ? "," : ", no retrace,",
-      period_ms, frames, median / period_ms, p99 / period_ms, intervals.back() / period_ms, mean / period_ms, median,
-      p99);
+      "%-8s %4d Hz%-11s period %6.2f ms, %d frames, in periods: median %.3f, p99 %.3f, worst %.3f,"
+      " mean %.3f (median %.2f ms, p99 %.2f ms)\n",
+      standin::display_name().c_str(), static_cast<int>(screen.rate_hz),
+      screen.retrace ? "," : ", no retrace,", period_ms, frames, median / period_ms, p99 / period_ms,
+      intervals.back() / period_ms, mean / period_ms, median, p99);
   std::fflush(stdout);
   zelvo_close();
   std::exit(0);  // not reached: zelvo_close ends the process
@@ -126,10 +126,11 @@ void noise_cost() {
   for (int frame = 0; frame < frames; ++frame) noise_fill(picture.data(), NOISE_WIDTH * NOISE_HEIGHT, &seed);
   const double generator = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // Keeps the generator's work.
-  std::printf("noise    generator checksum %u\n", static_cast<unsigned>(picture[static_cast<size_t>(seed) % picture.size()]));
+  std::printf("noise    generator checksum %u\n",
+              static_cast<unsigned>(picture[static_cast<size_t>(seed) % picture.size()]));
   std::printf(
-      "noise    60 Hz, %d frames in %.2f s: %.2f %% of a core (generator alone %.2f %%), %.0f voluntary context"
-      " switches a second (%ld in all)\n",
+      "noise    60 Hz, %d frames in %.2f s: %.2f %% of a core (generator alone %.2f %%),"
+      " %.0f voluntary context switches a second (%ld in all)\n",
       frames, run.seconds, 100 * cpu / run.seconds, 100 * generator / run.seconds,
       static_cast<double>(run.usage.ru_nvcsw) / run.seconds, static_cast<long>(run.usage.ru_nvcsw));
   std::fflush(stdout);
@@ -148,7 +149,8 @@ int main(int argc, char** argv) {
   int failures = 0;
   const std::vector<std::string> self = {"/proc/self/exe", "--here", frames};
   for (const char* screen : {"60hz", "144hz", "240hz", "500hz", "60hz,no-retrace"}) {
-    const Run run = spawn(self, {"ZELVO_DISPLAY=headless", std::string("ZELVO_SCREEN=640x480,rgb32,") + screen});
+    const Run run =
+        spawn(self, {"ZELVO_DISPLAY=headless", std::string("ZELVO_SCREEN=640x480,rgb32,") + screen});
     if (run.status != 0) {
       std::printf("headless %s did not run (see above)\n", screen);
       ++failures;

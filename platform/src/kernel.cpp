@@ -185,7 +185,8 @@ bool sleep_on(Slot& slot, uint32_t seen, bigtime_t deadline) {
     limit = &wait;
   }
   slot.sleepers.fetch_add(1, std::memory_order_seq_cst);
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&slot.sequence), FUTEX_WAIT_PRIVATE, seen, limit, nullptr, 0);
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&slot.sequence), FUTEX_WAIT_PRIVATE, seen, limit, nullptr,
+          0);
   slot.sleepers.fetch_sub(1, std::memory_order_seq_cst);
   return true;
 }
@@ -193,7 +194,8 @@ bool sleep_on(Slot& slot, uint32_t seen, bigtime_t deadline) {
 void wake_all(Slot& slot) {
   slot.sequence.fetch_add(1, std::memory_order_seq_cst);
   if (slot.sleepers.load(std::memory_order_seq_cst) > 0)
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&slot.sequence), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&slot.sequence), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
+            nullptr, 0);
 }
 
 }  // namespace

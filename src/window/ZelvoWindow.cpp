@@ -234,10 +234,6 @@ sem_id ZelvoWindow::PostFrame(const uint32* picture) {
   return fFrameDone;
 }
 
-void ZelvoWindow::Update(const uint32* picture) {
-  acquire_sem(PostFrame(picture));
-}
-
 status_t ZelvoWindow::DrawDirectWindow(void* data) {
   static_cast<ZelvoWindow*>(data)->DrawFrames();
   return 0;

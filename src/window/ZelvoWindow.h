@@ -31,12 +31,10 @@ class ZelvoWindow : public BDirectWindow {
   // Keeps the record of the frame buffer and the visible rectangles the drawing uses.
   void DirectConnected(direct_buffer_info* info) override;
 
-  // Hands the picture to the drawing thread and returns the semaphore it releases once the
-  // frame has been drawn and a retrace has passed. After that release nothing of the window
-  // is touched; once teardown has begun the semaphore is never released.
+  // Hands the picture to the drawing thread; returns the semaphore it releases once the
+  // frame has been drawn and a retrace has passed. Waiting on it touches nothing of the
+  // window, and once teardown has begun it is never released.
   sem_id PostFrame(const uint32* picture);
-  // PostFrame, then the wait.
-  void Update(const uint32* picture);
 
   static status_t DrawDirectWindow(void* data);
 
