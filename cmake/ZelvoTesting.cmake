@@ -23,6 +23,9 @@ elseif(BUILD_TESTING)
 endif()
 
 set(ZELVO_TEST_SCREEN "640x480,rgb32,1000hz" CACHE STRING "ZELVO_SCREEN given to the tests")
+# Long enough that load and the sanitizers never make a hook late; the tests of the deadline
+# set their own.
+set(ZELVO_TEST_HOOK_DEADLINE "30" CACHE STRING "ZELVO_HOOK_DEADLINE given to the tests (seconds)")
 
 function(zelvo_add_gtest target)
   cmake_parse_arguments(arg "MMX_TWIN" "SCREEN;PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -37,8 +40,10 @@ function(zelvo_add_gtest target)
       SCREEN "${arg_SCREEN}"
       PREFIX "mmx.")
   endif()
-  add_executable(${target} ${arg_SOURCES})
-  target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Every program fails a test that ends with a platform rule broken (tests/support/rules.h).
+  add_executable(${target} ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/rules.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_link_libraries(${target} PRIVATE ${arg_LIBS} zelvo_platform GTest::gtest GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${target}
     TEST_PREFIX "${arg_PREFIX}"
     DISCOVERY_MODE PRE_TEST
@@ -46,7 +51,7 @@ function(zelvo_add_gtest target)
     PROPERTIES
       LABELS "${arg_LABELS}"
       TIMEOUT 300
-      ENVIRONMENT "ZELVO_DISPLAY=headless;ZELVO_SCREEN=${arg_SCREEN};TSAN_OPTIONS=atexit_sleep_ms=0:halt_on_error=1:second_deadlock_stack=1;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+      ENVIRONMENT "ZELVO_DISPLAY=headless;ZELVO_SCREEN=${arg_SCREEN};ZELVO_HOOK_DEADLINE=${ZELVO_TEST_HOOK_DEADLINE};TSAN_OPTIONS=atexit_sleep_ms=0:halt_on_error=1:second_deadlock_stack=1;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 
 # The libFuzzer targets (tests/fuzz*) need clang; CTest gives each a short bounded run.

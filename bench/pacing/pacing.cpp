@@ -1,13 +1,17 @@
 // Frame pacing: the interval between successive zelvo_update returns, against the refresh
 // period of the display, as median and 99th percentile (with the worst and the mean) over
-// one run.
-//   pacing [frames]          the headless display, then the sdl one where it opens
-//   pacing --here [frames]   the display the environment chooses (ZELVO_DISPLAY ...)
-// Each display is measured in a process of its own: zelvo_close ends the process.
+// one run; and what the noise sample costs at 60 Hz.
+//   pacing [frames]          the headless display at 60, 144, 240 and 500 Hz and at 60 Hz
+//                            without a retrace, the sdl display where it opens, then the
+//                            noise sample's CPU share and voluntary context switches
+//   pacing --here [frames]   the display and screen the environment chooses (ZELVO_DISPLAY,
+//                            ZELVO_SCREEN ...)
+// Each run is a process of its own: zelvo_close ends the process.
 #include <standin/Control.h>
 #include <zelvo.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -17,6 +21,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#ifdef ZELVO_NOISE_PROGRAM
+#include "noise.h"
+#endif
 
 extern char** environ;
 
@@ -33,7 +41,8 @@ double percentile(const std::vector<double>& sorted, double p) {
 
 [[noreturn]] void measure(int frames) {
   if (zelvo_open("pacing", kWidth, kHeight) == 0) std::exit(1);
-  const double period_ms = 1000.0 / standin::screen().rate_hz;
+  const standin::ScreenSettings screen = standin::screen();
+  const double period_ms = 1000.0 / screen.rate_hz;
   std::vector<uint32_t> picture(kWidth * kHeight);
   std::vector<double> intervals;
   intervals.reserve(frames);
@@ -53,33 +62,80 @@ double percentile(const std::vector<double>& sorted, double p) {
   const double median = percentile(intervals, 0.5);
   const double p99 = percentile(intervals, 0.99);
   std::printf(
-      "%-8s %4d Hz, period %6.2f ms, %d frames, in periods: median %.3f, p99 %.3f, worst %.3f, mean %.3f"
-      " (median %.2f ms, p99 %.2f ms)\n",
-      standin::display_name().c_str(), static_cast<int>(standin::screen().rate_hz), period_ms, frames,
-      median / period_ms, p99 / period_ms, intervals.back() / period_ms, mean / period_ms, median, p99);
+      "%-8s %4d Hz%-11s period %6.2f ms, %d frames, in periods: median %.3f, p99 %.3f, worst %.3f,"
+      " mean %.3f (median %.2f ms, p99 %.2f ms)\n",
+      standin::display_name().c_str(), static_cast<int>(screen.rate_hz),
+      screen.retrace ? "," : ", no retrace,", period_ms, frames, median / period_ms, p99 / period_ms,
+      intervals.back() / period_ms, mean / period_ms, median, p99);
   std::fflush(stdout);
   zelvo_close();
   std::exit(0);  // not reached: zelvo_close ends the process
 }
 
-// Runs this program again with --here on the given display; its exit status.
-int run_on(const char* self, const char* display, const std::string& frames) {
+// Runs `argv` with these settings over the environment; its exit status, with its resource
+// use and running time.
+struct Run {
+  int status = -1;
+  rusage usage = {};
+  double seconds = 0;
+};
+
+Run spawn(std::vector<std::string> argv, const std::vector<std::string>& settings) {
   std::vector<std::string> entries;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "ZELVO_DISPLAY=", 14) != 0) entries.push_back(*e);
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& s : settings) replaced |= s.compare(0, name.size(), name) == 0;
+    if (!replaced) entries.push_back(entry);
   }
-  entries.push_back(std::string("ZELVO_DISPLAY=") + display);
+  entries.insert(entries.end(), settings.begin(), settings.end());
   std::vector<char*> envp;
   for (std::string& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string program = self, flag = "--here", count = frames;
-  char* argv[] = {program.data(), flag.data(), count.data(), nullptr};
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  Run run;
+  const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return run;
   int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (wait4(pid, &status, 0, &run.usage) != pid) return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
 }
+
+#ifdef ZELVO_NOISE_PROGRAM
+// The noise sample for 30 s at 60 Hz on the headless screen (its start-up included),
+// against its generator alone.
+void noise_cost() {
+  const int frames = 1800;
+  const Run run = spawn({ZELVO_NOISE_PROGRAM}, {"ZELVO_DISPLAY=headless", "ZELVO_SCREEN=640x480,rgb32,60hz",
+                                                "ZELVO_QUIT_AFTER=" + std::to_string(frames)});
+  if (run.status != 0) {
+    std::printf("noise sample did not run (status %d)\n", run.status);
+    return;
+  }
+  const double cpu = static_cast<double>(run.usage.ru_utime.tv_sec + run.usage.ru_stime.tv_sec) +
+                     static_cast<double>(run.usage.ru_utime.tv_usec + run.usage.ru_stime.tv_usec) / 1e6;
+  std::vector<uint32_t> picture(NOISE_WIDTH * NOISE_HEIGHT);
+  int32_t seed = NOISE_FIRST_SEED;
+  const auto start = std::chrono::steady_clock::now();
+  for (int frame = 0; frame < frames; ++frame) noise_fill(picture.data(), NOISE_WIDTH * NOISE_HEIGHT, &seed);
+  const double generator = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Keeps the generator's work.
+  std::printf("noise    generator checksum %u\n",
+              static_cast<unsigned>(picture[static_cast<size_t>(seed) % picture.size()]));
+  std::printf(
+      "noise    60 Hz, %d frames in %.2f s: %.2f %% of a core (generator alone %.2f %%),"
+      " %.0f voluntary context switches a second (%ld in all)\n",
+      frames, run.seconds, 100 * cpu / run.seconds, 100 * generator / run.seconds,
+      static_cast<double>(run.usage.ru_nvcsw) / run.seconds, static_cast<long>(run.usage.ru_nvcsw));
+  std::fflush(stdout);
+}
+#endif
 
 }  // namespace
 
@@ -91,11 +147,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   int failures = 0;
-  for (const char* display : {"headless", "sdl"}) {
-    if (run_on("/proc/self/exe", display, frames) != 0) {
-      std::printf("%-8s did not run (see above)\n", display);
+  const std::vector<std::string> self = {"/proc/self/exe", "--here", frames};
+  for (const char* screen : {"60hz", "144hz", "240hz", "500hz", "60hz,no-retrace"}) {
+    const Run run =
+        spawn(self, {"ZELVO_DISPLAY=headless", std::string("ZELVO_SCREEN=640x480,rgb32,") + screen});
+    if (run.status != 0) {
+      std::printf("headless %s did not run (see above)\n", screen);
       ++failures;
     }
   }
-  return failures == 2 ? 1 : 0;
+  if (spawn(self, {"ZELVO_DISPLAY=sdl"}).status != 0) std::printf("sdl      did not run (see above)\n");
+#ifdef ZELVO_NOISE_PROGRAM
+  noise_cost();
+#endif
+  return failures > 0 ? 1 : 0;
 }

@@ -3,9 +3,13 @@
 
 #include <OS.h>
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -30,8 +34,11 @@ struct ThreadRecord {
 struct ThreadTable {
   std::mutex mutex;
   std::map<thread_id, std::shared_ptr<ThreadRecord>> threads;
-  thread_id next = 1;
 };
+
+// Constant-initialised: find_thread(NULL) may run in a signal handler, before the table is
+// ever made.
+std::atomic<thread_id> gNextThread{1};
 
 // Never destroyed: threads may still run while the process exits.
 ThreadTable& table() {
@@ -39,7 +46,8 @@ ThreadTable& table() {
   return *t;
 }
 
-thread_local thread_id current_id = 0;
+// Static TLS, so that find_thread(NULL) allocates nothing and may run in a signal handler.
+__attribute__((tls_model("initial-exec"))) thread_local thread_id current_id = 0;
 
 }  // namespace
 
@@ -54,7 +62,7 @@ thread_id spawn_thread(thread_func func, const char* name, int32 /*priority*/, v
   thread_id id;
   {
     std::lock_guard<std::mutex> lock(t.mutex);
-    id = t.next++;
+    id = gNextThread.fetch_add(1);
     t.threads[id] = record;
   }
   // Priorities are not applied: an ordinary process may not raise them on this host.
@@ -115,11 +123,7 @@ thread_id find_thread(const char* name) {
     }
     return B_ERROR;
   }
-  if (current_id == 0) {
-    ThreadTable& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    current_id = t.next++;
-  }
+  if (current_id == 0) current_id = gNextThread.fetch_add(1);
   return current_id;
 }
 
@@ -140,63 +144,77 @@ status_t snooze_until(bigtime_t time, int timeBase) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Semaphores. Ids are never reused, so a stale id only ever names a deleted semaphore.
+// Semaphores: a fixed table of lock-free slots, so that release_sem (and the rest) is safe
+// in a signal handler, as on the platform. Ids are never reused, so a stale id only ever
+// names a deleted semaphore. A waiter sleeps on the slot's sequence word, which every
+// release and the deletion advance.
 
 namespace {
 
-struct Semaphore {
-  std::mutex mutex;
-  std::condition_variable cv;
-  int64_t count = 0;
-  bool deleted = false;
+constexpr sem_id kMaxSems = 65536;
+
+enum SlotState : int32_t { kUnused, kLive, kDeleted };
+
+struct Slot {
+  std::atomic<int32_t> state;
+  std::atomic<int64_t> count;
+  std::atomic<uint32_t> sequence;
+  std::atomic<int32_t> sleepers;
 };
 
-struct SemaphoreTable {
-  std::mutex mutex;
-  std::map<sem_id, std::shared_ptr<Semaphore>> sems;
-  sem_id next = 1;
-};
+// Zero-initialised static storage: no constructor runs, nothing is ever freed.
+Slot gSlots[kMaxSems];
+std::atomic<sem_id> gNextSem{1};
 
-// Never destroyed: threads may wait on a semaphore while the process exits.
-SemaphoreTable& sem_table() {
-  static SemaphoreTable* t = new SemaphoreTable;
-  return *t;
+Slot* slot_of(sem_id id) {
+  if (id < 1 || id >= kMaxSems) return nullptr;
+  Slot* slot = &gSlots[id];
+  return slot->state.load(std::memory_order_acquire) == kUnused ? nullptr : slot;
 }
 
-std::shared_ptr<Semaphore> find_sem(sem_id id) {
-  SemaphoreTable& t = sem_table();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.sems.find(id);
-  return it == t.sems.end() ? nullptr : it->second;
+// Sleeps while the sequence word still holds `seen`, at most until `deadline` (a
+// system_time(); INT64_MAX: no limit). False once the deadline has passed.
+bool sleep_on(Slot& slot, uint32_t seen, bigtime_t deadline) {
+  timespec wait = {};
+  timespec* limit = nullptr;
+  if (deadline != INT64_MAX) {
+    const bigtime_t left = deadline - system_time();
+    if (left <= 0) return false;
+    wait.tv_sec = static_cast<time_t>(left / 1000000);
+    wait.tv_nsec = static_cast<long>(left % 1000000) * 1000;
+    limit = &wait;
+  }
+  slot.sleepers.fetch_add(1, std::memory_order_seq_cst);
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&slot.sequence), FUTEX_WAIT_PRIVATE, seen, limit, nullptr,
+          0);
+  slot.sleepers.fetch_sub(1, std::memory_order_seq_cst);
+  return true;
+}
+
+void wake_all(Slot& slot) {
+  slot.sequence.fetch_add(1, std::memory_order_seq_cst);
+  if (slot.sleepers.load(std::memory_order_seq_cst) > 0)
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&slot.sequence), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
+            nullptr, 0);
 }
 
 }  // namespace
 
 sem_id create_sem(int32 count, const char*) {
   if (count < 0) return B_BAD_VALUE;
-  auto sem = std::make_shared<Semaphore>();
-  sem->count = count;
-  SemaphoreTable& t = sem_table();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  if (t.next < 1) return B_NO_MORE_SEMS;
-  const sem_id id = t.next++;
-  t.sems[id] = sem;
+  const sem_id id = gNextSem.fetch_add(1);
+  if (id >= kMaxSems) return B_NO_MORE_SEMS;
+  Slot& slot = gSlots[id];
+  slot.count.store(count, std::memory_order_relaxed);
+  slot.state.store(kLive, std::memory_order_release);
   return id;
 }
 
 status_t delete_sem(sem_id id) {
-  std::shared_ptr<Semaphore> sem;
-  {
-    SemaphoreTable& t = sem_table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = t.sems.find(id);
-    if (it == t.sems.end()) return B_BAD_SEM_ID;
-    sem = it->second;
-    t.sems.erase(it);
-  }
-  std::lock_guard<std::mutex> lock(sem->mutex);
-  sem->deleted = true;
-  sem->cv.notify_all();
+  Slot* slot = slot_of(id);
+  int32_t live = kLive;
+  if (slot == nullptr || !slot->state.compare_exchange_strong(live, kDeleted)) return B_BAD_SEM_ID;
+  wake_all(*slot);
   return B_OK;
 }
 
@@ -204,43 +222,43 @@ status_t acquire_sem(sem_id id) { return acquire_sem_etc(id, 1, 0, 0); }
 
 status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags, bigtime_t timeout) {
   if (count < 1) return B_BAD_VALUE;
-  std::shared_ptr<Semaphore> sem = find_sem(id);
-  if (!sem) return B_BAD_SEM_ID;
-  std::unique_lock<std::mutex> lock(sem->mutex);
-  auto ready = [&] { return sem->deleted || sem->count >= count; };
-  if (flags & (B_RELATIVE_TIMEOUT | B_ABSOLUTE_TIMEOUT)) {
-    const bigtime_t deadline = flags & B_RELATIVE_TIMEOUT
-                                   ? (timeout > INT64_MAX - system_time() ? INT64_MAX : system_time() + timeout)
-                                   : timeout;
-    if (!ready() && (flags & B_RELATIVE_TIMEOUT) && timeout <= 0) return B_WOULD_BLOCK;
-    const auto until = std::chrono::steady_clock::time_point(std::chrono::microseconds(
-        std::min<bigtime_t>(deadline, system_time() + bigtime_t{1000000} * 3600 * 24 * 365)));
-    if (!sem->cv.wait_until(lock, until, ready)) return B_TIMED_OUT;
-  } else {
-    sem->cv.wait(lock, ready);
+  Slot* slot = slot_of(id);
+  if (slot == nullptr) return B_BAD_SEM_ID;
+  bigtime_t deadline = INT64_MAX;
+  if (flags & B_RELATIVE_TIMEOUT) {
+    const bigtime_t now = system_time();
+    deadline = timeout > INT64_MAX - now ? INT64_MAX : now + timeout;
+  } else if (flags & B_ABSOLUTE_TIMEOUT) {
+    deadline = timeout;
   }
-  if (sem->deleted) return B_BAD_SEM_ID;
-  sem->count -= count;
-  return B_OK;
+  for (;;) {
+    const uint32_t seen = slot->sequence.load(std::memory_order_seq_cst);
+    if (slot->state.load(std::memory_order_acquire) != kLive) return B_BAD_SEM_ID;
+    int64_t available = slot->count.load(std::memory_order_acquire);
+    while (available >= count) {
+      if (slot->count.compare_exchange_weak(available, available - count, std::memory_order_acq_rel))
+        return B_OK;
+    }
+    if ((flags & B_RELATIVE_TIMEOUT) && timeout <= 0) return B_WOULD_BLOCK;
+    if (!sleep_on(*slot, seen, deadline)) return B_TIMED_OUT;
+  }
 }
 
 status_t release_sem(sem_id id) { return release_sem_etc(id, 1, 0); }
 
 status_t release_sem_etc(sem_id id, int32 count, uint32) {
   if (count < 0) return B_BAD_VALUE;
-  std::shared_ptr<Semaphore> sem = find_sem(id);
-  if (!sem) return B_BAD_SEM_ID;
-  std::lock_guard<std::mutex> lock(sem->mutex);
-  if (sem->deleted) return B_BAD_SEM_ID;
-  sem->count += count;
-  sem->cv.notify_all();
+  Slot* slot = slot_of(id);
+  if (slot == nullptr || slot->state.load(std::memory_order_acquire) != kLive) return B_BAD_SEM_ID;
+  slot->count.fetch_add(count, std::memory_order_release);
+  wake_all(*slot);
   return B_OK;
 }
 
 status_t get_sem_count(sem_id id, int32* count) {
-  std::shared_ptr<Semaphore> sem = find_sem(id);
-  if (!sem || count == nullptr) return sem ? B_BAD_VALUE : B_BAD_SEM_ID;
-  std::lock_guard<std::mutex> lock(sem->mutex);
-  *count = static_cast<int32>(sem->count);
+  Slot* slot = slot_of(id);
+  if (slot == nullptr || slot->state.load(std::memory_order_acquire) != kLive) return B_BAD_SEM_ID;
+  if (count == nullptr) return B_BAD_VALUE;
+  *count = static_cast<int32>(slot->count.load(std::memory_order_acquire));
   return B_OK;
 }

@@ -875,15 +875,21 @@ void Server::retrace() {
   FrameBufferCopy snapshot;
   bool quit;
   {
-    std::lock_guard<std::mutex> lock(retrace_mutex_);
+    std::unique_lock<std::mutex> lock(retrace_mutex_);
     // The quit comes at the given retrace, or at the first one after it that finds a window
     // shown to ask.
     quit = settings_.quit_after != 0 && !quit_sent_ && retraces_ + 1 >= settings_.quit_after &&
            any_window_shown();
     quit_sent_ = quit_sent_ || quit;
-    // The snapshot is read before this retrace is counted: a drawing thread waiting for it
-    // has finished its frame, and none starts the next until it is signalled.
-    if (quit && !settings_.snapshot.empty()) snapshot = snapshot_or_exit();
+    // The snapshot is read before this retrace is counted, once a drawing thread waits for
+    // it: that thread has finished its frame, and none starts the next until the retrace is
+    // signalled. A frame still drawn after a few periods is read as it stands.
+    if (quit && !settings_.snapshot.empty()) {
+      const int32 rate = std::max<int32>(1, fScreenRate.load(std::memory_order_acquire));
+      const auto bound = std::chrono::microseconds(std::max<int64_t>(100000, 4 * 1000000 / rate));
+      retrace_cv_.wait_for(lock, bound, [&] { return retrace_waiters_ > 0; });
+      snapshot = snapshot_or_exit();
+    }
     ++retraces_;
   }
   retrace_cv_.notify_all();
@@ -908,6 +914,13 @@ status_t Server::wait_retrace(bigtime_t timeout) {
   std::unique_lock<std::mutex> lock(retrace_mutex_);
   const uint64_t start = retraces_;
   auto passed = [&] { return retraces_ > start; };
+  // Counted while waiting, so that a retrace that reads the frame buffer knows a frame ended.
+  ++retrace_waiters_;
+  retrace_cv_.notify_all();
+  struct Done {
+    uint64_t& waiters;
+    ~Done() { --waiters; }
+  } done{retrace_waiters_};
   if (timeout >= 0) {
     return retrace_cv_.wait_for(lock, std::chrono::microseconds(timeout), passed) ? B_OK : B_TIMED_OUT;
   }

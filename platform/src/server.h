@@ -256,6 +256,7 @@ class Server {
   mutable std::mutex retrace_mutex_;
   std::condition_variable retrace_cv_;
   uint64_t retraces_ = 0;
+  uint64_t retrace_waiters_ = 0;  // threads in WaitForRetrace
   bool quit_sent_ = false;  // ZELVO_QUIT_AFTER's request has gone out
 
   std::mutex task_mutex_;

@@ -2,20 +2,36 @@
 
 #include "window/ZelvoWindow.h"
 
+#include <new>
+
 static const char* const kSignature = "application/x-vnd.Orvan-ZelvoSample";
 
-// If the window cannot be made, the base destructor runs and clears be_app. Without a
-// display there is no window to make.
-ZelvoBeOS::ZelvoBeOS(const char* title, int32 width, int32 height)
-    : BApplication(kSignature), fWindow(nullptr) {
-  if (InitCheck() == B_OK)
-    fWindow = new ZelvoWindow(title, width, height);
+ZelvoBeOS::ZelvoBeOS() : BApplication(kSignature), fWindow(nullptr) {
 }
 
 ZelvoBeOS::~ZelvoBeOS() {
-  delete fWindow;
 }
 
-void ZelvoBeOS::Update(const uint32* picture) {
-  fWindow->Update(picture);
+status_t ZelvoBeOS::OpenWindow(const char* title, int32 width, int32 height) {
+  fWindow = new (std::nothrow) ZelvoWindow(title, width, height);
+  if (fWindow == nullptr)
+    return B_NO_MEMORY;
+  const status_t status = fWindow->Open();
+  if (status != B_OK)
+    EndWindow();
+  return status;
+}
+
+void ZelvoBeOS::CloseWindow() {
+  if (fWindow != nullptr)
+    EndWindow();
+}
+
+// A looper is never deleted: Quit deletes it, on its own thread when its loop runs (and
+// then returns once that thread has ended).
+void ZelvoBeOS::EndWindow() {
+  ZelvoWindow* window = fWindow;
+  fWindow = nullptr;
+  window->Lock();
+  window->Quit();
 }

@@ -8,12 +8,21 @@ class ZelvoWindow;
 
 class ZelvoBeOS : public BApplication {
  public:
-  ZelvoBeOS(const char* title, int32 width, int32 height);
-  // Destroys the window, whose teardown ends the process.
+  // Connects to the display; InitCheck() tells whether that worked.
+  ZelvoBeOS();
+  // The window has gone by now: it ends only through CloseWindow or the user's close.
   ~ZelvoBeOS() override;
 
-  void Update(const uint32* picture);
+  // Makes, opens and shows the window. On failure the window has been ended again and the
+  // reason is returned.
+  status_t OpenWindow(const char* title, int32 width, int32 height);
+  // Ends the window with Quit() under its lock and returns once it has gone.
+  void CloseWindow();
+
+  ZelvoWindow* Window() const { return fWindow; }
 
  private:
+  void EndWindow();
+
   ZelvoWindow* fWindow;
 };

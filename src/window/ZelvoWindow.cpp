@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
+#include <new>
 
 // What code of the Command+F shortcut: 'FSWM'.
 static const uint32 kToggleFullScreen = 0x4653574D;
@@ -28,6 +28,7 @@ static bool IsEmpty(const clipping_rect& r) {
 }
 
 // Frames are inclusive, so a width x height content area is (0, 0, width - 1, height - 1).
+// Nothing here can fail; Open builds the rest.
 ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
     : BDirectWindow(BRect(0, 0, width - 1, height - 1), title, B_TITLED_WINDOW,
                     B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
@@ -36,12 +37,15 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fConnected(false),
       fFullScreen(false),
       fClearPending(false),
+      fOpened(false),
+      fEndsProcess(false),
       fDrawThread(-1),
       fConnectionLock(nullptr),
       fModeLock(nullptr),
       fWidth(width),
       fHeight(height),
-      fFramePending(false),
+      fFrameReady(-1),
+      fFrameDone(-1),
       fSource(nullptr),
       fBits(nullptr),
       fBytesPerRow(0),
@@ -51,16 +55,21 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fClipCount(0),
       fClipList(nullptr),
       fConverter(nullptr) {
+}
+
+status_t ZelvoWindow::Open() {
   try {
-    Build(width, height);
-  } catch (...) {
-    Abandon();
-    throw;
+    const status_t status = Build();
+    fOpened = status == B_OK;
+    return status;
+  } catch (const std::bad_alloc&) {
+    return B_NO_MEMORY;
   }
 }
 
-void ZelvoWindow::Build(int32 width, int32 height) {
-  std::unique_ptr<ZelvoView> view(new ZelvoView(Bounds(), width, height));
+// On the caller's thread, with no lock of the window held, so the screen may be asked.
+status_t ZelvoWindow::Build() {
+  std::unique_ptr<ZelvoView> view(new ZelvoView(Bounds(), fWidth, fHeight));
   view->SetViewColor(0, 0, 0, 255);
   AddChild(view.get());
   view->MakeFocus();
@@ -74,12 +83,13 @@ void ZelvoWindow::Build(int32 width, int32 height) {
     const BRect frame = screen.Frame();
     const int32 h = int32(std::ceil(frame.bottom - frame.top));
     const int32 w = int32(std::ceil(frame.right - frame.left));
-    MoveTo((w - (width - 1)) / 2, (h - (height - 1)) / 2);
+    MoveTo((w - (fWidth - 1)) / 2, (h - (fHeight - 1)) / 2);
   }
 
-  // Before Show this only records the mode; the start notice describes it.
+  // Before Show this asks the server for the mode; the start notice describes it.
   if (!SupportsWindowMode(B_MAIN_SCREEN_ID)) {
-    SetFullScreen(true);
+    if (SetFullScreen(true) != B_OK)
+      return B_ERROR;
     fWindowModeSupported = false;
     fFullScreen = true;
   }
@@ -87,45 +97,50 @@ void ZelvoWindow::Build(int32 width, int32 height) {
   // The window owns the message from the call on, whether or not the call succeeds.
   AddShortcut('f', B_COMMAND_KEY, new BMessage(kToggleFullScreen));
 
-  fConnectionLock = new BLocker();
-  fModeLock = new BLocker();
+  fConnectionLock = new BLocker("zelvo connection");
+  fModeLock = new BLocker("zelvo mode");
+
+  fFrameReady = create_sem(0, "zelvo frame ready");
+  if (fFrameReady < 0)
+    return fFrameReady;
+  fFrameDone = create_sem(0, "zelvo frame done");
+  if (fFrameDone < 0)
+    return fFrameDone;
 
   fDrawThread = spawn_thread(DrawDirectWindow, "DrawingThread", B_DISPLAY_PRIORITY, this);
   if (fDrawThread < 0)
-    throw std::runtime_error("cannot start the drawing thread");
+    return fDrawThread;
   resume_thread(fDrawThread);
 
   Show();
+  return IsHidden() ? B_ERROR : B_OK;
 }
 
-// Undoes a construction that failed part way; the base window is destroyed after this.
-void ZelvoWindow::Abandon() {
-  fQuitting.store(true, std::memory_order_release);
-  if (!IsHidden())
-    Hide();
-  if (fDrawThread >= 0)
-    wait_for_thread(fDrawThread, nullptr);
-  free(fClipList);
-  fClipList = nullptr;
-  delete fModeLock;
-  fModeLock = nullptr;
-  delete fConnectionLock;
-  fConnectionLock = nullptr;
-}
-
-// Runs on the window's message thread after a close, or on the caller's thread from
-// zelvo_close. Hide waits for a message in progress and drops the queued ones, so of a
-// close and a zelvo_close at the same moment only one gets past it.
+// Runs where Quit deletes the window: on its message thread (a close by the user, or a
+// Quit from another thread), or on the caller's thread when the window was never shown.
+// Hide waits for a message in progress and drops the queued ones.
 ZelvoWindow::~ZelvoWindow() {
   fQuitting.store(true, std::memory_order_release);
   // The stop notice has reached DirectConnected when Hide returns.
-  Hide();
+  if (!IsHidden())
+    Hide();
   Sync();
-  wait_for_thread(fDrawThread, nullptr);
+  // Wakes the drawing thread wherever it waits; it leaves on seeing fQuitting.
+  if (fFrameReady >= 0)
+    release_sem(fFrameReady);
+  if (fDrawThread >= 0)
+    wait_for_thread(fDrawThread, nullptr);
   free(fClipList);
   delete fModeLock;
   delete fConnectionLock;
-  exit(0);
+  if (fFrameReady >= 0)
+    delete_sem(fFrameReady);
+  // A caller of Update may wait on fFrameDone until the process ends: deleting it would
+  // wake that caller into a window that is gone. Only a window that never opened had none.
+  if (!fOpened && fFrameDone >= 0)
+    delete_sem(fFrameDone);
+  if (fEndsProcess)
+    exit(0);
 }
 
 void ZelvoWindow::MessageReceived(BMessage* message) {
@@ -158,6 +173,7 @@ void ZelvoWindow::SwitchMode(bool fullScreen) {
     fFullScreen = IsFullScreen();
 }
 
+// A close by the user: the platform then quits the window, whose teardown ends the process.
 bool ZelvoWindow::QuitRequested() {
   // A program that asked for it gets the close as an event and decides itself.
   if (ZelvoEvents::Default().OfferClose())
@@ -170,6 +186,7 @@ bool ZelvoWindow::QuitRequested() {
       SwitchMode(false);
     fModeLock->Unlock();
   }
+  fEndsProcess = true;
   return true;
 }
 
@@ -221,39 +238,55 @@ void ZelvoWindow::RecordConnection(const direct_buffer_info* info) {
   fWindowBounds = info->window_bounds;
 }
 
-void ZelvoWindow::Update(const uint32* picture) {
+sem_id ZelvoWindow::PostFrame(const uint32* picture) {
   fSource.store(picture, std::memory_order_release);
-  fFramePending.store(true, std::memory_order_release);
-  // Lowered only after the drawing thread's last use of the picture.
-  do
-    snooze(1000);
-  while (fFramePending.load(std::memory_order_acquire));
+  release_sem(fFrameReady);
+  return fFrameDone;
 }
 
 status_t ZelvoWindow::DrawDirectWindow(void* data) {
-  ZelvoWindow* window = static_cast<ZelvoWindow*>(data);
-  BScreen screen(B_MAIN_SCREEN_ID);
-  while (!window->fQuitting.load(std::memory_order_acquire)) {
-    while (!window->fFramePending.load(std::memory_order_acquire) &&
-           !window->fQuitting.load(std::memory_order_acquire))
-      snooze(1000);
-    if (window->fQuitting.load(std::memory_order_acquire))
-      break;
-
-    window->fModeLock->Lock();
-    window->fConnectionLock->Lock();
-    window->DrawFrame(window->fSource.load(std::memory_order_acquire));
-    window->fModeLock->Unlock();
-    window->fConnectionLock->Unlock();
-
-    // No lock is held while waiting, so notices and mode switches go through meanwhile.
-    if (screen.IsValid())
-      screen.WaitForRetrace();
-    else
-      snooze(16000);
-    window->fFramePending.store(false, std::memory_order_release);
-  }
+  static_cast<ZelvoWindow*>(data)->DrawFrames();
   return 0;
+}
+
+// The refresh period in microseconds, from the screen's timing; 60 Hz when it is unknown.
+static bigtime_t RefreshPeriod(BScreen& screen) {
+  display_mode mode;
+  if (screen.GetMode(&mode) != B_OK || mode.timing.pixel_clock == 0 ||
+      mode.timing.h_total == 0 || mode.timing.v_total == 0)
+    return 1000000 / 60;
+  const bigtime_t period = bigtime_t(mode.timing.h_total) * mode.timing.v_total * 1000 /
+                           mode.timing.pixel_clock;
+  return period > 0 ? period : 1;
+}
+
+// One frame for each frame handed over: drawn with both locks held, then the retrace
+// waited for with none, so that notices and mode switches go through meanwhile. Where the
+// screen has no retrace to wait for, the clock ticks at the refresh rate stand in.
+void ZelvoWindow::DrawFrames() {
+  BScreen screen(B_MAIN_SCREEN_ID);
+  const bigtime_t period = RefreshPeriod(screen);
+  const bigtime_t start = system_time();
+  for (;;) {
+    if (acquire_sem(fFrameReady) != B_OK || fQuitting.load(std::memory_order_acquire))
+      return;
+
+    fModeLock->Lock();
+    fConnectionLock->Lock();
+    DrawFrame(fSource.load(std::memory_order_acquire));
+    fConnectionLock->Unlock();
+    fModeLock->Unlock();
+
+    if (screen.WaitForRetrace() != B_OK) {
+      // The next tick, less than a period away: a late frame waits no longer than that.
+      const bigtime_t now = system_time();
+      snooze_until(start + ((now - start) / period + 1) * period, B_SYSTEM_TIMEBASE);
+    }
+    // Once teardown has begun the caller is not released: it waits until the process ends.
+    if (fQuitting.load(std::memory_order_acquire))
+      return;
+    release_sem(fFrameDone);
+  }
 }
 
 // With both locks held. Without a connection, a converter or rectangles the frame is
@@ -295,13 +328,13 @@ void ZelvoWindow::DrawCentred(const uint32* source) {
   const int32 screenHeight = fWindowBounds.bottom - fWindowBounds.top + 1;
   const int32 screenWidth = fWindowBounds.right - fWindowBounds.left + 1;
 
-  // Once after a switch into full screen: a picture-sized block at the buffer's start.
+  // Once after a switch into full screen: the whole screen, so that nothing of the picture
+  // stays where the window stood.
   if (fClearPending) {
-    const clipping_rect block = Intersect({0, 0, fWidth - 1, fHeight - 1}, fWindowBounds);
-    if (!IsEmpty(block)) {
-      const size_t bytes = size_t(block.right - block.left + 1) * fBytesPerPixel;
-      for (int32 y = block.top; y <= block.bottom; y++)
-        memset(fBits + ptrdiff_t(y) * fBytesPerRow + ptrdiff_t(block.left) * fBytesPerPixel,
+    if (!IsEmpty(fWindowBounds)) {
+      const size_t bytes = size_t(screenWidth) * fBytesPerPixel;
+      for (int32 y = fWindowBounds.top; y <= fWindowBounds.bottom; y++)
+        memset(fBits + ptrdiff_t(y) * fBytesPerRow + ptrdiff_t(fWindowBounds.left) * fBytesPerPixel,
                0, bytes);
     }
     fClearPending = false;

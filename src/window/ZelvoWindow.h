@@ -12,53 +12,59 @@
 
 #include <atomic>
 
-class BScreen;
-
 class ZelvoWindow : public BDirectWindow {
  public:
-  // Builds, places and shows the window and starts its drawing thread. On failure every
-  // piece made so far is released and the exception passes on.
+  // Makes the window object; Open builds, places and shows it.
   ZelvoWindow(const char* title, int32 width, int32 height);
-  // Stops the drawing thread, releases the window's resources and ends the process with
-  // exit status 0; it never returns.
+  // Stops the drawing thread and releases the window's resources; after a close by the
+  // user it ends the process with exit status 0. Runs only through Quit().
   ~ZelvoWindow() override;
+
+  // Builds, places and shows the window and starts its drawing thread. On failure the
+  // window is left for Quit() to end, which releases what was made.
+  status_t Open();
 
   // Command+F switches between window and full-screen mode where the screen has both.
   void MessageReceived(BMessage* message) override;
-  // A close leaves full screen first; the platform then destroys the window.
+  // A close leaves full screen first; the platform then quits the window.
   bool QuitRequested() override;
   // Keeps the record of the frame buffer and the visible rectangles the drawing uses.
   void DirectConnected(direct_buffer_info* info) override;
 
-  // Hands the picture to the drawing thread and returns once it has been drawn and a
-  // retrace has passed.
-  void Update(const uint32* picture);
+  // Hands the picture to the drawing thread; returns the semaphore it releases once the
+  // frame has been drawn and a retrace has passed. Waiting on it touches nothing of the
+  // window, and once teardown has begun it is never released.
+  sem_id PostFrame(const uint32* picture);
 
   static status_t DrawDirectWindow(void* data);
 
  private:
-  void Build(int32 width, int32 height);
-  void Abandon();
+  status_t Build();
+  void DrawFrames();
   void RecordConnection(const direct_buffer_info* info);
   void SwitchMode(bool fullScreen);
   void DrawFrame(const uint32* source);
   void DrawRectangle(const clipping_rect& rect, const uint32* source);
   void DrawCentred(const uint32* source);
 
-  // Shared without a lock: fQuitting by every thread, fFramePending and fSource between
-  // the caller of Update and the drawing thread (written with release, read with acquire).
+  // Shared without a lock: fQuitting by every thread, fSource from the caller of Update to
+  // the drawing thread (the semaphores order it too).
   std::atomic<bool> fQuitting;
   bool fWindowModeSupported;
   bool fConnected;
   // Mode flags, changed and read only with fModeLock held (after construction).
   bool fFullScreen;
   bool fClearPending;
+  bool fOpened;
+  bool fEndsProcess;  // set and read on the window's message thread
   thread_id fDrawThread;
   BLocker* fConnectionLock;
   BLocker* fModeLock;
   int32 fWidth;
   int32 fHeight;
-  std::atomic<bool> fFramePending;
+  // The hand-off: a frame for the drawing thread, and the frame's end for the caller.
+  sem_id fFrameReady;
+  sem_id fFrameDone;
   std::atomic<const uint32*> fSource;
   // The connection record, guarded by fConnectionLock together with fConnected.
   uint8* fBits;

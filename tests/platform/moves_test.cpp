@@ -67,7 +67,7 @@ class MovesTest : public ::testing::Test {
 
   void close(Window* w) {
     w->Lock();
-    delete w;
+    w->Quit();
   }
 };
 

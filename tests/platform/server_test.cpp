@@ -8,14 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "rules.h"
 
 namespace {
 
@@ -50,6 +55,7 @@ class RecordingWindow : public BDirectWindow {
   };
 
   void DirectConnected(direct_buffer_info* info) override {
+    if (before_hook) before_hook();
     if (hook_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(hook_delay_ms));
     std::lock_guard<std::mutex> lock(mutex);
     records.push_back({info->buffer_state, info->pixel_format, info->window_bounds,
@@ -74,6 +80,7 @@ class RecordingWindow : public BDirectWindow {
   std::mutex mutex;
   std::vector<Record> records;
   std::atomic<int> hook_delay_ms{0};
+  std::function<void()> before_hook;  // set while no notice is under way
   std::atomic<bool> hook_returned{false};
   std::thread::id pinged_on;
   static inline std::thread::id destroyed_on;
@@ -313,6 +320,120 @@ TEST_F(ServerTest, CloseRequestDestroysTheWindowOnItsOwnThread) {
   EXPECT_NE(stop, log.end());
 }
 
+// Each rule of the platform, broken once: one line naming it, and a count of one.
+struct RuleCase {
+  const char* name;
+  uint64_t standin::RuleCounts::*rule;
+  std::function<void(RecordingWindow*)> breach;  // given a shown window; ends it
+};
+
+void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
+
+class RuleTest : public ServerTest, public ::testing::WithParamInterface<RuleCase> {};
+
+// A hook held until the server has given up on it: late whatever the deadline is.
+void late_hook(RecordingWindow* w) {
+  std::mutex gate;
+  std::atomic<bool> returned{false};
+  gate.lock();
+  w->hook_returned = false;
+  w->before_hook = [&] {
+    std::lock_guard<std::mutex> wait(gate);
+    returned = true;
+  };
+  standin::move_window(id_of("w"), 20, 20);
+  EXPECT_FALSE(returned) << "the server waited for the hook";
+  gate.unlock();
+  while (!w->hook_returned) std::this_thread::yield();
+  w->before_hook = nullptr;
+  w->Lock();
+  w->Quit();
+}
+
+// The hook needs a lock whose holder asks the screen for its frame: the server answers only
+// once it gives up on the hook, so the call is reported, not hung.
+void screen_call_under_a_hook_lock(RecordingWindow* w) {
+  std::mutex lock;
+  std::atomic<bool> entered{false}, returned{false};
+  w->hook_returned = false;
+  w->before_hook = [&] {
+    entered = true;
+    std::lock_guard<std::mutex> wait(lock);
+    returned = true;
+  };
+  lock.lock();
+  std::thread mover([] { standin::move_window(id_of("w"), 20, 20); });
+  while (!entered) std::this_thread::yield();
+  BScreen screen(B_MAIN_SCREEN_ID);
+  EXPECT_EQ(screen.Frame(), BRect(0, 0, 639, 479));
+  EXPECT_FALSE(returned) << "answered while the hook waited";
+  lock.unlock();
+  mover.join();
+  while (!w->hook_returned) std::this_thread::yield();
+  w->before_hook = nullptr;
+  w->Lock();
+  w->Quit();
+}
+
+TEST_P(RuleTest, IsReportedOnceAndCounted) {
+  const bigtime_t deadline = standin::hook_deadline();
+  standin::set_hook_deadline(50000);
+  RecordingWindow* w = open(0, 0);
+  ::testing::internal::CaptureStderr();
+  GetParam().breach(w);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  standin::set_hook_deadline(deadline);
+  EXPECT_TRUE(rules::expect_rule_broken(GetParam().rule)) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("stand-in: rule broken: "), std::string::npos) << said;
+  EXPECT_TRUE(standin::app_windows().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RuleTest,
+    ::testing::Values(
+        RuleCase{"delete_running_window", &standin::RuleCounts::deleted_running_looper,
+                 [](RecordingWindow* w) {
+                   w->Lock();
+                   delete w;
+                 }},
+        RuleCase{"quit_unlocked", &standin::RuleCounts::quit_without_lock, [](RecordingWindow* w) { w->Quit(); }},
+        RuleCase{"late_hook", &standin::RuleCounts::late_hook, late_hook},
+        RuleCase{"screen_call_under_a_hook_lock", &standin::RuleCounts::late_hook, screen_call_under_a_hook_lock}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Quit from another thread ends the window on its own thread and returns once it has; a
+// window that was never shown is deleted at once. Neither breaks a rule.
+TEST_F(ServerTest, QuitEndsTheWindowOnItsOwnThread) {
+  RecordingWindow* shown = open(0, 0, "shown");
+  RecordingWindow::destroyed_on = {};
+  shown->Lock();
+  shown->Quit();
+  EXPECT_NE(RecordingWindow::destroyed_on, std::thread::id());
+  EXPECT_NE(RecordingWindow::destroyed_on, std::this_thread::get_id());
+  auto* hidden = new RecordingWindow(BRect(0, 0, 9, 9), "never shown");
+  hidden->Lock();
+  hidden->Quit();
+  EXPECT_EQ(RecordingWindow::destroyed_on, std::this_thread::get_id());
+  EXPECT_TRUE(standin::app_windows().empty());
+}
+
+TEST_F(ServerTest, ScreenModeGivesTheRateAndNoRetraceFailsAtOnce) {
+  for (const int32 rate : {60, 144, 1000}) {
+    standin::ScreenSettings s = standin::screen();
+    s.rate_hz = rate;
+    s.retrace = rate != 144;
+    standin::configure_screen(s);
+    BScreen screen(B_MAIN_SCREEN_ID);
+    display_mode mode;
+    ASSERT_EQ(screen.GetMode(&mode), B_OK);
+    EXPECT_EQ(uint64_t(mode.timing.pixel_clock) * 1000 % (uint64_t(mode.timing.h_total) * mode.timing.v_total), 0u);
+    EXPECT_EQ(uint64_t(mode.timing.pixel_clock) * 1000 / (uint64_t(mode.timing.h_total) * mode.timing.v_total),
+              uint64_t(rate));
+    EXPECT_EQ(screen.WaitForRetrace(), rate == 144 ? B_ERROR : B_OK) << rate;
+  }
+}
+
 TEST_F(ServerTest, WaitForRetraceFollowsTheClock) {
   BScreen screen(B_MAIN_SCREEN_ID);
   ASSERT_TRUE(screen.IsValid());
@@ -365,7 +486,7 @@ TEST_F(ServerTest, RawNoticesReachTheHookAsMade) {
 
 TEST_F(ServerTest, SnapshotWritesAPng) {
   RecordingWindow* w = open(0, 0);
-  const std::string path = ::testing::TempDir() + "snapshot.png";
+  const std::string path = ::testing::TempDir() + "snapshot-" + std::to_string(getpid()) + ".png";
   std::string error;
   ASSERT_TRUE(standin::write_snapshot(path, error)) << error;
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -374,6 +495,7 @@ TEST_F(ServerTest, SnapshotWritesAPng) {
   EXPECT_EQ(std::fread(magic, 1, 8, f), 8u);
   std::fclose(f);
   EXPECT_EQ(std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8), 0);
+  std::remove(path.c_str());
   EXPECT_FALSE(standin::write_snapshot("/nonexistent/dir/x.png", error));
   EXPECT_NE(error.find("/nonexistent/dir/x.png"), std::string::npos);
   close(w);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -101,7 +103,8 @@ TEST(SettingsDeathTest, BadSettingsRefuseToOpen) {
 // ZELVO_QUIT_AFTER asks the window to quit after that many retraces, and ZELVO_SNAPSHOT
 // writes the screen first; a window shown only later is asked at its first retrace.
 void quit_after(const char* retraces, uint32 wait_before_show) {
-  const std::string path = ::testing::TempDir() + "quit.png";
+  // Its own name: other builds may run this test at the same time.
+  const std::string path = ::testing::TempDir() + "quit-" + std::to_string(getpid()) + ".png";
   setenv("ZELVO_QUIT_AFTER", retraces, 1);
   setenv("ZELVO_SNAPSHOT", path.c_str(), 1);
   std::remove(path.c_str());
@@ -110,7 +113,10 @@ void quit_after(const char* retraces, uint32 wait_before_show) {
     explicit Quitter(std::string p) : BWindow(BRect(0, 0, 9, 9), "q", B_TITLED_WINDOW, 0), path(std::move(p)) {}
     bool QuitRequested() override {
       FILE* f = std::fopen(path.c_str(), "rb");
-      std::exit(f != nullptr && standin::retrace_count() >= 5 ? 0 : 5);
+      const bool written = f != nullptr;
+      if (written) std::fclose(f);
+      std::remove(path.c_str());
+      std::exit(written && standin::retrace_count() >= 5 ? 0 : 5);
     }
     std::string path;
   };

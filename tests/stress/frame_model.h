@@ -212,9 +212,9 @@ struct Frame {
 };
 
 // Applies to `buffer` what the window draws for `frame` under `record`: in window mode each
-// visible rectangle's part of the picture; in full screen the one-time clear of a
-// picture-sized block at the buffer's start (when `clear_pending`, which it lowers) and the
-// picture centred on the screen, both cut to the window bounds. Returns whether anything
+// visible rectangle's part of the picture; in full screen the one-time clear of the whole
+// window bounds, that is the screen (when `clear_pending`, which it lowers), and the picture
+// centred on the screen, cut to the window bounds. Returns whether anything
 // was drawn.
 inline bool draw(const Record& record, const Frame& frame, bool& clear_pending, Buffer& buffer) {
   const std::optional<Layout> layout = layout_of(record.format);
@@ -234,9 +234,8 @@ inline bool draw(const Record& record, const Frame& frame, bool& clear_pending, 
     return true;
   }
   if (clear_pending) {
-    const clipping_rect block = intersect({0, 0, frame.width - 1, frame.height - 1}, record.bounds);
-    for (int32 y = block.top; y <= block.bottom; y++)
-      for (int32 x = block.left; x <= block.right; x++)
+    for (int32 y = record.bounds.top; y <= record.bounds.bottom; y++)
+      for (int32 x = record.bounds.left; x <= record.bounds.right; x++)
         memset(buffer.pixel(x, y), 0, bpp);
     clear_pending = false;
   }

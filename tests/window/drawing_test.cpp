@@ -222,10 +222,27 @@ TEST_F(Drawing, TogglesFullScreen) {
   }
 }
 
+// A window moved and drawn, then switched into full screen: every pixel outside the
+// centred picture is black, where the window stood too.
+TEST_F(Drawing, LeavesNothingOfTheWindowAfterASwitchIntoFullScreen) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    const int32 window = open_window(screen_of(640, 480));
+    standin::move_window(window, 7, 300);
+    const std::vector<uint32_t> picture = make_picture(320, 200);
+    update(picture);
+    require_window_frame(window, picture, 320, "moved");
+    toggle_full_screen(window);
+    const std::vector<uint32_t> next = make_picture(320, 200, 1);
+    update(next);
+    require_frame_buffer(expected_full_screen(standin::read_painted(), next, 320, 200, true),
+                         "full screen after the move");
+    zelvo_close();
+  });
+}
+
 // The one-time clear after a switch into full screen, seen in a frame buffer of the test's
-// own (the server paints the screen black, which hides it): a picture-sized block at the
-// buffer's start is zeroed in the first frame only, and nothing outside the buffer's rows
-// is touched.
+// own (the server paints the screen black, which hides it): the whole screen is zeroed in
+// the first frame only, and nothing outside the buffer's rows is touched.
 TEST_F(Drawing, ClearsOnceAfterASwitchIntoFullScreen) {
   EXPECT_CHILD_EXITS_CLEANLY({
     const int32 window = open_window(screen_of(640, 480));

@@ -72,14 +72,14 @@ inline standin::FrameBufferCopy expected_window(standin::FrameBufferCopy painted
 }
 
 // Full screen: the picture centred on the screen, cut to it; `cleared` adds the zeroed
-// picture-sized block at the buffer's start that the first frame after a switch writes.
+// screen (row padding aside) that the first frame after a switch writes.
 inline standin::FrameBufferCopy expected_full_screen(standin::FrameBufferCopy painted,
                                                      const std::vector<uint32_t>& picture,
                                                      int32 width, int32 height, bool cleared) {
   const size_t bytesPerPixel = painted.bits_per_pixel / 8;
   if (cleared)
-    for (int32 y = 0; y < height && y < painted.height; y++)
-      for (int32 x = 0; x < width && x < painted.width; x++)
+    for (int32 y = 0; y < painted.height; y++)
+      for (int32 x = 0; x < painted.width; x++)
         for (size_t i = 0; i < bytesPerPixel; i++)
           painted.bytes[size_t(y) * painted.bytes_per_row + x * bytesPerPixel + i] = 0;
   const int32 top = (painted.height - height) / 2, left = (painted.width - width) / 2;

@@ -3,6 +3,10 @@
 #include <OS.h>
 #include <zelvo.h>
 
+#include <dirent.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -11,6 +15,16 @@
 namespace {
 
 using WindowLifecycle = ChildTest;
+
+int thread_count() {
+  DIR* tasks = opendir("/proc/self/task");
+  require(tasks != nullptr, "/proc/self/task readable");
+  int count = 0;
+  while (const dirent* entry = readdir(tasks))
+    count += entry->d_name[0] != '.';
+  closedir(tasks);
+  return count;
+}
 
 TEST_F(WindowLifecycle, IsCentredOnTheScreen) {
   struct Case {
@@ -51,9 +65,10 @@ TEST_F(WindowLifecycle, StartsInFullScreenWithoutWindowMode) {
   });
 }
 
-// Each zelvo_update lasts until at least one retrace after its frame was handed over.
+// Each zelvo_update lasts until at least one retrace after its frame was handed over, also
+// where drawing a frame takes longer than a period (10000 Hz).
 TEST_F(WindowLifecycle, EveryUpdateWaitsForARetrace) {
-  for (const int32 rate : {1000, 50}) {
+  for (const int32 rate : {1000, 50, 10000}) {
     SCOPED_TRACE(testing::Message() << rate << " Hz");
     EXPECT_CHILD_EXITS_CLEANLY({
       standin::ScreenSettings settings = screen_of(640, 480);
@@ -66,6 +81,106 @@ TEST_F(WindowLifecycle, EveryUpdateWaitsForARetrace) {
         require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
         require(standin::retrace_count() > before, "a retrace passed in frame " +
                                                        std::to_string(frame));
+      }
+      zelvo_close();
+    });
+  }
+}
+
+// On a screen without a retrace to wait for, the clock paces the frames at the screen's
+// rate: N updates span about N of the display's retraces (one at each end may fall outside
+// the run, one more may be skipped by a loaded clock), never a burst.
+TEST_F(WindowLifecycle, PacesByTheClockWithoutARetrace) {
+  for (const int32 rate : {200, 60}) {
+    SCOPED_TRACE(testing::Message() << rate << " Hz");
+    EXPECT_CHILD_EXITS_CLEANLY({
+      standin::ScreenSettings settings = screen_of(640, 480);
+      settings.rate_hz = rate;
+      settings.retrace = false;
+      standin::configure_screen(settings);
+      require(zelvo_open("clock", 320, 200) == 1, "zelvo_open returns 1");
+      const std::vector<uint32_t> picture(320 * 200, 0x00808080);
+      const int frames = 20;
+      const uint64_t before = standin::retrace_count();
+      for (int frame = 0; frame < frames; frame++)
+        require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
+      const uint64_t passed = standin::retrace_count() - before;
+      require(passed + 2 >= uint64_t(frames),
+              std::to_string(frames) + " updates in " + std::to_string(passed) + " retraces");
+      zelvo_close();
+    });
+  }
+}
+
+// zelvo_open fails at each step the platform may refuse: it returns 0, leaves no
+// application object, window or thread, breaks no rule, and a later zelvo_open succeeds.
+TEST_F(WindowLifecycle, OpeningUnwindsAtEveryFailingStep) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    setenv("ZELVO_QUIT_AFTER", "never", 1);
+    require(zelvo_open("no display", 320, 200) == 0, "zelvo_open without a display returns 0");
+    require(be_app == nullptr, "no application object without a display");
+    unsetenv("ZELVO_QUIT_AFTER");
+
+    standin::configure_screen(screen_of(640, 480, B_RGB32, false));
+    struct Step {
+      const char* name;
+      standin::Failure failure;
+    };
+    const std::vector<Step> steps = {{"drawing thread", standin::Failure::spawn_thread},
+                                     {"full-screen switch", standin::Failure::full_screen},
+                                     {"Show", standin::Failure::show}};
+    int threads = -1;
+    for (const Step& step : steps) {
+      standin::fail_next(step.failure);
+      require(zelvo_open("refused", 320, 200) == 0, std::string(step.name) + ": zelvo_open returns 0");
+      require(be_app == nullptr, std::string(step.name) + ": be_app is unset");
+      require(standin::app_windows().empty(), std::string(step.name) + ": no window is left");
+      // The first failure opened the display, whose threads stay; a window's threads end
+      // on their own soon after it has gone.
+      if (threads < 0)
+        threads = thread_count();
+      for (int i = 0; i < 5000 && thread_count() != threads; i++)
+        snooze(1000);
+      require(thread_count() == threads, std::string(step.name) + ": no thread is left");
+    }
+    require(zelvo_open("at last", 320, 200) == 1, "zelvo_open succeeds afterwards");
+    require(info_of(the_window()).full_screen, "in full screen");
+    const std::vector<uint32_t> picture(320 * 200);
+    require(zelvo_update(picture.data()) == 1, "the window opened at last works");
+    zelvo_close();
+  });
+}
+
+// A caller waiting in zelvo_update while the window is closed (by the user, or by
+// zelvo_close on another thread) never returns: the process ends with status 0 first. The
+// screen's retrace comes once a second, so the caller's frame cannot end before the close.
+std::atomic<bool> gReturned(false);
+
+TEST_F(WindowLifecycle, ACallerWaitingWhileTheWindowClosesNeverReturns) {
+  for (const bool byUser : {true, false}) {
+    SCOPED_TRACE(byUser ? "closed by the user" : "zelvo_close on another thread");
+    EXPECT_CHILD_EXITS_CLEANLY({
+      standin::ScreenSettings settings = screen_of(640, 480);
+      settings.rate_hz = 1;
+      standin::configure_screen(settings);
+      require(zelvo_open("closed", 320, 200) == 1, "zelvo_open returns 1");
+      const int32 window = the_window();
+      atexit([] { require(!gReturned, "zelvo_update returned into a closed window"); });
+      standin::wait_retraces(1);
+      std::atomic<bool> handing(false);
+      std::thread caller([&] {
+        static const std::vector<uint32_t> picture(320 * 200);
+        handing = true;
+        zelvo_update(picture.data());
+        gReturned = true;
+      });
+      caller.detach();
+      while (!handing)
+        snooze(100);
+      if (byUser) {
+        standin::request_close(window);
+        for (;;)
+          snooze(1000);
       }
       zelvo_close();
     });

@@ -139,7 +139,7 @@ struct Event {
     shown,
     hidden,
     destroyed,
-    slow_hook,     // a hook took longer than half a second
+    slow_hook,     // a hook missed the deadline (counted in rule_counts() too)
   };
   Event(Kind k, int32 w, uint32 c = 0) : kind(k), window(w), code(c) {}
   Kind kind;

@@ -1,0 +1,197 @@
+// The public functions from several threads at once, and zelvo_close from a signal handler:
+// one table of scenarios, each run in a child that must end with status 0 after exactly one
+// teardown. Run the group repeatedly under load with `ctest -L concurrency --repeat
+// until-fail:20`.
+#include <gtest/gtest.h>
+#include <standin/Control.h>
+#include <zelvo.h>
+
+#include <Application.h>
+#include <OS.h>
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kChildSeconds = 60;
+constexpr int32_t kWidth = 97, kHeight = 61;
+
+void require(bool ok, const std::string& what) {
+  if (ok)
+    return;
+  fprintf(stderr, "scenario failed: %s\n", what.c_str());
+  fflush(stderr);
+  _exit(1);
+}
+
+std::atomic<int> gExits(0);
+
+// The screen, and a check at exit that the process ends once.
+void prepare() {
+  standin::ScreenSettings s;
+  s.width = 200;
+  s.height = 150;
+  s.rate_hz = 1000;
+  standin::configure_screen(s);
+  atexit([] { require(gExits.fetch_add(1) == 0, "exit ran once"); });
+}
+
+const std::vector<uint32_t>& picture() {
+  static const std::vector<uint32_t> p(size_t(kWidth) * kHeight, 0x00406080);
+  return p;
+}
+
+// Starts `count` threads that run `body(i)` once all are ready.
+std::vector<std::thread> at_once(int count, const std::function<void(int)>& body) {
+  static std::atomic<int> ready;
+  ready = 0;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; i++) {
+    threads.emplace_back([=] {
+      ready.fetch_add(1);
+      while (ready.load() < count)
+        std::this_thread::yield();
+      body(i);
+    });
+  }
+  return threads;
+}
+
+std::atomic<int> gOpened(0);
+
+struct Scenario {
+  const char* name;
+  std::function<void()> body;  // runs in the child and ends it
+};
+
+void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
+
+const std::vector<Scenario>& scenarios() {
+  static const std::vector<Scenario> table = {
+      {"OpenOpen",
+       [] {
+         // Exactly one winner; the window it made works.
+         prepare();
+         std::vector<std::thread> openers =
+             at_once(4, [](int) { gOpened += zelvo_open("open/open", kWidth, kHeight); });
+         for (std::thread& t : openers)
+           t.join();
+         require(gOpened == 1, "one zelvo_open returned 1, not " + std::to_string(gOpened.load()));
+         require(standin::app_windows().size() == 1, "one window");
+         require(zelvo_update(picture().data()) == 1, "the window works");
+         zelvo_close();
+       }},
+      {"UpdateDuringOpen",
+       [] {
+         // zelvo_update returns 0 until the window is open, and never touches a half-built one.
+         prepare();
+         std::atomic<bool> shown(false);
+         std::thread updater([&] {
+           while (zelvo_update(picture().data()) != 1)
+             ;
+           shown = true;
+         });
+         require(zelvo_open("update during open", kWidth, kHeight) == 1, "zelvo_open returns 1");
+         updater.join();
+         require(shown, "a frame was shown once the window was open");
+         zelvo_close();
+       }},
+      {"CloseClose",
+       [] {
+         // Frames flow; two closes at once lead to one teardown, and neither returns.
+         prepare();
+         require(zelvo_open("close/close", kWidth, kHeight) == 1, "zelvo_open returns 1");
+         std::thread frames([] {
+           for (;;)
+             zelvo_update(picture().data());
+         });
+         frames.detach();
+         std::vector<std::thread> closers = at_once(2, [](int) {
+           zelvo_close();
+           require(false, "zelvo_close returned");
+         });
+         for (std::thread& t : closers)
+           t.detach();
+         for (;;)
+           snooze(1000);
+       }},
+      {"CloseDuringOpen",
+       [] {
+         // A close that comes while the window is being opened waits for it, then closes;
+         // one that comes before returns at once and the window is closed afterwards.
+         prepare();
+         std::thread closer([] {
+           while (zelvo_close(), true)
+             std::this_thread::yield();
+         });
+         closer.detach();
+         zelvo_open("close during open", kWidth, kHeight);
+         zelvo_update(picture().data());
+         zelvo_close();
+         require(false, "zelvo_close returned with a window open");
+       }},
+      {"CloseFromASignalHandler",
+       [] {
+         // SIGINT on the thread that draws, its handler calling zelvo_close.
+         prepare();
+         struct sigaction action = {};
+         action.sa_handler = [](int) { zelvo_close(); };
+         require(sigaction(SIGINT, &action, nullptr) == 0, "handler installed");
+         require(zelvo_open("signal", kWidth, kHeight) == 1, "zelvo_open returns 1");
+         const pthread_t self = pthread_self();
+         std::thread sender([self] {
+           standin::wait_retraces(5);
+           pthread_kill(self, SIGINT);
+         });
+         sender.detach();
+         for (;;)
+           zelvo_update(picture().data());
+       }},
+      {"CloseFromASignalHandlerDuringOpen",
+       [] {
+         // SIGTERM while zelvo_open may be running on the same thread: the window is closed
+         // as soon as it is open (or the handler finds nothing to close and the test does).
+         prepare();
+         struct sigaction action = {};
+         action.sa_handler = [](int) { zelvo_close(); };
+         require(sigaction(SIGTERM, &action, nullptr) == 0, "handler installed");
+         const pthread_t self = pthread_self();
+         std::thread sender([self] { pthread_kill(self, SIGTERM); });
+         sender.detach();
+         zelvo_open("signal during open", kWidth, kHeight);
+         zelvo_close();
+         require(false, "zelvo_close returned");
+       }},
+  };
+  return table;
+}
+
+class Concurrency : public ::testing::TestWithParam<Scenario> {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_P(Concurrency, EndsOnceWithStatusZero) {
+  EXPECT_EXIT(
+      {
+        alarm(kChildSeconds);
+        GetParam().body();
+        require(false, "the scenario returned");
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Concurrency, ::testing::ValuesIn(scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+}  // namespace
