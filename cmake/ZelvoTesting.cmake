@@ -1,10 +1,7 @@
-# zelvo_add_gtest(<target> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [SCREEN <setting>]
-#                 [MMX_TWIN])
+# zelvo_add_gtest(<target> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [SCREEN <setting>])
 #
 # Builds a GoogleTest program and registers each of its tests with CTest, on the
 # headless display with an explicit screen (a fast retrace unless SCREEN says otherwise).
-# MMX_TWIN (for frame-level tests linking zelvo_static) also builds <target>_mmx, the same
-# tests with the converters forced to the MMX routines, registered with the prefix "mmx.".
 #
 # GoogleTest is looked for only when the tests are built (BUILD_TESTING), so a build of the
 # library and the sample alone does not need it.
@@ -25,22 +22,14 @@ endif()
 set(ZELVO_TEST_SCREEN "640x480,rgb32,1000hz" CACHE STRING "ZELVO_SCREEN given to the tests")
 
 function(zelvo_add_gtest target)
-  cmake_parse_arguments(arg "MMX_TWIN" "SCREEN;PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(arg "" "SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT arg_SCREEN)
     set(arg_SCREEN "${ZELVO_TEST_SCREEN}")
   endif()
-  if(arg_MMX_TWIN AND NOT ZELVO_PORTABLE)
-    zelvo_add_gtest(${target}_mmx
-      SOURCES ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/force_mmx.cpp
-      LIBS ${arg_LIBS}
-      LABELS ${arg_LABELS}
-      SCREEN "${arg_SCREEN}"
-      PREFIX "mmx.")
-  endif()
   add_executable(${target} ${arg_SOURCES})
   target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   gtest_discover_tests(${target}
-    TEST_PREFIX "${arg_PREFIX}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES

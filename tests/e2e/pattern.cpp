@@ -2,13 +2,17 @@
 // one line each, what the display server says about it:
 //   open <display> <screen width> <screen height> <format code, hex>
 //   window <left> <top> <right> <bottom> <full screen 0 or 1>   (at start and on each change)
-// Exit status 1 when the window cannot be opened.
+// Exit status 1 when the window cannot be opened. The argument "mmx" forces the converters to
+// the MMX routines first.
 #include "pattern.h"
 
 #include <standin/Control.h>
 #include <zelvo.h>
 
+#include "convert_routines.h"
+
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +36,8 @@ void report_window(std::string& last) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "mmx") == 0) zelvo_convert_force_level(ZELVO_LEVEL_MMX);
   if (zelvo_open(kPatternTitle, kPatternWidth, kPatternHeight) == 0) return 1;
   const standin::ScreenSettings screen = standin::screen();
   std::printf("open %s %d %d %x\n", standin::display_name().c_str(), static_cast<int>(screen.width),
