@@ -1,10 +1,7 @@
-# zelvo_add_gtest(<target> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [SCREEN <setting>]
-#                 [MMX_TWIN])
+# zelvo_add_gtest(<target> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [SCREEN <setting>])
 #
 # Builds a GoogleTest program and registers each of its tests with CTest, on the
 # headless display with an explicit screen (a fast retrace unless SCREEN says otherwise).
-# MMX_TWIN (for frame-level tests linking zelvo_static) also builds <target>_mmx, the same
-# tests with the converters forced to the MMX routines, registered with the prefix "mmx.".
 #
 # GoogleTest is looked for only when the tests are built (BUILD_TESTING), so a build of the
 # library and the sample alone does not need it.
@@ -28,24 +25,15 @@ set(ZELVO_TEST_SCREEN "640x480,rgb32,1000hz" CACHE STRING "ZELVO_SCREEN given to
 set(ZELVO_TEST_HOOK_DEADLINE "30" CACHE STRING "ZELVO_HOOK_DEADLINE given to the tests (seconds)")
 
 function(zelvo_add_gtest target)
-  cmake_parse_arguments(arg "MMX_TWIN" "SCREEN;PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(arg "" "SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT arg_SCREEN)
     set(arg_SCREEN "${ZELVO_TEST_SCREEN}")
-  endif()
-  if(arg_MMX_TWIN AND NOT ZELVO_PORTABLE)
-    zelvo_add_gtest(${target}_mmx
-      SOURCES ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/force_mmx.cpp
-      LIBS ${arg_LIBS}
-      LABELS ${arg_LABELS}
-      SCREEN "${arg_SCREEN}"
-      PREFIX "mmx.")
   endif()
   # Every program fails a test that ends with a platform rule broken (tests/support/rules.h).
   add_executable(${target} ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/rules.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${target} PRIVATE ${arg_LIBS} zelvo_platform GTest::gtest GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${target}
-    TEST_PREFIX "${arg_PREFIX}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES

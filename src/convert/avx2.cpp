@@ -7,22 +7,6 @@
 
 namespace {
 
-uint32_t load32(const unsigned char* p) {
-    uint32_t v;
-    __builtin_memcpy(&v, p, 4);
-    return v;
-}
-
-void store16(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void store16_be(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v >> 8);
-    p[1] = static_cast<unsigned char>(v);
-}
-
 __m256i load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 void store(unsigned char* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 void store(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -56,10 +40,11 @@ __m128i order16(__m128i w, bool big) {
     return big ? _mm_shuffle_epi8(w, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)) : w;
 }
 
-// Blocks of 32 pixels, then of 8, then single pixels through pack; each word low byte first,
-// or high byte first if big.
-template <__m256i (*Words)(__m256i, __m256i), uint32_t (*Pack)(uint32_t), bool big = false>
-void convert_16(void* destination, const void* source, uint32_t count, int32_t multiplier) {
+// Blocks of 32 pixels, then of 8, then the layout's scalar twin; each word low byte first, or
+// high byte first if big.
+template <__m256i (*Words)(__m256i, __m256i), bool big = false>
+void convert_16(void* destination, const void* source, uint32_t count, int32_t multiplier,
+                zelvo_block_routine twin) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     const __m256i m = _mm256_set1_epi32(multiplier);
@@ -72,22 +57,16 @@ void convert_16(void* destination, const void* source, uint32_t count, int32_t m
         const __m256i w = Words(load(s), m);
         store(d, order16(_mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)), big));
     }
-    for (; i < count; ++i, s += 4, d += 2) big ? store16_be(d, Pack(load32(s))) : store16(d, Pack(load32(s)));
+    if (i < count) twin(d, s, count - i);
 }
-
-uint32_t rgb565(uint32_t p) { return ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F); }
-uint32_t bgr565(uint32_t p) { return ((p << 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 19) & 0x001F); }
-uint32_t rgb555(uint32_t p) { return ((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F); }
-uint32_t bgr555(uint32_t p) { return ((p << 7) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 19) & 0x001F); }
 
 __m256i dwords(int a, int b, int c, int d, int e, int f, int g, int h) { return _mm256_setr_epi32(a, b, c, d, e, f, g, h); }
 
 // 24-bit output. The shuffle leaves each 128-bit lane's four pixels as 12 bytes in its dwords
 // 0-2 (4-6 of the register), so every output dword is one whole register dword: blocks of 32
 // pixels are gathered into three full registers with dword permutes and blends; 8 pixels
-// are compacted to 24 bytes and stored as 16 + 8; single pixels as bytes first, second, third.
-void convert_24(void* destination, const void* source, uint32_t count, __m256i shuffle, int first, int second,
-                int third) {
+// are compacted to 24 bytes and stored as 16 + 8; the rest goes to the layout's scalar twin.
+void convert_24(void* destination, const void* source, uint32_t count, __m256i shuffle, zelvo_block_routine twin) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     const __m256i pick0a = dwords(0, 1, 2, 4, 5, 6, 0, 0), pick0b = dwords(0, 0, 0, 0, 0, 0, 0, 1);
@@ -106,16 +85,13 @@ void convert_24(void* destination, const void* source, uint32_t count, __m256i s
         store(d, _mm256_castsi256_si128(a));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(a, 1));
     }
-    for (; i < count; ++i, s += 4, d += 3) {
-        d[0] = s[first];
-        d[1] = s[second];
-        d[2] = s[third];
-    }
+    if (i < count) twin(d, s, count - i);
 }
 
-// Blocks of 32 pixels, then of 8, each register shuffled; the tail one pixel at a time, its
-// word w written as the bytes w >> shift[0], ..., w >> shift[3] (a negative shift writes 0).
-void convert_32(unsigned char* d, const unsigned char* s, uint32_t count, __m256i shuffle, const int shift[4]) {
+// Blocks of 32 pixels, then of 8, each register shuffled; then the layout's scalar twin.
+void convert_32(void* destination, const void* source, uint32_t count, __m256i shuffle, zelvo_block_routine twin) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
     uint32_t i = 0;
     for (; i + 32 <= count; i += 32, s += 128, d += 128) {
         const __m256i a = load(s), b = load(s + 32), c = load(s + 64), e = load(s + 96);
@@ -125,10 +101,7 @@ void convert_32(unsigned char* d, const unsigned char* s, uint32_t count, __m256
         store(d + 96, _mm256_shuffle_epi8(e, shuffle));
     }
     for (; i + 8 <= count; i += 8, s += 32, d += 32) store(d, _mm256_shuffle_epi8(load(s), shuffle));
-    for (; i < count; ++i, s += 4, d += 4) {
-        const uint32_t p = load32(s);
-        for (int b = 0; b < 4; ++b) d[b] = shift[b] < 0 ? 0 : static_cast<unsigned char>(p >> shift[b]);
-    }
+    if (i < count) twin(d, s, count - i);
 }
 
 }  // namespace
@@ -141,7 +114,7 @@ void avx2_memcpy(void* destination, const void* source, uint32_t count) {
     auto* s = static_cast<const unsigned char*>(source);
     uint32_t n = count - count % 4;
     if (n < 32) {
-        for (; n > 0; n -= 4, s += 4, d += 4) __builtin_memcpy(d, s, 4);
+        portable_memcpy(d, s, n);
         return;
     }
     unsigned char* const end = d + n;
@@ -163,53 +136,49 @@ void avx2_memcpy(void* destination, const void* source, uint32_t count) {
 void avx2_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
     const __m256i shuffle = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
                                              0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    convert_24(destination, source, count, shuffle, 0, 1, 2);
+    convert_24(destination, source, count, shuffle, portable_convert_32_to_24_rgb888);
 }
 
 void avx2_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count) {
     const __m256i shuffle = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
                                              2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    convert_24(destination, source, count, shuffle, 2, 1, 0);
+    convert_24(destination, source, count, shuffle, portable_convert_32_to_24_bgr888);
 }
 
 // Red and blue exchanged, byte 3 cleared: R, G, B, 0.
 void avx2_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count) {
-    static const int shift[4] = {16, 8, 0, -1};
     const __m256i shuffle = _mm256_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1,  //
                                              2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
-    convert_32(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source), count, shuffle,
-               shift);
+    convert_32(destination, source, count, shuffle, portable_convert_32_to_32_bgr888);
 }
 
 // Each word's bytes reversed: byte 3, R, G, B.
 void avx2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count) {
-    static const int shift[4] = {24, 16, 8, 0};
     const __m256i shuffle = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,  //
                                              3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-    convert_32(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source), count, shuffle,
-               shift);
+    convert_32(destination, source, count, shuffle, portable_convert_32_to_32_rgb888_be);
 }
 
 void avx2_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
-    convert_16<words565, rgb565>(destination, source, count, 0x20000004);
+    convert_16<words565>(destination, source, count, 0x20000004, portable_convert_32_to_16_rgb565);
 }
 
 void avx2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count) {
-    convert_16<words565, rgb565, true>(destination, source, count, 0x20000004);
+    convert_16<words565, true>(destination, source, count, 0x20000004, portable_convert_32_to_16_rgb565_be);
 }
 
 void avx2_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
-    convert_16<words565, bgr565>(destination, source, count, 0x00042000);
+    convert_16<words565>(destination, source, count, 0x00042000, portable_convert_32_to_16_bgr565);
 }
 
 void avx2_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
-    convert_16<words555, rgb555>(destination, source, count, 0x20000008);
+    convert_16<words555>(destination, source, count, 0x20000008, portable_convert_32_to_16_rgb555);
 }
 
 void avx2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count) {
-    convert_16<words555, rgb555, true>(destination, source, count, 0x20000008);
+    convert_16<words555, true>(destination, source, count, 0x20000008, portable_convert_32_to_16_rgb555_be);
 }
 
 void avx2_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
-    convert_16<words555, bgr555>(destination, source, count, 0x00082000);
+    convert_16<words555>(destination, source, count, 0x00082000, portable_convert_32_to_16_bgr555);
 }

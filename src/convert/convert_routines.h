@@ -26,7 +26,28 @@ typedef struct mmx_constant_table {
 
 ZELVO_INTERNAL extern const mmx_constant_table mmx_constants;
 
-// Copies count - count % 4 bytes.
+// The scalar twins, one per layout (portable.cpp): the portable level, the tail of every wider
+// routine and the reference of the tests. Copies count - count % 4 bytes.
+ZELVO_INTERNAL void portable_memcpy(void* destination, const void* source, uint32_t count);
+// Pixels to bytes B, G, R, byte 3 (the copy on a little-endian host).
+ZELVO_INTERNAL void portable_convert_32_to_32_rgb888(void* destination, const void* source, uint32_t count);
+// The same word high byte first: byte 3, R, G, B.
+ZELVO_INTERNAL void portable_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
+// Red and blue exchanged: R, G, B, 0.
+ZELVO_INTERNAL void portable_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count);
+// Pixels to bytes B, G, R, and red and blue exchanged: R, G, B.
+ZELVO_INTERNAL void portable_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count);
+// Pixels to 16-bit words, low byte first, or (_be) high byte first.
+ZELVO_INTERNAL void portable_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
+
+#ifndef ZELVO_CONVERT_PORTABLE
+// The MMX block routines, x86 only. Copies count - count % 4 bytes.
 ZELVO_INTERNAL void mmx_memcpy(void* destination, const void* source, uint32_t count);
 // Pixels to bytes B, G, R.
 ZELVO_INTERNAL void mmx_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
@@ -39,11 +60,6 @@ ZELVO_INTERNAL void mmx_convert_32_to_16_bgr555(void* destination, const void* s
 ZELVO_INTERNAL void mmx_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void mmx_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void mmx_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
-#ifdef ZELVO_CONVERT_PORTABLE
-// Pixels to bytes B, G, R, byte 3 whatever the host's byte order (the copy on a little-endian
-// host, a byte swap of each word on a big-endian one).
-ZELVO_INTERNAL void portable_convert_32_to_32_rgb888(void* destination, const void* source, uint32_t count);
-#endif
 
 // The same contract in wider registers, each file compiled for its instruction set alone.
 // Beyond the nine, SSSE3 and AVX2 have byte-shuffle versions of the red/blue-exchanged
@@ -75,20 +91,21 @@ ZELVO_INTERNAL void avx2_convert_32_to_24_bgr888(void* destination, const void* 
 ZELVO_INTERNAL void avx2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void avx2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
+#endif
 
-// Instruction-set levels of the converters, lowest first. The portable build has only the
-// first, its plain C++ routines.
+// Instruction-set levels of the converters, lowest first. The portable level (the scalar
+// twins) runs everywhere; the portable build has no other.
 enum zelvo_convert_level {
-    ZELVO_LEVEL_MMX = 0,
-    ZELVO_LEVEL_SSE2 = 1,
-    ZELVO_LEVEL_SSSE3 = 2,
-    ZELVO_LEVEL_AVX2 = 3,
+    ZELVO_LEVEL_PORTABLE = 0,
+    ZELVO_LEVEL_MMX = 1,
+    ZELVO_LEVEL_SSE2 = 2,
+    ZELVO_LEVEL_SSSE3 = 3,
+    ZELVO_LEVEL_AVX2 = 4,
 };
 
-// What one level runs for each converter, all as (destination, source, count in pixels).
+// What a level runs for each converter, all as (destination, source, count in pixels).
 typedef void (*zelvo_block_routine)(void* destination, const void* source, uint32_t count);
-typedef struct zelvo_routine_set {
-    int32_t level;
+typedef struct zelvo_routines {
     zelvo_block_routine rgb_32;
     zelvo_block_routine rgb_32_be;
     zelvo_block_routine bgr_32;
@@ -100,14 +117,20 @@ typedef struct zelvo_routine_set {
     zelvo_block_routine rgb_555;
     zelvo_block_routine rgb_555_be;
     zelvo_block_routine bgr_555;
+} zelvo_routines;
+
+// One entry of the table of levels.
+typedef struct zelvo_routine_set {
+    int32_t level;
+    zelvo_routines routines;
 } zelvo_routine_set;
 
 // The highest level this processor runs.
 ZELVO_INTERNAL int32_t zelvo_convert_supported_level(void);
-// The set the converters use: the supported level's unless a lower one was forced.
+// The set the converters use: the supported level's unless another was forced.
 ZELVO_INTERNAL const zelvo_routine_set* zelvo_convert_routines(void);
-// Makes the converters use min(level, supported level) from now on; returns that level.
-// For tests that cover the lower levels on a newer processor.
+// Makes the converters use min(level, supported level) from now on, the portable level at
+// least; returns that level. For tests that run every level in one program.
 ZELVO_INTERNAL int32_t zelvo_convert_force_level(int32_t level);
 
 #ifdef __cplusplus

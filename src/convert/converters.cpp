@@ -3,7 +3,6 @@
 #include <GraphicsDefs.h>
 
 #include <atomic>
-#include <cstring>
 
 #include "convert_routines.h"
 #include "zelvo_convert.h"
@@ -17,39 +16,6 @@ static_assert(same(ZELVO_RGB32, B_RGB32) && same(ZELVO_RGB32_BIG, B_RGB32_BIG) &
                   same(ZELVO_RGB15_BIG, B_RGB15_BIG),
               "the header's codes are the platform's");
 
-// Picture pixels are host-order words: the loops take the channels from the word, never from
-// its bytes in memory, so they write the same bytes on any host.
-inline uint32_t load32(const unsigned char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-// Red and blue exchanged, the fourth byte 0: R, G, B, 0 in memory.
-void loop_32_to_32_bgr888(void* destination, const void* source, uint32_t count) {
-    auto* d = static_cast<unsigned char*>(destination);
-    auto* s = static_cast<const unsigned char*>(source);
-    for (uint32_t i = 0; i < count; ++i, s += 4, d += 4) {
-        const uint32_t p = load32(s);
-        d[0] = static_cast<unsigned char>(p >> 16);
-        d[1] = static_cast<unsigned char>(p >> 8);
-        d[2] = static_cast<unsigned char>(p);
-        d[3] = 0;
-    }
-}
-
-// Red and blue exchanged: R, G, B in memory, the partner of the B, G, R layout.
-void loop_32_to_24_bgr888(void* destination, const void* source, uint32_t count) {
-    auto* d = static_cast<unsigned char*>(destination);
-    auto* s = static_cast<const unsigned char*>(source);
-    for (uint32_t i = 0; i < count; ++i, s += 4, d += 3) {
-        const uint32_t p = load32(s);
-        d[0] = static_cast<unsigned char>(p >> 16);
-        d[1] = static_cast<unsigned char>(p >> 8);
-        d[2] = static_cast<unsigned char>(p);
-    }
-}
-
 #ifndef ZELVO_CONVERT_PORTABLE
 // The 32-bit copy of a level, counted in pixels (the copies count bytes).
 template <zelvo_block_routine copy>
@@ -58,37 +24,50 @@ void copy_pixels(void* destination, const void* source, uint32_t count) {
 }
 #endif
 
-// Indexed by level. Below SSSE3 the two red/blue-exchanged 8-bit layouts keep their loops.
-// The AVX2 level copies with SSE2: 32-byte moves measured slower out of cache, as fast in it.
+// Lowest level first, one entry each. Below SSSE3 the two red/blue-exchanged 8-bit layouts
+// are their scalar twins. The AVX2 level copies with SSE2: 32-byte moves measured slower out
+// of cache, as fast in it.
 const zelvo_routine_set kLevels[] = {
-#ifdef ZELVO_CONVERT_PORTABLE
-    {ZELVO_LEVEL_MMX, portable_convert_32_to_32_rgb888, mmx_convert_32_to_32_rgb888_be, loop_32_to_32_bgr888,
-     mmx_convert_32_to_24_rgb888, loop_32_to_24_bgr888, mmx_convert_32_to_16_rgb565,
-     mmx_convert_32_to_16_rgb565_be, mmx_convert_32_to_16_bgr565, mmx_convert_32_to_16_rgb555,
-     mmx_convert_32_to_16_rgb555_be, mmx_convert_32_to_16_bgr555},
-#else
-    {ZELVO_LEVEL_MMX, copy_pixels<mmx_memcpy>, mmx_convert_32_to_32_rgb888_be, loop_32_to_32_bgr888,
-     mmx_convert_32_to_24_rgb888, loop_32_to_24_bgr888, mmx_convert_32_to_16_rgb565,
-     mmx_convert_32_to_16_rgb565_be, mmx_convert_32_to_16_bgr565, mmx_convert_32_to_16_rgb555,
-     mmx_convert_32_to_16_rgb555_be, mmx_convert_32_to_16_bgr555},
-    {ZELVO_LEVEL_SSE2, copy_pixels<sse2_memcpy>, sse2_convert_32_to_32_rgb888_be, loop_32_to_32_bgr888,
-     sse2_convert_32_to_24_rgb888, loop_32_to_24_bgr888, sse2_convert_32_to_16_rgb565,
-     sse2_convert_32_to_16_rgb565_be, sse2_convert_32_to_16_bgr565, sse2_convert_32_to_16_rgb555,
-     sse2_convert_32_to_16_rgb555_be, sse2_convert_32_to_16_bgr555},
-    {ZELVO_LEVEL_SSSE3, copy_pixels<sse2_memcpy>, ssse3_convert_32_to_32_rgb888_be, ssse3_convert_32_to_32_bgr888,
-     ssse3_convert_32_to_24_rgb888, ssse3_convert_32_to_24_bgr888, sse2_convert_32_to_16_rgb565,
-     sse2_convert_32_to_16_rgb565_be, sse2_convert_32_to_16_bgr565, sse2_convert_32_to_16_rgb555,
-     sse2_convert_32_to_16_rgb555_be, sse2_convert_32_to_16_bgr555},
-    {ZELVO_LEVEL_AVX2, copy_pixels<sse2_memcpy>, avx2_convert_32_to_32_rgb888_be, avx2_convert_32_to_32_bgr888,
-     avx2_convert_32_to_24_rgb888, avx2_convert_32_to_24_bgr888, avx2_convert_32_to_16_rgb565,
-     avx2_convert_32_to_16_rgb565_be, avx2_convert_32_to_16_bgr565, avx2_convert_32_to_16_rgb555,
-     avx2_convert_32_to_16_rgb555_be, avx2_convert_32_to_16_bgr555},
+    {ZELVO_LEVEL_PORTABLE,
+     {portable_convert_32_to_32_rgb888, portable_convert_32_to_32_rgb888_be, portable_convert_32_to_32_bgr888,
+      portable_convert_32_to_24_rgb888, portable_convert_32_to_24_bgr888, portable_convert_32_to_16_rgb565,
+      portable_convert_32_to_16_rgb565_be, portable_convert_32_to_16_bgr565, portable_convert_32_to_16_rgb555,
+      portable_convert_32_to_16_rgb555_be, portable_convert_32_to_16_bgr555}},
+#ifndef ZELVO_CONVERT_PORTABLE
+    {ZELVO_LEVEL_MMX,
+     {copy_pixels<mmx_memcpy>, mmx_convert_32_to_32_rgb888_be, portable_convert_32_to_32_bgr888,
+      mmx_convert_32_to_24_rgb888, portable_convert_32_to_24_bgr888, mmx_convert_32_to_16_rgb565,
+      mmx_convert_32_to_16_rgb565_be, mmx_convert_32_to_16_bgr565, mmx_convert_32_to_16_rgb555,
+      mmx_convert_32_to_16_rgb555_be, mmx_convert_32_to_16_bgr555}},
+    {ZELVO_LEVEL_SSE2,
+     {copy_pixels<sse2_memcpy>, sse2_convert_32_to_32_rgb888_be, portable_convert_32_to_32_bgr888,
+      sse2_convert_32_to_24_rgb888, portable_convert_32_to_24_bgr888, sse2_convert_32_to_16_rgb565,
+      sse2_convert_32_to_16_rgb565_be, sse2_convert_32_to_16_bgr565, sse2_convert_32_to_16_rgb555,
+      sse2_convert_32_to_16_rgb555_be, sse2_convert_32_to_16_bgr555}},
+    {ZELVO_LEVEL_SSSE3,
+     {copy_pixels<sse2_memcpy>, ssse3_convert_32_to_32_rgb888_be, ssse3_convert_32_to_32_bgr888,
+      ssse3_convert_32_to_24_rgb888, ssse3_convert_32_to_24_bgr888, sse2_convert_32_to_16_rgb565,
+      sse2_convert_32_to_16_rgb565_be, sse2_convert_32_to_16_bgr565, sse2_convert_32_to_16_rgb555,
+      sse2_convert_32_to_16_rgb555_be, sse2_convert_32_to_16_bgr555}},
+    {ZELVO_LEVEL_AVX2,
+     {copy_pixels<sse2_memcpy>, avx2_convert_32_to_32_rgb888_be, avx2_convert_32_to_32_bgr888,
+      avx2_convert_32_to_24_rgb888, avx2_convert_32_to_24_bgr888, avx2_convert_32_to_16_rgb565,
+      avx2_convert_32_to_16_rgb565_be, avx2_convert_32_to_16_bgr565, avx2_convert_32_to_16_rgb555,
+      avx2_convert_32_to_16_rgb555_be, avx2_convert_32_to_16_bgr555}},
 #endif
 };
 
+// The entry of a level of this build (every level from the portable one to the supported one
+// is there).
+const zelvo_routine_set* entryOf(int32_t level) {
+    for (const zelvo_routine_set& entry : kLevels)
+        if (entry.level == level) return &entry;
+    return &kLevels[0];
+}
+
 int32_t detectLevel() {
 #ifdef ZELVO_CONVERT_PORTABLE
-    return ZELVO_LEVEL_MMX;
+    return ZELVO_LEVEL_PORTABLE;
 #else
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) return ZELVO_LEVEL_AVX2;
@@ -102,9 +81,9 @@ int32_t detectLevel() {
 // a forced level.
 std::atomic<const zelvo_routine_set*> gActive{nullptr};
 
-inline const zelvo_routine_set& active() {
+inline const zelvo_routines& active() {
     const zelvo_routine_set* set = gActive.load(std::memory_order_acquire);
-    return set ? *set : *zelvo_convert_routines();
+    return (set ? set : zelvo_convert_routines())->routines;
 }
 
 }  // namespace
@@ -118,14 +97,14 @@ const zelvo_routine_set* zelvo_convert_routines(void) {
     const zelvo_routine_set* set = gActive.load(std::memory_order_acquire);
     if (set) return set;
     // First use: every thread that gets here computes the same set; the first to store wins.
-    const zelvo_routine_set* detected = &kLevels[zelvo_convert_supported_level()];
+    const zelvo_routine_set* detected = entryOf(zelvo_convert_supported_level());
     return gActive.compare_exchange_strong(set, detected, std::memory_order_acq_rel) ? detected : set;
 }
 
 int32_t zelvo_convert_force_level(int32_t level) {
     const int32_t supported = zelvo_convert_supported_level();
-    const int32_t chosen = level < ZELVO_LEVEL_MMX ? ZELVO_LEVEL_MMX : level > supported ? supported : level;
-    gActive.store(&kLevels[chosen], std::memory_order_release);
+    const int32_t chosen = level < ZELVO_LEVEL_PORTABLE ? ZELVO_LEVEL_PORTABLE : level > supported ? supported : level;
+    gActive.store(entryOf(chosen), std::memory_order_release);
     return chosen;
 }
 

@@ -1,8 +1,6 @@
 // The block routines in the MMX registers, two pixels a register. Each block loop is one asm
-// statement ending with EMMS, so the x87 unit is usable again before any tail code runs; the
-// tails are plain integer code.
-#include <cstring>
-
+// statement ending with EMMS, so the x87 unit is usable again before the remainder goes to the
+// layout's scalar twin.
 #include "convert_routines.h"
 
 namespace {
@@ -13,22 +11,6 @@ namespace {
     "cc", "memory", "mm0", "mm1", "mm2", "mm3", "mm4", "mm5", "mm6", "mm7", "st", "st(1)", \
         "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)"
 
-inline uint32_t load32(const unsigned char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-inline void store16(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-inline void store16_be(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v >> 8);
-    p[1] = static_cast<unsigned char>(v);
-}
-
 // Exchanges the two bytes of every 16-bit lane of register r, using t: the big-endian order of
 // the 16-bit layouts.
 #define MMX_SWAP16(r, t)        \
@@ -36,21 +18,6 @@ inline void store16_be(unsigned char* p, uint32_t v) {
     "psllw $8, %%" r "\n\t"     \
     "psrlw $8, %%" t "\n\t"     \
     "por %%" t ", %%" r "\n\t"
-
-// 5-5-5 word of one pixel in the order the multiplier selects.
-inline uint32_t pack555(uint32_t p, bool bgr) {
-    const uint32_t g = (p >> 6) & 0x03E0;
-    if (bgr) return ((p << 7) & 0x7C00) | g | ((p >> 19) & 0x001F);
-    return ((p >> 9) & 0x7C00) | g | ((p >> 3) & 0x001F);
-}
-
-// 5-6-5 word from a 16-bit value holding the low field's colour in its low byte and the top
-// field's in its high byte, plus green.
-inline uint32_t pack565(uint32_t low_colour, uint32_t green, uint32_t high_colour) {
-    uint32_t v = (high_colour << 8) | low_colour;
-    v = (v & 0xFF00) | ((v & 0xFF) >> 3);
-    return (v & 0xF81F) + ((green << 3) & 0x07E0);
-}
 
 // The 5-6-5 routines: blocks of four pixels, the block loop given as asm text using
 // %0 destination, %1 source, %2 block count and %3..%5 the three masks.
@@ -119,17 +86,16 @@ inline uint32_t pack565(uint32_t low_colour, uint32_t green, uint32_t high_colou
     "movq %%" p0 ", " #offset "(%0)\n\t"
 
 template <bool big>
-void convert_555(unsigned char* d, const unsigned char* s, uint32_t count, const uint64_t& multiplier,
-                 bool bgr) {
+void convert_555(void* destination, const void* source, uint32_t count, const uint64_t& multiplier,
+                 zelvo_block_routine twin) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
     uintptr_t blocks = count / 8;
     if constexpr (big)
         MMX_555_BLOCKS(MMX_SWAP16("mm0", "mm1"), MMX_SWAP16("mm2", "mm3"));
     else
         MMX_555_BLOCKS("", "");
-    for (uint32_t i = 0; i < count % 8; ++i, s += 4, d += 2) {
-        const uint32_t word = pack555(load32(s), bgr);
-        big ? store16_be(d, word) : store16(d, word);
-    }
+    if (count % 8) twin(d, s, count % 8);
 }
 #undef HALF_STAGE1
 #undef HALF_STAGE2
@@ -171,7 +137,7 @@ void mmx_memcpy(void* destination, const void* source, uint32_t count) {
         : "+r"(d), "+r"(s), "+r"(blocks)
         :
         : MMX_CLOBBERS);
-    for (uint32_t i = 0; i < count % 64 / 4; ++i, s += 4, d += 4) std::memcpy(d, s, 4);
+    if (count % 64) portable_memcpy(d, s, count % 64);
 }
 
 void mmx_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
@@ -214,7 +180,7 @@ void mmx_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t
         : "+r"(d), "+r"(s), "+r"(blocks)
         : "m"(mmx_constants.mmx_mask_888)
         : MMX_CLOBBERS);
-    for (uint32_t i = 0; i < count % 4; ++i, s += 4, d += 3) std::memcpy(d, s, 3);
+    if (count % 4) portable_convert_32_to_24_rgb888(d, s, count % 4);
 }
 
 // 5-6-5 blocks of four pixels: mm0 = p1:p0 and mm1 = p3:p2. The low and middle fields go
@@ -251,7 +217,7 @@ void mmx_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t
     uintptr_t blocks = count / 4;
     MMX_565_BLOCKS(d, s, blocks, MMX_RGB565_WORDS "movq %%mm0, (%0)\n\t", mmx_constants.mmx_mask_blue5,
                    mmx_constants.mmx_mask_green6, mmx_constants.mmx_mask_red5);
-    for (uint32_t i = 0; i < count % 4; ++i, s += 4, d += 2) store16(d, pack565(s[0], s[1], s[2]));
+    if (count % 4) portable_convert_32_to_16_rgb565(d, s, count % 4);
 }
 
 // The same words, each stored high byte first.
@@ -261,10 +227,7 @@ void mmx_convert_32_to_16_rgb565_be(void* destination, const void* source, uint3
     uintptr_t blocks = count / 4;
     MMX_565_BLOCKS(d, s, blocks, MMX_RGB565_WORDS MMX_SWAP16("mm0", "mm1") "movq %%mm0, (%0)\n\t",
                    mmx_constants.mmx_mask_blue5, mmx_constants.mmx_mask_green6, mmx_constants.mmx_mask_red5);
-    for (uint32_t i = 0; i < count % 4; ++i, s += 4, d += 2) {
-        const uint32_t p = load32(s);
-        store16_be(d, pack565(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF));
-    }
+    if (count % 4) portable_convert_32_to_16_rgb565_be(d, s, count % 4);
 }
 
 void mmx_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
@@ -298,22 +261,20 @@ void mmx_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t
                    "movq %%mm0, (%0)\n\t",
                    mmx_constants.mmx_mask_blue5, mmx_constants.mmx_mask_green6,
                    mmx_constants.mmx_mask_red5);
-    for (uint32_t i = 0; i < count % 4; ++i, s += 4, d += 2) store16(d, pack565(s[2], s[1], s[0]));
+    if (count % 4) portable_convert_32_to_16_bgr565(d, s, count % 4);
 }
 
 void mmx_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
-    convert_555<false>(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source),
-                       count, mmx_constants.mmx_mul_rgb555, false);
+    convert_555<false>(destination, source, count, mmx_constants.mmx_mul_rgb555, portable_convert_32_to_16_rgb555);
 }
 
 void mmx_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
-    convert_555<false>(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source),
-                       count, mmx_constants.mmx_mul_bgr555, true);
+    convert_555<false>(destination, source, count, mmx_constants.mmx_mul_bgr555, portable_convert_32_to_16_bgr555);
 }
 
 void mmx_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count) {
-    convert_555<true>(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source),
-                      count, mmx_constants.mmx_mul_rgb555, false);
+    convert_555<true>(destination, source, count, mmx_constants.mmx_mul_rgb555,
+                      portable_convert_32_to_16_rgb555_be);
 }
 
 // Each word's bytes reversed, blocks of eight pixels: in every 32-bit lane the 16-bit halves
@@ -351,11 +312,5 @@ void mmx_convert_32_to_32_rgb888_be(void* destination, const void* source, uint3
         :
         : MMX_CLOBBERS);
 #undef SWAP_HALVES
-    for (uint32_t i = 0; i < count % 8; ++i, s += 4, d += 4) {
-        const uint32_t p = load32(s);
-        d[0] = static_cast<unsigned char>(p >> 24);
-        d[1] = static_cast<unsigned char>(p >> 16);
-        d[2] = static_cast<unsigned char>(p >> 8);
-        d[3] = static_cast<unsigned char>(p);
-    }
+    if (count % 8) portable_convert_32_to_32_rgb888_be(d, s, count % 8);
 }

@@ -1,6 +1,8 @@
-// The block routines in plain C++, for hosts without MMX: the same bytes, one pixel a step. The
-// channels come from each pixel as a host-order word, never from its bytes in memory, so a
-// big-endian host writes the same bytes as a little-endian one.
+// The scalar twins: one routine in plain C++ per layout, one pixel a step. They are the portable
+// level, the tail of every wider level (each fast routine does whole blocks and leaves the rest
+// to its twin) and the reference the fast routines are tested against. Compiled without any
+// instruction-set option. The channels come from each pixel as a host-order word, never from
+// its bytes in memory, so a big-endian host writes the same bytes as a little-endian one.
 #include <cstring>
 
 #include "convert_routines.h"
@@ -25,20 +27,19 @@ void convert(void* destination, const void* source, uint32_t count, Pack pack) {
     }
 }
 
-template <bool big, typename Pack>
-void convert_16(void* destination, const void* source, uint32_t count, Pack pack) {
-    convert<2, big>(destination, source, count, pack);
-}
-
 constexpr bool kLittleEndianHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 uint32_t whole(uint32_t p) { return p; }
+// R, G, B as the word 0xBBGGRR, written low byte first; byte 3 cleared.
+uint32_t exchanged(uint32_t p) { return ((p << 16) & 0xFF0000) | (p & 0x00FF00) | ((p >> 16) & 0x0000FF); }
 uint32_t rgb565(uint32_t p) { return ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F); }
+uint32_t bgr565(uint32_t p) { return ((p << 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 19) & 0x001F); }
 uint32_t rgb555(uint32_t p) { return ((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F); }
+uint32_t bgr555(uint32_t p) { return ((p << 7) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 19) & 0x001F); }
 
 }  // namespace
 
-void mmx_memcpy(void* destination, const void* source, uint32_t count) {
+void portable_memcpy(void* destination, const void* source, uint32_t count) {
     std::memcpy(destination, source, count - count % 4);
 }
 
@@ -52,7 +53,7 @@ void portable_convert_32_to_32_rgb888(void* destination, const void* source, uin
 }
 
 // Where the host stores words high byte first, the picture already is this layout.
-void mmx_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count) {
+void portable_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count) {
     if (!kLittleEndianHost) {
         std::memcpy(destination, source, size_t{count} * 4);
         return;
@@ -60,34 +61,38 @@ void mmx_convert_32_to_32_rgb888_be(void* destination, const void* source, uint3
     convert<4, true>(destination, source, count, whole);
 }
 
-void mmx_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
+void portable_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count) {
+    convert<4, false>(destination, source, count, exchanged);
+}
+
+void portable_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
     convert<3, false>(destination, source, count, whole);
 }
 
-void mmx_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
-    convert_16<false>(destination, source, count, rgb565);
+void portable_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count) {
+    convert<3, false>(destination, source, count, exchanged);
 }
 
-void mmx_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count) {
-    convert_16<true>(destination, source, count, rgb565);
+void portable_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
+    convert<2, false>(destination, source, count, rgb565);
 }
 
-void mmx_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
-    convert_16<false>(destination, source, count, [](uint32_t p) {
-        return ((p << 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 19) & 0x001F);
-    });
+void portable_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count) {
+    convert<2, true>(destination, source, count, rgb565);
 }
 
-void mmx_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
-    convert_16<false>(destination, source, count, rgb555);
+void portable_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
+    convert<2, false>(destination, source, count, bgr565);
 }
 
-void mmx_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count) {
-    convert_16<true>(destination, source, count, rgb555);
+void portable_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
+    convert<2, false>(destination, source, count, rgb555);
 }
 
-void mmx_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
-    convert_16<false>(destination, source, count, [](uint32_t p) {
-        return ((p << 7) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 19) & 0x001F);
-    });
+void portable_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count) {
+    convert<2, true>(destination, source, count, rgb555);
+}
+
+void portable_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
+    convert<2, false>(destination, source, count, bgr555);
 }

@@ -7,22 +7,6 @@
 
 namespace {
 
-uint32_t load32(const unsigned char* p) {
-    uint32_t v;
-    __builtin_memcpy(&v, p, 4);
-    return v;
-}
-
-void store16(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void store16_be(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v >> 8);
-    p[1] = static_cast<unsigned char>(v);
-}
-
 __m128i load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 void store(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
@@ -55,10 +39,11 @@ __m128i narrow(__m128i a, __m128i b, __m128i m) {
     return big ? swap16(w) : w;
 }
 
-// Blocks of 16 pixels, then of 4, then the tail one pixel at a time through pack; each word
+// Blocks of 16 pixels, then of 4, then the rest through the layout's scalar twin; each word
 // low byte first, or high byte first if big.
-template <__m128i (*Words)(__m128i, __m128i), uint32_t (*Pack)(uint32_t), bool big = false>
-void convert_16(void* destination, const void* source, uint32_t count, int32_t multiplier) {
+template <__m128i (*Words)(__m128i, __m128i), bool big = false>
+void convert_16(void* destination, const void* source, uint32_t count, int32_t multiplier,
+                zelvo_block_routine twin) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     const __m128i m = _mm_set1_epi32(multiplier);
@@ -69,13 +54,8 @@ void convert_16(void* destination, const void* source, uint32_t count, int32_t m
     }
     for (; i + 4 <= count; i += 4, s += 16, d += 8)
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d), narrow<Words, big>(load(s), m, m));
-    for (; i < count; ++i, s += 4, d += 2) big ? store16_be(d, Pack(load32(s))) : store16(d, Pack(load32(s)));
+    if (i < count) twin(d, s, count - i);
 }
-
-uint32_t rgb565(uint32_t p) { return ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F); }
-uint32_t bgr565(uint32_t p) { return ((p << 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 19) & 0x001F); }
-uint32_t rgb555(uint32_t p) { return ((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F); }
-uint32_t bgr555(uint32_t p) { return ((p << 7) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 19) & 0x001F); }
 
 // Four pixels to their 12 bytes B, G, R in bytes 0-11, zero above. In each 64-bit lane the
 // masked pair p0 | p1 << 32 becomes p0 | p1 << 24; the upper lane's six bytes then move
@@ -101,11 +81,11 @@ void sse2_memcpy(void* destination, const void* source, uint32_t count) {
         store(d + 48, e);
     }
     for (; n >= 16; n -= 16, s += 16, d += 16) store(d, load(s));
-    for (; n > 0; n -= 4, s += 4, d += 4) __builtin_memcpy(d, s, 4);
+    if (n > 0) portable_memcpy(d, s, n);
 }
 
-// Blocks of 16 pixels into three 16-byte stores, then 4 pixels into 8 + 4 bytes, then single
-// pixels.
+// Blocks of 16 pixels into three 16-byte stores, then 4 pixels into 8 + 4 bytes, then the
+// scalar twin.
 void sse2_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
@@ -123,34 +103,34 @@ void sse2_convert_32_to_24_rgb888(void* destination, const void* source, uint32_
         const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(a, 8)));
         __builtin_memcpy(d + 8, &last, 4);
     }
-    for (; i < count; ++i, s += 4, d += 3) __builtin_memcpy(d, s, 3);
+    if (i < count) portable_convert_32_to_24_rgb888(d, s, count - i);
 }
 
 void sse2_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
-    convert_16<words565, rgb565>(destination, source, count, 0x20000004);
+    convert_16<words565>(destination, source, count, 0x20000004, portable_convert_32_to_16_rgb565);
 }
 
 void sse2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count) {
-    convert_16<words565, rgb565, true>(destination, source, count, 0x20000004);
+    convert_16<words565, true>(destination, source, count, 0x20000004, portable_convert_32_to_16_rgb565_be);
 }
 
 void sse2_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
-    convert_16<words565, bgr565>(destination, source, count, 0x00042000);
+    convert_16<words565>(destination, source, count, 0x00042000, portable_convert_32_to_16_bgr565);
 }
 
 void sse2_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
-    convert_16<words555, rgb555>(destination, source, count, 0x20000008);
+    convert_16<words555>(destination, source, count, 0x20000008, portable_convert_32_to_16_rgb555);
 }
 
 void sse2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count) {
-    convert_16<words555, rgb555, true>(destination, source, count, 0x20000008);
+    convert_16<words555, true>(destination, source, count, 0x20000008, portable_convert_32_to_16_rgb555_be);
 }
 
 void sse2_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
-    convert_16<words555, bgr555>(destination, source, count, 0x00082000);
+    convert_16<words555>(destination, source, count, 0x00082000, portable_convert_32_to_16_bgr555);
 }
 
-// Each word's bytes reversed. Blocks of 16 pixels, then of 4, then single pixels.
+// Each word's bytes reversed. Blocks of 16 pixels, then of 4, then the scalar twin.
 void sse2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
@@ -163,11 +143,5 @@ void sse2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint
         store(d + 48, reverse(e));
     }
     for (; i + 4 <= count; i += 4, s += 16, d += 16) store(d, reverse(load(s)));
-    for (; i < count; ++i, s += 4, d += 4) {
-        const uint32_t p = load32(s);
-        d[0] = static_cast<unsigned char>(p >> 24);
-        d[1] = static_cast<unsigned char>(p >> 16);
-        d[2] = static_cast<unsigned char>(p >> 8);
-        d[3] = static_cast<unsigned char>(p);
-    }
+    if (i < count) portable_convert_32_to_32_rgb888_be(d, s, count - i);
 }

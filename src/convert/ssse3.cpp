@@ -11,10 +11,9 @@ __m128i load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<c
 void store(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // Blocks of 16 pixels, each four shuffled to 12 bytes at the bottom of a register and the four
-// joined into three 16-byte stores; then 4 pixels into 8 + 4 bytes; then single pixels.
-// first, second, third: the source bytes of each pixel's three output bytes.
-void convert_24(void* destination, const void* source, uint32_t count, __m128i shuffle, int first,
-                int second, int third) {
+// joined into three 16-byte stores; then 4 pixels into 8 + 4 bytes; then the layout's scalar
+// twin.
+void convert_24(void* destination, const void* source, uint32_t count, __m128i shuffle, zelvo_block_routine twin) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     uint32_t i = 0;
@@ -31,16 +30,13 @@ void convert_24(void* destination, const void* source, uint32_t count, __m128i s
         const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(a, 8)));
         __builtin_memcpy(d + 8, &last, 4);
     }
-    for (; i < count; ++i, s += 4, d += 3) {
-        d[0] = s[first];
-        d[1] = s[second];
-        d[2] = s[third];
-    }
+    if (i < count) twin(d, s, count - i);
 }
 
-// Blocks of 16 pixels, then of 4, each register shuffled; the tail one pixel at a time, its
-// word w written as the bytes w >> shift[0], ..., w >> shift[3] (a negative shift writes 0).
-void convert_32(unsigned char* d, const unsigned char* s, uint32_t count, __m128i shuffle, const int shift[4]) {
+// Blocks of 16 pixels, then of 4, each register shuffled; then the layout's scalar twin.
+void convert_32(void* destination, const void* source, uint32_t count, __m128i shuffle, zelvo_block_routine twin) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
     uint32_t i = 0;
     for (; i + 16 <= count; i += 16, s += 64, d += 64) {
         const __m128i a = load(s), b = load(s + 16), c = load(s + 32), e = load(s + 48);
@@ -50,35 +46,29 @@ void convert_32(unsigned char* d, const unsigned char* s, uint32_t count, __m128
         store(d + 48, _mm_shuffle_epi8(e, shuffle));
     }
     for (; i + 4 <= count; i += 4, s += 16, d += 16) store(d, _mm_shuffle_epi8(load(s), shuffle));
-    for (; i < count; ++i, s += 4, d += 4) {
-        uint32_t p;
-        __builtin_memcpy(&p, s, 4);
-        for (int b = 0; b < 4; ++b) d[b] = shift[b] < 0 ? 0 : static_cast<unsigned char>(p >> shift[b]);
-    }
+    if (i < count) twin(d, s, count - i);
 }
 
 }  // namespace
 
 void ssse3_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
-    convert_24(destination, source, count, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1), 0,
-               1, 2);
+    convert_24(destination, source, count, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1),
+               portable_convert_32_to_24_rgb888);
 }
 
 void ssse3_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count) {
-    convert_24(destination, source, count, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1), 2,
-               1, 0);
+    convert_24(destination, source, count, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1),
+               portable_convert_32_to_24_bgr888);
 }
 
 // Red and blue exchanged, byte 3 cleared: R, G, B, 0.
 void ssse3_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count) {
-    static const int shift[4] = {16, 8, 0, -1};
-    convert_32(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source), count,
-               _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1), shift);
+    convert_32(destination, source, count, _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1),
+               portable_convert_32_to_32_bgr888);
 }
 
 // Each word's bytes reversed: byte 3, R, G, B.
 void ssse3_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count) {
-    static const int shift[4] = {24, 16, 8, 0};
-    convert_32(static_cast<unsigned char*>(destination), static_cast<const unsigned char*>(source), count,
-               _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12), shift);
+    convert_32(destination, source, count, _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12),
+               portable_convert_32_to_32_rgb888_be);
 }

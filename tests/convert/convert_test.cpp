@@ -42,7 +42,7 @@ void call(const Routine& r, void* destination, const void* source, uint32_t coun
 
 #define BLOCK(name, layout, level) {#name, Layout::layout, name, nullptr, false, level}
 #define COPY(name, level) {#name, Layout::Copy32, name, nullptr, true, level}
-#define CONVERTER(name, layout) {#name, Layout::layout, nullptr, name, false, ZELVO_LEVEL_MMX}
+#define CONVERTER(name, layout) {#name, Layout::layout, nullptr, name, false, ZELVO_LEVEL_PORTABLE}
 
 const std::vector<Routine>& converters() {
     static const std::vector<Routine> all = {
@@ -56,10 +56,23 @@ const std::vector<Routine>& converters() {
     return all;
 }
 
-// Every block routine of every level, then the converters.
+// Every block routine of every level, the scalar twins first, then the converters.
 const std::vector<Routine>& routines() {
     static const std::vector<Routine> all = [] {
         std::vector<Routine> list = {
+            COPY(portable_memcpy, ZELVO_LEVEL_PORTABLE),
+            BLOCK(portable_convert_32_to_32_rgb888, Copy32, ZELVO_LEVEL_PORTABLE),
+            BLOCK(portable_convert_32_to_32_rgb888_be, Rgb32Big, ZELVO_LEVEL_PORTABLE),
+            BLOCK(portable_convert_32_to_32_bgr888, Bgr32, ZELVO_LEVEL_PORTABLE),
+            BLOCK(portable_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_PORTABLE),
+            BLOCK(portable_convert_32_to_24_bgr888, Bgr24, ZELVO_LEVEL_PORTABLE),
+            BLOCK(portable_convert_32_to_16_rgb565, Rgb565, ZELVO_LEVEL_PORTABLE),
+            BLOCK(portable_convert_32_to_16_rgb565_be, Rgb565Big, ZELVO_LEVEL_PORTABLE),
+            BLOCK(portable_convert_32_to_16_bgr565, Bgr565, ZELVO_LEVEL_PORTABLE),
+            BLOCK(portable_convert_32_to_16_rgb555, Rgb555, ZELVO_LEVEL_PORTABLE),
+            BLOCK(portable_convert_32_to_16_rgb555_be, Rgb555Big, ZELVO_LEVEL_PORTABLE),
+            BLOCK(portable_convert_32_to_16_bgr555, Bgr555, ZELVO_LEVEL_PORTABLE),
+#ifndef ZELVO_CONVERT_PORTABLE
             COPY(mmx_memcpy, ZELVO_LEVEL_MMX),
             BLOCK(mmx_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_MMX),
             BLOCK(mmx_convert_32_to_16_rgb565, Rgb565, ZELVO_LEVEL_MMX),
@@ -69,9 +82,6 @@ const std::vector<Routine>& routines() {
             BLOCK(mmx_convert_32_to_32_rgb888_be, Rgb32Big, ZELVO_LEVEL_MMX),
             BLOCK(mmx_convert_32_to_16_rgb565_be, Rgb565Big, ZELVO_LEVEL_MMX),
             BLOCK(mmx_convert_32_to_16_rgb555_be, Rgb555Big, ZELVO_LEVEL_MMX),
-#ifdef ZELVO_CONVERT_PORTABLE
-            BLOCK(portable_convert_32_to_32_rgb888, Copy32, ZELVO_LEVEL_MMX),
-#else
             COPY(sse2_memcpy, ZELVO_LEVEL_SSE2),
             BLOCK(sse2_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_SSE2),
             BLOCK(sse2_convert_32_to_16_rgb565, Rgb565, ZELVO_LEVEL_SSE2),
@@ -105,9 +115,32 @@ const std::vector<Routine>& routines() {
 }
 
 const char* levelName(int32_t level) {
-    static const char* const names[] = {"MMX", "SSE2", "SSSE3", "AVX2"};
+    static const char* const names[] = {"portable", "MMX", "SSE2", "SSSE3", "AVX2"};
     return names[level];
 }
+
+// The scalar twin of a routine's layout: the reference of every routine but the twins.
+BlockRoutine twinOf(const Routine& r) {
+    if (r.countsBytes) return portable_memcpy;
+    switch (r.layout) {
+        case Layout::Copy32: return portable_convert_32_to_32_rgb888;
+        case Layout::Rgb32Big: return portable_convert_32_to_32_rgb888_be;
+        case Layout::Bgr32: return portable_convert_32_to_32_bgr888;
+        case Layout::Rgb24: return portable_convert_32_to_24_rgb888;
+        case Layout::Bgr24: return portable_convert_32_to_24_bgr888;
+        case Layout::Rgb565: return portable_convert_32_to_16_rgb565;
+        case Layout::Rgb565Big: return portable_convert_32_to_16_rgb565_be;
+        case Layout::Bgr565: return portable_convert_32_to_16_bgr565;
+        case Layout::Rgb555: return portable_convert_32_to_16_rgb555;
+        case Layout::Rgb555Big: return portable_convert_32_to_16_rgb555_be;
+        case Layout::Bgr555: return portable_convert_32_to_16_bgr555;
+    }
+    return nullptr;
+}
+
+// The fast block routines are compared with their twin; the twins and the converters (which
+// at the portable level run the twins) with the layouts' definitions, the copies with memcpy.
+bool againstTwin(const Routine& r) { return r.block && r.block != twinOf(r); }
 
 const uint32_t kNamedPixels[] = {0x00FFFFFF, 0x00070307, 0x00080808, 0x00FF0000,
                                  0x000000FF, 0x00123456, 0xAB112233, 0xFF000000};
@@ -191,7 +224,9 @@ void sweep(const Routine& r, const char* context = "") {
                             p |= 0x5A000000;
                         std::memcpy(s + i, &p, std::min<size_t>(4, in - i));
                     }
-                    if (r.countsBytes) {
+                    if (againstTwin(r)) {
+                        twinOf(r)(expected.data(), s, count);
+                    } else if (r.countsBytes) {
                         std::memcpy(expected.data(), s, out);
                     } else {
                         for (uint32_t i = 0; i < count; ++i) {
@@ -309,15 +344,16 @@ TEST_P(AtLevel, ConvertersMatchTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, AtLevel,
-                         ::testing::Values(ZELVO_LEVEL_MMX, ZELVO_LEVEL_SSE2, ZELVO_LEVEL_SSSE3, ZELVO_LEVEL_AVX2),
+                         ::testing::Values(ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_MMX, ZELVO_LEVEL_SSE2, ZELVO_LEVEL_SSSE3,
+                                           ZELVO_LEVEL_AVX2),
                          [](const ::testing::TestParamInfo<int32_t>& info) { return levelName(info.param); });
 
 TEST(Levels, StartAtTheHighestAndClampWhatIsForced) {
     const int32_t supported = zelvo_convert_supported_level();
     EXPECT_EQ(zelvo_convert_routines()->level, supported);
     EXPECT_EQ(zelvo_convert_force_level(ZELVO_LEVEL_AVX2 + 1), supported);
-    EXPECT_EQ(zelvo_convert_force_level(-1), ZELVO_LEVEL_MMX);
-    EXPECT_EQ(zelvo_convert_routines()->level, ZELVO_LEVEL_MMX);
+    EXPECT_EQ(zelvo_convert_force_level(-1), ZELVO_LEVEL_PORTABLE);
+    EXPECT_EQ(zelvo_convert_routines()->level, ZELVO_LEVEL_PORTABLE);
     zelvo_convert_force_level(supported);
 }
 
@@ -367,18 +403,15 @@ uint64_t mm3After(zelvo_converter converter) {
     return value;
 }
 
-// The six converters built on MMX routines run them exactly while the level is MMX: only then
-// do the MMX registers change.
+// The converters built on MMX routines run them exactly while the level is MMX: only then do
+// the MMX registers change (never at the portable level, never for the two exchanged 8-bit
+// layouts, whose MMX level runs their twins).
 TEST(Levels, ConvertersRunTheForcedLevel) {
     const int32_t supported = zelvo_convert_supported_level();
-    for (int32_t level = ZELVO_LEVEL_MMX; level <= supported; ++level) {
+    for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= supported; ++level) {
         zelvo_convert_force_level(level);
         for (const Routine& r : converters()) {
-#ifdef ZELVO_CONVERT_PORTABLE
-            const bool touched = false;  // plain C++ at every level
-#else
             const bool touched = level == ZELVO_LEVEL_MMX && r.layout != Layout::Bgr32 && r.layout != Layout::Bgr24;
-#endif
             EXPECT_EQ(mm3After(r.converter) != 0x0123456789ABCDEFull, touched)
                 << r.name << " at level " << levelName(level);
         }

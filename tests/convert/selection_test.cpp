@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "convert_reference.h"
+#include "convert_routines.h"
 #include "zelvo_convert.h"
 
 namespace {
 
 // Each of the platform's eight codes gives the converter of its layout, and that converter
-// writes the platform's bytes for the code.
+// writes the platform's bytes for the code at every level the processor runs.
 TEST(RequestConverter, ServedCodesGiveTheConverterOfThePlatformsLayout) {
     const struct {
         int32_t code;
@@ -28,7 +29,6 @@ TEST(RequestConverter, ServedCodesGiveTheConverterOfThePlatformsLayout) {
         const PlatformFormat* format = platformFormat(s.code);
         ASSERT_NE(format, nullptr) << std::hex << s.code;
         EXPECT_EQ(zelvo_request_converter(s.code), s.converter) << format->name;
-        EXPECT_EQ(zelvo_request_converter(s.code), zelvo_request_converter(s.code)) << format->name;
         // The whole code is compared: one more bit makes it unserved.
         for (int bit : {5, 13, 16, 31})
             EXPECT_EQ(zelvo_request_converter(static_cast<int32_t>(s.code | (1u << bit))), nullptr)
@@ -37,13 +37,18 @@ TEST(RequestConverter, ServedCodesGiveTheConverterOfThePlatformsLayout) {
         const zelvo_converter converter = zelvo_request_converter(s.code);
         if (!converter) continue;
         const unsigned bpp = layoutBytes(format->layout);
-        std::vector<unsigned char> want(bpp * row.size()), got(want.size() + 1, 0xEE);
+        std::vector<unsigned char> want(bpp * row.size());
         for (size_t i = 0; i < row.size(); ++i) referencePixel(format->layout, row[i], &want[bpp * i]);
-        converter(row.data(), got.data(), static_cast<uint32_t>(row.size()));
-        EXPECT_EQ(std::vector<unsigned char>(got.begin(), got.end() - 1), want)
-            << format->name << ": not " << format->bytes;
-        EXPECT_EQ(got.back(), 0xEE) << format->name;
+        for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= zelvo_convert_supported_level(); ++level) {
+            zelvo_convert_force_level(level);
+            std::vector<unsigned char> got(want.size() + 1, 0xEE);
+            converter(row.data(), got.data(), static_cast<uint32_t>(row.size()));
+            EXPECT_EQ(std::vector<unsigned char>(got.begin(), got.end() - 1), want)
+                << format->name << " at level " << level << ": not " << format->bytes;
+            EXPECT_EQ(got.back(), 0xEE) << format->name << " at level " << level;
+        }
     }
+    zelvo_convert_force_level(zelvo_convert_supported_level());
 }
 
 TEST(RequestConverter, OtherCodesGiveNull) {

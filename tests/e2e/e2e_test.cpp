@@ -108,10 +108,12 @@ class PatternTest : public ::testing::Test {
 
   // Starts the pattern program with these settings, reads its first report and finds its
   // window by the title.
-  void open_pattern(std::map<std::string, std::string> env, const char* program = E2E_PATTERN) {
+  void open_pattern(std::map<std::string, std::string> env, const char* level = nullptr) {
     env["DISPLAY"] = fX->name();
-    fProgram = std::make_unique<Process>(std::vector<std::string>{program}, env);
-    ASSERT_TRUE(fProgram->started()) << "cannot run " << program;
+    std::vector<std::string> command = {E2E_PATTERN};
+    if (level) command.push_back(level);
+    fProgram = std::make_unique<Process>(command, env);
+    ASSERT_TRUE(fProgram->started()) << "cannot run " << E2E_PATTERN;
     const std::optional<std::string> open =
         fProgram->wait_line([](const std::string& l) { return starts_with(l, "open "); });
     ASSERT_TRUE(open) << "the program reported no window; stderr:\n" << fProgram->error_output();
@@ -259,19 +261,20 @@ const FormatCase kFormatCases[] = {
 
 void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
-// The pattern program, and its twin with the converters forced to the MMX routines.
+// The pattern program at its highest converter level, and with the converters forced to the
+// MMX routines where faster ones exist.
 struct Program {
   const char* suffix;
-  const char* path;
+  const char* level;  // the program's argument
 };
 const Program kPrograms[] = {
-    {"", E2E_PATTERN},
-#ifdef E2E_PATTERN_MMX
-    {"_mmx", E2E_PATTERN_MMX},
+    {"", nullptr},
+#ifndef E2E_PORTABLE
+    {"_mmx", "mmx"},
 #endif
 };
 
-void PrintTo(const Program& p, std::ostream* out) { *out << p.path; }
+void PrintTo(const Program& p, std::ostream* out) { *out << E2E_PATTERN << (p.level ? " " : "") << (p.level ? p.level : ""); }
 
 class ScreenFormat : public PatternTest,
                      public ::testing::WithParamInterface<std::tuple<FormatCase, Program>> {};
@@ -281,7 +284,7 @@ TEST_P(ScreenFormat, ShowsThePatternInACentredWindowAndClosesWithStatusZero) {
   ASSERT_NO_FATAL_FAILURE(start_x(c.depth));
   std::map<std::string, std::string> env;
   if (c.setting) env = {{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", c.setting}};
-  ASSERT_NO_FATAL_FAILURE(open_pattern(env, std::get<1>(GetParam()).path));
+  ASSERT_NO_FATAL_FAILURE(open_pattern(env, std::get<1>(GetParam()).level));
   EXPECT_EQ(fDisplayName, "sdl");
   EXPECT_EQ(fFormat, c.format);
   EXPECT_EQ(fScreenWidth, kScreenWidth);  // the desktop's size

@@ -5,13 +5,17 @@
 //   key_down|key_up <raw key> <bytes> <modifiers> [repeat]       (hex; bytes "-" for none)
 //   press|release <x> <y> <button> <buttons> <clicks>            (picture pixels)
 //   move <x> <y> <buttons>, wheel <dx> <dy>, focus <0 or 1>
-// Exit status 1 when the window cannot be opened.
+// Exit status 1 when the window cannot be opened. The argument "mmx" forces the converters to
+// the MMX routines first.
 #include "pattern.h"
 
 #include <standin/Control.h>
 #include <zelvo.h>
 
+#include "convert_routines.h"
+
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,7 +79,8 @@ void report_event(const zelvo_event& e) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "mmx") == 0) zelvo_convert_force_level(ZELVO_LEVEL_MMX);
   if (zelvo_open(kPatternTitle, kPatternWidth, kPatternHeight) == 0) return 1;
   const standin::ScreenSettings screen = standin::screen();
   std::printf("open %s %d %d %x\n", standin::display_name().c_str(), static_cast<int>(screen.width),

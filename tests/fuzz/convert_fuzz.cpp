@@ -25,6 +25,19 @@ struct Routine {
 };
 
 const Routine kRoutines[] = {
+    {Layout::Copy32, portable_memcpy, nullptr, true, ZELVO_LEVEL_PORTABLE},
+    {Layout::Copy32, portable_convert_32_to_32_rgb888, nullptr, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Rgb32Big, portable_convert_32_to_32_rgb888_be, nullptr, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Bgr32, portable_convert_32_to_32_bgr888, nullptr, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Rgb24, portable_convert_32_to_24_rgb888, nullptr, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Bgr24, portable_convert_32_to_24_bgr888, nullptr, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Rgb565, portable_convert_32_to_16_rgb565, nullptr, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Rgb565Big, portable_convert_32_to_16_rgb565_be, nullptr, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Bgr565, portable_convert_32_to_16_bgr565, nullptr, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Rgb555, portable_convert_32_to_16_rgb555, nullptr, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Rgb555Big, portable_convert_32_to_16_rgb555_be, nullptr, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Bgr555, portable_convert_32_to_16_bgr555, nullptr, false, ZELVO_LEVEL_PORTABLE},
+#ifndef ZELVO_CONVERT_PORTABLE
     {Layout::Copy32, mmx_memcpy, nullptr, true, ZELVO_LEVEL_MMX},
     {Layout::Rgb24, mmx_convert_32_to_24_rgb888, nullptr, false, ZELVO_LEVEL_MMX},
     {Layout::Rgb565, mmx_convert_32_to_16_rgb565, nullptr, false, ZELVO_LEVEL_MMX},
@@ -34,9 +47,6 @@ const Routine kRoutines[] = {
     {Layout::Rgb32Big, mmx_convert_32_to_32_rgb888_be, nullptr, false, ZELVO_LEVEL_MMX},
     {Layout::Rgb565Big, mmx_convert_32_to_16_rgb565_be, nullptr, false, ZELVO_LEVEL_MMX},
     {Layout::Rgb555Big, mmx_convert_32_to_16_rgb555_be, nullptr, false, ZELVO_LEVEL_MMX},
-#ifdef ZELVO_CONVERT_PORTABLE
-    {Layout::Copy32, portable_convert_32_to_32_rgb888, nullptr, false, ZELVO_LEVEL_MMX},
-#else
     {Layout::Copy32, sse2_memcpy, nullptr, true, ZELVO_LEVEL_SSE2},
     {Layout::Rgb24, sse2_convert_32_to_24_rgb888, nullptr, false, ZELVO_LEVEL_SSE2},
     {Layout::Rgb565, sse2_convert_32_to_16_rgb565, nullptr, false, ZELVO_LEVEL_SSE2},
@@ -62,17 +72,17 @@ const Routine kRoutines[] = {
     {Layout::Rgb565Big, avx2_convert_32_to_16_rgb565_be, nullptr, false, ZELVO_LEVEL_AVX2},
     {Layout::Rgb555Big, avx2_convert_32_to_16_rgb555_be, nullptr, false, ZELVO_LEVEL_AVX2},
 #endif
-    {Layout::Copy32, nullptr, zelvo_convert_32_to_32_rgb888, false, ZELVO_LEVEL_MMX},
-    {Layout::Bgr32, nullptr, zelvo_convert_32_to_32_bgr888, false, ZELVO_LEVEL_MMX},
-    {Layout::Rgb24, nullptr, zelvo_convert_32_to_24_rgb888, false, ZELVO_LEVEL_MMX},
-    {Layout::Bgr24, nullptr, zelvo_convert_32_to_24_bgr888, false, ZELVO_LEVEL_MMX},
-    {Layout::Rgb565, nullptr, zelvo_convert_32_to_16_rgb565, false, ZELVO_LEVEL_MMX},
-    {Layout::Bgr565, nullptr, zelvo_convert_32_to_16_bgr565, false, ZELVO_LEVEL_MMX},
-    {Layout::Rgb555, nullptr, zelvo_convert_32_to_16_rgb555, false, ZELVO_LEVEL_MMX},
-    {Layout::Bgr555, nullptr, zelvo_convert_32_to_16_bgr555, false, ZELVO_LEVEL_MMX},
-    {Layout::Rgb32Big, nullptr, zelvo_convert_32_to_32_rgb888_be, false, ZELVO_LEVEL_MMX},
-    {Layout::Rgb565Big, nullptr, zelvo_convert_32_to_16_rgb565_be, false, ZELVO_LEVEL_MMX},
-    {Layout::Rgb555Big, nullptr, zelvo_convert_32_to_16_rgb555_be, false, ZELVO_LEVEL_MMX},
+    {Layout::Copy32, nullptr, zelvo_convert_32_to_32_rgb888, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Bgr32, nullptr, zelvo_convert_32_to_32_bgr888, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Rgb24, nullptr, zelvo_convert_32_to_24_rgb888, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Bgr24, nullptr, zelvo_convert_32_to_24_bgr888, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Rgb565, nullptr, zelvo_convert_32_to_16_rgb565, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Bgr565, nullptr, zelvo_convert_32_to_16_bgr565, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Rgb555, nullptr, zelvo_convert_32_to_16_rgb555, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Bgr555, nullptr, zelvo_convert_32_to_16_bgr555, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Rgb32Big, nullptr, zelvo_convert_32_to_32_rgb888_be, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Rgb565Big, nullptr, zelvo_convert_32_to_16_rgb565_be, false, ZELVO_LEVEL_PORTABLE},
+    {Layout::Rgb555Big, nullptr, zelvo_convert_32_to_16_rgb555_be, false, ZELVO_LEVEL_PORTABLE},
 };
 
 }  // namespace

@@ -54,6 +54,10 @@ read -ra flags <<<"$(pkg-config --static --cflags --libs zelvo)"
 "$cc" -std=c99 -Wall -Werror "$here/consumer.c" -o "$work/pc_static" "${flags[@]}"
 check_libzelvo "$work/pc_static" none
 run "$work/pc_static"
+# A program with functions named like the library's internal routines links the archive and
+# still gets the library's converters.
+"$cc" -std=c99 -Wall -Werror "$here/own_names.c" -o "$work/own_names" "${flags[@]}"
+env -u LD_LIBRARY_PATH "$work/own_names" || fail "own_names ended with status $?"
 
 # find_package, shared and static.
 mkdir "$work/project"
@@ -66,4 +70,4 @@ check_libzelvo "$work/project/build/consumer_shared" "$libdir"
 check_libzelvo "$work/project/build/consumer_static" none
 run "$work/project/build/consumer_shared"
 run "$work/project/build/consumer_static"
-echo "consumer: pkg-config shared and static, find_package shared and static: all ran"
+echo "consumer: pkg-config shared and static, own names beside the archive, find_package shared and static: all ran"

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "frame_model.h"
+#include "levels.h"
 
 namespace {
 
@@ -490,12 +491,16 @@ void watch(uint64_t seed, Progress progress, Where where) {
   }
 }
 
-class Stress : public ::testing::Test {
+// Each phase at every level of frame_test_levels(), forced before the child starts.
+class Stress : public ::testing::TestWithParam<int32_t> {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(zelvo_convert_force_level(GetParam()), GetParam());
+  }
 };
 
-TEST_F(Stress, Lockstep) {
+TEST_P(Stress, Lockstep) {
   const uint64_t seed = run_seed();
   printf("stress lockstep: seed %" PRIu64 " (ZELVO_STRESS_SEED=%" PRIu64 " repeats it)\n", seed,
          seed);
@@ -503,12 +508,15 @@ TEST_F(Stress, Lockstep) {
   EXPECT_EXIT(run_lockstep(seed), ::testing::ExitedWithCode(0), "") << "seed " << seed;
 }
 
-TEST_F(Stress, Concurrent) {
+TEST_P(Stress, Concurrent) {
   const uint64_t seed = run_seed();
   printf("stress concurrent: seed %" PRIu64 " (ZELVO_STRESS_SEED=%" PRIu64 " repeats its events)\n",
          seed, seed);
   fflush(stdout);
   EXPECT_EXIT(run_concurrent(seed), ::testing::ExitedWithCode(0), "") << "seed " << seed;
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, Stress, ::testing::ValuesIn(frame_test_levels()),
+                         [](const ::testing::TestParamInfo<int32_t>& info) { return level_name(info.param); });
 
 }  // namespace

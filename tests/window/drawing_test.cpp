@@ -10,6 +10,7 @@
 
 #include "child.h"
 #include "frames.h"
+#include "levels.h"
 
 namespace {
 
@@ -43,11 +44,18 @@ void toggle_full_screen(int32 window) {
   require(standin::wait_idle(window), "the shortcut's message is handled");
 }
 
-using Drawing = ChildTest;
+// Each test at every level of frame_test_levels(), forced before the child starts.
+class Drawing : public ChildTest, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  void SetUp() override {
+    ChildTest::SetUp();
+    ASSERT_EQ(zelvo_convert_force_level(GetParam()), GetParam());
+  }
+};
 
 // In every served format each frame shows its own picture in the window's rectangle and
 // leaves every other byte of the frame buffer, row padding included, as the server put it.
-TEST_F(Drawing, ConvertsEachFrameIntoTheScreensFormat) {
+TEST_P(Drawing, ConvertsEachFrameIntoTheScreensFormat) {
   for (const color_space format : served_formats()) {
     SCOPED_TRACE(format_name(format));
     EXPECT_CHILD_EXITS_CLEANLY({
@@ -64,7 +72,7 @@ TEST_F(Drawing, ConvertsEachFrameIntoTheScreensFormat) {
 }
 
 // Only the visible rectangles are drawn, each from the part of the picture under it.
-TEST_F(Drawing, DrawsOnlyTheVisibleRectangles) {
+TEST_P(Drawing, DrawsOnlyTheVisibleRectangles) {
   struct Case {
     const char* name;
     color_space format;
@@ -106,7 +114,7 @@ TEST_F(Drawing, DrawsOnlyTheVisibleRectangles) {
 
 // Nothing is drawn while the connection is stopped (a modify after a stop does not restart
 // it) or while the last notice gave no rectangles, in either mode.
-TEST_F(Drawing, DrawsNothingWithoutAConnectionOrRectangles) {
+TEST_P(Drawing, DrawsNothingWithoutAConnectionOrRectangles) {
   EXPECT_CHILD_EXITS_CLEANLY({
     const int32 window = open_window(screen_of(640, 480));
     standin::Notice notice = standin::current_notice(window);
@@ -143,7 +151,7 @@ TEST_F(Drawing, DrawsNothingWithoutAConnectionOrRectangles) {
 
 // The screen's pixel format changes under the window, while frames flow and between frames;
 // each frame after a change is in the new layout, and an unserved format draws nothing.
-TEST_F(Drawing, FollowsChangesOfThePixelFormat) {
+TEST_P(Drawing, FollowsChangesOfThePixelFormat) {
   EXPECT_CHILD_EXITS_CLEANLY({
     const int32 window = open_window(screen_of(640, 480));
     const std::vector<uint32_t> picture = make_picture(320, 200);
@@ -176,7 +184,7 @@ TEST_F(Drawing, FollowsChangesOfThePixelFormat) {
 
 // Command+F: the picture centred on the screen (its middle when it is larger), the window
 // not drawn outside the frame buffer; Command+F again: back in the window.
-TEST_F(Drawing, TogglesFullScreen) {
+TEST_P(Drawing, TogglesFullScreen) {
   struct Case {
     int32 screenWidth, screenHeight, width, height;
     color_space format;
@@ -224,7 +232,7 @@ TEST_F(Drawing, TogglesFullScreen) {
 
 // A window moved and drawn, then switched into full screen: every pixel outside the
 // centred picture is black, where the window stood too.
-TEST_F(Drawing, LeavesNothingOfTheWindowAfterASwitchIntoFullScreen) {
+TEST_P(Drawing, LeavesNothingOfTheWindowAfterASwitchIntoFullScreen) {
   EXPECT_CHILD_EXITS_CLEANLY({
     const int32 window = open_window(screen_of(640, 480));
     standin::move_window(window, 7, 300);
@@ -243,7 +251,7 @@ TEST_F(Drawing, LeavesNothingOfTheWindowAfterASwitchIntoFullScreen) {
 // The one-time clear after a switch into full screen, seen in a frame buffer of the test's
 // own (the server paints the screen black, which hides it): the whole screen is zeroed in
 // the first frame only, and nothing outside the buffer's rows is touched.
-TEST_F(Drawing, ClearsOnceAfterASwitchIntoFullScreen) {
+TEST_P(Drawing, ClearsOnceAfterASwitchIntoFullScreen) {
   EXPECT_CHILD_EXITS_CLEANLY({
     const int32 window = open_window(screen_of(640, 480));
     toggle_full_screen(window);
@@ -281,5 +289,8 @@ TEST_F(Drawing, ClearsOnceAfterASwitchIntoFullScreen) {
     zelvo_close();
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, Drawing, ::testing::ValuesIn(frame_test_levels()),
+                         [](const ::testing::TestParamInfo<int32_t>& info) { return level_name(info.param); });
 
 }  // namespace
