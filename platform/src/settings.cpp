@@ -1,3 +1,4 @@
+// Reading the stand-in's settings from the environment.
 #include "settings.h"
 
 #include "display.h"
