@@ -54,5 +54,7 @@ class BMessage {
   };
   status_t Add(const char* name, type_code type, const void* data, size_t size);
   status_t Find(const char* name, type_code type, int32 index, const std::string** value) const;
+  // Copies a value of `size` bytes out, where `value` is not null.
+  status_t FindFixed(const char* name, type_code type, int32 index, void* value, size_t size) const;
   std::vector<Field> fFields;
 };

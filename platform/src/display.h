@@ -33,11 +33,27 @@ class Display {
   virtual void park() {}
 };
 
-std::unique_ptr<Display> make_headless_display(Server& server, int32 rate_hz);
+// One kind of display, as an entry of the table of displays.
+struct DisplayEntry {
+  const char* name;  // as ZELVO_DISPLAY names it
+  bool automatic;    // tried when ZELVO_DISPLAY names no display
+  // Whether this build can open the display; false with the reason otherwise.
+  bool (*available)(std::string& why);
+  // Opens the display. Where settings leave the screen's size or format open, the display
+  // fills them in. Returns null with the reason on failure.
+  std::unique_ptr<Display> (*create)(Server& server, Settings& settings, std::string& error);
+};
 
-// Opens the real display. Where settings leave the screen's size or format open, the
-// display fills them in from the desktop. Returns null with the reason on failure.
-std::unique_ptr<Display> make_sdl_display(Server& server, Settings& settings, std::string& error);
-bool sdl_display_available();
+// Each display's entry, defined in its own file.
+extern const DisplayEntry kHeadlessDisplay;
+extern const DisplayEntry kSdlDisplay;
+
+// The entry of that name; null when there is none.
+const DisplayEntry* find_display(const std::string& name);
+// The names of the displays, as a list for a message: "a, b or c".
+std::string display_names();
+// Opens the display the settings name, or the first automatic one that opens. On failure
+// returns null with the one line that says why.
+std::unique_ptr<Display> open_display(Server& server, Settings& settings, std::string& error);
 
 }  // namespace standin

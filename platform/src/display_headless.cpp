@@ -43,8 +43,10 @@ class HeadlessDisplay : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> make_headless_display(Server& server, int32 rate_hz) {
-  return std::make_unique<HeadlessDisplay>(server, rate_hz);
-}
+const DisplayEntry kHeadlessDisplay = {
+    "headless", false, [](std::string&) { return true; },
+    [](Server& server, Settings& settings, std::string&) -> std::unique_ptr<Display> {
+      return std::make_unique<HeadlessDisplay>(server, settings.screen.rate_hz);
+    }};
 
 }  // namespace standin

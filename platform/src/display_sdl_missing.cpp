@@ -1,13 +1,14 @@
-// Built where SDL2 is not found: only the headless display exists.
+// Built where SDL2 is not found: the sdl display's entry, never available.
 #include "display.h"
 
 namespace standin {
 
-bool sdl_display_available() { return false; }
-
-std::unique_ptr<Display> make_sdl_display(Server&, Settings&, std::string& error) {
-  error = "this build has no sdl display";
-  return nullptr;
-}
+const DisplayEntry kSdlDisplay = {
+    "sdl", true,
+    [](std::string& why) {
+      why = "this build has no sdl display";
+      return false;
+    },
+    [](Server&, Settings&, std::string&) -> std::unique_ptr<Display> { return nullptr; }};
 
 }  // namespace standin

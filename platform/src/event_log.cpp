@@ -1,3 +1,4 @@
+// The server's event log: a bounded ring of the latest events, with a count of those dropped.
 #include "event_log.h"
 
 namespace standin {

@@ -1,3 +1,4 @@
+// The frame buffer's memory: padded rows between guard pages.
 #include "framebuffer.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// Input messages, and their dispatch on a window's message thread to the view that gets them.
 #include "input.h"
 
 #include "server.h"

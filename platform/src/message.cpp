@@ -3,16 +3,6 @@
 
 #include <cstring>
 
-namespace {
-
-template <typename T>
-status_t copy_out(status_t status, const std::string* bytes, T* value) {
-  if (status == B_OK && value != nullptr) std::memcpy(value, bytes->data(), sizeof(T));
-  return status;
-}
-
-}  // namespace
-
 status_t BMessage::Add(const char* name, type_code type, const void* data, size_t size) {
   if (name == nullptr || data == nullptr) return B_BAD_VALUE;
   std::string value(static_cast<const char*>(data), size);
@@ -36,6 +26,13 @@ status_t BMessage::Find(const char* name, type_code type, int32 index, const std
     return B_OK;
   }
   return B_NAME_NOT_FOUND;
+}
+
+status_t BMessage::FindFixed(const char* name, type_code type, int32 index, void* value, size_t size) const {
+  const std::string* bytes = nullptr;
+  const status_t status = Find(name, type, index, &bytes);
+  if (status == B_OK && value != nullptr) std::memcpy(value, bytes->data(), size);
+  return status;
 }
 
 status_t BMessage::AddBool(const char* name, bool value) {
@@ -65,27 +62,16 @@ status_t BMessage::FindBool(const char* name, int32 index, bool* value) const {
 }
 
 status_t BMessage::FindInt8(const char* name, int32 index, int8* value) const {
-  const std::string* bytes = nullptr;
-  const status_t status = Find(name, B_INT8_TYPE, index, &bytes);
-  return copy_out(status, bytes, value);
+  return FindFixed(name, B_INT8_TYPE, index, value, sizeof *value);
 }
-
 status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const {
-  const std::string* bytes = nullptr;
-  const status_t status = Find(name, B_INT32_TYPE, index, &bytes);
-  return copy_out(status, bytes, value);
+  return FindFixed(name, B_INT32_TYPE, index, value, sizeof *value);
 }
-
 status_t BMessage::FindInt64(const char* name, int32 index, int64* value) const {
-  const std::string* bytes = nullptr;
-  const status_t status = Find(name, B_INT64_TYPE, index, &bytes);
-  return copy_out(status, bytes, value);
+  return FindFixed(name, B_INT64_TYPE, index, value, sizeof *value);
 }
-
 status_t BMessage::FindFloat(const char* name, int32 index, float* value) const {
-  const std::string* bytes = nullptr;
-  const status_t status = Find(name, B_FLOAT_TYPE, index, &bytes);
-  return copy_out(status, bytes, value);
+  return FindFixed(name, B_FLOAT_TYPE, index, value, sizeof *value);
 }
 
 status_t BMessage::FindString(const char* name, int32 index, const char** string) const {

@@ -1,3 +1,4 @@
+// Which part of the screen each layer of the stacking order shows.
 #include "ownership.h"
 
 namespace standin {

@@ -1,3 +1,4 @@
+// The one table of the screen formats' pixel layouts, and pixels encoded and decoded from it.
 #include "pixels.h"
 
 #include <iterator>

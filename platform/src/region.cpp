@@ -1,3 +1,5 @@
+// The rectangle and region helpers of the stand-in: intersection, emptiness, subtraction and
+// the canonical band order.
 #include "region.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// Regions as lists of disjoint inclusive rectangles in a canonical band order.
+// Regions as lists of disjoint inclusive rectangles in a canonical band order, and the
+// rectangle helpers every part of the stand-in uses.
 #pragma once
 
 #include <Rect.h>

@@ -1,3 +1,4 @@
+// The platform's rules as the stand-in reports them, and the failures tests provoke.
 #include "rules.h"
 
 #include <atomic>

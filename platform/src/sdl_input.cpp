@@ -1,3 +1,4 @@
+// The host's keyboard and mouse as the platform's input messages; the raw key table.
 #include "sdl_input.h"
 
 #include "input.h"

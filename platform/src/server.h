@@ -1,4 +1,9 @@
-// The in-process display server behind the kits.
+// The in-process display server behind the kits. Its member functions are defined by
+// responsibility: server.cpp (opening, the screen, the event log), server_windows.cpp (the
+// window list, covers and stacking), server_messages.cpp (queues, message threads, tasks),
+// server_handshake.cpp (direct connections, notices, the hook's deadline, screen queries),
+// server_paint.cpp (painting and copies of the screen), server_retrace.cpp (the retrace,
+// quit and snapshot).
 //
 // Locks, in the order they may be taken:
 //   a window's looper lock   held while a message is handled, and by Hide, Quit and destruction
@@ -111,6 +116,11 @@ struct DisplayView {
   std::vector<Window> windows;  // application windows, bottom to top
 };
 
+// The whole screen of `settings`.
+clipping_rect screen_rect(const ScreenSettings& settings);
+// One line on stderr.
+void say(const std::string& line);
+
 class Server {
  public:
   // The one server of the process; never destroyed, so its threads may run through exit.
@@ -200,7 +210,14 @@ class Server {
  private:
   Server();
 
-  struct Layer;  // one rectangle of the screen's stacking order
+  static constexpr int32 kDesktop = 0;  // the owner of what no window or cover shows
+
+  // One rectangle of the screen's stacking order.
+  struct Layer {
+    int32 owner;
+    clipping_rect rect;
+    WindowCore* core;  // null for a cover
+  };
   std::vector<Layer> layers_locked() const;
   Region visible_region_locked(const WindowCore& core, const std::vector<Layer>& layers) const;
   Ownership ownership_locked(const std::vector<Layer>& layers) const;
@@ -217,7 +234,6 @@ class Server {
   void paint_all_locked(const Ownership& owned);
   void publish_screen_locked();
   void run_tasks();
-  void retrace_quit();
   // A copy of the frame buffer for ZELVO_SNAPSHOT; ends the process with status 1 when there
   // is no memory for it.
   FrameBufferCopy snapshot_or_exit() const;

@@ -1,5 +1,7 @@
+// Reading the stand-in's settings from the environment.
 #include "settings.h"
 
+#include "display.h"
 #include "pixels.h"
 #include "snapshot.h"
 
@@ -126,14 +128,11 @@ bool parse_screen_setting(const char* text, ScreenSettings& settings, std::strin
 
 bool read_settings(Settings& settings, std::string& error) {
   if (const char* display = std::getenv("ZELVO_DISPLAY"); display && *display) {
-    if (token(display) == "sdl") {
-      settings.display = Settings::DisplayChoice::sdl;
-    } else if (token(display) == "headless") {
-      settings.display = Settings::DisplayChoice::headless;
-    } else {
-      error = std::string("ZELVO_DISPLAY: unknown display '") + display + "'; expected sdl or headless";
+    if (find_display(token(display)) == nullptr) {
+      error = std::string("ZELVO_DISPLAY: unknown display '") + display + "'; expected " + display_names();
       return false;
     }
+    settings.display = token(display);
   }
   if (const char* screen = std::getenv("ZELVO_SCREEN"); screen && *screen) {
     if (!parse_screen(screen, settings.screen, &settings, error)) return false;

@@ -8,8 +8,7 @@
 namespace standin {
 
 struct Settings {
-  enum class DisplayChoice { automatic, sdl, headless };
-  DisplayChoice display = DisplayChoice::automatic;
+  std::string display;  // the display ZELVO_DISPLAY names; empty: an automatic one
   ScreenSettings screen;
   bool screen_given = false;  // ZELVO_SCREEN named a size or format
   bool size_given = false;

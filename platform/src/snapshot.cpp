@@ -1,3 +1,4 @@
+// Writing the screen as a PNG picture.
 #include "snapshot.h"
 
 #include "pixels.h"

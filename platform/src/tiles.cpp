@@ -1,3 +1,4 @@
+// Splitting a picture into tiles no larger than a renderer's largest texture.
 #include "tiles.h"
 
 #include <algorithm>
