@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -54,7 +55,10 @@ TEST(Semaphore, ReleaseFromASignalHandlerWakesAWaiter) {
   struct sigaction action = {};
   action.sa_handler = [](int) { release_sem(gSignalled); };
   ASSERT_EQ(sigaction(SIGUSR1, &action, nullptr), 0);
-  std::thread waker([] { kill(getpid(), SIGUSR1); });
+  // The handler runs on the waker's own thread, while the waiter sleeps in acquire_sem (a
+  // process-wide signal might land on the waiter, where ThreadSanitizer holds the handler
+  // back until the wait ends).
+  std::thread waker([] { pthread_kill(pthread_self(), SIGUSR1); });
   EXPECT_EQ(acquire_sem(gSignalled), B_OK);
   waker.join();
   signal(SIGUSR1, SIG_DFL);
