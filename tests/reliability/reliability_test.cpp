@@ -298,7 +298,8 @@ std::vector<Row> rows() {
     table.push_back({std::string("LargerThanScreenCommandF") + l.name, [l] {
       Opened o(screen_of(161, 121, B_RGB24), l.width, l.height);
       o.command_f();
-      require(o.info().full_screen && o.observer->clear_pending(), "full screen, clear asked");
+      require(o.info().full_screen && o.observer->switched_to_full_screen(),
+              "full screen by Command+F");
       o.frame(true, "first full-screen frame");
       o.frame(true, "second full-screen frame");
       o.close(true, true);
@@ -342,9 +343,10 @@ std::vector<Row> rows() {
   }});
 
   table.push_back({"WithoutWindowMode", [] {
-    // Full screen from the start, no clear; Command+F is consumed and changes nothing.
+    // Full screen from the start, no switch; Command+F is consumed and changes nothing.
     Opened o(screen_of(200, 150, B_RGB16_BIG, false), 97, 61);
-    require(o.info().full_screen && !o.observer->clear_pending(), "full screen, no clear");
+    require(o.info().full_screen && !o.observer->switched_to_full_screen(),
+            "full screen without a switch");
     o.frame(true, "first frame");
     o.command_f();
     for (const standin::Event& e : standin::events())

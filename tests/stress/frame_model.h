@@ -211,16 +211,30 @@ struct Frame {
   int32 screen_height;
 };
 
+// What the screen shows at (x, y) in full screen: the picture centred on the screen, its
+// top left corner at ((screen - picture) / 2) rounded toward zero, so that a picture larger
+// than the screen shows its middle; black all around it. Writes the pixel's bytes to `out`
+// and returns whether (x, y) is on the picture.
+inline bool full_screen_pixel(const Frame& frame, Layout layout, int32 x, int32 y, uint8* out) {
+  const int32 column = x - (frame.screen_width - frame.width) / 2;
+  const int32 row = y - (frame.screen_height - frame.height) / 2;
+  if (column < 0 || column >= frame.width || row < 0 || row >= frame.height) {
+    memset(out, 0, layoutBytes(layout));
+    return false;
+  }
+  referencePixel(layout, frame.picture[size_t(row) * size_t(frame.width) + size_t(column)], out);
+  return true;
+}
+
 // Applies to `buffer` what the window draws for `frame` under `record`: in window mode each
-// visible rectangle's part of the picture; in full screen the one-time clear of the whole
-// window bounds, that is the screen (when `clear_pending`, which it lowers), and the picture
-// centred on the screen, cut to the window bounds. Returns whether anything
-// was drawn.
+// visible rectangle's part of the picture; in full screen what the screen shows within the
+// window bounds, that is the screen: all of it when `clear_pending` (the first frame after
+// a switch into full screen, which lowers it), else the picture's pixels only, the rest
+// left as it was. Returns whether anything was drawn.
 inline bool draw(const Record& record, const Frame& frame, bool& clear_pending, Buffer& buffer) {
   const std::optional<Layout> layout = layout_of(record.format);
   if (!record.connected || !layout || record.clips.empty())
     return false;
-  const uint32 bpp = layoutBytes(*layout);
   if (!frame.full_screen) {
     for (const clipping_rect& r : record.clips) {
       for (int32 y = r.top; y <= r.bottom; y++) {
@@ -233,22 +247,14 @@ inline bool draw(const Record& record, const Frame& frame, bool& clear_pending, 
     }
     return true;
   }
-  if (clear_pending) {
-    for (int32 y = record.bounds.top; y <= record.bounds.bottom; y++)
-      for (int32 x = record.bounds.left; x <= record.bounds.right; x++)
-        memset(buffer.pixel(x, y), 0, bpp);
-    clear_pending = false;
-  }
-  const int32 top = (frame.screen_height - frame.height) / 2;
-  const int32 left = (frame.screen_width - frame.width) / 2;
-  const clipping_rect shown =
-      intersect({left, top, left + frame.width - 1, top + frame.height - 1}, record.bounds);
-  for (int32 y = shown.top; y <= shown.bottom; y++) {
-    for (int32 x = shown.left; x <= shown.right; x++) {
-      const size_t source = size_t(y - top) * size_t(frame.width) + size_t(x - left);
-      referencePixel(*layout, frame.picture[source], buffer.pixel(x, y));
+  uint8 shown[4];
+  for (int32 y = record.bounds.top; y <= record.bounds.bottom; y++) {
+    for (int32 x = record.bounds.left; x <= record.bounds.right; x++) {
+      if (full_screen_pixel(frame, *layout, x, y, shown) || clear_pending)
+        memcpy(buffer.pixel(x, y), shown, layoutBytes(*layout));
     }
   }
+  clear_pending = false;
   return true;
 }
 
@@ -368,7 +374,11 @@ class Observer {
     const Buffer painted = Buffer::of(standin::read_painted());
     Buffer expected = before;
     const Frame frame{picture, width, height, info->full_screen, screen.width, screen.height};
-    const bool draws = draw(fRecord, frame, fClearPending, expected);
+    // The server paints what it gives the window in the window's colour, black, and the
+    // window clears the screen once on entering full screen: so every frame drawn in full
+    // screen leaves the whole screen showing the picture on black, however it got there.
+    bool whole_screen = true;
+    const bool draws = draw(fRecord, frame, whole_screen, expected);
     if (drawn != nullptr)
       *drawn = draws;
     return compare(after, Spans(after.width, after.height, info->region), expected, painted);
@@ -378,26 +388,26 @@ class Observer {
     fold();
     return fRecord;
   }
-  bool clear_pending() {
+  // Whether Command+F has switched the window into full screen since the observer began.
+  bool switched_to_full_screen() {
     fold();
-    return fClearPending;
+    return fSwitched;
   }
 
  private:
-  // The notices and mode switches since the last call. Only Command+F switches into full
-  // screen, and each such switch asks for the one-time clear.
+  // The notices and mode switches since the last call.
   void fold() {
     const std::vector<standin::Event> log = standin::events();
     standin::clear_events();
     fRecord.apply(log, fWindow);
     for (const standin::Event& e : log)
       if (e.kind == standin::Event::mode_switch && e.window == fWindow && e.code == 1)
-        fClearPending = true;
+        fSwitched = true;
   }
 
   int32 fWindow;
   Record fRecord;
-  bool fClearPending = false;
+  bool fSwitched = false;
 };
 
 // Registers a check that runs when the teardown calls exit: the window was hidden exactly
