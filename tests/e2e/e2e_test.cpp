@@ -417,7 +417,11 @@ TEST_F(PatternTest, FullScreenOnlyScreenShowsThePictureFullScreenFromTheStart) {
   ASSERT_NO_FATAL_FAILURE(start_x());
   ASSERT_NO_FATAL_FAILURE(
       open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "400x300,rgb16,fullscreen-only"}}));
-  EXPECT_TRUE(wait_mode(true).full_screen);
+  // The first report, made after the first frame, is already of the whole screen.
+  const std::optional<std::string> first =
+      fProgram->wait_line([](const std::string& l) { return starts_with(l, "window "); });
+  ASSERT_TRUE(first) << "the window was not reported; stderr:\n" << fProgram->error_output();
+  EXPECT_EQ(*first, "window 0 0 399 299 1");
   expect_full_screen_picture({5, 6, 5}, 2);
   close_window();
 }

@@ -1,5 +1,9 @@
 #include "process.h"
 
+#include "rules.h"
+
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,7 +35,8 @@ int remaining_ms(Clock::time_point deadline) {
 
 }  // namespace
 
-Process::Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+Process::Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
+    : fProgram(argv.at(0)) {
   std::vector<std::string> entries;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -70,6 +75,9 @@ Process::~Process() {
   if (fPid > 0 && !fStatus && fSignal == 0) {
     kill(fPid, SIGKILL);
     waitpid(fPid, nullptr, 0);
+  }
+  if (fPid > 0) {
+    EXPECT_EQ(rules::reports_in(error_output()), "") << fProgram << " broke a platform rule";
   }
   if (fOut >= 0) close(fOut);
   if (!fErrorPath.empty()) unlink(fErrorPath.c_str());

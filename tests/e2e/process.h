@@ -1,5 +1,6 @@
 // A program run by a test: its environment is the test's without the display settings,
-// plus the ones given; its stdout is read line by line, its stderr kept for the report.
+// plus the ones given; its stdout is read line by line, its stderr kept for the report. A
+// platform rule that the program broke (the stand-in says so on its stderr) fails the test.
 #pragma once
 
 #include <sys/types.h>
@@ -18,7 +19,7 @@ class Process {
   // Starts `argv[0]` (searched in PATH). `env` adds to or replaces the test's environment;
   // DISPLAY, WAYLAND_DISPLAY, the ZELVO_ settings and SDL's own are removed first.
   Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
-  ~Process();  // kills the program if it still runs
+  ~Process();  // kills the program if it still runs, then checks its stderr for broken rules
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
@@ -42,6 +43,7 @@ class Process {
  private:
   bool read_some(int timeout_ms);
 
+  std::string fProgram;
   pid_t fPid = -1;
   int fOut = -1;
   std::string fPending;  // stdout not yet split into lines

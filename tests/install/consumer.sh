@@ -11,16 +11,22 @@ cc=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$here/../support/rules.sh"
 
 fail() {
   echo "consumer: $*" >&2
   exit 1
 }
 
-# Runs a consumer program on the headless screen until ZELVO_QUIT_AFTER closes its window.
+# Runs a program on the headless screen (a consumer until ZELVO_QUIT_AFTER closes its
+# window); it must end with status 0 and break no platform rule.
 run() {
-  env -u LD_LIBRARY_PATH ZELVO_DISPLAY=headless ZELVO_SCREEN=160x120,rgb16,1000hz ZELVO_QUIT_AFTER=5 "$1" ||
-    fail "$1 ended with status $?"
+  local status=0
+  env -u LD_LIBRARY_PATH ZELVO_DISPLAY=headless ZELVO_SCREEN=160x120,rgb16,1000hz ZELVO_QUIT_AFTER=5 "$1" \
+    2>"$work/errors" || status=$?
+  cat "$work/errors" >&2
+  [ "$status" -eq 0 ] || fail "$1 ended with status $status"
+  no_rule_broken "$1" "$work/errors"
 }
 
 # The program must load libzelvo from the prefix, or not at all (static).
@@ -57,7 +63,7 @@ run "$work/pc_static"
 # A program with functions named like the library's internal routines links the archive and
 # still gets the library's converters.
 "$cc" -std=c99 -Wall -Werror "$here/own_names.c" -o "$work/own_names" "${flags[@]}"
-env -u LD_LIBRARY_PATH "$work/own_names" || fail "own_names ended with status $?"
+run "$work/own_names"
 
 # find_package, shared and static.
 mkdir "$work/project"

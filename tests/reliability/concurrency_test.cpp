@@ -16,7 +16,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +51,24 @@ void prepare() {
 const std::vector<uint32_t>& picture() {
   static const std::vector<uint32_t> p(size_t(kWidth) * kHeight, 0x00406080);
   return p;
+}
+
+// Whether the one window's content area on the screen (B_RGB32, the window wholly on it)
+// shows the picture: blue, green, red and the picture's byte 3 in each pixel.
+bool screen_shows_picture() {
+  const std::vector<int32> windows = standin::app_windows();
+  if (windows.size() != 1)
+    return false;
+  const std::optional<standin::WindowInfo> info = standin::window_info(windows[0]);
+  const standin::FrameBufferCopy fb = standin::read_frame_buffer();
+  if (!info || fb.format != B_RGB32)
+    return false;
+  const uint8 pixel[4] = {0x80, 0x60, 0x40, 0x00};
+  for (int32 y = info->frame.top; y <= info->frame.bottom; y++)
+    for (int32 x = info->frame.left; x <= info->frame.right; x++)
+      if (memcmp(&fb.bytes[size_t(y) * fb.bytes_per_row + size_t(x) * 4], pixel, 4) != 0)
+        return false;
+  return true;
 }
 
 // Starts `count` threads that run `body(i)` once all are ready.
@@ -95,15 +115,13 @@ const std::vector<Scenario>& scenarios() {
        [] {
          // zelvo_update returns 0 until the window is open, and never touches a half-built one.
          prepare();
-         std::atomic<bool> shown(false);
-         std::thread updater([&] {
+         std::thread updater([] {
            while (zelvo_update(picture().data()) != 1)
              ;
-           shown = true;
          });
          require(zelvo_open("update during open", kWidth, kHeight) == 1, "zelvo_open returns 1");
          updater.join();
-         require(shown, "a frame was shown once the window was open");
+         require(screen_shows_picture(), "the frame of the first zelvo_update to return 1 is on the screen");
          zelvo_close();
        }},
       {"CloseClose",

@@ -9,6 +9,7 @@ script=$1
 program=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$(cd "$(dirname "$0")" && pwd)/../support/rules.sh"
 
 fail() {
   echo "no_display: $*" >&2
@@ -25,11 +26,13 @@ without_display() {
 status=0
 out=$(without_display "$script" "$program" 2>"$work/errors") || status=$?
 [ "$status" -eq 0 ] || fail "ended with status $status: $(cat "$work/errors")"
+no_rule_broken "the sample" "$work/errors"
 grep -q '^no display can be opened (.*ZELVO_DISPLAY=headless' "$work/errors" || fail "no reason given: $(cat "$work/errors")"
 [[ $out == *"$work/noise.png" ]] || fail "the PNG's path is not printed: $out"
 [ "$(head -c 8 "$work/noise.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG at $work/noise.png"
 
 status=0
-without_display ZELVO_DISPLAY=sdl "$script" "$program" >/dev/null 2>&1 || status=$?
+without_display ZELVO_DISPLAY=sdl "$script" "$program" >/dev/null 2>"$work/errors" || status=$?
 [ "$status" -eq 1 ] || fail "ZELVO_DISPLAY=sdl without a display ended with status $status"
+no_rule_broken "the sample on ZELVO_DISPLAY=sdl" "$work/errors"
 echo "no_display: ran headless and left $work/noise.png; an explicit sdl display failed"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,17 +12,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "rules.h"
+
 extern char** environ;
 
 namespace {
 
+std::string temporary_path(const char* name, const char* suffix) {
+  const char* dir = getenv("TMPDIR");
+  return std::string(dir != nullptr ? dir : "/tmp") + "/" + name + "-" +
+         std::to_string(getpid()) + suffix;
+}
+
 // Runs the sample with these settings over the test's environment; returns its exit
-// status, or -1 when it did not exit normally.
+// status, or -1 when it did not exit normally. Its stderr is passed on, and a platform rule
+// it broke fails the test.
 int run_sample(const std::map<std::string, std::string>& settings) {
   std::vector<std::string> entries;
   for (char** e = environ; *e != nullptr; e++) {
@@ -38,19 +50,23 @@ int run_sample(const std::map<std::string, std::string>& settings) {
 
   char program[] = ZELVO_NOISE_PROGRAM;
   char* argv[] = {program, nullptr};
+  const std::string errorPath = temporary_path("zelvo-noise-stderr", ".txt");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
-  if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) != 0)
-    return -1;
+  const bool spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-    return -1;
-  return WEXITSTATUS(status);
-}
+  const bool exited = spawned && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
 
-std::string temporary_path(const char* name) {
-  const char* dir = getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp") + "/" + name + "-" +
-         std::to_string(getpid()) + ".png";
+  std::ifstream in(errorPath);
+  const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  remove(errorPath.c_str());
+  fputs(errors.c_str(), stderr);
+  EXPECT_EQ(rules::reports_in(errors), "") << "the sample broke a platform rule";
+  return exited ? WEXITSTATUS(status) : -1;
 }
 
 struct Snapshot {
@@ -81,7 +97,7 @@ TEST(NoiseSample, ShowsGreyNoiseWhereItsWindowStands) {
   for (const char* format :
        {"rgb32", "rgb32_big", "rgb24", "rgb24_big", "rgb16", "rgb16_big", "rgb15", "rgb15_big"}) {
     SCOPED_TRACE(format);
-    const std::string snapshot = temporary_path("zelvo-noise");
+    const std::string snapshot = temporary_path("zelvo-noise", ".png");
     remove(snapshot.c_str());
     ASSERT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"},
                           {"ZELVO_SCREEN", std::string("640x480,") + format + ",60hz"},
