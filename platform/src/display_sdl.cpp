@@ -3,6 +3,8 @@
 // The table's entry for the sdl display.
 #include "display_sdl.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -83,6 +85,14 @@ void SdlDisplay::end_unless_parked(int status, void* display) {
 }
 
 void SdlDisplay::main(Settings& settings) {
+  // When the window system kills this client, a write to the closed connection must fail
+  // instead of ending the process by SIGPIPE: Xlib then calls connection_lost, and the
+  // window closes as after its user's request. SIGPIPE goes to the thread that writes, and
+  // every thread that talks to the display is this one or one it starts.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the process as usual
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
