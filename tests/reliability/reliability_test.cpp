@@ -10,8 +10,6 @@
 #include <Application.h>
 #include <OS.h>
 
-#include <dirent.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,8 +23,12 @@
 #include <vector>
 
 #include "frame_model.h"
+#include "process_state.h"
 
 namespace {
+
+using process_state::thread_count;
+using process_state::leave_address_space;
 
 using frame_model::GuardedPicture;
 using frame_model::Observer;
@@ -41,33 +43,12 @@ void require(bool ok, const std::string& what) {
   _exit(1);
 }
 
-int thread_count() {
-  DIR* tasks = opendir("/proc/self/task");
-  require(tasks != nullptr, "/proc/self/task readable");
-  int count = 0;
-  while (const dirent* entry = readdir(tasks))
-    count += entry->d_name[0] != '.';
-  closedir(tasks);
-  return count;
-}
-
 // The sanitizers reserve address space of their own and cannot run under a limit on it.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kCanLimitAddressSpace = false;
 #else
 constexpr bool kCanLimitAddressSpace = true;
 #endif
-
-// Lets the process map at most `room` bytes more than it has mapped now.
-void limit_address_space(size_t room) {
-  long pages = 0;
-  FILE* statm = fopen("/proc/self/statm", "r");
-  require(statm != nullptr && fscanf(statm, "%ld", &pages) == 1, "/proc/self/statm readable");
-  fclose(statm);
-  const rlim_t total = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
-  const rlimit limit = {total, total};
-  require(setrlimit(RLIMIT_AS, &limit) == 0, "address space limited");
-}
 
 // The end of a row whose outcome returns: nothing is left, and the normal exit finds no leak.
 [[noreturn]] void nothing_left(int threads_before) {
@@ -212,7 +193,7 @@ std::vector<Row> rows() {
     // Room for a quarter of its frame buffer: one line, zelvo_open returns 0, nothing made.
     standin::configure_screen(screen_of(16384, 16384));
     const int threads = thread_count();
-    limit_address_space(kLargestFrameBuffer / 4);
+    leave_address_space(kLargestFrameBuffer / 4);
     require(zelvo_open("beyond memory", 320, 200) == 0, "zelvo_open returns 0");
     require(zelvo_update(nullptr) == 0, "zelvo_update returns 0 afterwards");
     nothing_left(threads);
@@ -222,7 +203,7 @@ std::vector<Row> rows() {
     // The server keeps the frame buffer and the record of its own painting, and nothing else
     // of the screen's size: opening, frames, a move and the close all fit beside them.
     standin::configure_screen(screen_of(16384, 16384));
-    limit_address_space(2 * kLargestFrameBuffer + (size_t(128) << 20));
+    leave_address_space(2 * kLargestFrameBuffer + (size_t(128) << 20));
     require(zelvo_open("largest", 320, 200) == 1, "zelvo_open returns 1");
     const int32 window = standin::app_windows().at(0);
     const std::vector<uint32_t> picture(320 * 200, 0x00FF8000);

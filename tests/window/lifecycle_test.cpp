@@ -3,28 +3,19 @@
 #include <OS.h>
 #include <zelvo.h>
 
-#include <dirent.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "child.h"
+#include "process_state.h"
 
 namespace {
 
-using WindowLifecycle = ChildTest;
+using process_state::thread_count;
 
-int thread_count() {
-  DIR* tasks = opendir("/proc/self/task");
-  require(tasks != nullptr, "/proc/self/task readable");
-  int count = 0;
-  while (const dirent* entry = readdir(tasks))
-    count += entry->d_name[0] != '.';
-  closedir(tasks);
-  return count;
-}
+using WindowLifecycle = ChildTest;
 
 TEST_F(WindowLifecycle, IsCentredOnTheScreen) {
   struct Case {

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "child.h"
+#include "process_state.h"
 
 namespace {
+
+using process_state::leave_address_space;
 
 TEST(ZelvoOpen, RefusesASizeBelowOne) {
   struct Size {
@@ -94,17 +96,6 @@ TEST_F(ZelvoOpenChild, WithoutADisplayOnlyTheExplicitHeadlessChoiceOpens) {
   });
 }
 
-// Lets the process map at most `room` bytes more than it has mapped now.
-void leave_room(rlim_t room) {
-  long pages = 0;
-  FILE* statm = fopen("/proc/self/statm", "r");
-  require(statm != nullptr && fscanf(statm, "%ld", &pages) == 1, "/proc/self/statm readable");
-  fclose(statm);
-  const rlim_t total = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
-  const rlimit limit = {total, total};
-  require(setrlimit(RLIMIT_AS, &limit) == 0, "address space limited");
-}
-
 // In a 32-bit process with room for the largest screen's frame buffer but not for the
 // server's record of its painting: the second allocation fails, zelvo_open says so and
 // returns 0, and nothing on the way out needs the memory that ran out.
@@ -114,7 +105,7 @@ TEST_F(ZelvoOpenChild, ReturnsZeroWhenTheScreenDoesNotFitInMemory) {
       {
         alarm(kChildSeconds);
         setenv("ZELVO_SCREEN", "16384x16384,rgb32", 1);
-        leave_room(rlim_t(3) << 29);  // 1.5 GiB: one 1 GiB buffer, not two
+        leave_address_space(size_t(3) << 29);  // 1.5 GiB: one 1 GiB buffer, not two
         require(zelvo_open("too large", 320, 200) == 0, "zelvo_open returns 0");
         require(be_app == nullptr, "be_app is unset");
         exit(0);

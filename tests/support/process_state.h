@@ -1,0 +1,45 @@
+// What a test reads of its own process, and the limit it may put on it. Either fails the
+// process (status 1, with a line on stderr) when /proc cannot tell or the limit cannot be set.
+#pragma once
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+
+namespace process_state {
+
+[[noreturn]] inline void fail(const char* what) {
+  fprintf(stderr, "process state: %s\n", what);
+  fflush(stderr);
+  _exit(1);
+}
+
+// The threads the process has now.
+inline int thread_count() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr)
+    fail("/proc/self/task cannot be read");
+  int count = 0;
+  while (const dirent* entry = readdir(tasks))
+    count += entry->d_name[0] != '.';
+  closedir(tasks);
+  return count;
+}
+
+// Lets the process map at most `room` bytes more than it has mapped now.
+inline void leave_address_space(size_t room) {
+  long pages = 0;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  if (statm == nullptr || fscanf(statm, "%ld", &pages) != 1)
+    fail("/proc/self/statm cannot be read");
+  fclose(statm);
+  const rlim_t total = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(room);
+  const rlimit limit = {total, total};
+  if (setrlimit(RLIMIT_AS, &limit) != 0)
+    fail("the address space cannot be limited");
+}
+
+}  // namespace process_state
