@@ -2,7 +2,7 @@
 // the tasks run on the server's own thread.
 #include "server.h"
 
-#include "input.h"
+#include "server_input.h"
 
 #include <cctype>
 

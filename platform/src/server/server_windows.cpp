@@ -3,7 +3,7 @@
 // visible region.
 #include "server.h"
 
-#include "rules.h"
+#include "server_rules.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // A display shows the virtual screen and provides its vertical retrace.
 #pragma once
 
-#include "settings.h"
+#include "server_settings.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 // The host's keyboard and mouse as the platform's input messages; the raw key table.
-#include "sdl_input.h"
+#include "display_sdl_input.h"
 
-#include "input.h"
+#include "server_input.h"
 #include "server.h"
 
 #include <InterfaceDefs.h>

@@ -3,7 +3,7 @@
 // no hook is being waited for.
 #include "server.h"
 
-#include "rules.h"
+#include "server_rules.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Splitting a picture into tiles no larger than a renderer's largest texture.
-#include "tiles.h"
+#include "display_sdl_tiles.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The control interface: thin calls into the server.
-#include "pixels.h"
+#include "server_pixel_layouts.h"
 #include "server.h"
 
 #include <standin/Control.h>

@@ -1,5 +1,5 @@
 // Kernel services: threads that start once resumed, semaphores, and sleeping.
-#include "rules.h"
+#include "server_rules.h"
 
 #include <OS.h>
 

@@ -2,7 +2,7 @@
 // screen and its frame buffer; and the event log.
 #include "server.h"
 
-#include "pixels.h"
+#include "server_pixel_layouts.h"
 
 #include <cstdio>
 #include <cstdlib>

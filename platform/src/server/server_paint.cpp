@@ -2,7 +2,7 @@
 // it painted, and the copies of the screen that tests and displays read.
 #include "server.h"
 
-#include "pixels.h"
+#include "server_pixel_layouts.h"
 
 #include <cstring>
 

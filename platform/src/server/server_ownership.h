@@ -1,7 +1,7 @@
 // Which part of the screen each window, covering window and the desktop shows.
 #pragma once
 
-#include "region.h"
+#include "server_regions.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // Input messages, and their dispatch on a window's message thread to the view that gets them.
-#include "input.h"
+#include "server_input.h"
 
 #include "server.h"
 

@@ -1,5 +1,5 @@
 // The server's event log: a bounded ring of the latest events, with a count of those dropped.
-#include "event_log.h"
+#include "server_event_log.h"
 
 namespace standin {
 

@@ -1,5 +1,5 @@
 // The application, window, view, screen and locker classes, on top of the server.
-#include "rules.h"
+#include "server_rules.h"
 #include "server.h"
 
 #include <Application.h>

@@ -2,8 +2,8 @@
 // upload of the frame buffer into tiles of streaming textures, and the present.
 #include "display_sdl.h"
 
-#include "pixels.h"
-#include "region.h"
+#include "server_pixel_layouts.h"
+#include "server_regions.h"
 
 namespace standin {
 

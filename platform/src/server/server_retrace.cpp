@@ -2,7 +2,7 @@
 // ZELVO_QUIT_AFTER and ZELVO_SNAPSHOT ask for at a given retrace.
 #include "server.h"
 
-#include "snapshot.h"
+#include "server_snapshot.h"
 
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
 // Reading the stand-in's settings from the environment.
-#include "settings.h"
+#include "server_settings.h"
 
 #include "display.h"
-#include "pixels.h"
-#include "snapshot.h"
+#include "server_pixel_layouts.h"
+#include "server_snapshot.h"
 
 #include <cctype>
 #include <cerrno>

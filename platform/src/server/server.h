@@ -15,12 +15,12 @@
 #pragma once
 
 #include "display.h"
-#include "event_log.h"
-#include "framebuffer.h"
-#include "looper.h"
-#include "ownership.h"
-#include "region.h"
-#include "settings.h"
+#include "server_event_log.h"
+#include "server_frame_buffer.h"
+#include "kits_looper.h"
+#include "server_ownership.h"
+#include "server_regions.h"
+#include "server_settings.h"
 
 #include <Accelerant.h>
 #include <DirectWindow.h>

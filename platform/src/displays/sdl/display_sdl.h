@@ -16,9 +16,9 @@
 #pragma once
 
 #include "display.h"
-#include "sdl_input.h"
+#include "display_sdl_input.h"
 #include "server.h"
-#include "tiles.h"
+#include "display_sdl_tiles.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>

@@ -1,7 +1,7 @@
 // Writing the screen as a PNG picture.
-#include "snapshot.h"
+#include "server_snapshot.h"
 
-#include "pixels.h"
+#include "server_pixel_layouts.h"
 
 #include <fcntl.h>
 #include <png.h>

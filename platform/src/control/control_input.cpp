@@ -1,6 +1,6 @@
 // The control interface's input: messages posted to a window as the display's input
 // posts them.
-#include "input.h"
+#include "server_input.h"
 #include "server.h"
 
 #include <standin/Control.h>
