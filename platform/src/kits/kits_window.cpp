@@ -1,30 +1,17 @@
-// The application, window, view, screen and locker classes, on top of the server.
+// The window: its life and message thread, its place and title, its views and messages, and
+// its Quit, which waits for its loop's thread where another thread asks.
+#include "kits.h"
 #include "server_rules.h"
-#include "server.h"
 
-#include <Application.h>
-#include <DirectWindow.h>
-#include <Locker.h>
-#include <Looper.h>
-#include <Screen.h>
 #include <View.h>
 #include <Window.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <string>
-#include <vector>
-
-BApplication* be_app = nullptr;
+#include <thread>
 
 namespace standin {
-
-struct ApplicationQueue {
-  std::string signature;
-  std::mutex mutex;
-  std::vector<BMessage> messages;
-};
 
 namespace {
 
@@ -43,109 +30,11 @@ BRect to_brect(clipping_rect r) {
                static_cast<float>(r.bottom));
 }
 
-Server& server() { return Server::get(); }
-
 }  // namespace
 
 }  // namespace standin
 
 using standin::server;
-
-// ---------------------------------------------------------------------------------------
-
-BLooper::BLooper() : fLooper(std::make_shared<standin::LooperCore>()) {}
-
-// A window's deletion is checked by BWindow, which knows whether its loop runs; the
-// application's loop never runs here.
-BLooper::~BLooper() = default;
-
-bool BLooper::Lock() {
-  fLooper->lock();
-  return true;
-}
-
-void BLooper::Unlock() {
-  if (fLooper->locked_by_caller()) fLooper->unlock();
-}
-
-bool BLooper::IsLocked() const { return fLooper->locked_by_caller(); }
-
-void BLooper::Quit() {
-  if (!IsLocked()) {
-    standin::report_rule(standin::Rule::quit_without_lock, "BLooper::Quit");
-    Lock();
-  }
-  fLooper->quitting.store(true);
-  const std::shared_ptr<standin::LooperCore> looper = fLooper;
-  delete this;
-  looper->unlock_all();
-}
-
-thread_id BLooper::Thread() const { return fLooper->thread.load(); }
-
-// ---------------------------------------------------------------------------------------
-
-BApplication::BApplication(const char* signature) : BApplication(signature, nullptr) {}
-
-BApplication::BApplication(const char* signature, status_t* error)
-    : fInitStatus(server().connect()), fQueue(std::make_unique<standin::ApplicationQueue>()) {
-  fQueue->signature = signature ? signature : "";
-  be_app = this;
-  if (error) *error = fInitStatus;
-}
-
-BApplication::~BApplication() {
-  if (be_app == this) be_app = nullptr;
-}
-
-status_t BApplication::InitCheck() const { return fInitStatus; }
-
-status_t BApplication::PostMessage(uint32 what) {
-  BMessage message(what);
-  return PostMessage(&message);
-}
-
-status_t BApplication::PostMessage(BMessage* message) {
-  if (message == nullptr) return B_BAD_VALUE;
-  std::lock_guard<std::mutex> lock(fQueue->mutex);
-  fQueue->messages.push_back(*message);
-  return B_OK;
-}
-
-const char* BApplication::Signature() const { return fQueue->signature.c_str(); }
-
-// ---------------------------------------------------------------------------------------
-
-BLocker::BLocker() = default;
-BLocker::BLocker(const char*) {}
-BLocker::~BLocker() = default;
-
-bool BLocker::Lock() {
-  fMutex.lock();
-  return true;
-}
-
-void BLocker::Unlock() { fMutex.unlock(); }
-
-// ---------------------------------------------------------------------------------------
-
-BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-    : fFrame(frame), fName(name ? name : ""), fResizingMode(resizingMode), fFlags(flags) {}
-
-BView::~BView() = default;
-
-void BView::SetViewColor(rgb_color color) {
-  fViewColor = color;
-  if (fWindow) server().set_view_color(fWindow->Core(), color);
-}
-
-void BView::SetViewColor(uchar red, uchar green, uchar blue, uchar alpha) {
-  SetViewColor(rgb_color{red, green, blue, alpha});
-}
-
-rgb_color BView::ViewColor() const { return fViewColor; }
-
-// ---------------------------------------------------------------------------------------
 
 BWindow::BWindow(BRect frame, const char* title, window_type, uint32, uint32) {
   fCore = server().add_window(this, title, standin::to_clipping(frame), SharedLooperState());
@@ -261,49 +150,6 @@ status_t BWindow::PostMessage(BMessage* message) {
   return server().post(*fCore, std::make_unique<BMessage>(*message));
 }
 
+BMessage* BWindow::CurrentMessage() const { return fCore->current; }
 
-// ---------------------------------------------------------------------------------------
-
-BDirectWindow::BDirectWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
-    : BWindow(frame, title, type, flags, workspace) {
-  server().start_connection_thread(Core(), this);
-}
-
-BDirectWindow::~BDirectWindow() {
-  Hide();
-  server().stop_connection_thread(Core());
-}
-
-void BDirectWindow::DirectConnected(direct_buffer_info*) {}
-
-status_t BDirectWindow::SetFullScreen(bool enable) { return server().set_full_screen(Core(), enable); }
-
-bool BDirectWindow::IsFullScreen() const { return server().full_screen_of(Core()); }
-
-bool BDirectWindow::SupportsWindowMode(screen_id) { return server().window_mode_supported(); }
-
-// ---------------------------------------------------------------------------------------
-
-BScreen::BScreen(screen_id id) : fValid(id.id == B_MAIN_SCREEN_ID.id && server().connected()) {}
-
-BScreen::BScreen(BWindow* window) : fValid(window != nullptr && server().connected()) {}
-
-BScreen::~BScreen() = default;
-
-bool BScreen::IsValid() { return fValid; }
-
-BRect BScreen::Frame() { return fValid ? server().query_frame() : BRect(); }
-
-color_space BScreen::ColorSpace() { return fValid ? server().query_format() : B_NO_COLOR_SPACE; }
-
-status_t BScreen::GetMode(display_mode* mode) { return fValid ? server().query_mode(mode) : B_ERROR; }
-
-status_t BScreen::WaitForRetrace() {
-  if (!fValid) return B_ERROR;
-  return server().wait_retrace(-1);
-}
-
-status_t BScreen::WaitForRetrace(bigtime_t timeout) {
-  if (!fValid) return B_ERROR;
-  return server().wait_retrace(timeout);
-}
+void BWindow::SetTitle(const char* title) { server().set_title(*fCore, title); }

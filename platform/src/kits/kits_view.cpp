@@ -1,9 +1,26 @@
-// The kits' input side: a view's input hooks, focus and event mask, the window's current
-// message and title.
-#include "server.h"
+// The view: its colour, which the server paints, its input hooks, focus and event mask.
+#include "kits.h"
 
 #include <View.h>
 #include <Window.h>
+
+using standin::server;
+
+BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
+    : fFrame(frame), fName(name ? name : ""), fResizingMode(resizingMode), fFlags(flags) {}
+
+BView::~BView() = default;
+
+void BView::SetViewColor(rgb_color color) {
+  fViewColor = color;
+  if (fWindow) server().set_view_color(fWindow->Core(), color);
+}
+
+void BView::SetViewColor(uchar red, uchar green, uchar blue, uchar alpha) {
+  SetViewColor(rgb_color{red, green, blue, alpha});
+}
+
+rgb_color BView::ViewColor() const { return fViewColor; }
 
 // The base hooks do nothing, as on the platform; what a view does not handle in
 // MessageReceived goes on to its window.
@@ -32,7 +49,3 @@ status_t BView::SetEventMask(uint32 mask, uint32) {
   fEventMask = mask;
   return B_OK;
 }
-
-BMessage* BWindow::CurrentMessage() const { return fCore->current; }
-
-void BWindow::SetTitle(const char* title) { standin::Server::get().set_title(*fCore, title); }
