@@ -31,7 +31,8 @@ struct Version {
 struct Converter {
     const char* name;  // the slot's label
     PeerLayout layout;
-    int bytes;  // a destination pixel
+    int32_t format;  // the color_space code of the layout, or 0
+    int bytes;       // a destination pixel
     zelvo_converter convert;
     std::vector<Version> versions;  // the slot's routine at each level that fills it, each on its own
 };
@@ -41,19 +42,25 @@ struct Converter {
 std::vector<Converter> converters() {
     const struct {
         int32_t slot;
+        int32_t format;  // 0: none names the layout
         int bytes;
         zelvo_converter convert;
     } slots[] = {
-        {ZELVO_SLOT_RGB32, 4, zelvo_convert_32_to_32_rgb888},    {ZELVO_SLOT_RGB32_BIG, 4, zelvo_convert_32_to_32_rgb888_be},
-        {ZELVO_SLOT_RGB24, 3, zelvo_convert_32_to_24_rgb888},    {ZELVO_SLOT_RGB24_BIG, 3, zelvo_convert_32_to_24_bgr888},
-        {ZELVO_SLOT_RGB16, 2, zelvo_convert_32_to_16_rgb565},    {ZELVO_SLOT_RGB16_BIG, 2, zelvo_convert_32_to_16_rgb565_be},
-        {ZELVO_SLOT_RGB15, 2, zelvo_convert_32_to_16_rgb555},    {ZELVO_SLOT_RGB15_BIG, 2, zelvo_convert_32_to_16_rgb555_be},
-        {ZELVO_SLOT_BGR32, 4, zelvo_convert_32_to_32_bgr888},    {ZELVO_SLOT_BGR16, 2, zelvo_convert_32_to_16_bgr565},
-        {ZELVO_SLOT_BGR15, 2, zelvo_convert_32_to_16_bgr555},
+        {ZELVO_SLOT_RGB32, ZELVO_RGB32, 4, zelvo_convert_32_to_32_rgb888},
+        {ZELVO_SLOT_RGB32_BIG, ZELVO_RGB32_BIG, 4, zelvo_convert_32_to_32_rgb888_be},
+        {ZELVO_SLOT_RGB24, ZELVO_RGB24, 3, zelvo_convert_32_to_24_rgb888},
+        {ZELVO_SLOT_RGB24_BIG, ZELVO_RGB24_BIG, 3, zelvo_convert_32_to_24_bgr888},
+        {ZELVO_SLOT_RGB16, ZELVO_RGB16, 2, zelvo_convert_32_to_16_rgb565},
+        {ZELVO_SLOT_RGB16_BIG, ZELVO_RGB16_BIG, 2, zelvo_convert_32_to_16_rgb565_be},
+        {ZELVO_SLOT_RGB15, ZELVO_RGB15, 2, zelvo_convert_32_to_16_rgb555},
+        {ZELVO_SLOT_RGB15_BIG, ZELVO_RGB15_BIG, 2, zelvo_convert_32_to_16_rgb555_be},
+        {ZELVO_SLOT_BGR32, 0, 4, zelvo_convert_32_to_32_bgr888},
+        {ZELVO_SLOT_BGR16, 0, 2, zelvo_convert_32_to_16_bgr565},
+        {ZELVO_SLOT_BGR15, 0, 2, zelvo_convert_32_to_16_bgr555},
     };
     std::vector<Converter> all;
     for (const auto& s : slots) {
-        Converter c{zelvo_convert_slot_name(s.slot), PeerLayout(s.slot), s.bytes, s.convert, {}};
+        Converter c{zelvo_convert_slot_name(s.slot), PeerLayout(s.slot), s.format, s.bytes, s.convert, {}};
         for (int32_t level = ZELVO_LEVEL_PORTABLE + 1; level <= zelvo_convert_supported_level(); ++level) {
             const zelvo_routine_set* set = zelvo_convert_level(level);
             const zelvo_routine_set* below = zelvo_convert_level(level - 1);
@@ -117,6 +124,15 @@ void registerAll() {
                         c.convert(&f.source[size_t(y) * size.width], &f.destination[y * row], size.width);
                 });
             });
+            if (c.format) {
+                benchmark::RegisterBenchmark(key(size, c.name, "zelvo-rect").c_str(), [size, c](benchmark::State& state) {
+                    Frame& f = frame(size);
+                    runFrames(state, f, [&] {
+                        zelvo_convert_rect(c.format, f.source.data(), size.width * 4, f.destination.data(),
+                                           size.width * c.bytes, size.width, size.height);
+                    });
+                });
+            }
             for (const Version& v : c.versions) {
                 benchmark::RegisterBenchmark(key(size, c.name, v.name).c_str(), [size, c, v](benchmark::State& state) {
                     Frame& f = frame(size);
@@ -152,14 +168,15 @@ public:
 
 // One table row per converter and size: speed of the converter, its ratio to memcpy of the
 // source bytes, to the fastest peer, and to the memory-traffic limit (the memcpy time scaled
-// by (4 + 2k) / 12 for k destination bytes a pixel), then each block routine version.
+// by (4 + 2k) / 12 for k destination bytes a pixel), the rectangle call against the rows, then
+// each level's routine on its own.
 void printTable(const std::map<std::string, double>& medians) {
     auto find = [&](const std::string& name) {
         auto it = medians.find(name);
         return it == medians.end() ? 0.0 : it->second;
     };
     std::printf("\n| converter | frame | Mpx/s | x memcpy | x fastest peer (peer) | x memory limit |");
-    std::printf(" versions (x memcpy) |\n|---|---|---:|---:|---|---:|---|\n");
+    std::printf(" rectangle x rows | versions (x memcpy) |\n|---|---|---:|---:|---|---:|---:|---|\n");
     for (const Converter& c : converters()) {
         for (const Size& size : kSizes) {
             const double ours = find(key(size, c.name, "zelvo"));
@@ -179,6 +196,11 @@ void printTable(const std::map<std::string, double>& medians) {
             else
                 std::printf("n/a | ");
             std::printf("%.2f |", limit / ours);
+            const double rect = find(key(size, c.name, "zelvo-rect"));
+            if (rect > 0)
+                std::printf(" %.2f |", ours / rect);
+            else
+                std::printf(" n/a |");
             for (const Version& v : c.versions) {
                 const double t = find(key(size, c.name, v.name));
                 if (t > 0) std::printf(" %s %.2f", v.name, copy / t);
@@ -204,6 +226,8 @@ void printTable(const std::map<std::string, double>& medians) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::printf("converter level: %s; rectangles stream above %llu bytes read and written\n",
+                zelvo_convert_level_name(), static_cast<unsigned long long>(zelvo_convert_streaming_threshold()));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     registerAll();
