@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_peers.h"
@@ -124,13 +125,18 @@ void registerAll() {
                         c.convert(&f.source[size_t(y) * size.width], &f.destination[y * row], size.width);
                 });
             });
-            if (c.format) {
-                benchmark::RegisterBenchmark(key(size, c.name, "zelvo-rect").c_str(), [size, c](benchmark::State& state) {
+            // The rectangle call as it chooses, and with streaming stores forced off.
+            for (const auto& [impl, mode] : {std::pair{"zelvo-rect", ZELVO_STREAMING_BY_SIZE},
+                                             std::pair{"zelvo-rect-cached", ZELVO_STREAMING_NEVER}}) {
+                if (!c.format) break;
+                benchmark::RegisterBenchmark(key(size, c.name, impl).c_str(), [size, c, mode = mode](benchmark::State& state) {
                     Frame& f = frame(size);
+                    zelvo_convert_force_streaming(mode);
                     runFrames(state, f, [&] {
                         zelvo_convert_rect(c.format, f.source.data(), size.width * 4, f.destination.data(),
                                            size.width * c.bytes, size.width, size.height);
                     });
+                    zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
                 });
             }
             for (const Version& v : c.versions) {
@@ -168,8 +174,8 @@ public:
 
 // One table row per converter and size: speed of the converter, its ratio to memcpy of the
 // source bytes, to the fastest peer, and to the memory-traffic limit (the memcpy time scaled
-// by (4 + 2k) / 12 for k destination bytes a pixel), the rectangle call against the rows, then
-// each level's routine on its own.
+// by (4 + 2k) / 12 for k destination bytes a pixel), the rectangle call against the rows (and
+// with streaming stores forced off), then each level's routine on its own.
 void printTable(const std::map<std::string, double>& medians) {
     auto find = [&](const std::string& name) {
         auto it = medians.find(name);
@@ -197,8 +203,9 @@ void printTable(const std::map<std::string, double>& medians) {
                 std::printf("n/a | ");
             std::printf("%.2f |", limit / ours);
             const double rect = find(key(size, c.name, "zelvo-rect"));
-            if (rect > 0)
-                std::printf(" %.2f |", ours / rect);
+            const double cached = find(key(size, c.name, "zelvo-rect-cached"));
+            if (rect > 0 && cached > 0)
+                std::printf(" %.2f (%.2f without streaming) |", ours / rect, ours / cached);
             else
                 std::printf(" n/a |");
             for (const Version& v : c.versions) {
