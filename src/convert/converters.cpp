@@ -352,11 +352,13 @@ void zelvo_convert_32_to_16_bgr555(const void* source, void* destination, uint32
 }
 
 zelvo_converter zelvo_request_converter(int32_t format) {
+    // By slot: the served layouts are the first eight.
     static const zelvo_converter converters[] = {
         zelvo_convert_32_to_32_rgb888, zelvo_convert_32_to_32_rgb888_be, zelvo_convert_32_to_24_rgb888,
         zelvo_convert_32_to_24_bgr888, zelvo_convert_32_to_16_rgb565, zelvo_convert_32_to_16_rgb565_be,
         zelvo_convert_32_to_16_rgb555, zelvo_convert_32_to_16_rgb555_be,
     };
+    static_assert(std::size(converters) == ZELVO_SLOT_RGB15_BIG + 1, "a converter for every served slot");
     const int32_t slot = slotOf(format);
     return slot < 0 ? nullptr : converters[slot];
 }
@@ -371,14 +373,15 @@ int32_t zelvo_convert_rect(int32_t format, const void* source, int32_t source_pi
     auto* d = static_cast<unsigned char*>(destination);
     if (streams(set, slot, width, height)) {
         for (uint32_t y = 0; y < height; ++y)
-            streamRow(set, slot, d + ptrdiff_t{destination_pitch_bytes} * y, s + ptrdiff_t{source_pitch_bytes} * y,
-                      width);
+            streamRow(set, slot, d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y),
+                      s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t(y), width);
         storeFence();
         return 1;
     }
     const zelvo_block_routine row = set.slots[slot];
     for (uint32_t y = 0; y < height; ++y)
-        row(d + ptrdiff_t{destination_pitch_bytes} * y, s + ptrdiff_t{source_pitch_bytes} * y, width);
+        row(d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y), s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t(y),
+            width);
     return 1;
 }
 
