@@ -205,7 +205,7 @@ static_assert(std::size(kBytesPerPixel) == ZELVO_SLOT_COUNT, "the bytes of every
 uint64_t cacheBytesOf(unsigned leaf) {
 #if defined(__x86_64__) || defined(__i386__)
     unsigned a, b, c, d;
-    if (__get_cpuid_max(leaf & 0x80000000u, nullptr) < leaf) return 0;
+    if (static_cast<unsigned>(__get_cpuid_max(leaf & 0x80000000u, nullptr)) < leaf) return 0;
     uint64_t bytes = 0;
     unsigned deepest = 0;
     for (unsigned index = 0; index < 16; ++index) {
