@@ -26,11 +26,11 @@ mkdir -p build/logs
 # (nothing listed: every test).
 targets_of() {
   case $1 in
-    portable) echo "zelvo zelvo_static convert_test" ;;
+    portable) echo "zelvo zelvo_static convert_test platform_layout_tests" ;;
     fuzz) echo "convert_fuzz connection_fuzz" ;;
-    i386) echo "zelvo zelvo_static convert_test window_tests window_alloc_tests" ;;
-    i386-portable | aarch64-portable) echo "zelvo zelvo_static convert_test window_tests window_alloc_tests" ;;
-    s390x-portable) echo "zelvo zelvo_static convert_test" ;;
+    i386) echo "zelvo zelvo_static convert_test platform_layout_tests window_tests window_alloc_tests" ;;
+    i386-portable | aarch64-portable) echo "zelvo zelvo_static convert_test platform_layout_tests window_tests window_alloc_tests" ;;
+    s390x-portable) echo "zelvo zelvo_static convert_test platform_layout_tests" ;;
   esac
 }
 labels_of() {

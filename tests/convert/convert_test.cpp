@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "abi_check.h"
-#include "convert_reference.h"
+#include "pixel_reference.h"
 #include "convert_routines.h"
 #include "guarded_buffer.h"
 #include "zelvo_convert.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "../convert/convert_reference.h"
+#include "pixel_reference.h"
 #include "convert_routines.h"
 #include "zelvo_convert.h"
 

@@ -260,7 +260,7 @@ std::vector<Row> rows() {
       Opened o(screen_of(160, 120), l.width, l.height);
       const clipping_rect frame = o.info().frame;
       require(frame.left == (159 - (l.width - 1)) / 2 && frame.top == (119 - (l.height - 1)) / 2,
-              "centred at " + frame_model::to_string(frame));
+              "centred at " + to_string(frame));
       o.frame(true, "centred");
       standin::move_window(o.window, 160 - l.width, 120 - l.height);
       o.frame(true, "its far corner on the screen");
@@ -340,8 +340,8 @@ std::vector<Row> rows() {
 
   // The screen's format changes to an unserved one mid-run: frames are consumed and nothing
   // is drawn; back on a served format the window draws again.
-  for (const color_space unserved : frame_model::unserved_formats()) {
-    table.push_back({"UnservedFormatMidRun" + frame_model::format_name(unserved).substr(2), [unserved] {
+  for (const color_space unserved : unserved_formats()) {
+    table.push_back({"UnservedFormatMidRun" + format_name(unserved).substr(2), [unserved] {
       Opened o(screen_of(200, 150, B_RGB16), 97, 61);
       o.frame(true, "rgb16");
       standin::configure_screen(screen_of(200, 150, unserved));

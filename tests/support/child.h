@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "rects.h"
+
 // A child that hangs is ended by SIGALRM instead of the test's timeout.
 inline constexpr unsigned kChildSeconds = 30;
 
@@ -61,9 +63,4 @@ inline standin::WindowInfo info_of(int32 window) {
   const std::optional<standin::WindowInfo> info = standin::window_info(window);
   require(info.has_value(), "window " + std::to_string(window) + " exists");
   return *info;
-}
-
-inline std::string to_string(const clipping_rect& r) {
-  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
-         std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
 }
