@@ -57,6 +57,21 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
 endfunction()
 
+# zelvo_add_skipped_test(<name> LABELS <labels...> REASON <text>)
+#
+# Stands for a test this configuration cannot run (it lacks a library, a display, a native
+# target): CTest reports it skipped, with the reason, instead of passing or failing it.
+set(ZELVO_SKIP_RETURN_CODE 77)
+function(zelvo_add_skipped_test name)
+  cmake_parse_arguments(arg "" "REASON" "LABELS" ${ARGN})
+  add_test(NAME ${name} COMMAND sh -c "echo 'skipped: ${arg_REASON}'; exit ${ZELVO_SKIP_RETURN_CODE}")
+  set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}" SKIP_RETURN_CODE ${ZELVO_SKIP_RETURN_CODE})
+endfunction()
+
+# The stand-in writes snapshots only with libpng (platform/CMakeLists.txt looks for it the
+# same way); tests of snapshots skip without it.
+find_package(PNG)
+
 # The libFuzzer targets (tests/fuzz*) need clang; CTest gives each a short bounded run.
 if(ZELVO_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "ZELVO_FUZZ needs clang")

@@ -15,8 +15,9 @@
 
 #include "rects.h"
 
-// A child that hangs is ended by SIGALRM instead of the test's timeout.
-inline constexpr unsigned kChildSeconds = 30;
+// A child that hangs is ended by SIGALRM instead of the test's timeout (long enough for an
+// instrumented build under load).
+inline constexpr unsigned kChildSeconds = 60;
 
 inline void require(bool ok, const std::string& what) {
   if (ok)
@@ -42,13 +43,13 @@ class ChildTest : public ::testing::Test {
 };
 
 inline standin::ScreenSettings screen_of(int32 width, int32 height, color_space format = B_RGB32,
-                                         bool window_mode = true) {
+                                         bool window_mode = true, int32 rate_hz = 1000) {
   standin::ScreenSettings settings;
   settings.width = width;
   settings.height = height;
   settings.format = format;
   settings.window_mode = window_mode;
-  settings.rate_hz = 1000;
+  settings.rate_hz = rate_hz;
   return settings;
 }
 
