@@ -64,7 +64,7 @@ endfunction()
 set(ZELVO_SKIP_RETURN_CODE 77)
 function(zelvo_add_skipped_test name)
   cmake_parse_arguments(arg "" "REASON" "LABELS" ${ARGN})
-  add_test(NAME ${name} COMMAND sh -c "echo 'skipped: ${arg_REASON}'; exit ${ZELVO_SKIP_RETURN_CODE}")
+  add_test(NAME ${name} COMMAND sh -c "echo \"skipped: $1\"; exit ${ZELVO_SKIP_RETURN_CODE}" sh "${arg_REASON}")
   set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}" SKIP_RETURN_CODE ${ZELVO_SKIP_RETURN_CODE})
 endfunction()
 

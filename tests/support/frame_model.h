@@ -35,16 +35,16 @@ class GuardedPicture {
  public:
   GuardedPicture(int32 width, int32 height, bool flush_end)
       : fMemory(size_t(width) * size_t(height) * 4), fWidth(width), fHeight(height) {
-    fPixels = reinterpret_cast<uint32*>(flush_end ? fMemory.beforeGuard(count() * 4) : fMemory.begin());
+    fPixels = reinterpret_cast<uint32_t*>(flush_end ? fMemory.beforeGuard(count() * 4) : fMemory.begin());
   }
-  uint32* pixels() const { return fPixels; }
+  uint32_t* pixels() const { return fPixels; }
   size_t count() const { return size_t(fWidth) * size_t(fHeight); }
 
  private:
   GuardedBuffer fMemory;
   int32 fWidth;
   int32 fHeight;
-  uint32* fPixels;
+  uint32_t* fPixels;
 };
 
 // Small, seeded and the same on every compiler.
@@ -67,9 +67,9 @@ class Rng {
   uint64_t fState;
 };
 
-inline void fill_random(Rng& rng, uint32* pixels, size_t count) {
+inline void fill_random(Rng& rng, uint32_t* pixels, size_t count) {
   for (size_t i = 0; i < count; i++)
-    pixels[i] = uint32(rng.next());
+    pixels[i] = uint32_t(rng.next());
 }
 
 // The window's record of its connection, as it must be after the notices it got: start
@@ -129,7 +129,7 @@ struct Buffer {
 
 // How the window draws one frame.
 struct Frame {
-  const uint32* picture;
+  const uint32_t* picture;
   int32 width;
   int32 height;
   bool full_screen;      // the mode the window draws for
@@ -262,12 +262,12 @@ inline std::string compare(const Buffer& actual, const Spans& spans, const Buffe
       if (differing++ == 0) {
         char text[160];
         if (padding)
-          snprintf(text, sizeof text, "row %d padding byte %d: 0x%02x, expected 0x%02x", y,
-                   i - pixel_bytes, actual.bytes[at], want);
+          snprintf(text, sizeof text, "row %d padding byte %d: 0x%02x, expected 0x%02x", int(y),
+                   int(i - pixel_bytes), actual.bytes[at], want);
         else
           snprintf(text, sizeof text,
-                   "pixel (%d, %d) byte %d (%s the region): 0x%02x, expected 0x%02x", x, y,
-                   i % int32(bpp), in ? "inside" : "outside", actual.bytes[at], want);
+                   "pixel (%d, %d) byte %d (%s the region): 0x%02x, expected 0x%02x", int(x), int(y),
+                   int(i % int32(bpp)), in ? "inside" : "outside", actual.bytes[at], want);
         first = text;
       }
     }
@@ -284,7 +284,7 @@ class Observer {
 
   // Shows `picture` (width x height) with zelvo_update; empty when every byte is right,
   // else what is wrong. `drawn` tells whether the frame was to be drawn at all.
-  std::string show(const uint32* picture, int32 width, int32 height, bool* drawn = nullptr) {
+  std::string show(const uint32_t* picture, int32 width, int32 height, bool* drawn = nullptr) {
     fold();
     const std::optional<standin::WindowInfo> info = standin::window_info(fWindow);
     if (!info)
