@@ -187,7 +187,7 @@ class Driver {
              "seed %" PRIu64 ", picture %dx%d, event %" PRIu64
              " (%s), screen %dx%d format %s, %s, %sconnected, record bounds %s with %zu "
              "rectangles",
-             fSeed, fWidth, fHeight, step, what.c_str(), fScreen.width, fScreen.height,
+             fSeed, int(fWidth), int(fHeight), step, what.c_str(), int(fScreen.width), int(fScreen.height),
              format_name(fScreen.format).c_str(),
              fFullScreen ? "full screen" : "window mode", record.connected ? "" : "not ",
              to_string(record.bounds).c_str(), record.clips.size());
