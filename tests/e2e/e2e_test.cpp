@@ -454,19 +454,41 @@ TEST_F(PatternTest, HostMoveMovesTheWindow) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The window system destroys the window (from another client, or by killing the program's
-// connection): the program ends as after its user's close request, with status 0.
+// The window goes away from outside: destroyed by another client (xdotool windowclose), its
+// connection killed (windowkill), or the X server ending. The program ends with status 0,
+// whether or not it asked for close events (the paint sample does): it is no close request
+// the program could refuse.
 
-class WindowSystem : public PatternTest, public ::testing::WithParamInterface<const char*> {};
+struct GoneCase {
+  const char* name;
+  const char* how;  // "windowclose", "windowkill" or "server"
+  bool paint;       // the paint sample (close events on); else the pattern program
+  bool close_events;
+};
 
-TEST_P(WindowSystem, DestroyingTheWindowEndsTheProgramWithStatusZero) {
+void PrintTo(const GoneCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowGone : public PatternTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(WindowGone, EndsTheProgramWithStatusZero) {
+  const GoneCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(start_x());
-  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}));
-  expect_pattern_in_window({8, 8, 8});
-  if (std::string(GetParam()) == "destroy") {
-    fX->destroy_window(fWindow);
+  if (c.paint) {
+    fProgram = std::make_unique<Process>(std::vector<std::string>{E2E_PAINT},
+                                         std::map<std::string, std::string>{{"DISPLAY", fX->name()}});
+    ASSERT_TRUE(fProgram->started());
+    const std::optional<XWindow> window = fX->find_window("paint", Seconds(30), true);
+    ASSERT_TRUE(window) << "no window; stderr:\n" << fProgram->error_output();
+    fWindow = *window;
   } else {
-    ASSERT_TRUE(fX->xdotool({"windowkill", std::to_string(fWindow)}));
+    ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}},
+                                         c.close_events ? "close-events" : nullptr));
+    expect_pattern_in_window({8, 8, 8});
+  }
+  if (std::string(c.how) == "server") {
+    fX->kill_server();
+  } else {
+    ASSERT_TRUE(fX->xdotool({c.how, std::to_string(fWindow)}));
   }
   const std::optional<int> status = fProgram->wait_exit();
   ASSERT_TRUE(status) << (fProgram->signal() ? "killed by signal " + std::to_string(fProgram->signal())
@@ -474,11 +496,55 @@ TEST_P(WindowSystem, DestroyingTheWindowEndsTheProgramWithStatusZero) {
                       << "; stderr:\n"
                       << fProgram->error_output();
   EXPECT_EQ(*status, 0) << fProgram->error_output();
+  EXPECT_EQ(fProgram->error_output(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(, WindowSystem, ::testing::Values("destroy", "kill_client"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param);
+INSTANTIATE_TEST_SUITE_P(
+    , WindowGone,
+    ::testing::Values(GoneCase{"windowclose", "windowclose", false, false},
+                      GoneCase{"windowkill", "windowkill", false, false},
+                      GoneCase{"server_ends", "server", false, false},
+                      GoneCase{"windowclose_close_events", "windowclose", false, true},
+                      GoneCase{"windowkill_close_events", "windowkill", false, true},
+                      GoneCase{"server_ends_close_events", "server", false, true},
+                      GoneCase{"paint_windowclose", "windowclose", true, true},
+                      GoneCase{"paint_windowkill", "windowkill", true, true},
+                      GoneCase{"paint_server_ends", "server", true, true}),
+    [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });
+
+// The X server killed while the program opens its window, at a moment of each row (in
+// milliseconds after the start). Either zelvo_open returns 0 after one line (the pattern
+// program then ends with status 1), or the window was up and the program ends with status
+// 0 and nothing printed; never a hang, a crash or Xlib's own fatal message.
+class ServerKilledWhileOpening : public PatternTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ServerKilledWhileOpening, OpenFailsWithOneLineOrTheProgramEndsWithStatusZero) {
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  fProgram = std::make_unique<Process>(
+      std::vector<std::string>{E2E_PATTERN},
+      std::map<std::string, std::string>{{"DISPLAY", fX->name()}, {"ZELVO_SCREEN", "rgb32"}});
+  ASSERT_TRUE(fProgram->started());
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+  fX->kill_server();
+  const std::optional<int> status = fProgram->wait_exit(Seconds(30));  // a watchdog, no speed bound
+  ASSERT_TRUE(status) << (fProgram->signal() ? "killed by signal " + std::to_string(fProgram->signal())
+                                             : std::string("still running"))
+                      << "; stderr:\n"
+                      << fProgram->error_output();
+  const std::string errors = fProgram->error_output();
+  if (*status == 0) {
+    EXPECT_EQ(errors, "");
+  } else {
+    EXPECT_EQ(*status, 1) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  }
+  EXPECT_EQ(errors.find("X Error"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("XIO"), std::string::npos) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(, ServerKilledWhileOpening, ::testing::Values(0, 15, 30, 50, 80, 120),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "after_" + std::to_string(info.param) + "ms";
                          });
 
 // The window manager's own full-screen request is refused in either mode: its state goes

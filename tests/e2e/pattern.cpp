@@ -5,8 +5,8 @@
 //   key_down|key_up <raw key> <bytes> <modifiers> [repeat]       (hex; bytes "-" for none)
 //   press|release <x> <y> <button> <buttons> <clicks>            (picture pixels)
 //   move <x> <y> <buttons>, wheel <dx> <dy>, focus <0 or 1>
-// Exit status 1 when the window cannot be opened. The argument "mmx" forces the converters to
-// the MMX routines first.
+// Exit status 1 when the window cannot be opened. Arguments: "mmx" forces the converters to
+// the MMX routines first; "close-events" turns a close into an event, which it ignores.
 #include "pattern.h"
 
 #include <standin/Control.h>
@@ -80,7 +80,10 @@ void report_event(const zelvo_event& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "mmx") == 0) zelvo_convert_force_level(ZELVO_LEVEL_MMX);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "mmx") == 0) zelvo_convert_force_level(ZELVO_LEVEL_MMX);
+    if (std::strcmp(argv[i], "close-events") == 0) zelvo_close_events(1);
+  }
   if (zelvo_open(kPatternTitle, kPatternWidth, kPatternHeight) == 0) return 1;
   const standin::ScreenSettings screen = standin::screen();
   std::printf("open %s %d %d %x\n", standin::display_name().c_str(), static_cast<int>(screen.width),

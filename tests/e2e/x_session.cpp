@@ -4,6 +4,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <bitset>
 #include <thread>
@@ -82,6 +84,14 @@ XSession::~XSession() {
   if (fWindowManager) fWindowManager->terminate();
   if (fDisplay) XCloseDisplay(fDisplay);
   if (fServer) fServer->terminate();
+}
+
+void XSession::kill_server() {
+  if (fDisplay) XCloseDisplay(fDisplay);
+  fDisplay = nullptr;
+  if (!fServer) return;
+  kill(fServer->pid(), SIGKILL);
+  fServer->wait_exit();
 }
 
 std::optional<std::string> XSession::title_of(XWindow window) {

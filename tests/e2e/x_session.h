@@ -65,6 +65,8 @@ class XSession {
   void toggle_full_screen_state(XWindow window);
   // Whether the window's _NET_WM_STATE says full screen.
   bool full_screen_state(XWindow window);
+  // Kills the X server, as when it crashes; this session's own connection is closed first.
+  void kill_server();
   // Runs xdotool on this server with these arguments; true when it succeeded.
   bool xdotool(const std::vector<std::string>& args);
 

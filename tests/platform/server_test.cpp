@@ -513,4 +513,46 @@ TEST_F(FrameBufferDeathTest, WritesPastTheFrameBufferFault) {
   close(w);
 }
 
+// A display that goes away ends the application once a window is shown: the window's stop
+// notice, then status 0, even where the window refuses to quit. Before any window is shown
+// it is one line, and no window shows.
+class DisplayLossDeathTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ServerTest::SetUp();
+  }
+};
+
+// Says "stopped" when its stop notice comes, and refuses every quit request.
+class StubbornWindow : public RecordingWindow {
+ public:
+  StubbornWindow() : RecordingWindow(BRect(0, 0, 99, 99), "stubborn") {}
+  void DirectConnected(direct_buffer_info* info) override {
+    if ((info->buffer_state & B_DIRECT_MODE_MASK) == B_DIRECT_STOP) std::fputs("stopped\n", stderr);
+  }
+  bool QuitRequested() override { return false; }
+};
+
+[[noreturn]] void lose_display_while_shown() {
+  (new StubbornWindow)->Show();
+  standin::lose_display();
+  std::exit(6);
+}
+
+[[noreturn]] void lose_display_before_shown() {
+  standin::lose_display();
+  auto* w = new StubbornWindow;
+  w->Show();
+  const bool hidden = w->IsHidden();
+  w->Lock();
+  w->Quit();
+  std::exit(hidden ? 3 : 4);
+}
+
+TEST_F(DisplayLossDeathTest, EndsTheApplicationOnceAWindowIsShown) {
+  EXPECT_EXIT(lose_display_while_shown(), ::testing::ExitedWithCode(0), "^stopped\n$");
+  EXPECT_EXIT(lose_display_before_shown(), ::testing::ExitedWithCode(3), "^zelvo: the display is gone \\([^\n]*\\)\n$");
+}
+
 }  // namespace

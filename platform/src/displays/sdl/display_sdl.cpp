@@ -31,11 +31,21 @@ const DisplayView::Window* shown_window(const DisplayView& view) {
 bool SdlDisplay::open(Settings& settings, std::string& error) {
   fThread = start_thread([this, &settings] { main(settings); });
   std::unique_lock<std::mutex> lock(fMutex);
-  fCv.wait(lock, [&] { return fOpenState != OpenState::opening; });
+  // A thread stopped by a fault in the graphics driver can tell nobody: it is looked for.
+  while (!fCv.wait_for(lock, std::chrono::milliseconds(20), [&] { return fOpenState != OpenState::opening; })) {
+    if (!sFaulted.load()) continue;
+    sConnectionLost.store(true);
+    fConnectionLost = true;
+    fParked = true;
+    fError = kConnectionLost;
+    fOpenState = OpenState::failed;
+  }
   if (fOpenState == OpenState::failed) {
-    lock.unlock();
-    fThread.join();
     error = fError;
+    const bool stopped = fConnectionLost;
+    lock.unlock();
+    if (stopped) fThread.detach();
+    else fThread.join();
     return false;
   }
   fThread.detach();  // runs until the process ends; the display is never destroyed
@@ -96,6 +106,7 @@ void SdlDisplay::main(Settings& settings) {
   const bool x11 = is_set("DISPLAY");
   const std::string drivers = std::string(wayland ? "wayland," : "") + (x11 ? "x11," : "");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, (drivers + "KMSDRM").c_str());
+  if (x11) watch_connection();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fail(std::string("SDL: ") + SDL_GetError() +
          (wayland || x11 ? "" : "; DISPLAY and WAYLAND_DISPLAY are not set"));
@@ -230,10 +241,20 @@ void SdlDisplay::idle_until(Clock::time_point deadline) {
 }
 
 const DisplayEntry kSdlDisplay = {
-    "sdl", true, [](std::string&) { return true; },
+    "sdl", true,
+    [](std::string& why) {
+      if (!SdlDisplay::sConnectionLost.load()) return true;
+      why = SdlDisplay::kConnectionLost;
+      return false;
+    },
     [](Server& server, Settings& settings, std::string& error) -> std::unique_ptr<Display> {
       auto display = std::make_unique<SdlDisplay>(server);
-      if (!display->open(settings, error)) return nullptr;
+      if (!display->open(settings, error)) {
+        // Its thread stays inside Xlib, holding the connection's lock, which the X
+        // libraries' own teardown at exit would wait for: the process ends before it.
+        if (display->stopped_for_good()) on_exit(SdlDisplay::end_unless_parked, display.release());
+        return nullptr;
+      }
       on_exit(SdlDisplay::end_unless_parked, display.get());
       return display;
     }};

@@ -22,8 +22,14 @@ bool SdlDisplay::create_host() {
   fHost.window =
       SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64, SDL_WINDOW_HIDDEN);
   if (!fHost.window) return false;
-  fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  const bool x11 = fX.complete() && SDL_GetWindowWMInfo(fHost.window, &wm) && wm.subsystem == SDL_SYSWM_X11;
+  {
+    DriverFaultGuard guard(x11 ? wm.info.x11.display : nullptr);
+    fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
+  }
   if (!fHost.renderer) return false;
   SDL_RendererInfo renderer;
   if (SDL_GetRendererInfo(fHost.renderer, &renderer) == 0) {
@@ -31,11 +37,11 @@ bool SdlDisplay::create_host() {
     fHost.max_texture_height = renderer.max_texture_height;
   }
   fHost.frame = {0, 0, 63, 63};
-  SDL_SysWMinfo wm;
-  SDL_VERSION(&wm.version);
-  if (fX.complete() && SDL_GetWindowWMInfo(fHost.window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+  // Asked again: making the renderer may have made a new X window.
+  if (x11 && SDL_GetWindowWMInfo(fHost.window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
     fXDisplay = wm.info.x11.display;
     fHost.x_window = wm.info.x11.window;
+    ignore_errors_of(fHost.x_window);
     fWmState = fX.intern_atom(fXDisplay, "_NET_WM_STATE", False);
     fWmFullScreen = fX.intern_atom(fXDisplay, "_NET_WM_STATE_FULLSCREEN", False);
   }
