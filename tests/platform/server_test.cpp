@@ -513,6 +513,24 @@ TEST_F(FrameBufferDeathTest, WritesPastTheFrameBufferFault) {
   close(w);
 }
 
+// Titles are kept to their first 4096 bytes, cut where a character begins: at 4095 where a
+// two-byte character straddles the limit, at 4096 where one starts there.
+TEST_F(ServerTest, TitlesAreCutToWhatTheDisplayTakes) {
+  const std::string head(4095, 't');
+  const std::string huge = head + "\xc3\xa9" + std::string(16 << 20, 'u');
+  RecordingWindow* w = open(0, 0, huge.c_str());
+  const int32 id = standin::app_windows().back();
+  EXPECT_TRUE(standin::window_info(id)->title == head) << standin::window_info(id)->title.size();
+  w->SetTitle(("x" + huge).c_str());
+  EXPECT_TRUE(standin::window_info(id)->title == "x" + head) << standin::window_info(id)->title.size();
+  w->SetTitle(("\xc3\xa9" + head).c_str());
+  EXPECT_TRUE(standin::window_info(id)->title == "\xc3\xa9" + head.substr(0, 4094))
+      << standin::window_info(id)->title.size();
+  w->SetTitle("short");
+  EXPECT_EQ(standin::window_info(id)->title, "short");
+  close(w);
+}
+
 // A display that goes away ends the application once a window is shown: the window's stop
 // notice, then status 0, even where the window refuses to quit. Before any window is shown
 // it is one line, and no window shows.

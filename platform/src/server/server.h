@@ -122,6 +122,10 @@ clipping_rect screen_rect(const ScreenSettings& settings);
 // One line on stderr.
 void say(const std::string& line);
 
+// The longest title a window keeps, in bytes.
+constexpr size_t kMaxTitle = 4096;
+std::string shown_title(const char* title);
+
 class Server {
  public:
   // The one server of the process; never destroyed, so its threads may run through exit.

@@ -8,16 +8,30 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 
 namespace standin {
+
+// A title as the display takes it: its first kMaxTitle bytes at most, cut where a UTF-8
+// character begins (an X server refuses a property of megabytes with an error that ends
+// the process).
+std::string shown_title(const char* title) {
+  if (title == nullptr) return "";
+  std::string text(title, strnlen(title, kMaxTitle + 1));
+  if (text.size() <= kMaxTitle) return text;
+  size_t length = kMaxTitle;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  text.resize(length);
+  return text;
+}
 
 std::shared_ptr<WindowCore> Server::add_window(BWindow* window, const char* title, clipping_rect frame,
                                                std::shared_ptr<LooperCore> looper) {
   auto core = std::make_shared<WindowCore>();
   core->looper = std::move(looper);
   core->window = window;
-  core->title = title ? title : "";
+  core->title = shown_title(title);
   core->frame = frame;
   std::lock_guard<std::mutex> state(state_mutex_);
   core->id = next_id_++;
