@@ -547,6 +547,27 @@ INSTANTIATE_TEST_SUITE_P(, ServerKilledWhileOpening, ::testing::Values(0, 15, 30
                            return "after_" + std::to_string(info.param) + "ms";
                          });
 
+// The sdl display's rate and retrace are the host's: a screen setting that names either is
+// refused with one line naming the item, and no window opens.
+class HostTiming : public PatternTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostTiming, SettingsNamingTheRateOrRetraceAreRefused) {
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  Process program({E2E_PATTERN}, {{"DISPLAY", fX->name()}, {"ZELVO_DISPLAY", "sdl"},
+                                  {"ZELVO_SCREEN", std::string("rgb32,") + GetParam()}});
+  ASSERT_TRUE(program.started());
+  const std::optional<int> status = program.wait_exit();
+  ASSERT_TRUE(status) << "did not exit; stderr:\n" << program.error_output();
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(program.error_output(), std::string("ZELVO_SCREEN: '") + GetParam() +
+                                        "' is not taken by the sdl display, whose rate and retrace are the host's\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(, HostTiming, ::testing::Values("144hz", "no-retrace"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param[0] == 'n' ? "no_retrace" : info.param);
+                         });
+
 // The window manager's own full-screen request is refused in either mode: its state goes
 // back to the platform's mode, and the window stays as it was. Command+F still switches.
 TEST_F(PatternTest, WindowManagerFullScreenRequestIsRefused) {

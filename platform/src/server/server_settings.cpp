@@ -74,6 +74,7 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
   }
   if (item == "no-retrace") {
     s.retrace = false;
+    if (flags) flags->timing_item = item;
     return true;
   }
   if (item.size() > 2 && item.compare(item.size() - 2, 2, "hz") == 0) {
@@ -83,7 +84,10 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
       return false;
     }
     s.rate_hz = static_cast<int32>(rate);
-    if (flags) flags->rate_given = true;
+    if (flags) {
+      flags->rate_given = true;
+      flags->timing_item = item;
+    }
     return true;
   }
   const size_t x = item.find('x');

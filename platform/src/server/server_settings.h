@@ -14,6 +14,7 @@ struct Settings {
   bool size_given = false;
   bool format_given = false;
   bool rate_given = false;
+  std::string timing_item;  // the last NNhz or no-retrace item, as written; empty: none
   uint64_t quit_after = 0;    // retraces; 0: never
   std::string snapshot;       // PNG path; empty: none
   int64_t hook_deadline_us = -1;  // ZELVO_HOOK_DEADLINE; -1: the server's default

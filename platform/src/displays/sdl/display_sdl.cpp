@@ -241,7 +241,7 @@ void SdlDisplay::idle_until(Clock::time_point deadline) {
 }
 
 const DisplayEntry kSdlDisplay = {
-    "sdl", true,
+    "sdl", true, true,
     [](std::string& why) {
       if (!SdlDisplay::sConnectionLost.load()) return true;
       why = SdlDisplay::kConnectionLost;
