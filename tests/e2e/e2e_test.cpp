@@ -119,7 +119,8 @@ class PatternTest : public ::testing::Test {
     ASSERT_TRUE(open) << "the program reported no window; stderr:\n" << fProgram->error_output();
     char display[32] = "";
     unsigned format = 0;
-    std::sscanf(open->c_str(), "open %31s %d %d %x", display, &fScreenWidth, &fScreenHeight, &format);
+    std::sscanf(open->c_str(), "open %31s %d %d %x %d %lf", display, &fScreenWidth, &fScreenHeight, &format,
+                &fScreenRate, &fRefreshRate);
     fDisplayName = display;
     fFormat = static_cast<color_space>(format);
     const std::optional<XWindow> window = fX->find_window(kPatternTitle);
@@ -236,6 +237,8 @@ class PatternTest : public ::testing::Test {
   std::string fDisplayName;
   int fScreenWidth = 0;
   int fScreenHeight = 0;
+  int fScreenRate = 0;       // the stand-in's screen
+  double fRefreshRate = 0;   // as zelvo_refresh_rate() gives it
   color_space fFormat = B_NO_COLOR_SPACE;
   bool fSawFullScreen = false;
 };
@@ -289,6 +292,9 @@ TEST_P(ScreenFormat, ShowsThePatternInACentredWindowAndClosesWithStatusZero) {
   EXPECT_EQ(fFormat, c.format);
   EXPECT_EQ(fScreenWidth, kScreenWidth);  // the desktop's size
   EXPECT_EQ(fScreenHeight, kScreenHeight);
+  // The rate the program is told is the screen's, the host's mode (60 where it gives none).
+  EXPECT_GT(fScreenRate, 0);
+  EXPECT_EQ(fRefreshRate, fScreenRate);
 
   expect_window_at(centred(kScreenWidth, kPatternWidth), centred(kScreenHeight, kPatternHeight));
   expect_pattern_in_window(c.kept);
@@ -812,6 +818,17 @@ INSTANTIATE_TEST_SUITE_P(, DisplayChoice,
                                                       0,
                                                       "headless",
                                                       nullptr},
+                                           ChoiceCase{"named_x_server_absent",
+                                                      {{"DISPLAY", ":4077"}},
+                                                      1,
+                                                      nullptr,
+                                                      "no display can be opened (DISPLAY=:4077: no X server "
+                                                      "answered); to run without one, set ZELVO_DISPLAY=headless\n"},
+                                           ChoiceCase{"stale_wayland_display",
+                                                      {{"WAYLAND_DISPLAY", "wayland-77"}, {"XDG_RUNTIME_DIR", "/nonexistent"}},
+                                                      1,
+                                                      nullptr,
+                                                      "no display can be opened (WAYLAND_DISPLAY=wayland-77: "},
                                            ChoiceCase{"forced_sdl_fails",
                                                       {{"ZELVO_DISPLAY", "sdl"}},
                                                       1,

@@ -1,6 +1,6 @@
 // Opens a window showing the pattern until the window is closed. It reports on stdout,
 // one line each, what the display server says about it:
-//   open <display> <screen width> <screen height> <format code, hex>
+//   open <display> <screen width> <screen height> <format code, hex> <screen rate> <zelvo_refresh_rate>
 //   window <left> <top> <right> <bottom> <full screen 0 or 1>   (at start and on each change)
 //   key_down|key_up <raw key> <bytes> <modifiers> [repeat]       (hex; bytes "-" for none)
 //   press|release <x> <y> <button> <buttons> <clicks>            (picture pixels)
@@ -86,8 +86,9 @@ int main(int argc, char** argv) {
   }
   if (zelvo_open(kPatternTitle, kPatternWidth, kPatternHeight) == 0) return 1;
   const standin::ScreenSettings screen = standin::screen();
-  std::printf("open %s %d %d %x\n", standin::display_name().c_str(), static_cast<int>(screen.width),
-              static_cast<int>(screen.height), static_cast<unsigned>(screen.format));
+  std::printf("open %s %d %d %x %d %g\n", standin::display_name().c_str(), static_cast<int>(screen.width),
+              static_cast<int>(screen.height), static_cast<unsigned>(screen.format),
+              static_cast<int>(screen.rate_hz), zelvo_refresh_rate());
   std::fflush(stdout);
 
   // Byte 3 of a picture word is not a colour: set it, and it must not show.

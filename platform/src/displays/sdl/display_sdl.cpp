@@ -3,6 +3,8 @@
 // The table's entry for the sdl display.
 #include "display_sdl.h"
 
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +17,45 @@ namespace {
 bool is_set(const char* variable) {
   const char* value = std::getenv(variable);
   return value != nullptr && *value != '\0';
+}
+
+// Whether the compositor's socket that WAYLAND_DISPLAY names is there: connecting to one
+// that is not makes the Wayland library print a line of its own.
+bool wayland_socket_exists() {
+  std::string path = std::getenv("WAYLAND_DISPLAY");
+  if (path[0] != '/') {
+    if (!is_set("XDG_RUNTIME_DIR")) return false;
+    path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + path;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Whether an X server answers at DISPLAY.
+bool x_server_answers() {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  if (x11 == nullptr) return false;
+  auto open = reinterpret_cast<::Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  auto close = reinterpret_cast<int (*)(::Display*)>(dlsym(x11, "XCloseDisplay"));
+  ::Display* display = open && close ? open(nullptr) : nullptr;
+  if (display) close(display);
+  return display != nullptr;
+}
+
+// Why no display opened, naming what was tried: each display the environment names, or
+// that none is named.
+std::string why_none_opened(bool wayland_named, bool wayland_tried, bool x11_named) {
+  std::string why;
+  const auto add = [&](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
+  if (wayland_named && !wayland_tried) {
+    add("WAYLAND_DISPLAY=" + std::string(std::getenv("WAYLAND_DISPLAY")) + ": no Wayland compositor is there");
+  }
+  if (x11_named && !x_server_answers()) {
+    add("DISPLAY=" + std::string(std::getenv("DISPLAY")) + ": no X server answered");
+  }
+  if (why.empty()) add(std::string("SDL: ") + SDL_GetError());
+  if (!wayland_named && !x11_named) add("DISPLAY and WAYLAND_DISPLAY are not set");
+  return why;
 }
 
 }  // namespace
@@ -102,14 +143,14 @@ void SdlDisplay::main(Settings& settings) {
   // Only displays someone can see, and only those the environment names: SDL would
   // otherwise settle for its offscreen driver, and probing a Wayland display that is not
   // there prints a line of its own. SDL_VIDEODRIVER still chooses when it is set.
-  const bool wayland = is_set("WAYLAND_DISPLAY");
+  const bool wayland_named = is_set("WAYLAND_DISPLAY");
+  const bool wayland = wayland_named && wayland_socket_exists();
   const bool x11 = is_set("DISPLAY");
   const std::string drivers = std::string(wayland ? "wayland," : "") + (x11 ? "x11," : "");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, (drivers + "KMSDRM").c_str());
   if (x11) watch_connection();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    fail(std::string("SDL: ") + SDL_GetError() +
-         (wayland || x11 ? "" : "; DISPLAY and WAYLAND_DISPLAY are not set"));
+    fail(why_none_opened(wayland_named, wayland, x11));
     SDL_Quit();
     return;
   }
