@@ -101,8 +101,8 @@ std::string describe(const Placement& p) {
 // A test with its own X server and the pattern program on it.
 class PatternTest : public ::testing::Test {
  protected:
-  void start_x(int depth = 24) {
-    fX = std::make_unique<XSession>(kScreenWidth, kScreenHeight, depth);
+  void start_x(int depth = 24, bool window_manager = true) {
+    fX = std::make_unique<XSession>(kScreenWidth, kScreenHeight, depth, window_manager);
     ASSERT_TRUE(fX->ok()) << fX->error();
   }
 
@@ -456,6 +456,23 @@ TEST_F(PatternTest, HostMoveMovesTheWindow) {
   });
   EXPECT_TRUE(report) << "the window was not moved to (" << moved.x << ", " << moved.y << ")";
   expect_pattern_in_window({8, 8, 8});
+  close_window();
+}
+
+// Without a window manager another client can resize the host window: the resize is
+// undone, and a click over a picture pixel reports that pixel.
+TEST_F(PatternTest, HostResizeWithoutAWindowManagerIsUndone) {
+  ASSERT_NO_FATAL_FAILURE(start_x(24, false));
+  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}));
+  const int x = centred(kScreenWidth, kPatternWidth);
+  const int y = centred(kScreenHeight, kPatternHeight);
+  expect_window_at(x, y);
+  ASSERT_TRUE(fX->xdotool({"windowsize", std::to_string(fWindow), std::to_string(2 * kPatternWidth),
+                           std::to_string(2 * kPatternHeight)}));
+  expect_window_at(x, y);
+  expect_pattern_in_window({8, 8, 8});
+  ASSERT_TRUE(fX->xdotool({"mousemove", "--window", std::to_string(fWindow), "50", "40", "click", "1"}));
+  expect_lines({"press 50 40 1 1 1"});
   close_window();
 }
 

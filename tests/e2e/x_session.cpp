@@ -31,7 +31,8 @@ uint8_t channel(unsigned long pixel, unsigned long mask) {
 
 }  // namespace
 
-XSession::XSession(int width, int height, int depth) : fWidth(width), fHeight(height) {
+XSession::XSession(int width, int height, int depth, bool window_manager)
+    : fWidth(width), fHeight(height), fWantWindowManager(window_manager) {
   XSetErrorHandler(ignore_error);
   // -displayfd 1: the server picks a free display number and writes it on its stdout.
   const std::string screen =
@@ -55,6 +56,7 @@ XSession::XSession(int width, int height, int depth) : fWidth(width), fHeight(he
     fError = "cannot connect to Xvfb on " + fName;
     return;
   }
+  if (!window_manager) return;
 
   fWindowManager =
       std::make_unique<Process>(std::vector<std::string>{"openbox", "--config-file", E2E_OPENBOX_RC},

@@ -164,6 +164,7 @@ class SdlDisplay : public Display {
   void window_event(const SDL_WindowEvent& event);
   void close_requested();
   void host_moved(int x, int y);
+  void host_resized(int width, int height);
 
   // display_sdl_x11.cpp: what only X11 tells: a destroyed window, the window manager's
   // full-screen state, a lost connection.

@@ -100,11 +100,14 @@ void SdlDisplay::scale_to_screen(const ScreenSettings& screen) {
   SDL_RenderSetIntegerScale(fHost.renderer, SDL_TRUE);
 }
 
-// Puts the host window where the model has it, and lets the window manager settle.
+// Puts the host window where the model has it, and lets the window manager settle. The
+// renderer's logical size is the window's: should the host window be resized from
+// outside, the picture keeps its proportions and mouse positions stay picture pixels.
 void SdlDisplay::place(clipping_rect frame) {
-  if (!same_size(fHost.frame, frame)) {
-    SDL_SetWindowSize(fHost.window, frame.right - frame.left + 1, frame.bottom - frame.top + 1);
-  }
+  const int width = frame.right - frame.left + 1;
+  const int height = frame.bottom - frame.top + 1;
+  if (!same_size(fHost.frame, frame)) SDL_SetWindowSize(fHost.window, width, height);
+  SDL_RenderSetLogicalSize(fHost.renderer, width, height);
   SDL_SetWindowPosition(fHost.window, fOriginX + frame.left, fOriginY + frame.top);
   fHost.frame = frame;
   fHost.settle_until = Clock::now() + kSettleTime;
@@ -148,6 +151,9 @@ void SdlDisplay::window_event(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_MOVED:
       host_moved(event.data1, event.data2);
       break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      host_resized(event.data1, event.data2);
+      break;
     case SDL_WINDOWEVENT_MINIMIZED:
       fHost.minimised = true;
       break;
@@ -168,6 +174,15 @@ void SdlDisplay::window_event(const SDL_WindowEvent& event) {
 
 void SdlDisplay::close_requested() {
   if (auto core = fServer.find(fHost.id)) fServer.post(*core, std::make_unique<BMessage>(B_QUIT_REQUESTED));
+}
+
+// A window of the platform has the size its application gives it: a resize from outside
+// (possible without a window manager) is undone.
+void SdlDisplay::host_resized(int width, int height) {
+  if (!fHost.shown || fHost.full_screen || fHost.destroyed) return;
+  const int model_width = fHost.frame.right - fHost.frame.left + 1;
+  const int model_height = fHost.frame.bottom - fHost.frame.top + 1;
+  if (width != model_width || height != model_height) SDL_SetWindowSize(fHost.window, model_width, model_height);
 }
 
 // The user moved the host window: the server moves the application window later, on its
