@@ -459,6 +459,26 @@ TEST_F(PatternTest, HostMoveMovesTheWindow) {
   close_window();
 }
 
+// Titles of 16 MiB, at opening and later, reach the host cut to their first 4096 bytes;
+// the program goes on and closes with status 0.
+TEST_F(PatternTest, HugeTitlesAreCut) {
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  fProgram = std::make_unique<Process>(
+      std::vector<std::string>{E2E_PATTERN, "huge-titles"},
+      std::map<std::string, std::string>{{"DISPLAY", fX->name()}, {"ZELVO_SCREEN", "rgb32"}});
+  ASSERT_TRUE(fProgram->started());
+  const std::optional<XWindow> window = fX->find_window(kPatternTitle, Seconds(30), true);
+  ASSERT_TRUE(window) << "no window; stderr:\n" << fProgram->error_output();
+  fWindow = *window;
+  const std::string complaint = eventually([&] {
+    const std::string title = fX->title_of(fWindow).value_or("");
+    if (title == "second" + std::string(4096 - 6, '.')) return std::string();
+    return "the title has " + std::to_string(title.size()) + " bytes: " + title.substr(0, 20);
+  });
+  EXPECT_EQ(complaint, "");
+  close_window();
+}
+
 // Without a window manager another client can resize the host window: the resize is
 // undone, and a click over a picture pixel reports that pixel.
 TEST_F(PatternTest, HostResizeWithoutAWindowManagerIsUndone) {

@@ -103,7 +103,7 @@ std::optional<std::string> XSession::title_of(XWindow window) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(fDisplay, window, net_name, 0, 1024, False, utf8, &type, &format, &count, &after,
+  if (XGetWindowProperty(fDisplay, window, net_name, 0, 8192, False, utf8, &type, &format, &count, &after,
                          &data) == Success &&
       data != nullptr) {
     std::string title(reinterpret_cast<char*>(data), count);
