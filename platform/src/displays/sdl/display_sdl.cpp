@@ -204,9 +204,11 @@ void SdlDisplay::run() {
     pump_events();
     const DisplayView view = sync();
     const DisplayView::Window* window = shown_window(view);
-    const bool showing = upload(view, window);
+    // A host window destroyed from outside takes no more drawing, from the first request
+    // that failed on it: the graphics driver would work on a drawable that is gone.
+    const bool showing = !fHost.destroyed && !host_window_failed() && upload(view, window);
     fServer.retrace();
-    if (showing && !fHost.minimised && !fHost.destroyed) present();
+    if (showing && !fHost.minimised) present();
     pace(last);
   }
 }

@@ -171,6 +171,8 @@ class SdlDisplay : public Display {
   void watch_connection();
   void watch_x11();
   static void ignore_errors_of(Window window);
+  // Whether a request on the host window failed as on a window that is gone.
+  static bool host_window_failed();
   void x11_event(const XEvent& event);
   void keep_mode();
   bool wm_full_screen();

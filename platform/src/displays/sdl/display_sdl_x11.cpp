@@ -24,11 +24,19 @@ namespace {
 // (GLXBadDrawable) until the display has seen the destruction. SDL's own handler would
 // end the process with status 1 for them.
 XErrorHandler previous_x_handler = nullptr;
-Window host_window = 0;  // written and read on the SDL thread, the one that calls Xlib
+// Written and read on the SDL thread, the one that calls Xlib.
+Window host_window = 0;
+bool host_window_gone = false;
 
 int on_x_error(::Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
-  if (host_window != 0 && error->resourceid == host_window) return 0;
+  const bool missing = error->error_code == BadWindow || error->error_code == BadDrawable;
+  if (host_window != 0 && error->resourceid == host_window) {
+    // Drawing on after that would have the graphics driver render into buffers it has
+    // already dropped.
+    host_window_gone = host_window_gone || missing || error->error_code >= 128;  // GLXBadDrawable
+    return 0;
+  }
+  if (missing) return 0;
   return previous_x_handler ? previous_x_handler(display, error) : 0;
 }
 
@@ -166,6 +174,8 @@ bool SdlDisplay::wm_full_screen() {
 }
 
 void SdlDisplay::ignore_errors_of(Window window) { host_window = window; }
+
+bool SdlDisplay::host_window_failed() { return host_window_gone; }
 
 // Sets up what x11_event needs, where SDL runs on X11.
 void SdlDisplay::watch_x11() {
