@@ -120,7 +120,8 @@ ZELVO_EXPORT uint32_t zelvo_mouse(int32_t* x, int32_t* y);
  * ends the process with status 0. */
 ZELVO_EXPORT void zelvo_close_events(int32_t enable);
 
-/* Changes the window's title; 1, or 0 when no window is open or the title is null. */
+/* Changes the window's title (as zelvo_open's, cut to its first 4096 bytes at a UTF-8
+ * character's start); 1, or 0 when no window is open or the title is null. */
 ZELVO_EXPORT int32_t zelvo_set_title(const char* title);
 
 /* The screen's refresh rate in Hz, from its display mode; 0 when no window is open or the

@@ -515,4 +515,64 @@ TEST_F(FrameBufferDeathTest, WritesPastTheFrameBufferFault) {
   close(w);
 }
 
+// Titles are kept to their first 4096 bytes, cut where a character begins: at 4095 where a
+// two-byte character straddles the limit, at 4096 where one starts there.
+TEST_F(ServerTest, TitlesAreCutToWhatTheDisplayTakes) {
+  const std::string head(4095, 't');
+  const std::string huge = head + "\xc3\xa9" + std::string(16 << 20, 'u');
+  RecordingWindow* w = open(0, 0, huge.c_str());
+  const int32 id = standin::app_windows().back();
+  EXPECT_TRUE(standin::window_info(id)->title == head) << standin::window_info(id)->title.size();
+  w->SetTitle(("x" + huge).c_str());
+  EXPECT_TRUE(standin::window_info(id)->title == "x" + head) << standin::window_info(id)->title.size();
+  w->SetTitle(("\xc3\xa9" + head).c_str());
+  EXPECT_TRUE(standin::window_info(id)->title == "\xc3\xa9" + head.substr(0, 4094))
+      << standin::window_info(id)->title.size();
+  w->SetTitle("short");
+  EXPECT_EQ(standin::window_info(id)->title, "short");
+  close(w);
+}
+
+// A display that goes away ends the application once a window is shown: the window's stop
+// notice, then status 0, even where the window refuses to quit. Before any window is shown
+// it is one line, and no window shows.
+class DisplayLossDeathTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ServerTest::SetUp();
+  }
+};
+
+// Says "stopped" when its stop notice comes, and refuses every quit request.
+class StubbornWindow : public RecordingWindow {
+ public:
+  StubbornWindow() : RecordingWindow(BRect(0, 0, 99, 99), "stubborn") {}
+  void DirectConnected(direct_buffer_info* info) override {
+    if ((info->buffer_state & B_DIRECT_MODE_MASK) == B_DIRECT_STOP) std::fputs("stopped\n", stderr);
+  }
+  bool QuitRequested() override { return false; }
+};
+
+[[noreturn]] void lose_display_while_shown() {
+  (new StubbornWindow)->Show();
+  standin::lose_display();
+  std::exit(6);
+}
+
+[[noreturn]] void lose_display_before_shown() {
+  standin::lose_display();
+  auto* w = new StubbornWindow;
+  w->Show();
+  const bool hidden = w->IsHidden();
+  w->Lock();
+  w->Quit();
+  std::exit(hidden ? 3 : 4);
+}
+
+TEST_F(DisplayLossDeathTest, EndsTheApplicationOnceAWindowIsShown) {
+  EXPECT_EXIT(lose_display_while_shown(), ::testing::ExitedWithCode(0), "^stopped\n$");
+  EXPECT_EXIT(lose_display_before_shown(), ::testing::ExitedWithCode(3), "^zelvo: the display is gone \\([^\n]*\\)\n$");
+}
+
 }  // namespace

@@ -220,7 +220,7 @@ std::vector<Row> rows() {
   table.push_back({"LongTitle", [] {
     const std::string title(100000, 't');
     Opened o(screen_of(200, 150), 10, 10, title.c_str());
-    require(o.info().title == title, "title kept");
+    require(o.info().title == title.substr(0, 4096), "title cut to its first 4096 bytes");
     o.close(false);
   }});
 

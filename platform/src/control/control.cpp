@@ -60,6 +60,8 @@ void post_message(int32 window, uint32 what) {
 
 void request_close(int32 window) { post_message(window, B_QUIT_REQUESTED); }
 
+void lose_display() { server().end_after_loss("lost through the control interface"); }
+
 void move_window(int32 window, int32 left, int32 top) {
   with_window(window, [&](WindowCore& c) { server().move(c, left, top); });
 }

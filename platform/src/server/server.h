@@ -21,6 +21,7 @@
 #include "server_ownership.h"
 #include "server_regions.h"
 #include "server_settings.h"
+#include "server_threads.h"
 
 #include <Accelerant.h>
 #include <DirectWindow.h>
@@ -121,6 +122,10 @@ clipping_rect screen_rect(const ScreenSettings& settings);
 // One line on stderr.
 void say(const std::string& line);
 
+// The longest title a window keeps, in bytes.
+constexpr size_t kMaxTitle = 4096;
+std::string shown_title(const char* title);
+
 class Server {
  public:
   // The one server of the process; never destroyed, so its threads may run through exit.
@@ -155,6 +160,15 @@ class Server {
   void show(const std::shared_ptr<WindowCore>& core);
   void hide(WindowCore& core);      // caller holds the looper lock
   void destroy(WindowCore& core);   // caller holds the looper lock; the window is hidden
+  // The display is gone: its connection was lost, or its window destroyed by the host's
+  // window system. With a window shown, the application is ended (its windows' teardown,
+  // then status 0); before that, one line says why, and no window is shown any more. Any
+  // thread may call it (the display's own, inside its library); the work is done on the
+  // server's task thread.
+  void display_lost(const std::string& why);
+  // The same on the calling thread, which must hold none of the server's locks; returns
+  // only when no window was shown.
+  void end_after_loss(const std::string& why);
   // The window is being deleted by Quit: no more messages, and destroy() logs nothing more.
   void forget(WindowCore& core);
   void move(WindowCore& core, int32 left, int32 top);
@@ -266,6 +280,7 @@ class Server {
   std::vector<std::shared_ptr<WindowCore>> windows_;  // bottom to top
   std::vector<Cover> covers_;                         // bottom to top, above the windows
   int32 next_id_ = 1;
+  bool display_lost_ = false;
 
   EventLog log_{4096};  // about 400 KiB of notices of one rectangle each
 

@@ -8,15 +8,30 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
+#include <cstdlib>
 
 namespace standin {
+
+// A title as the display takes it: its first kMaxTitle bytes at most, cut where a UTF-8
+// character begins (an X server refuses a property of megabytes with an error that ends
+// the process).
+std::string shown_title(const char* title) {
+  if (title == nullptr) return "";
+  std::string text(title, strnlen(title, kMaxTitle + 1));
+  if (text.size() <= kMaxTitle) return text;
+  size_t length = kMaxTitle;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  text.resize(length);
+  return text;
+}
 
 std::shared_ptr<WindowCore> Server::add_window(BWindow* window, const char* title, clipping_rect frame,
                                                std::shared_ptr<LooperCore> looper) {
   auto core = std::make_shared<WindowCore>();
   core->looper = std::move(looper);
   core->window = window;
-  core->title = title ? title : "";
+  core->title = shown_title(title);
   core->frame = frame;
   std::lock_guard<std::mutex> state(state_mutex_);
   core->id = next_id_++;
@@ -29,7 +44,7 @@ void Server::show(const std::shared_ptr<WindowCore>& core) {
   std::lock_guard<std::mutex> change(change_mutex_);
   {
     std::lock_guard<std::mutex> state(state_mutex_);
-    if (core->shown || core->window == nullptr) return;
+    if (core->shown || core->window == nullptr || display_lost_) return;
     core->shown = true;
     // A shown window comes to the top of the application's windows.
     windows_.erase(std::remove(windows_.begin(), windows_.end(), core), windows_.end());
@@ -52,6 +67,36 @@ void Server::hide(WindowCore& core) {
   }
   commit(false);
   log({Event::hidden, core.id});
+}
+
+void Server::display_lost(const std::string& why) {
+  post_task([this, why] { end_after_loss(why); });
+}
+
+// The windows shown are taken down as the server does when a window goes: each one's
+// message in progress ends first (its looper lock), then its stop notice is delivered and
+// the desktop painted where it stood. The locks stay held: nothing runs in these windows
+// again while the process ends.
+void Server::end_after_loss(const std::string& why) {
+  std::vector<std::shared_ptr<WindowCore>> shown;
+  {
+    std::lock_guard<std::mutex> change(change_mutex_);
+    std::lock_guard<std::mutex> state(state_mutex_);
+    if (display_lost_) return;
+    display_lost_ = true;
+    for (const std::shared_ptr<WindowCore>& core : windows_) {
+      if (core->shown) shown.push_back(core);
+    }
+  }
+  if (shown.empty()) {
+    say("zelvo: the display is gone (" + why + ")");
+    return;
+  }
+  for (const std::shared_ptr<WindowCore>& core : shown) {
+    core->looper->lock();
+    hide(*core);
+  }
+  std::exit(0);
 }
 
 void Server::destroy(WindowCore& core) {

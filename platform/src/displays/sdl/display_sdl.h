@@ -66,6 +66,19 @@ struct XCalls {
 // Found where SDL runs on X11; the error handler is installed at once.
 XCalls load_x_calls();
 
+// While it lives, a fault on this thread with the X connection `display` broken counts as
+// the connection lost: the graphics driver talks to the server through XCB, whose failures
+// bypass Xlib's handler, and reads a reply that never came. The thread then stops where it
+// is for good (SdlDisplay::faulted_while_opening tells), as after connection_lost; any
+// other fault goes to the handler that was there before.
+class DriverFaultGuard {
+ public:
+  explicit DriverFaultGuard(::Display* display);
+  ~DriverFaultGuard();
+  DriverFaultGuard(const DriverFaultGuard&) = delete;
+  DriverFaultGuard& operator=(const DriverFaultGuard&) = delete;
+};
+
 // The application window the display shows: the topmost shown one.
 const DisplayView::Window* shown_window(const DisplayView& view);
 
@@ -85,6 +98,18 @@ class SdlDisplay : public Display {
 
   // Registered with on_exit once the display is open.
   static void end_unless_parked(int status, void* display);
+  // The SDL thread stays for good where a lost connection stopped it: the display may
+  // never be destroyed.
+  bool stopped_for_good() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fConnectionLost;
+  }
+
+  // Once a connection was lost, SDL cannot open again in this process.
+  static constexpr const char* kConnectionLost = "SDL: the connection to the X server was lost";
+  static std::atomic<bool> sConnectionLost;
+  // Set, from a signal handler, when the SDL thread stopped in a DriverFaultGuard.
+  static std::atomic<bool> sFaulted;
 
  private:
   enum class OpenState { opening, open, failed };
@@ -139,10 +164,15 @@ class SdlDisplay : public Display {
   void window_event(const SDL_WindowEvent& event);
   void close_requested();
   void host_moved(int x, int y);
+  void host_resized(int width, int height);
 
   // display_sdl_x11.cpp: what only X11 tells: a destroyed window, the window manager's
   // full-screen state, a lost connection.
+  void watch_connection();
   void watch_x11();
+  static void ignore_errors_of(Window window);
+  // Whether a request on the host window failed as on a window that is gone.
+  static bool host_window_failed();
   void x11_event(const XEvent& event);
   void keep_mode();
   bool wm_full_screen();

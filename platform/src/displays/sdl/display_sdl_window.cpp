@@ -22,8 +22,14 @@ bool SdlDisplay::create_host() {
   fHost.window =
       SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64, SDL_WINDOW_HIDDEN);
   if (!fHost.window) return false;
-  fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  const bool x11 = fX.complete() && SDL_GetWindowWMInfo(fHost.window, &wm) && wm.subsystem == SDL_SYSWM_X11;
+  {
+    DriverFaultGuard guard(x11 ? wm.info.x11.display : nullptr);
+    fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
+  }
   if (!fHost.renderer) return false;
   SDL_RendererInfo renderer;
   if (SDL_GetRendererInfo(fHost.renderer, &renderer) == 0) {
@@ -31,11 +37,11 @@ bool SdlDisplay::create_host() {
     fHost.max_texture_height = renderer.max_texture_height;
   }
   fHost.frame = {0, 0, 63, 63};
-  SDL_SysWMinfo wm;
-  SDL_VERSION(&wm.version);
-  if (fX.complete() && SDL_GetWindowWMInfo(fHost.window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+  // Asked again: making the renderer may have made a new X window.
+  if (x11 && SDL_GetWindowWMInfo(fHost.window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
     fXDisplay = wm.info.x11.display;
     fHost.x_window = wm.info.x11.window;
+    ignore_errors_of(fHost.x_window);
     fWmState = fX.intern_atom(fXDisplay, "_NET_WM_STATE", False);
     fWmFullScreen = fX.intern_atom(fXDisplay, "_NET_WM_STATE_FULLSCREEN", False);
   }
@@ -94,11 +100,14 @@ void SdlDisplay::scale_to_screen(const ScreenSettings& screen) {
   SDL_RenderSetIntegerScale(fHost.renderer, SDL_TRUE);
 }
 
-// Puts the host window where the model has it, and lets the window manager settle.
+// Puts the host window where the model has it, and lets the window manager settle. The
+// renderer's logical size is the window's: should the host window be resized from
+// outside, the picture keeps its proportions and mouse positions stay picture pixels.
 void SdlDisplay::place(clipping_rect frame) {
-  if (!same_size(fHost.frame, frame)) {
-    SDL_SetWindowSize(fHost.window, frame.right - frame.left + 1, frame.bottom - frame.top + 1);
-  }
+  const int width = frame.right - frame.left + 1;
+  const int height = frame.bottom - frame.top + 1;
+  if (!same_size(fHost.frame, frame)) SDL_SetWindowSize(fHost.window, width, height);
+  SDL_RenderSetLogicalSize(fHost.renderer, width, height);
   SDL_SetWindowPosition(fHost.window, fOriginX + frame.left, fOriginY + frame.top);
   fHost.frame = frame;
   fHost.settle_until = Clock::now() + kSettleTime;
@@ -142,6 +151,9 @@ void SdlDisplay::window_event(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_MOVED:
       host_moved(event.data1, event.data2);
       break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      host_resized(event.data1, event.data2);
+      break;
     case SDL_WINDOWEVENT_MINIMIZED:
       fHost.minimised = true;
       break;
@@ -162,6 +174,15 @@ void SdlDisplay::window_event(const SDL_WindowEvent& event) {
 
 void SdlDisplay::close_requested() {
   if (auto core = fServer.find(fHost.id)) fServer.post(*core, std::make_unique<BMessage>(B_QUIT_REQUESTED));
+}
+
+// A window of the platform has the size its application gives it: a resize from outside
+// (possible without a window manager) is undone.
+void SdlDisplay::host_resized(int width, int height) {
+  if (!fHost.shown || fHost.full_screen || fHost.destroyed) return;
+  const int model_width = fHost.frame.right - fHost.frame.left + 1;
+  const int model_height = fHost.frame.bottom - fHost.frame.top + 1;
+  if (width != model_width || height != model_height) SDL_SetWindowSize(fHost.window, model_width, model_height);
 }
 
 // The user moved the host window: the server moves the application window later, on its
