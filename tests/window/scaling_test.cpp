@@ -97,8 +97,8 @@ TEST_P(Scaling, EveryFormatAtEachScaleInBothModes) {
 // Covers whose edges cut the blocks 0, 1 and scale - 1 screen pixels in, across and down; and
 // a window larger than the screen.
 TEST_P(Scaling, VisibleRectanglesCutThroughBlocks) {
-  constexpr int32 kScale = 3;
-  for (const int32 cut : {0, 1, kScale - 1}) {
+  constexpr int kScale = 3;
+  for (const int cut : {0, 1, kScale - 1}) {
     SCOPED_TRACE(testing::Message() << "cut " << cut);
     EXPECT_CHILD_EXITS_CLEANLY({
       standin::configure_screen(screen_of(640, 480, B_RGB24));

@@ -140,8 +140,8 @@ void BWindow::MoveTo(float x, float y) {
 // A size below one pixel is one pixel. Views that follow all sides grow or shrink with the
 // content.
 void BWindow::ResizeTo(float width, float height) {
-  const int32 w = std::max(0, standin::to_pixel(width));
-  const int32 h = std::max(0, standin::to_pixel(height));
+  const int32 w = std::max<int32>(0, standin::to_pixel(width));
+  const int32 h = std::max<int32>(0, standin::to_pixel(height));
   const clipping_rect before = server().resize(*fCore, w, h);
   const float dw = static_cast<float>(int64_t{w} - (int64_t{before.right} - before.left));
   const float dh = static_cast<float>(int64_t{h} - (int64_t{before.bottom} - before.top));
