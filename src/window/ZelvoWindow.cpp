@@ -530,9 +530,10 @@ void ZelvoWindow::ClearScreen() {
 }
 
 // The part of the picture placed at `picture` (the picture at fScale, in screen pixels) that
-// lies in `part` (inside `picture`, or empty), one converter call a row. A part may begin
-// inside a block: its first column is that many screen pixels into the block. Repeated rows
-// are converted again, so the frame buffer is only written.
+// lies in `part` (inside `picture`, or empty): at scale 1 in one rectangle call, otherwise one
+// scaled converter call a row. A part may begin inside a block: its first column is that many
+// screen pixels into the block. Repeated rows are converted again, so the frame buffer is
+// only written.
 void ZelvoWindow::DrawPart(const uint32* source, const clipping_rect& picture,
                            const clipping_rect& part, zelvo_scaled_converter scaled) {
   if (IsEmpty(part))
@@ -541,12 +542,14 @@ void ZelvoWindow::DrawPart(const uint32* source, const clipping_rect& picture,
   const int32 column = part.left - picture.left;
   uint8* destination = fBits + ptrdiff_t(part.top) * fBytesPerRow +
                        ptrdiff_t(part.left) * fBytesPerPixel;
+  if (scaled == nullptr) {
+    zelvo_convert_rect(int32(fPixelFormat), source + ptrdiff_t(part.top - picture.top) * fWidth + column,
+                       fWidth * 4, destination, fBytesPerRow, columns, uint32(part.bottom - part.top + 1));
+    return;
+  }
   for (int32 y = part.top; y <= part.bottom; y++) {
     const uint32* row = source + ptrdiff_t((y - picture.top) / fScale) * fWidth;
-    if (scaled == nullptr)
-      fConverter(row + column, destination, columns);
-    else
-      scaled(row + column / fScale, destination, columns, uint32(column % fScale));
+    scaled(row + column / fScale, destination, columns, uint32(column % fScale));
     destination += fBytesPerRow;
   }
 }

@@ -1,4 +1,5 @@
-// Splitting a picture into tiles no larger than a renderer's largest texture.
+// The sdl display's tiles: a picture split into pieces no larger than a renderer's largest
+// texture.
 #include "display_sdl_tiles.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// Splitting a picture into tiles no larger than the largest texture a renderer takes.
+// The sdl display's tiles: a picture split into pieces no larger than the largest texture a
+// renderer takes.
 #pragma once
 
 #include <SupportDefs.h>
