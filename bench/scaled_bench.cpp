@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "medians.h"
 #include "zelvo_convert.h"
 
 namespace {
@@ -98,22 +99,8 @@ void registerAll() {
   }
 }
 
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;
-};
-
 void printTable(const std::map<std::string, double>& medians) {
-  auto find = [&](const std::string& name) {
-    auto it = medians.find(name);
-    return it == medians.end() ? 0.0 : it->second;
-  };
+  auto find = [&](const std::string& name) { return median_of(medians, name); };
   std::printf("\n| format | frame | scale | Mpx/s out | x upscale+convert | x memcpy |\n|---|---|---:|---:|---:|---:|\n");
   for (const Format& format : kFormats) {
     for (const Case& c : kCases) {
@@ -131,12 +118,5 @@ void printTable(const std::map<std::string, double>& medians) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  registerAll();
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  printTable(reporter.medians);
-  benchmark::Shutdown();
-  return 0;
+  return run_benchmarks(argc, argv, registerAll, printTable);
 }
