@@ -76,6 +76,19 @@ void registerAll() {
             scaled(&f.source[size_t(y / c.scale) * c.width], &f.destination[y * row], uint32_t(w), 0);
         });
       });
+      // Each picture row converted once into a row in ordinary memory, which is then copied
+      // to the scale destination rows it makes.
+      benchmark::RegisterBenchmark(key(c, format.name, "kept row").c_str(), [=](benchmark::State& state) {
+        Frames& f = frames(c);
+        const zelvo_scaled_converter scaled = zelvo_request_scaled_converter(format.code, c.scale);
+        std::vector<uint8_t> kept(row);
+        run(state, [&] {
+          for (int y = 0; y < h; y += c.scale) {
+            scaled(&f.source[size_t(y / c.scale) * c.width], kept.data(), uint32_t(w), 0);
+            for (int r = 0; r < c.scale; r++) std::memcpy(&f.destination[(y + r) * row], kept.data(), row);
+          }
+        });
+      });
       benchmark::RegisterBenchmark(key(c, format.name, "upscale+convert").c_str(), [=](benchmark::State& state) {
         Frames& f = frames(c);
         const zelvo_converter convert = zelvo_request_converter(format.code);
@@ -101,16 +114,18 @@ void registerAll() {
 
 void printTable(const std::map<std::string, double>& medians) {
   auto find = [&](const std::string& name) { return median_of(medians, name); };
-  std::printf("\n| format | frame | scale | Mpx/s out | x upscale+convert | x memcpy |\n|---|---|---:|---:|---:|---:|\n");
+  std::printf("\n| format | frame | scale | Mpx/s out | x upscale+convert | x memcpy | kept row x rows |\n"
+              "|---|---|---:|---:|---:|---:|---:|\n");
   for (const Format& format : kFormats) {
     for (const Case& c : kCases) {
       const double ours = find(key(c, format.name, "zelvo"));
       const double plain = find(key(c, format.name, "upscale+convert"));
       const double copy = find(key(c, format.name, "memcpy"));
+      const double kept = find(key(c, format.name, "kept row"));
       if (ours <= 0) continue;
       const double pixels = double(c.width) * c.scale * c.height * c.scale;
-      std::printf("| %s | %dx%d | %d | %.0f | %.2f | %.2f |\n", format.name, c.width, c.height, c.scale,
-                  pixels / ours * 1e3, plain / ours, copy / ours);
+      std::printf("| %s | %dx%d | %d | %.0f | %.2f | %.2f | %.2f |\n", format.name, c.width, c.height, c.scale,
+                  pixels / ours * 1e3, plain / ours, copy / ours, kept > 0 ? ours / kept : 0.0);
     }
   }
 }

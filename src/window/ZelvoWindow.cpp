@@ -98,7 +98,9 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fWindowBounds{0, 0, 0, 0},
       fClipCount(0),
       fClipList(nullptr),
-      fConverter(nullptr) {
+      fConverter(nullptr),
+      fRow(nullptr),
+      fRowSize(0) {
 }
 
 status_t ZelvoWindow::Open() {
@@ -188,6 +190,7 @@ ZelvoWindow::~ZelvoWindow() {
   if (fDrawThread >= 0)
     wait_for_thread(fDrawThread, nullptr);
   free(fClipList);
+  free(fRow);
   delete fModeLock;
   delete fConnectionLock;
   if (fFrameReady >= 0)
@@ -531,9 +534,11 @@ void ZelvoWindow::ClearScreen() {
 
 // The part of the picture placed at `picture` (the picture at fScale, in screen pixels) that
 // lies in `part` (inside `picture`, or empty): at scale 1 in one rectangle call, otherwise one
-// scaled converter call a row. A part may begin inside a block: its first column is that many
-// screen pixels into the block. Repeated rows are converted again, so the frame buffer is
-// only written.
+// scaled converter call a picture row or a screen row. A part may begin inside a block: its
+// first column is that many screen pixels into the block. The frame buffer is only written:
+// the 16- and 24-bit layouts convert each picture row once into fRow, in ordinary memory, and
+// copy it to the screen rows it makes (faster than converting them again, by the benchmark);
+// the 32-bit layouts convert every screen row, as fast as or faster than the copy.
 void ZelvoWindow::DrawPart(const uint32* source, const clipping_rect& picture,
                            const clipping_rect& part, zelvo_scaled_converter scaled) {
   if (IsEmpty(part))
@@ -547,9 +552,30 @@ void ZelvoWindow::DrawPart(const uint32* source, const clipping_rect& picture,
                        fWidth * 4, destination, fBytesPerRow, columns, uint32(part.bottom - part.top + 1));
     return;
   }
+  const size_t bytes = size_t(columns) * fBytesPerPixel;
+  const bool keepRows = fBytesPerPixel < 4 && KeepRow(bytes);
   for (int32 y = part.top; y <= part.bottom; y++) {
-    const uint32* row = source + ptrdiff_t((y - picture.top) / fScale) * fWidth;
-    scaled(row + column / fScale, destination, columns, uint32(column % fScale));
+    const uint32* row = source + ptrdiff_t((y - picture.top) / fScale) * fWidth + column / fScale;
+    if (!keepRows) {
+      scaled(row, destination, columns, uint32(column % fScale));
+    } else {
+      if (y == part.top || (y - picture.top) % fScale == 0)
+        scaled(row, fRow, columns, uint32(column % fScale));
+      memcpy(destination, fRow, bytes);
+    }
     destination += fBytesPerRow;
   }
+}
+
+// fRow, at least `bytes` long; false when there is no memory for it (each row is then
+// converted again).
+bool ZelvoWindow::KeepRow(size_t bytes) {
+  if (bytes <= fRowSize)
+    return true;
+  uint8* row = static_cast<uint8*>(realloc(fRow, bytes));
+  if (row == nullptr)
+    return false;
+  fRow = row;
+  fRowSize = bytes;
+  return true;
 }

@@ -13,6 +13,7 @@
 #include <zelvo_convert.h>
 
 #include <atomic>
+#include <cstddef>
 
 class ZelvoWindow : public BDirectWindow {
  public:
@@ -75,6 +76,7 @@ class ZelvoWindow : public BDirectWindow {
   void ClearScreen();
   void DrawPart(const uint32* source, const clipping_rect& picture, const clipping_rect& part,
                 zelvo_scaled_converter scaled);
+  bool KeepRow(size_t bytes);
 
   // Shared without a lock: fQuitting by every thread, fSource from the caller of PostFrame
   // to the drawing thread (the semaphores order it too).
@@ -109,4 +111,7 @@ class ZelvoWindow : public BDirectWindow {
   uint32 fClipCount;
   clipping_rect* fClipList;
   zelvo_converter fConverter;
+  // A screen row of a scaled picture, in ordinary memory: the drawing thread's own.
+  uint8* fRow;
+  size_t fRowSize;
 };
