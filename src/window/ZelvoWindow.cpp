@@ -58,6 +58,25 @@ static bool IsEmpty(const clipping_rect& r) {
   return r.left > r.right || r.top > r.bottom;
 }
 
+// The bytes a pixel of a served layout takes; 0 for other codes.
+static int32 LayoutBytes(color_space format) {
+  switch (format) {
+    case B_RGB32:
+    case B_RGB32_BIG:
+      return 4;
+    case B_RGB24:
+    case B_RGB24_BIG:
+      return 3;
+    case B_RGB16:
+    case B_RGB16_BIG:
+    case B_RGB15:
+    case B_RGB15_BIG:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
 // The screen in whole pixels, from its frame.
 static clipping_rect ScreenRect(const BRect& frame) {
   return {0, 0, int32(std::ceil(frame.right - frame.left)), int32(std::ceil(frame.bottom - frame.top))};
@@ -552,8 +571,10 @@ void ZelvoWindow::DrawPart(const uint32* source, const clipping_rect& picture,
                        fWidth * 4, destination, fBytesPerRow, columns, uint32(part.bottom - part.top + 1));
     return;
   }
+  // The kept row holds what the converter writes, so only a frame buffer whose pixels are the
+  // layout's size takes it.
   const size_t bytes = size_t(columns) * fBytesPerPixel;
-  const bool keepRows = fBytesPerPixel < 4 && KeepRow(bytes);
+  const bool keepRows = fBytesPerPixel < 4 && fBytesPerPixel == LayoutBytes(fPixelFormat) && KeepRow(bytes);
   for (int32 y = part.top; y <= part.bottom; y++) {
     const uint32* row = source + ptrdiff_t((y - picture.top) / fScale) * fWidth + column / fScale;
     if (!keepRows) {
