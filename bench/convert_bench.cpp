@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_peers.h"
+#include "medians.h"
 #include "convert_routines.h"
 #include "zelvo_convert.h"
 
@@ -160,18 +161,6 @@ void registerAll() {
     }
 }
 
-// Keeps the median real time of every benchmark as the console reporter prints it.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 // One table row per converter and size: speed of the converter, its ratio to memcpy of the
 // source bytes, to the fastest peer, and to the memory-traffic limit (the memcpy time scaled
 // by (4 + 2k) / 12 for k destination bytes a pixel), the rectangle call against the rows (and
@@ -235,12 +224,5 @@ void printTable(const std::map<std::string, double>& medians) {
 int main(int argc, char** argv) {
     std::printf("converter level: %s; rectangles stream above %llu bytes read and written\n",
                 zelvo_convert_level_name(), static_cast<unsigned long long>(zelvo_convert_streaming_threshold()));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    registerAll();
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printTable(reporter.medians);
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv, registerAll, printTable);
 }
