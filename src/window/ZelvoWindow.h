@@ -1,11 +1,13 @@
 // The one window: placed in the middle of the screen, its content exactly the picture's
-// size, drawn into directly by its own drawing thread.
+// size, drawn into directly by its own drawing thread. It also keeps which window is open,
+// for the requests the program makes from any thread.
 #pragma once
 
 #include <DirectWindow.h>
 #include <Locker.h>
 #include <OS.h>
 #include <Rect.h>
+#include <Screen.h>
 #include <SupportDefs.h>
 
 #include <zelvo_convert.h>
@@ -49,14 +51,21 @@ class ZelvoWindow : public BDirectWindow {
 
   static status_t DrawDirectWindow(void* data);
 
+  // The open window: one from the moment Open succeeds until its teardown begins.
+  static bool IsOpen();
+  // Posts a new title to the open window, whose message thread sets it; false without one.
+  static bool RequestTitle(const char* title);
+  // The screen's refresh rate in Hz from its display mode; 0 when the mode does not give it.
+  static double RefreshRate(BScreen& screen);
+
  private:
   status_t Build();
   void DrawFrames();
   void RecordConnection(const direct_buffer_info* info);
   void SwitchMode(bool fullScreen);
   void DrawFrame(const uint32* source);
-  void DrawRectangle(const clipping_rect& rect, const uint32* source);
-  void DrawCentred(const uint32* source);
+  void ClearScreen();
+  void DrawPart(const uint32* source, const clipping_rect& picture, const clipping_rect& part);
 
   // Shared without a lock: fQuitting by every thread, the hand-off below between the
   // callers and the drawing thread.
@@ -66,6 +75,7 @@ class ZelvoWindow : public BDirectWindow {
   // Mode flags, changed and read only with fModeLock held (after construction).
   bool fFullScreen;
   bool fClearPending;
+  bool fOpened;
   bool fEndsProcess;  // set and read on the window's message thread
   thread_id fDrawThread;
   BLocker* fConnectionLock;

@@ -1,0 +1,205 @@
+// The sdl display's host window: made hidden at opening, kept up to date with the model
+// (the window shown, its title, place and mode), its events, and moves by its user.
+#include "display_sdl.h"
+
+#include <SDL_syswm.h>
+
+namespace standin {
+
+namespace {
+
+bool same_origin(clipping_rect a, clipping_rect b) { return a.left == b.left && a.top == b.top; }
+bool same_size(clipping_rect a, clipping_rect b) {
+  return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
+}
+
+}  // namespace
+
+// The host window and its renderer are made when the display opens, hidden: the
+// libraries they load are then in place before the exit handler that parks this thread
+// is registered, so their teardown at exit comes after it.
+bool SdlDisplay::create_host() {
+  fHost.window =
+      SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64, SDL_WINDOW_HIDDEN);
+  if (!fHost.window) return false;
+  fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
+  if (!fHost.renderer) return false;
+  SDL_RendererInfo renderer;
+  if (SDL_GetRendererInfo(fHost.renderer, &renderer) == 0) {
+    fHost.max_texture_width = renderer.max_texture_width;
+    fHost.max_texture_height = renderer.max_texture_height;
+  }
+  fHost.frame = {0, 0, 63, 63};
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (fX.complete() && SDL_GetWindowWMInfo(fHost.window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+    fXDisplay = wm.info.x11.display;
+    fHost.x_window = wm.info.x11.window;
+    fWmState = fX.intern_atom(fXDisplay, "_NET_WM_STATE", False);
+    fWmFullScreen = fX.intern_atom(fXDisplay, "_NET_WM_STATE_FULLSCREEN", False);
+  }
+  return true;
+}
+
+void SdlDisplay::sync_host(const DisplayView& view) {
+  if (fHost.destroyed) return;
+  const DisplayView::Window* window = shown_window(view);
+  if (window == nullptr) {
+    if (fHost.shown) SDL_HideWindow(fHost.window);
+    fHost.shown = false;
+    return;
+  }
+  if (fHost.id != window->id) {
+    // Another window to show: it starts where the model has it.
+    fHost.id = window->id;
+    fHost.frame = {};
+    fHost.shown = false;
+  }
+  if (fHost.title != window->title) {
+    fHost.title = window->title;
+    SDL_SetWindowTitle(fHost.window, fHost.title.c_str());
+  }
+  if (fHost.full_screen != window->full_screen) {
+    switch_mode(window->full_screen, view.screen);
+    if (!fHost.full_screen) place(window->frame);
+  }
+  if (!fHost.shown) {
+    if (!fHost.full_screen) place(window->frame);
+    SDL_ShowWindow(fHost.window);
+    fHost.shown = true;
+  }
+  if (fHost.full_screen) return;
+  read_borders();
+  const bool moved = !same_origin(fHost.frame, window->frame) || !same_size(fHost.frame, window->frame);
+  if (moved && fMovesInFlight.load() == 0) place(window->frame);
+  settle(window->frame);
+}
+
+// The window manager tells the frame's extents some time after the window is shown; until
+// then the platform's look stands in.
+void SdlDisplay::read_borders() {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(fHost.window, &top, &left, &bottom, &right) != 0) return;
+  if (top == 0 && left == 0 && bottom == 0 && right == 0) return;
+  fBorderTop.store(top);
+  fBorderRight.store(right);
+  fBorderBottom.store(bottom);
+  fBorderLeft.store(left);
+}
+
+clipping_rect SdlDisplay::decoration() const {
+  const int left = fBorderLeft.load();
+  if (left < 0) return kDecoration;
+  return {left, fBorderTop.load(), fBorderRight.load(), fBorderBottom.load()};
+}
+
+// Full screen takes the desktop-sized mode and shows the whole virtual screen in it,
+// centred and scaled by a whole factor.
+void SdlDisplay::switch_mode(bool full_screen, const ScreenSettings& screen) {
+  SDL_SetWindowFullscreen(fHost.window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  fHost.full_screen = full_screen;
+  fHost.mode_settled = Clock::now() + kSettleTime;
+  if (full_screen) {
+    scale_to_screen(screen);
+  } else {
+    SDL_RenderSetLogicalSize(fHost.renderer, 0, 0);
+    SDL_RenderSetIntegerScale(fHost.renderer, SDL_FALSE);
+  }
+}
+
+void SdlDisplay::scale_to_screen(const ScreenSettings& screen) {
+  SDL_RenderSetLogicalSize(fHost.renderer, screen.width, screen.height);
+  SDL_RenderSetIntegerScale(fHost.renderer, SDL_TRUE);
+}
+
+// Puts the host window where the model has it, and lets the window manager settle.
+void SdlDisplay::place(clipping_rect frame) {
+  if (!same_size(fHost.frame, frame)) {
+    SDL_SetWindowSize(fHost.window, frame.right - frame.left + 1, frame.bottom - frame.top + 1);
+  }
+  SDL_SetWindowPosition(fHost.window, fOriginX + frame.left, fOriginY + frame.top);
+  fHost.frame = frame;
+  fHost.settle_until = Clock::now() + kSettleTime;
+}
+
+// While the window manager places the window (its first placement ignores the
+// decoration), the host is put back where the model has it. After that, where the host
+// is counts as a move by its user.
+void SdlDisplay::settle(clipping_rect frame) {
+  if (fHost.settle_until == Clock::time_point{}) return;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(fHost.window, &x, &y);
+  const bool in_place = x == fOriginX + frame.left && y == fOriginY + frame.top;
+  if (Clock::now() < fHost.settle_until) {
+    if (!in_place) SDL_SetWindowPosition(fHost.window, fOriginX + frame.left, fOriginY + frame.top);
+    return;
+  }
+  fHost.settle_until = {};
+  if (!in_place) host_moved(x, y);
+}
+
+void SdlDisplay::pump_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(fHost.window)) {
+      window_event(event.window);
+    } else if (event.type == SDL_SYSWMEVENT && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+      x11_event(event.syswm.msg->msg.x11.event);
+    } else if (fHost.shown) {
+      fInput.handle(event, {fHost.id, fHost.frame, fHost.full_screen});
+    }
+  }
+  fInput.flush();
+}
+
+void SdlDisplay::window_event(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      close_requested();
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      host_moved(event.data1, event.data2);
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      fHost.minimised = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      if (fHost.shown) fInput.activated({fHost.id, fHost.frame, fHost.full_screen},
+                                        event.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+      fHost.minimised = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlDisplay::close_requested() {
+  if (auto core = fServer.find(fHost.id)) fServer.post(*core, std::make_unique<BMessage>(B_QUIT_REQUESTED));
+}
+
+// The user moved the host window: the server moves the application window later, on its
+// own thread, unless it is full screen by then.
+void SdlDisplay::host_moved(int x, int y) {
+  if (!fHost.shown || fHost.full_screen || fHost.settle_until != Clock::time_point{}) return;
+  const int32 left = x - fOriginX;
+  const int32 top = y - fOriginY;
+  if (left == fHost.frame.left && top == fHost.frame.top) return;
+  fHost.frame = {left, top, left + fHost.frame.right - fHost.frame.left,
+                 top + fHost.frame.bottom - fHost.frame.top};
+  const int32 id = fHost.id;
+  Server& server = fServer;
+  std::atomic<int>& in_flight = fMovesInFlight;
+  ++in_flight;
+  server.post_task([&server, &in_flight, id, left, top] {
+    if (auto core = server.find(id); core && !server.full_screen_of(*core)) server.move(*core, left, top);
+    --in_flight;
+  });
+}
+
+}  // namespace standin
