@@ -75,7 +75,7 @@ void BWindow::Show() {
     if (!fCore->message_thread.joinable()) {
       std::shared_ptr<standin::WindowCore> core = fCore;
       LooperState().running.store(true);
-      fCore->message_thread = std::thread([core] { server().run_message_loop(core); });
+      fCore->message_thread = standin::start_thread([core] { server().run_message_loop(core); });
     }
   }
   server().show(fCore);

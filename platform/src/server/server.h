@@ -21,6 +21,7 @@
 #include "server_ownership.h"
 #include "server_regions.h"
 #include "server_settings.h"
+#include "server_threads.h"
 
 #include <Accelerant.h>
 #include <DirectWindow.h>

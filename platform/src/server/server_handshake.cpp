@@ -42,7 +42,7 @@ void Server::start_connection_thread(WindowCore& core, BDirectWindow* direct) {
     core.direct = direct;
   }
   WindowCore* c = &core;
-  core.connection_thread = std::thread([c, direct] {
+  core.connection_thread = start_thread([c, direct] {
     std::unique_lock<std::mutex> lock(c->connection_mutex);
     for (;;) {
       c->connection_cv.wait(lock, [c] { return !c->notices.empty() || c->quit_connection; });

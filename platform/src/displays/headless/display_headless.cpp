@@ -18,7 +18,7 @@ class HeadlessDisplay : public Display {
 
   void start() override {
     // The clock thread runs until the process ends; it only touches the server.
-    std::thread([this] { run(); }).detach();
+    start_thread([this] { run(); }).detach();
   }
 
   void rate_changed(int32 rate_hz) override { fRate.store(rate_hz); }
