@@ -26,7 +26,8 @@ extern "C" {
  * once, zelvo_update returns 0 at once and zelvo_open opens nothing: the process ends with
  * the status its first ending gave. In a child forked while a window was open (or being
  * opened) the window is the parent's: zelvo_update returns 0 at once, zelvo_open opens
- * nothing, and zelvo_close ends the child with exit status 0. */
+ * nothing, and zelvo_close ends the child at once with exit status 0 (as _exit(0) does:
+ * no exit handlers run there). */
 
 /* Opens the window, centred on the screen. Returns 1, or 0 when nothing was opened: a size
  * below 1, a window already open or being opened, a display that cannot be opened, ... The

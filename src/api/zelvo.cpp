@@ -337,8 +337,10 @@ int32_t zelvo_update(const uint32_t* picture) {
 
 void zelvo_close(void) {
   const ErrnoKept kept;
+  // A forked child of a process with threads may only make async-signal-safe calls; the
+  // exit handlers it has are its parent's.
   if (sInherited.load())
-    EndProcess();
+    _exit(0);
   for (;;) {
     // exit's handlers run: the end is under way, and waiting for it would stop it.
     if (gProcessEnding.load())

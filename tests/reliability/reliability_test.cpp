@@ -546,11 +546,11 @@ std::vector<Row> rows() {
             zelvo_update(picture.data());
         });
       }
+      const std::vector<uint32_t> picture(97 * 61);
       const pid_t child = fork();
       require(child >= 0, "fork");
       if (child == 0) {
         alarm(kChildSeconds);
-        static const std::vector<uint32_t> picture(97 * 61);
         if (zelvo_update(picture.data()) != 0 || zelvo_open("child", 10, 10) != 0)
           _exit(1);
         zelvo_close();
