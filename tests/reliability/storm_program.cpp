@@ -1,7 +1,8 @@
 // The program the storm test sends signals to: its SIGINT and SIGTERM handlers call
 // zelvo_close, its SIGUSR1 handler zelvo_update. It installs the handlers, says so on the
 // file descriptor given as its argument, opens a window, tells when its first frame is on
-// the screen, and shows frames until a close ends it (or closes itself after a while).
+// the screen, and shows frames until a close ends it (or closes itself after a while). A
+// second thread of its own shows frames too, so that a handler may interrupt either.
 #include <zelvo.h>
 
 #include <signal.h>
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -17,6 +19,7 @@ constexpr int kFrames = 200;
 
 uint32_t gPicture[kWidth * kHeight];
 uint32_t gHandlerPicture[kWidth * kHeight];
+uint32_t gOtherPicture[kWidth * kHeight];
 int gReport = -1;
 
 void say(char what) {
@@ -40,6 +43,10 @@ int main(int argc, char** argv) {
   say('r');
   if (zelvo_open("storm", kWidth, kHeight) != 1)
     return 1;
+  std::thread([] {
+    for (;;)
+      zelvo_update(gOtherPicture);
+  }).detach();
   for (int frame = 0; frame < kFrames; frame++) {
     gPicture[frame % (kWidth * kHeight)] = uint32_t(frame);
     zelvo_update(gPicture);
