@@ -30,6 +30,7 @@ enum State : int64_t { kClosed, kOpening, kOpen, kClosing };
 // The state, and while opening the thread that opens, in one word: a signal handler on
 // that thread must be able to tell, whenever it interrupts the opening.
 std::atomic<int64_t> sState(kClosed);
+static_assert(std::atomic<int64_t>::is_always_lock_free, "signal handlers read the state");
 
 int64_t Opening(thread_id opener) {
   return kOpening | int64_t(opener) << 8;

@@ -87,6 +87,7 @@ class ZelvoWindow : public BDirectWindow {
   // names it. A slot's picture stays as it is while the frame naming it is not done.
   static constexpr int kSlotBits = 8;
   static_assert(kFrameSlots == 1 << kSlotBits, "a slot fits below the frame's number");
+  static_assert(std::atomic<uint64>::is_always_lock_free, "a signal handler may hand a frame over");
   sem_id fFrameReady;
   std::atomic<uint64> fLatest;
   std::atomic<const uint32*> fPictures[kFrameSlots];
