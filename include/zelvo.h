@@ -22,9 +22,12 @@ extern "C" {
  * block the asynchronous signals, so handlers run only on the program's threads.
  * zelvo_open is not async-signal-safe.
  *
- * While the process ends (exit's handlers, static destructors) zelvo_close returns at
- * once, zelvo_update returns 0 at once and zelvo_open opens nothing: the process ends with
- * the status its first ending gave. In a child forked while a window was open (or being
+ * While the process ends, zelvo_close returns at once and zelvo_update returns 0 at once
+ * in exit's handlers (atexit, static destructors); on the program's other threads they
+ * wait for the end; zelvo_open opens nothing. So the process ends with the status its first
+ * ending gave. Should the teardown of a close not finish within 10 s (a signal handler
+ * closed on a thread that held a lock the teardown needs, the allocator's say), the
+ * process ends with status 0 without it and without exit's handlers. In a child forked while a window was open (or being
  * opened) the window is the parent's: zelvo_update returns 0 at once, zelvo_open opens
  * nothing, and zelvo_close ends the child at once with exit status 0 (as _exit(0) does:
  * no exit handlers run there). */

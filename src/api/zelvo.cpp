@@ -31,6 +31,7 @@ enum State : int64_t { kClosed, kOpening, kOpen, kClosing };
 // that thread must be able to tell, whenever it interrupts the opening.
 std::atomic<int64_t> sState(kClosed);
 static_assert(std::atomic<int64_t>::is_always_lock_free, "signal handlers read the state");
+static_assert(std::atomic<bigtime_t>::is_always_lock_free, "signal handlers note the close");
 
 int64_t Opening(thread_id opener) {
   return kOpening | int64_t(opener) << 8;
@@ -74,10 +75,33 @@ sem_id sCloseRequest = -1;
 // parent's, and none of the parent's threads runs here.
 std::atomic<bool> sInherited(false);
 
-// For a caller whose window is closing: the process is about to end.
+// When the first close that asked for the teardown began; 0 before.
+std::atomic<bigtime_t> sCloseBegan(0);
+// How long the teardown may take before the process is ended without it.
+constexpr bigtime_t kTeardownLimit = 10000000;
+
+// For a caller whose window is closing: the process is about to end. A teardown that does
+// not get there in time is stuck behind a lock that a thread parked by a closing signal
+// handler holds (the allocator's, say): the process is then ended without the teardown and
+// without exit's handlers, which may need that lock too, with status 0 all the same.
 [[noreturn]] void WaitForTheEnd() {
-  for (;;)
-    snooze(1000000000);
+  for (;;) {
+    snooze(100000);
+    const bigtime_t began = sCloseBegan.load();
+    if (began != 0 && gEndingThread.load() == 0 && system_time() - began > kTeardownLimit)
+      _exit(0);
+  }
+}
+
+// Whether exit's handlers run on this thread; once the process ends on another thread,
+// this one waits for the end.
+bool EndingHere(thread_id self) {
+  const thread_id ending = gEndingThread.load();
+  if (ending == 0)
+    return false;
+  if (ending != self)
+    WaitForTheEnd();
+  return true;
 }
 
 // Keeps errno as the code a signal handler interrupted had it.
@@ -189,6 +213,8 @@ status_t Closer(void*) {
 
 // Moves the state from open to closing and wakes the closer; false when it was not open.
 bool BeginClose() {
+  bigtime_t never = 0;
+  sCloseBegan.compare_exchange_strong(never, system_time());
   int64_t open = kOpen;
   if (!sState.compare_exchange_strong(open, kClosing))
     return false;
@@ -203,7 +229,7 @@ void WatchTheProcess() {
   static std::atomic<bool> watching(false);
   if (watching.exchange(true))
     return;
-  atexit([] { gProcessEnding.store(true); });
+  atexit(MarkProcessEnding);
   pthread_atfork(nullptr, nullptr, [] {
     if (StateOf(sState.load()) != kClosed)
       sInherited.store(true);
@@ -256,7 +282,7 @@ int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
     Refuse("the window is the parent process's");
     return 0;
   }
-  if (gProcessEnding.load()) {
+  if (gEndingThread.load() != 0) {
     Refuse("the process is ending");
     return 0;
   }
@@ -286,9 +312,11 @@ int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
 
 int32_t zelvo_update(const uint32_t* picture) {
   const ErrnoKept kept;
-  if (picture == nullptr || gProcessEnding.load() || sInherited.load())
+  if (picture == nullptr || sInherited.load())
     return 0;
   const thread_id self = find_thread(nullptr);
+  if (EndingHere(self))
+    return 0;
   // More calls under way than records: wait for one to be given back.
   Caller* caller = nullptr;
   for (;;) {
@@ -342,9 +370,9 @@ void zelvo_close(void) {
   // exit handlers it has are its parent's.
   if (sInherited.load())
     _exit(0);
+  const thread_id self = find_thread(nullptr);
   for (;;) {
-    // exit's handlers run: the end is under way, and waiting for it would stop it.
-    if (gProcessEnding.load())
+    if (EndingHere(self))
       return;
     const int64_t word = sState.load();
     const State state = StateOf(word);
@@ -357,7 +385,7 @@ void zelvo_close(void) {
     // The opening closes the window itself once it is open. A signal handler that
     // interrupted zelvo_open on this very thread must return for the opening to go on.
     sCloseAsked.store(true);
-    if (word == Opening(find_thread(nullptr)))
+    if (word == Opening(self))
       return;
     snooze(1000);
   }

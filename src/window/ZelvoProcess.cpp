@@ -18,9 +18,14 @@ thread_id SpawnQuietThread(thread_func func, const char* name, int32 priority, v
   return thread;
 }
 
-std::atomic<bool> gProcessEnding(false);
+std::atomic<thread_id> gEndingThread(0);
+
+void MarkProcessEnding() {
+  thread_id none = 0;
+  gEndingThread.compare_exchange_strong(none, find_thread(nullptr));
+}
 
 void EndProcess() {
-  gProcessEnding.store(true);
+  MarkProcessEnding();
   exit(0);
 }

@@ -13,10 +13,15 @@
 // instruction raises (a fault, a trap, abort) stay open, so that a crash still shows.
 thread_id SpawnQuietThread(thread_func func, const char* name, int32 priority, void* data);
 
-// Set once the process is ending: before the system's own exit(0), and by the exit handler
-// the first opening registers. A zelvo_close that exit's handlers run (atexit, static
-// destructors) then returns at once instead of waiting for an end that is under way.
-extern std::atomic<bool> gProcessEnding;
+// Once the process is ending, the thread that runs exit's handlers (atexit, static
+// destructors); 0 before. Set before the system's own exit(0), and by the exit handler the
+// first opening registers. A zelvo_close those handlers run then returns at once instead of
+// waiting for an end that is under way; on any other thread the calls wait for the end, so
+// that nothing the program does meanwhile changes the status the first ending gave.
+extern std::atomic<thread_id> gEndingThread;
+
+// Notes the calling thread as the one that runs exit's handlers, unless one already is.
+void MarkProcessEnding();
 
 // Ends the process with status 0, marked as ending first.
 [[noreturn]] void EndProcess();

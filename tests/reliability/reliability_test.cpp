@@ -518,6 +518,31 @@ std::vector<Row> rows() {
         snooze(1000);
     }});
   }
+  table.push_back({"OtherThreadsWaitWhileEnding", [] {
+    // A thread of the program that calls in while exit's handlers run (here on the
+    // closer's thread) waits for the end: its calls neither return nor change the status.
+    static std::atomic<bool> sExitRuns(false);
+    atexit([] {
+      sExitRuns = true;
+      snooze(100000);
+    });
+    standin::configure_screen(screen_of(200, 150));
+    require(zelvo_open("ending", 97, 61) == 1, "zelvo_open returns 1");
+    std::thread([] {
+      static const std::vector<uint32_t> picture(97 * 61);
+      while (!sExitRuns)
+        snooze(100);
+      zelvo_update(picture.data());
+      _exit(1);
+    }).detach();
+    std::thread([] {
+      while (!sExitRuns)
+        snooze(100);
+      zelvo_close();
+      _exit(2);
+    }).detach();
+    zelvo_close();
+  }});
   table.push_back({"CloseWhileEndingAfterExitWithTheWindowOpen", [] {
     // The program's own exit, the window open: its status stays. A zelvo_open refuses.
     expect_ending_checks(1);

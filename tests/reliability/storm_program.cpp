@@ -2,7 +2,9 @@
 // zelvo_close, its SIGUSR1 handler zelvo_update. It installs the handlers, says so on the
 // file descriptor given as its argument, opens a window, tells when its first frame is on
 // the screen, and shows frames until a close ends it (or closes itself after a while). A
-// second thread of its own shows frames too, so that a handler may interrupt either.
+// second thread of its own shows frames too, so that a handler may interrupt either. With
+// "allocating" as its second argument it allocates between frames, so that a handler may
+// interrupt the allocator too.
 #include <zelvo.h>
 
 #include <signal.h>
@@ -30,9 +32,10 @@ void say(char what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2)
+  if (argc < 2)
     return 2;
   gReport = atoi(argv[1]);
+  const bool allocating = argc > 2;
   struct sigaction close_action = {};
   close_action.sa_handler = [](int) { zelvo_close(); };
   struct sigaction update_action = {};
@@ -50,6 +53,8 @@ int main(int argc, char** argv) {
   for (int frame = 0; frame < kFrames; frame++) {
     gPicture[frame % (kWidth * kHeight)] = uint32_t(frame);
     zelvo_update(gPicture);
+    for (int i = 0; allocating && i < 1000; i++)
+      free(malloc(size_t(16 + i % 1024)));
     if (frame == 0)
       say('f');
   }

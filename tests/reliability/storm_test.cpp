@@ -58,10 +58,12 @@ struct Signal {
   int64_t gap_us;  // the pause after it
 };
 
-// When the storm begins (after the handlers are in place) and its signals.
+// When the storm begins (after the handlers are in place) and its signals; whether the
+// program allocates between frames.
 struct Storm {
   int64_t delay_us = 0;
   std::vector<Signal> signals;
+  bool allocating = false;
 };
 
 Storm storm_of(uint64_t seed, int64_t span_us) {
@@ -72,6 +74,7 @@ Storm storm_of(uint64_t seed, int64_t span_us) {
   // Some storms close only (SIGINT and SIGTERM), some mix in frames from the handler.
   const bool frames = splitmix(state) % 4 != 0;
   const int64_t longest_gap = int64_t(splitmix(state) % 3) * 200;
+  storm.allocating = splitmix(state) % 4 == 0;
   for (int i = 0; i < count; i++) {
     const uint64_t pick = splitmix(state) % (frames ? 3 : 2);
     storm.signals.push_back({pick == 0 ? SIGINT : pick == 1 ? SIGTERM : SIGUSR1,
@@ -85,6 +88,7 @@ struct Outcome {
   int status = -1;        // the exit status, or -1
   int signal = 0;         // the signal that ended it, if one did
   int64_t first_frame_us = -1;  // from the handlers' installation, when it said so
+  int64_t ending_us = 0;        // from the last signal to the end
   std::string errors;
 };
 
@@ -143,7 +147,8 @@ Outcome run(const Storm* storm) {
   envp.push_back(nullptr);
   char program[] = ZELVO_STORM_PROGRAM;
   char fd[] = "3";
-  char* argv[] = {program, fd, nullptr};
+  char allocating[] = "allocating";
+  char* argv[] = {program, fd, storm != nullptr && storm->allocating ? allocating : nullptr, nullptr};
   pid_t pid = 0;
   const bool spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
@@ -177,6 +182,7 @@ Outcome run(const Storm* storm) {
   pid_t ended = 0;
   while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < last + kWatchdog)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  outcome.ending_us = std::chrono::duration_cast<microseconds>(Clock::now() - last).count();
   // Open until the end: a report written after the storm must not raise SIGPIPE.
   close(report[0]);
   if (ended == 0) {
@@ -198,7 +204,7 @@ Outcome run(const Storm* storm) {
 }
 
 std::string describe(const Storm& storm) {
-  std::string text = "after " + std::to_string(storm.delay_us) + " us:";
+  std::string text = (storm.allocating ? "allocating, after " : "after ") + std::to_string(storm.delay_us) + " us:";
   for (const Signal& s : storm.signals)
     text += std::string(" ") + (s.number == SIGINT ? "INT" : s.number == SIGTERM ? "TERM" : "USR1") +
             (s.gap_us > 0 ? "+" + std::to_string(s.gap_us) : "");
@@ -226,6 +232,7 @@ TEST(Storm, EveryRunEndsWithStatusZero) {
 
   std::atomic<uint64_t> next(0);
   std::atomic<uint64_t> failures(0);
+  std::atomic<int64_t> longest_ending(0);
   std::mutex report;
   const auto started = Clock::now();
   std::vector<std::thread> workers;
@@ -236,6 +243,9 @@ TEST(Storm, EveryRunEndsWithStatusZero) {
         const Storm storm = storm_of(seed, span_us);
         const Outcome outcome = run(&storm);
         const std::string broken = rules::reports_in(outcome.errors);
+        for (int64_t seen = longest_ending.load();
+             outcome.ending_us > seen && !longest_ending.compare_exchange_weak(seen, outcome.ending_us);) {
+        }
         if (!outcome.hung && outcome.status == 0 && broken.empty())
           continue;
         failures.fetch_add(1);
@@ -250,9 +260,9 @@ TEST(Storm, EveryRunEndsWithStatusZero) {
   }
   for (std::thread& w : workers)
     w.join();
-  printf("%llu storms in %.1f s, %llu failed\n", (unsigned long long)runs,
-         std::chrono::duration<double>(Clock::now() - started).count(),
-         (unsigned long long)failures.load());
+  printf("%llu storms in %.1f s, %llu failed; the longest end after a last signal took %.3f s\n",
+         (unsigned long long)runs, std::chrono::duration<double>(Clock::now() - started).count(),
+         (unsigned long long)failures.load(), double(longest_ending.load()) / 1e6);
 }
 
 }  // namespace
