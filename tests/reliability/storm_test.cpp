@@ -41,6 +41,14 @@ using std::chrono::microseconds;
 
 constexpr auto kWatchdog = std::chrono::seconds(30);
 
+// A storm may park a thread inside the allocator for good. The sanitizers' own work at exit
+// (the leak check) needs the allocator's lock, so their builds leave those storms out.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAllocatingStorms = false;
+#else
+constexpr bool kAllocatingStorms = true;
+#endif
+
 uint64_t splitmix(uint64_t& state) {
   uint64_t z = (state += 0x9E3779B97F4A7C15ull);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -74,7 +82,7 @@ Storm storm_of(uint64_t seed, int64_t span_us) {
   // Some storms close only (SIGINT and SIGTERM), some mix in frames from the handler.
   const bool frames = splitmix(state) % 4 != 0;
   const int64_t longest_gap = int64_t(splitmix(state) % 3) * 200;
-  storm.allocating = splitmix(state) % 4 == 0;
+  storm.allocating = kAllocatingStorms && splitmix(state) % 4 == 0;
   for (int i = 0; i < count; i++) {
     const uint64_t pick = splitmix(state) % (frames ? 3 : 2);
     storm.signals.push_back({pick == 0 ? SIGINT : pick == 1 ? SIGTERM : SIGUSR1,
