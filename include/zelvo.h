@@ -17,18 +17,34 @@ extern "C" {
 /* Any thread may call these functions at any moment. Exactly one zelvo_open at a time
  * opens a window; the others return 0 at once.
  *
- * zelvo_close and zelvo_update take no lock: a signal handler (SIGINT, SIGTERM, ...) may
- * call them without deadlocking the process. zelvo_open is not async-signal-safe. */
+ * zelvo_close and zelvo_update take no lock and keep errno: a signal handler (SIGINT,
+ * SIGTERM, ...) may call them without deadlocking the process. The library's own threads
+ * block the asynchronous signals, so handlers run only on the program's threads.
+ * zelvo_open is not async-signal-safe.
+ *
+ * While the process ends, zelvo_close returns at once and zelvo_update returns 0 at once
+ * in exit's handlers (atexit, static destructors); on the program's other threads they
+ * wait for the end; zelvo_open opens nothing. So the process ends with the status its first
+ * ending gave. Should the teardown of a close not finish within 10 s (a signal handler
+ * closed on a thread that held a lock the teardown needs, the allocator's say), the
+ * process ends with status 0 without it and without exit's handlers. In a child forked while a window was open (or being
+ * opened) the window is the parent's: zelvo_update returns 0 at once, zelvo_open opens
+ * nothing, and zelvo_close ends the child at once with exit status 0 (as _exit(0) does:
+ * no exit handlers run there). */
 
 /* Opens the window, centred on the screen. Returns 1, or 0 when nothing was opened: a size
- * below 1, a window already open or being opened, or a display that cannot be opened (the
- * reason is printed). */
+ * below 1, a window already open or being opened, a display that cannot be opened, ... The
+ * reason is printed in one line on stderr. */
 ZELVO_EXPORT int32_t zelvo_open(const char* title, int32_t width, int32_t height);
 
 /* Shows the picture; returns 1 once it is on the screen and a retrace has passed. The
- * picture must stay unchanged until then. Returns 0 at once when no window is open (also
- * while one is still being opened) or the picture is null. Once the window is closing (by
- * zelvo_close or by its user) it never returns: the process ends first. */
+ * picture must stay unchanged until then, and is not read after the call returned. With
+ * several callers at once the latest picture handed over is drawn: a picture replaced by a
+ * later caller's before it was drawn is never shown, and its call returns 1 after the
+ * retrace that shows the later one. So a return of 1 stands for the frame on the screen
+ * then: the caller's own, or one handed over after it. Returns 0 at once when no window is
+ * open (also while one is still being opened) or the picture is null. Once the window is
+ * closing (by zelvo_close or by its user) it never returns: the process ends first. */
 ZELVO_EXPORT int32_t zelvo_update(const uint32_t* picture);
 
 /* Closes the window and ends the process with exit status 0; it never returns then, nor
