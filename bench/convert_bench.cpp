@@ -46,37 +46,37 @@ struct Converter {
 #endif
 // A block routine by its instruction set's prefix: V(sse2, memcpy) is sse2_memcpy.
 constexpr int32_t level_mmx = ZELVO_LEVEL_MMX, level_sse2 = ZELVO_LEVEL_SSE2, level_ssse3 = ZELVO_LEVEL_SSSE3,
-                  level_avx2 = ZELVO_LEVEL_AVX2;
+                  level_avx2 = ZELVO_LEVEL_AVX2, level_avx512 = ZELVO_LEVEL_AVX512;
 #define V(set, name) {#set, set##_##name, level_##set}
 
 std::vector<Converter> converters() {
     std::vector<Converter> all = {
         {"32_rgb888", PeerLayout::Copy32, 4, zelvo_convert_32_to_32_rgb888,
-         VERSIONS(V(mmx, memcpy), V(sse2, memcpy), V(avx2, memcpy))},
+         VERSIONS(V(mmx, memcpy), V(sse2, memcpy), V(avx2, memcpy), V(avx512, memcpy))},
         {"32_bgr888", PeerLayout::Bgr32, 4, zelvo_convert_32_to_32_bgr888,
-         VERSIONS(V(ssse3, convert_32_to_32_bgr888), V(avx2, convert_32_to_32_bgr888))},
+         VERSIONS(V(ssse3, convert_32_to_32_bgr888), V(avx2, convert_32_to_32_bgr888), V(avx512, convert_32_to_32_bgr888))},
         {"24_rgb888", PeerLayout::Rgb24, 3, zelvo_convert_32_to_24_rgb888,
          VERSIONS(V(mmx, convert_32_to_24_rgb888), V(sse2, convert_32_to_24_rgb888), V(ssse3, convert_32_to_24_rgb888),
-                  V(avx2, convert_32_to_24_rgb888))},
+                  V(avx2, convert_32_to_24_rgb888), V(avx512, convert_32_to_24_rgb888))},
         {"24_bgr888", PeerLayout::Bgr24, 3, zelvo_convert_32_to_24_bgr888,
-         VERSIONS(V(ssse3, convert_32_to_24_bgr888), V(avx2, convert_32_to_24_bgr888))},
+         VERSIONS(V(ssse3, convert_32_to_24_bgr888), V(avx2, convert_32_to_24_bgr888), V(avx512, convert_32_to_24_bgr888))},
         {"16_rgb565", PeerLayout::Rgb565, 2, zelvo_convert_32_to_16_rgb565,
-         VERSIONS(V(mmx, convert_32_to_16_rgb565), V(sse2, convert_32_to_16_rgb565), V(avx2, convert_32_to_16_rgb565))},
+         VERSIONS(V(mmx, convert_32_to_16_rgb565), V(sse2, convert_32_to_16_rgb565), V(avx2, convert_32_to_16_rgb565), V(avx512, convert_32_to_16_rgb565))},
         {"16_bgr565", PeerLayout::Bgr565, 2, zelvo_convert_32_to_16_bgr565,
-         VERSIONS(V(mmx, convert_32_to_16_bgr565), V(sse2, convert_32_to_16_bgr565), V(avx2, convert_32_to_16_bgr565))},
+         VERSIONS(V(mmx, convert_32_to_16_bgr565), V(sse2, convert_32_to_16_bgr565), V(avx2, convert_32_to_16_bgr565), V(avx512, convert_32_to_16_bgr565))},
         {"16_rgb555", PeerLayout::Rgb555, 2, zelvo_convert_32_to_16_rgb555,
-         VERSIONS(V(mmx, convert_32_to_16_rgb555), V(sse2, convert_32_to_16_rgb555), V(avx2, convert_32_to_16_rgb555))},
+         VERSIONS(V(mmx, convert_32_to_16_rgb555), V(sse2, convert_32_to_16_rgb555), V(avx2, convert_32_to_16_rgb555), V(avx512, convert_32_to_16_rgb555))},
         {"16_bgr555", PeerLayout::Bgr555, 2, zelvo_convert_32_to_16_bgr555,
-         VERSIONS(V(mmx, convert_32_to_16_bgr555), V(sse2, convert_32_to_16_bgr555), V(avx2, convert_32_to_16_bgr555))},
+         VERSIONS(V(mmx, convert_32_to_16_bgr555), V(sse2, convert_32_to_16_bgr555), V(avx2, convert_32_to_16_bgr555), V(avx512, convert_32_to_16_bgr555))},
         {"32_rgb888_be", PeerLayout::Rgb32Big, 4, zelvo_convert_32_to_32_rgb888_be,
          VERSIONS(V(mmx, convert_32_to_32_rgb888_be), V(sse2, convert_32_to_32_rgb888_be),
-                  V(ssse3, convert_32_to_32_rgb888_be), V(avx2, convert_32_to_32_rgb888_be))},
+                  V(ssse3, convert_32_to_32_rgb888_be), V(avx2, convert_32_to_32_rgb888_be), V(avx512, convert_32_to_32_rgb888_be))},
         {"16_rgb565_be", PeerLayout::Rgb565Big, 2, zelvo_convert_32_to_16_rgb565_be,
          VERSIONS(V(mmx, convert_32_to_16_rgb565_be), V(sse2, convert_32_to_16_rgb565_be),
-                  V(avx2, convert_32_to_16_rgb565_be))},
+                  V(avx2, convert_32_to_16_rgb565_be), V(avx512, convert_32_to_16_rgb565_be))},
         {"16_rgb555_be", PeerLayout::Rgb555Big, 2, zelvo_convert_32_to_16_rgb555_be,
          VERSIONS(V(mmx, convert_32_to_16_rgb555_be), V(sse2, convert_32_to_16_rgb555_be),
-                  V(avx2, convert_32_to_16_rgb555_be))},
+                  V(avx2, convert_32_to_16_rgb555_be), V(avx512, convert_32_to_16_rgb555_be))},
     };
     for (Converter& c : all)
         c.versions.erase(std::remove_if(c.versions.begin(), c.versions.end(),
@@ -137,6 +137,19 @@ void registerAll() {
                         c.convert(&f.source[size_t(y) * size.width], &f.destination[y * row], size.width);
                 });
             });
+            // The same converter with the level forced to AVX2, where the processor runs more.
+            if (zelvo_convert_supported_level() > ZELVO_LEVEL_AVX2) {
+                benchmark::RegisterBenchmark(key(size, c.name, "zelvo-avx2").c_str(), [size, c](benchmark::State& state) {
+                    Frame& f = frame(size);
+                    const size_t row = size_t(size.width) * c.bytes;
+                    zelvo_convert_force_level(ZELVO_LEVEL_AVX2);
+                    runFrames(state, f, [&] {
+                        for (int y = 0; y < size.height; ++y)
+                            c.convert(&f.source[size_t(y) * size.width], &f.destination[y * row], size.width);
+                    });
+                    zelvo_convert_force_level(zelvo_convert_supported_level());
+                });
+            }
             for (const Version& v : c.versions) {
                 benchmark::RegisterBenchmark(key(size, c.name, v.name).c_str(), [size, c, v](benchmark::State& state) {
                     Frame& f = frame(size);
@@ -180,8 +193,8 @@ void printTable(const std::map<std::string, double>& medians) {
         auto it = medians.find(name);
         return it == medians.end() ? 0.0 : it->second;
     };
-    std::printf("\n| converter | frame | Mpx/s | x memcpy | x fastest peer (peer) | x memory limit |");
-    std::printf(" versions (x memcpy) |\n|---|---|---:|---:|---|---:|---|\n");
+    std::printf("\n| converter | frame | Mpx/s | x memcpy | x fastest peer (peer) | x AVX2 level | x memory limit |");
+    std::printf(" versions (x memcpy) |\n|---|---|---:|---:|---|---:|---:|---|\n");
     for (const Converter& c : converters()) {
         for (const Size& size : kSizes) {
             const double ours = find(key(size, c.name, "zelvo"));
@@ -200,7 +213,25 @@ void printTable(const std::map<std::string, double>& medians) {
                 std::printf("%.2f (%s) | ", peer / ours, peerName.c_str());
             else
                 std::printf("n/a | ");
+            const double avx2 = find(key(size, c.name, "zelvo-avx2"));
+            if (avx2 > 0)
+                std::printf("%.2f | ", avx2 / ours);
+            else
+                std::printf("n/a | ");
             std::printf("%.2f |", limit / ours);
+            // The same converter with the level forced to AVX2, where the processor runs more.
+            if (zelvo_convert_supported_level() > ZELVO_LEVEL_AVX2) {
+                benchmark::RegisterBenchmark(key(size, c.name, "zelvo-avx2").c_str(), [size, c](benchmark::State& state) {
+                    Frame& f = frame(size);
+                    const size_t row = size_t(size.width) * c.bytes;
+                    zelvo_convert_force_level(ZELVO_LEVEL_AVX2);
+                    runFrames(state, f, [&] {
+                        for (int y = 0; y < size.height; ++y)
+                            c.convert(&f.source[size_t(y) * size.width], &f.destination[y * row], size.width);
+                    });
+                    zelvo_convert_force_level(zelvo_convert_supported_level());
+                });
+            }
             for (const Version& v : c.versions) {
                 const double t = find(key(size, c.name, v.name));
                 if (t > 0) std::printf(" %s %.2f", v.name, copy / t);

@@ -91,6 +91,36 @@ ZELVO_INTERNAL void avx2_convert_32_to_24_bgr888(void* destination, const void* 
 ZELVO_INTERNAL void avx2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void avx2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
+
+// AVX-512 (F, BW, VL, VBMI): the 32-bit copy, the 24-bit layouts, the exchanged and
+// big-endian 32-bit layouts and the six 16-bit layouts.
+ZELVO_INTERNAL void avx512_memcpy(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
+
+// What the processor and the operating system report, as far as the choice of the AVX-512
+// level reads it.
+typedef struct zelvo_cpu_report {
+    uint32_t max_leaf;   // CPUID leaf 0, EAX
+    uint32_t leaf1_ecx;  // leaf 1, ECX (bit 27: OSXSAVE)
+    uint32_t leaf7_ebx;  // leaf 7 subleaf 0, EBX and ECX (the AVX-512 sets)
+    uint32_t leaf7_ecx;
+    uint64_t xcr0;       // XGETBV(0): the register state the operating system saves; 0 without OSXSAVE
+} zelvo_cpu_report;
+
+// This processor's report.
+ZELVO_INTERNAL zelvo_cpu_report zelvo_cpu_read(void);
+// Whether the AVX-512 routines may run: the processor has F, BW, VL and VBMI and the operating
+// system saves the SSE, AVX, opmask and upper-register state.
+ZELVO_INTERNAL int zelvo_cpu_runs_avx512(const zelvo_cpu_report* report);
 #endif
 
 // Instruction-set levels of the converters, lowest first. The portable level (the scalar
@@ -101,6 +131,7 @@ enum zelvo_convert_level {
     ZELVO_LEVEL_SSE2 = 2,
     ZELVO_LEVEL_SSSE3 = 3,
     ZELVO_LEVEL_AVX2 = 4,
+    ZELVO_LEVEL_AVX512 = 5,
 };
 
 // What a level runs for each converter, all as (destination, source, count in pixels).

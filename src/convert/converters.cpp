@@ -54,6 +54,11 @@ const zelvo_routine_set kLevels[] = {
       avx2_convert_32_to_24_rgb888, avx2_convert_32_to_24_bgr888, avx2_convert_32_to_16_rgb565,
       avx2_convert_32_to_16_rgb565_be, avx2_convert_32_to_16_bgr565, avx2_convert_32_to_16_rgb555,
       avx2_convert_32_to_16_rgb555_be, avx2_convert_32_to_16_bgr555}},
+    {ZELVO_LEVEL_AVX512,
+     {copy_pixels<avx512_memcpy>, avx512_convert_32_to_32_rgb888_be, avx512_convert_32_to_32_bgr888,
+      avx512_convert_32_to_24_rgb888, avx512_convert_32_to_24_bgr888, avx512_convert_32_to_16_rgb565,
+      avx512_convert_32_to_16_rgb565_be, avx512_convert_32_to_16_bgr565, avx512_convert_32_to_16_rgb555,
+      avx512_convert_32_to_16_rgb555_be, avx512_convert_32_to_16_bgr555}},
 #endif
 };
 
@@ -69,6 +74,8 @@ int32_t detectLevel() {
 #ifdef ZELVO_CONVERT_PORTABLE
     return ZELVO_LEVEL_PORTABLE;
 #else
+    const zelvo_cpu_report report = zelvo_cpu_read();
+    if (zelvo_cpu_runs_avx512(&report)) return ZELVO_LEVEL_AVX512;
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) return ZELVO_LEVEL_AVX2;
     if (__builtin_cpu_supports("ssse3")) return ZELVO_LEVEL_SSSE3;

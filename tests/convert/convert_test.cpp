@@ -106,6 +106,17 @@ const std::vector<Routine>& routines() {
             BLOCK(avx2_convert_32_to_32_rgb888_be, Rgb32Big, ZELVO_LEVEL_AVX2),
             BLOCK(avx2_convert_32_to_16_rgb565_be, Rgb565Big, ZELVO_LEVEL_AVX2),
             BLOCK(avx2_convert_32_to_16_rgb555_be, Rgb555Big, ZELVO_LEVEL_AVX2),
+            COPY(avx512_memcpy, ZELVO_LEVEL_AVX512),
+            BLOCK(avx512_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_AVX512),
+            BLOCK(avx512_convert_32_to_24_bgr888, Bgr24, ZELVO_LEVEL_AVX512),
+            BLOCK(avx512_convert_32_to_32_bgr888, Bgr32, ZELVO_LEVEL_AVX512),
+            BLOCK(avx512_convert_32_to_32_rgb888_be, Rgb32Big, ZELVO_LEVEL_AVX512),
+            BLOCK(avx512_convert_32_to_16_rgb565, Rgb565, ZELVO_LEVEL_AVX512),
+            BLOCK(avx512_convert_32_to_16_rgb565_be, Rgb565Big, ZELVO_LEVEL_AVX512),
+            BLOCK(avx512_convert_32_to_16_bgr565, Bgr565, ZELVO_LEVEL_AVX512),
+            BLOCK(avx512_convert_32_to_16_rgb555, Rgb555, ZELVO_LEVEL_AVX512),
+            BLOCK(avx512_convert_32_to_16_rgb555_be, Rgb555Big, ZELVO_LEVEL_AVX512),
+            BLOCK(avx512_convert_32_to_16_bgr555, Bgr555, ZELVO_LEVEL_AVX512),
 #endif
         };
         for (const Routine& r : converters()) list.push_back(r);
@@ -115,7 +126,7 @@ const std::vector<Routine>& routines() {
 }
 
 const char* levelName(int32_t level) {
-    static const char* const names[] = {"portable", "MMX", "SSE2", "SSSE3", "AVX2"};
+    static const char* const names[] = {"portable", "MMX", "SSE2", "SSSE3", "AVX2", "AVX512"};
     return names[level];
 }
 
@@ -345,17 +356,51 @@ TEST_P(AtLevel, ConvertersMatchTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, AtLevel,
                          ::testing::Values(ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_MMX, ZELVO_LEVEL_SSE2, ZELVO_LEVEL_SSSE3,
-                                           ZELVO_LEVEL_AVX2),
+                                           ZELVO_LEVEL_AVX2, ZELVO_LEVEL_AVX512),
                          [](const ::testing::TestParamInfo<int32_t>& info) { return levelName(info.param); });
 
 TEST(Levels, StartAtTheHighestAndClampWhatIsForced) {
     const int32_t supported = zelvo_convert_supported_level();
     EXPECT_EQ(zelvo_convert_routines()->level, supported);
-    EXPECT_EQ(zelvo_convert_force_level(ZELVO_LEVEL_AVX2 + 1), supported);
+    EXPECT_EQ(zelvo_convert_force_level(ZELVO_LEVEL_AVX512 + 1), supported);
     EXPECT_EQ(zelvo_convert_force_level(-1), ZELVO_LEVEL_PORTABLE);
     EXPECT_EQ(zelvo_convert_routines()->level, ZELVO_LEVEL_PORTABLE);
     zelvo_convert_force_level(supported);
 }
+
+#ifndef ZELVO_CONVERT_PORTABLE
+// The AVX-512 level needs each of its instruction sets and the operating system's saving of
+// every register state it uses; a report lacking any one of them refuses it.
+TEST(Levels, Avx512NeedsEverySetAndTheSavedState) {
+    const zelvo_cpu_report full = {0x0D, 1u << 27, 1u << 16 | 1u << 30 | 1u << 31, 1u << 1, 0xE7};
+    EXPECT_TRUE(zelvo_cpu_runs_avx512(&full));
+    const struct {
+        const char* lacking;
+        void (*change)(zelvo_cpu_report&);
+    } cases[] = {
+        {"CPUID leaf 7", [](zelvo_cpu_report& r) { r.max_leaf = 6; }},
+        {"OSXSAVE", [](zelvo_cpu_report& r) { r.leaf1_ecx = 0; }},
+        {"SSE state", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 1); }},
+        {"AVX state", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 2); }},
+        {"opmask state", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 5); }},
+        {"upper halves of zmm0-15", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 6); }},
+        {"zmm16-31", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 7); }},
+        {"any AVX-512 state (an AVX2-only system)", [](zelvo_cpu_report& r) { r.xcr0 = 0x07; }},
+        {"AVX-512 F", [](zelvo_cpu_report& r) { r.leaf7_ebx &= ~(1u << 16); }},
+        {"AVX-512 BW", [](zelvo_cpu_report& r) { r.leaf7_ebx &= ~(1u << 30); }},
+        {"AVX-512 VL", [](zelvo_cpu_report& r) { r.leaf7_ebx &= ~(1u << 31); }},
+        {"AVX-512 VBMI", [](zelvo_cpu_report& r) { r.leaf7_ecx &= ~(1u << 1); }},
+    };
+    for (const auto& c : cases) {
+        zelvo_cpu_report report = full;
+        c.change(report);
+        EXPECT_FALSE(zelvo_cpu_runs_avx512(&report)) << "without " << c.lacking;
+    }
+    // This processor's own report agrees with the level chosen.
+    const zelvo_cpu_report own = zelvo_cpu_read();
+    EXPECT_EQ(zelvo_cpu_runs_avx512(&own) != 0, zelvo_convert_supported_level() == ZELVO_LEVEL_AVX512);
+}
+#endif
 
 // Threads converting while the level changes under them always get whole, right rows.
 TEST(Levels, ChangingTheLevelWhileConvertingIsSafe) {
