@@ -29,6 +29,14 @@ void store_bytes(unsigned char* p, __m512i v, uint32_t n) { _mm512_mask_storeu_e
 // What is left of n after the first `done`, 0 when that is all.
 uint32_t after(uint32_t n, uint32_t done) { return n > done ? n - done : 0; }
 
+// The pixels of `bytes` bytes each that end at the destination's next 64-byte boundary (none
+// when no whole pixel does): written first, they let every block store fill whole cache lines.
+uint32_t head(const unsigned char* d, uint32_t bytes) {
+    const uint32_t gap = (64 - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d) % 64)) % 64;
+    if (bytes == 3) return gap * 43 % 64;  // 3 * 43 = 129, 1 more than a multiple of 64
+    return gap % bytes ? 0 : gap / bytes;
+}
+
 struct alignas(64) ByteTable {
     unsigned char b[64];
 };
@@ -92,11 +100,14 @@ void convert_16(void* destination, const void* source, uint32_t count) {
         const __m512i w = _mm512_ternarylogic_epi32(x, y, fromX, 0xE4);  // fromX ? x : y
         return f.keep_high == 0xFF ? w : _mm512_and_si512(w, keep);
     };
+    // Fewer than 32 pixels under masks.
+    auto part = [&](unsigned char* to, const unsigned char* from, uint32_t n) {
+        store_bytes(to, words(load_pixels(from, n), load_pixels(from + 64, after(n, 16))), 2 * n);
+    };
     uint32_t i = 0;
+    if (count >= ZELVO_ALIGNED_ROW_PIXELS && (i = head(d, 2)) > 0) part(d, s, i), s += 4 * i, d += 2 * i;
     for (; i + 32 <= count; i += 32, s += 128, d += 64) store(d, words(load(s), load(s + 64)));
-    if (i == count) return;
-    const uint32_t n = count - i;
-    store_bytes(d, words(load_pixels(s, n), load_pixels(s + 64, after(n, 16))), 2 * n);
+    if (i < count) part(d, s, count - i);
 }
 
 // --- 24-bit ---------------------------------------------------------------------------------
@@ -119,31 +130,43 @@ void convert_24(void* destination, const void* source, uint32_t count, bool exch
     auto* s = static_cast<const unsigned char*>(source);
     const ByteTable* pack = kPack24[exchanged];
     const __m512i p0 = table(pack[0]), p1 = table(pack[1]), p2 = table(pack[2]);
+    // Fewer than 64 pixels under masks.
+    auto part = [&](unsigned char* to, const unsigned char* from, uint32_t n) {
+        const uint32_t bytes = 3 * n;
+        const __m512i a = load_pixels(from, n), b = load_pixels(from + 64, after(n, 16));
+        store_bytes(to, _mm512_permutex2var_epi8(a, p0, b), bytes);
+        if (bytes <= 64) return;
+        const __m512i c = load_pixels(from + 128, after(n, 32));
+        store_bytes(to + 64, _mm512_permutex2var_epi8(b, p1, c), bytes - 64);
+        if (bytes <= 128) return;
+        store_bytes(to + 128, _mm512_permutex2var_epi8(c, p2, load_pixels(from + 192, after(n, 48))), bytes - 128);
+    };
     uint32_t i = 0;
+    if (count >= ZELVO_ALIGNED_ROW_PIXELS && (i = head(d, 3)) > 0) part(d, s, i), s += 4 * i, d += 3 * i;
     for (; i + 64 <= count; i += 64, s += 256, d += 192) {
         const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
         store(d, _mm512_permutex2var_epi8(a, p0, b));
         store(d + 64, _mm512_permutex2var_epi8(b, p1, c));
         store(d + 128, _mm512_permutex2var_epi8(c, p2, e));
     }
-    if (i == count) return;
-    const uint32_t n = count - i, bytes = 3 * n;
-    const __m512i a = load_pixels(s, n), b = load_pixels(s + 64, after(n, 16));
-    store_bytes(d, _mm512_permutex2var_epi8(a, p0, b), bytes);
-    if (bytes <= 64) return;
-    const __m512i c = load_pixels(s + 128, after(n, 32));
-    store_bytes(d + 64, _mm512_permutex2var_epi8(b, p1, c), bytes - 64);
-    if (bytes <= 128) return;
-    store_bytes(d + 128, _mm512_permutex2var_epi8(c, p2, load_pixels(s + 192, after(n, 48))), bytes - 128);
+    if (i < count) part(d, s, count - i);
 }
 
 // --- 32-bit ---------------------------------------------------------------------------------
 
-// Blocks of 64 pixels, then of up to 16 with masks, each register's bytes shuffled.
+// Up to 16 pixels shuffled under a mask.
+void shuffle_pixels(unsigned char* d, const unsigned char* s, uint32_t n, __m512i shuffle) {
+    const __mmask16 m = first_dwords(n);
+    _mm512_mask_storeu_epi32(d, m, _mm512_shuffle_epi8(_mm512_maskz_loadu_epi32(m, s), shuffle));
+}
+
+// The pixels up to the destination's 64-byte boundary, blocks of 64 pixels, then of up to 16
+// with masks, each register's bytes shuffled.
 void convert_32(void* destination, const void* source, uint32_t count, __m512i shuffle) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     uint32_t i = 0;
+    if (count >= 64 && (i = head(d, 4)) > 0) shuffle_pixels(d, s, i, shuffle), s += 4 * i, d += 4 * i;
     for (; i + 64 <= count; i += 64, s += 256, d += 256) {
         const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
         store(d, _mm512_shuffle_epi8(a, shuffle));
@@ -151,21 +174,24 @@ void convert_32(void* destination, const void* source, uint32_t count, __m512i s
         store(d + 128, _mm512_shuffle_epi8(c, shuffle));
         store(d + 192, _mm512_shuffle_epi8(e, shuffle));
     }
-    for (; i < count; i += 16, s += 64, d += 64) {
-        const __mmask16 m = first_dwords(count - i);
-        _mm512_mask_storeu_epi32(d, m, _mm512_shuffle_epi8(_mm512_maskz_loadu_epi32(m, s), shuffle));
-    }
+    for (; i < count; i += 16, s += 64, d += 64) shuffle_pixels(d, s, count - i, shuffle);
 }
 
 }  // namespace
 
 // Up to 64 bytes by one masked move; beyond, the first 64 bytes, then whole 64-byte stores
 // from the next 64-byte boundary of the destination, and the last 64 bytes ending at the last
-// word (overlapping what came before rather than running past it).
+// word (overlapping what came before rather than running past it). From
+// ZELVO_FAST_STRING_BYTES on, the processor's fast string copy where it has one.
 void avx512_memcpy(void* destination, const void* source, uint32_t count) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     uint32_t n = count - count % 4;
+    if (n >= ZELVO_FAST_STRING_BYTES && zelvo_cpu_fast_strings()) {
+        size_t left = n;
+        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(left) : : "memory");
+        return;
+    }
     if (n <= 64) {
         const __mmask64 m = first_bytes(n);
         _mm512_mask_storeu_epi8(d, m, _mm512_maskz_loadu_epi8(m, s));

@@ -46,6 +46,14 @@ ZELVO_INTERNAL void portable_convert_32_to_16_rgb555(void* destination, const vo
 ZELVO_INTERNAL void portable_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void portable_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
 
+// Row lengths from which the AVX-512 routines work differently. The 16- and 24-bit ones start
+// with the pixels up to the destination's next 64-byte boundary, so that the block stores
+// after them fill whole cache lines (in shorter rows that head costs more than it gains); the
+// copy uses the processor's fast string copy where it has one, which writes whole cache lines
+// without reading them first (below, its start-up costs more than it saves).
+#define ZELVO_ALIGNED_ROW_PIXELS 1024u
+#define ZELVO_FAST_STRING_BYTES 4096u
+
 #ifndef ZELVO_CONVERT_PORTABLE
 // The MMX block routines, x86 only. Copies count - count % 4 bytes.
 ZELVO_INTERNAL void mmx_memcpy(void* destination, const void* source, uint32_t count);
@@ -118,6 +126,9 @@ typedef struct zelvo_cpu_report {
 
 // This processor's report.
 ZELVO_INTERNAL zelvo_cpu_report zelvo_cpu_read(void);
+// Whether this processor has the enhanced string copy (ERMS, CPUID leaf 7 EBX bit 9); read
+// once.
+ZELVO_INTERNAL int zelvo_cpu_fast_strings(void);
 // Whether the AVX-512 routines may run: the processor has F, BW, VL and VBMI and the operating
 // system saves the SSE, AVX, opmask and upper-register state.
 ZELVO_INTERNAL int zelvo_cpu_runs_avx512(const zelvo_cpu_report* report);

@@ -34,3 +34,8 @@ int zelvo_cpu_runs_avx512(const zelvo_cpu_report* r) {
     return r->max_leaf >= 7 && (r->leaf1_ecx & (1u << 27)) && (r->xcr0 & state) == state &&
            (r->leaf7_ebx & ebx) == ebx && (r->leaf7_ecx & ecx) == ecx;
 }
+
+int zelvo_cpu_fast_strings(void) {
+    static const int fast = (zelvo_cpu_read().leaf7_ebx >> 9) & 1;
+    return fast;
+}

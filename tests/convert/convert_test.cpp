@@ -164,11 +164,14 @@ uint32_t testSeed() {
     return seed;
 }
 
-// Pixel counts: every count up to 80, then the neighbours of larger block multiples.
+// Pixel counts: every count up to 80, then the neighbours of larger block multiples, then rows
+// long enough for the routines that align their stores.
 std::vector<uint32_t> pixelCounts() {
     std::vector<uint32_t> counts;
     for (uint32_t n = 0; n <= 80; ++n) counts.push_back(n);
     for (uint32_t n : {95u, 96u, 97u, 127u, 128u, 129u, 191u, 192u, 193u, 255u, 256u, 257u, 300u})
+        counts.push_back(n);
+    for (uint32_t n : {ZELVO_ALIGNED_ROW_PIXELS - 1, ZELVO_ALIGNED_ROW_PIXELS, ZELVO_ALIGNED_ROW_PIXELS + 67})
         counts.push_back(n);
     return counts;
 }
@@ -176,11 +179,13 @@ std::vector<uint32_t> pixelCounts() {
 std::vector<uint32_t> countsFor(const Routine& r) {
     std::vector<uint32_t> counts = pixelCounts();
     if (!r.countsBytes) return counts;
-    // Byte counts: every one up to 300, then pixel counts times four with a partial word.
+    // Byte counts: every one up to 300, then pixel counts times four with a partial word, then
+    // those around the length from which a copy may use the processor's string copy.
     std::vector<uint32_t> bytes;
     for (uint32_t n = 0; n <= 300; ++n) bytes.push_back(n);
     for (uint32_t n : counts)
         if (4 * n + n % 4 > 300) bytes.push_back(4 * n + n % 4);
+    for (uint32_t n = ZELVO_FAST_STRING_BYTES - 5; n <= ZELVO_FAST_STRING_BYTES + 4; ++n) bytes.push_back(n);
     return bytes;
 }
 
@@ -206,7 +211,7 @@ void reportFault(int signal) {
 }
 
 constexpr size_t kMargin = 64;               // sentinel bytes checked on each side of the output
-constexpr size_t kMaxBytes = 4 * 300 + 3 + 8;
+constexpr size_t kMaxBytes = 4 * (ZELVO_ALIGNED_ROW_PIXELS + 67) + 3 + 8;
 
 // Runs every case of r; on the first wrong one records a failure naming it and stops.
 void sweep(const Routine& r, const char* context = "") {
