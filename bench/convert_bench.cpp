@@ -54,23 +54,31 @@ std::vector<Converter> converters() {
         {"32_rgb888", PeerLayout::Copy32, 4, zelvo_convert_32_to_32_rgb888,
          VERSIONS(V(mmx, memcpy), V(sse2, memcpy), V(avx2, memcpy), V(avx512, memcpy))},
         {"32_bgr888", PeerLayout::Bgr32, 4, zelvo_convert_32_to_32_bgr888,
-         VERSIONS(V(ssse3, convert_32_to_32_bgr888), V(avx2, convert_32_to_32_bgr888), V(avx512, convert_32_to_32_bgr888))},
+         VERSIONS(V(ssse3, convert_32_to_32_bgr888), V(avx2, convert_32_to_32_bgr888),
+                  V(avx512, convert_32_to_32_bgr888))},
         {"24_rgb888", PeerLayout::Rgb24, 3, zelvo_convert_32_to_24_rgb888,
-         VERSIONS(V(mmx, convert_32_to_24_rgb888), V(sse2, convert_32_to_24_rgb888), V(ssse3, convert_32_to_24_rgb888),
-                  V(avx2, convert_32_to_24_rgb888), V(avx512, convert_32_to_24_rgb888))},
+         VERSIONS(V(mmx, convert_32_to_24_rgb888), V(sse2, convert_32_to_24_rgb888),
+                  V(ssse3, convert_32_to_24_rgb888), V(avx2, convert_32_to_24_rgb888),
+                  V(avx512, convert_32_to_24_rgb888))},
         {"24_bgr888", PeerLayout::Bgr24, 3, zelvo_convert_32_to_24_bgr888,
-         VERSIONS(V(ssse3, convert_32_to_24_bgr888), V(avx2, convert_32_to_24_bgr888), V(avx512, convert_32_to_24_bgr888))},
+         VERSIONS(V(ssse3, convert_32_to_24_bgr888), V(avx2, convert_32_to_24_bgr888),
+                  V(avx512, convert_32_to_24_bgr888))},
         {"16_rgb565", PeerLayout::Rgb565, 2, zelvo_convert_32_to_16_rgb565,
-         VERSIONS(V(mmx, convert_32_to_16_rgb565), V(sse2, convert_32_to_16_rgb565), V(avx2, convert_32_to_16_rgb565), V(avx512, convert_32_to_16_rgb565))},
+         VERSIONS(V(mmx, convert_32_to_16_rgb565), V(sse2, convert_32_to_16_rgb565), V(avx2, convert_32_to_16_rgb565),
+                  V(avx512, convert_32_to_16_rgb565))},
         {"16_bgr565", PeerLayout::Bgr565, 2, zelvo_convert_32_to_16_bgr565,
-         VERSIONS(V(mmx, convert_32_to_16_bgr565), V(sse2, convert_32_to_16_bgr565), V(avx2, convert_32_to_16_bgr565), V(avx512, convert_32_to_16_bgr565))},
+         VERSIONS(V(mmx, convert_32_to_16_bgr565), V(sse2, convert_32_to_16_bgr565), V(avx2, convert_32_to_16_bgr565),
+                  V(avx512, convert_32_to_16_bgr565))},
         {"16_rgb555", PeerLayout::Rgb555, 2, zelvo_convert_32_to_16_rgb555,
-         VERSIONS(V(mmx, convert_32_to_16_rgb555), V(sse2, convert_32_to_16_rgb555), V(avx2, convert_32_to_16_rgb555), V(avx512, convert_32_to_16_rgb555))},
+         VERSIONS(V(mmx, convert_32_to_16_rgb555), V(sse2, convert_32_to_16_rgb555), V(avx2, convert_32_to_16_rgb555),
+                  V(avx512, convert_32_to_16_rgb555))},
         {"16_bgr555", PeerLayout::Bgr555, 2, zelvo_convert_32_to_16_bgr555,
-         VERSIONS(V(mmx, convert_32_to_16_bgr555), V(sse2, convert_32_to_16_bgr555), V(avx2, convert_32_to_16_bgr555), V(avx512, convert_32_to_16_bgr555))},
+         VERSIONS(V(mmx, convert_32_to_16_bgr555), V(sse2, convert_32_to_16_bgr555), V(avx2, convert_32_to_16_bgr555),
+                  V(avx512, convert_32_to_16_bgr555))},
         {"32_rgb888_be", PeerLayout::Rgb32Big, 4, zelvo_convert_32_to_32_rgb888_be,
          VERSIONS(V(mmx, convert_32_to_32_rgb888_be), V(sse2, convert_32_to_32_rgb888_be),
-                  V(ssse3, convert_32_to_32_rgb888_be), V(avx2, convert_32_to_32_rgb888_be), V(avx512, convert_32_to_32_rgb888_be))},
+                  V(ssse3, convert_32_to_32_rgb888_be), V(avx2, convert_32_to_32_rgb888_be),
+                  V(avx512, convert_32_to_32_rgb888_be))},
         {"16_rgb565_be", PeerLayout::Rgb565Big, 2, zelvo_convert_32_to_16_rgb565_be,
          VERSIONS(V(mmx, convert_32_to_16_rgb565_be), V(sse2, convert_32_to_16_rgb565_be),
                   V(avx2, convert_32_to_16_rgb565_be), V(avx512, convert_32_to_16_rgb565_be))},
@@ -186,8 +194,9 @@ public:
 };
 
 // One table row per converter and size: speed of the converter, its ratio to memcpy of the
-// source bytes, to the fastest peer, and to the memory-traffic limit (the memcpy time scaled
-// by (4 + 2k) / 12 for k destination bytes a pixel), then each block routine version.
+// source bytes, to the fastest peer, to itself with the level forced to AVX2 (where the
+// processor runs more), and to the memory-traffic limit (the memcpy time scaled by
+// (4 + 2k) / 12 for k destination bytes a pixel), then each block routine version.
 void printTable(const std::map<std::string, double>& medians) {
     auto find = [&](const std::string& name) {
         auto it = medians.find(name);
@@ -257,9 +266,19 @@ void printTable(const std::map<std::string, double>& medians) {
 
 }  // namespace
 
+// The levels this build has and this processor runs, lowest first.
+void printLevels() {
+    static const char* const names[] = {"portable", "mmx", "sse2", "ssse3", "avx2", "avx512"};
+    std::printf("Converter levels on this processor:");
+    for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= zelvo_convert_supported_level(); ++level)
+        std::printf(" %s", names[level]);
+    std::printf(" (the converters run %s)\n", names[zelvo_convert_supported_level()]);
+}
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    printLevels();
     registerAll();
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
