@@ -23,73 +23,45 @@ struct Size {
 };
 const Size kSizes[] = {{320, 200}, {1920, 1080}, {3840, 2160}};
 
-using BlockRoutine = void (*)(void*, const void*, uint32_t);
-
 struct Version {
-    const char* name;
-    BlockRoutine routine;
-    int32_t level;
+    const char* name;  // the level's
+    zelvo_block_routine routine;
 };
 
 struct Converter {
-    const char* name;
+    const char* name;  // the slot's label
     PeerLayout layout;
     int bytes;  // a destination pixel
     zelvo_converter convert;
-    std::vector<Version> versions;  // block routines of this layout, each on its own
+    std::vector<Version> versions;  // the slot's routine at each level that fills it, each on its own
 };
 
-#ifdef ZELVO_CONVERT_PORTABLE
-#define VERSIONS(...) {}
-#else
-#define VERSIONS(...) {__VA_ARGS__}
-#endif
-// A block routine by its instruction set's prefix: V(sse2, memcpy) is sse2_memcpy.
-constexpr int32_t level_mmx = ZELVO_LEVEL_MMX, level_sse2 = ZELVO_LEVEL_SSE2, level_ssse3 = ZELVO_LEVEL_SSSE3,
-                  level_avx2 = ZELVO_LEVEL_AVX2, level_avx512 = ZELVO_LEVEL_AVX512;
-#define V(set, name) {#set, set##_##name, level_##set}
-
+// The converters in the order of the slots they call, with the routines the levels of the
+// table put in each slot (the levels this processor runs).
 std::vector<Converter> converters() {
-    std::vector<Converter> all = {
-        {"32_rgb888", PeerLayout::Copy32, 4, zelvo_convert_32_to_32_rgb888,
-         VERSIONS(V(mmx, memcpy), V(sse2, memcpy), V(avx2, memcpy), V(avx512, memcpy))},
-        {"32_bgr888", PeerLayout::Bgr32, 4, zelvo_convert_32_to_32_bgr888,
-         VERSIONS(V(ssse3, convert_32_to_32_bgr888), V(avx2, convert_32_to_32_bgr888),
-                  V(avx512, convert_32_to_32_bgr888))},
-        {"24_rgb888", PeerLayout::Rgb24, 3, zelvo_convert_32_to_24_rgb888,
-         VERSIONS(V(mmx, convert_32_to_24_rgb888), V(sse2, convert_32_to_24_rgb888),
-                  V(ssse3, convert_32_to_24_rgb888), V(avx2, convert_32_to_24_rgb888),
-                  V(avx512, convert_32_to_24_rgb888))},
-        {"24_bgr888", PeerLayout::Bgr24, 3, zelvo_convert_32_to_24_bgr888,
-         VERSIONS(V(ssse3, convert_32_to_24_bgr888), V(avx2, convert_32_to_24_bgr888),
-                  V(avx512, convert_32_to_24_bgr888))},
-        {"16_rgb565", PeerLayout::Rgb565, 2, zelvo_convert_32_to_16_rgb565,
-         VERSIONS(V(mmx, convert_32_to_16_rgb565), V(sse2, convert_32_to_16_rgb565), V(avx2, convert_32_to_16_rgb565),
-                  V(avx512, convert_32_to_16_rgb565))},
-        {"16_bgr565", PeerLayout::Bgr565, 2, zelvo_convert_32_to_16_bgr565,
-         VERSIONS(V(mmx, convert_32_to_16_bgr565), V(sse2, convert_32_to_16_bgr565), V(avx2, convert_32_to_16_bgr565),
-                  V(avx512, convert_32_to_16_bgr565))},
-        {"16_rgb555", PeerLayout::Rgb555, 2, zelvo_convert_32_to_16_rgb555,
-         VERSIONS(V(mmx, convert_32_to_16_rgb555), V(sse2, convert_32_to_16_rgb555), V(avx2, convert_32_to_16_rgb555),
-                  V(avx512, convert_32_to_16_rgb555))},
-        {"16_bgr555", PeerLayout::Bgr555, 2, zelvo_convert_32_to_16_bgr555,
-         VERSIONS(V(mmx, convert_32_to_16_bgr555), V(sse2, convert_32_to_16_bgr555), V(avx2, convert_32_to_16_bgr555),
-                  V(avx512, convert_32_to_16_bgr555))},
-        {"32_rgb888_be", PeerLayout::Rgb32Big, 4, zelvo_convert_32_to_32_rgb888_be,
-         VERSIONS(V(mmx, convert_32_to_32_rgb888_be), V(sse2, convert_32_to_32_rgb888_be),
-                  V(ssse3, convert_32_to_32_rgb888_be), V(avx2, convert_32_to_32_rgb888_be),
-                  V(avx512, convert_32_to_32_rgb888_be))},
-        {"16_rgb565_be", PeerLayout::Rgb565Big, 2, zelvo_convert_32_to_16_rgb565_be,
-         VERSIONS(V(mmx, convert_32_to_16_rgb565_be), V(sse2, convert_32_to_16_rgb565_be),
-                  V(avx2, convert_32_to_16_rgb565_be), V(avx512, convert_32_to_16_rgb565_be))},
-        {"16_rgb555_be", PeerLayout::Rgb555Big, 2, zelvo_convert_32_to_16_rgb555_be,
-         VERSIONS(V(mmx, convert_32_to_16_rgb555_be), V(sse2, convert_32_to_16_rgb555_be),
-                  V(avx2, convert_32_to_16_rgb555_be), V(avx512, convert_32_to_16_rgb555_be))},
+    const struct {
+        int32_t slot;
+        int bytes;
+        zelvo_converter convert;
+    } slots[] = {
+        {ZELVO_SLOT_RGB32, 4, zelvo_convert_32_to_32_rgb888},    {ZELVO_SLOT_RGB32_BIG, 4, zelvo_convert_32_to_32_rgb888_be},
+        {ZELVO_SLOT_RGB24, 3, zelvo_convert_32_to_24_rgb888},    {ZELVO_SLOT_RGB24_BIG, 3, zelvo_convert_32_to_24_bgr888},
+        {ZELVO_SLOT_RGB16, 2, zelvo_convert_32_to_16_rgb565},    {ZELVO_SLOT_RGB16_BIG, 2, zelvo_convert_32_to_16_rgb565_be},
+        {ZELVO_SLOT_RGB15, 2, zelvo_convert_32_to_16_rgb555},    {ZELVO_SLOT_RGB15_BIG, 2, zelvo_convert_32_to_16_rgb555_be},
+        {ZELVO_SLOT_BGR32, 4, zelvo_convert_32_to_32_bgr888},    {ZELVO_SLOT_BGR16, 2, zelvo_convert_32_to_16_bgr565},
+        {ZELVO_SLOT_BGR15, 2, zelvo_convert_32_to_16_bgr555},
     };
-    for (Converter& c : all)
-        c.versions.erase(std::remove_if(c.versions.begin(), c.versions.end(),
-                                        [](const Version& v) { return v.level > zelvo_convert_supported_level(); }),
-                         c.versions.end());
+    std::vector<Converter> all;
+    for (const auto& s : slots) {
+        Converter c{zelvo_convert_slot_name(s.slot), PeerLayout(s.slot), s.bytes, s.convert, {}};
+        for (int32_t level = ZELVO_LEVEL_PORTABLE + 1; level <= zelvo_convert_supported_level(); ++level) {
+            const zelvo_routine_set* set = zelvo_convert_level(level);
+            const zelvo_routine_set* below = zelvo_convert_level(level - 1);
+            if (set && below && set->slots[s.slot] != below->slots[s.slot])
+                c.versions.push_back({set->name, set->slots[s.slot]});
+        }
+        all.push_back(c);
+    }
     return all;
 }
 
@@ -162,11 +134,9 @@ void registerAll() {
                 benchmark::RegisterBenchmark(key(size, c.name, v.name).c_str(), [size, c, v](benchmark::State& state) {
                     Frame& f = frame(size);
                     const size_t row = size_t(size.width) * c.bytes;
-                    const bool bytes = c.layout == PeerLayout::Copy32;
                     runFrames(state, f, [&] {
                         for (int y = 0; y < size.height; ++y)
-                            v.routine(&f.destination[y * row], &f.source[size_t(y) * size.width],
-                                      bytes ? size.width * 4 : size.width);
+                            v.routine(&f.destination[y * row], &f.source[size_t(y) * size.width], size.width);
                     });
                 });
             }
@@ -228,19 +198,6 @@ void printTable(const std::map<std::string, double>& medians) {
             else
                 std::printf("n/a | ");
             std::printf("%.2f |", limit / ours);
-            // The same converter with the level forced to AVX2, where the processor runs more.
-            if (zelvo_convert_supported_level() > ZELVO_LEVEL_AVX2) {
-                benchmark::RegisterBenchmark(key(size, c.name, "zelvo-avx2").c_str(), [size, c](benchmark::State& state) {
-                    Frame& f = frame(size);
-                    const size_t row = size_t(size.width) * c.bytes;
-                    zelvo_convert_force_level(ZELVO_LEVEL_AVX2);
-                    runFrames(state, f, [&] {
-                        for (int y = 0; y < size.height; ++y)
-                            c.convert(&f.source[size_t(y) * size.width], &f.destination[y * row], size.width);
-                    });
-                    zelvo_convert_force_level(zelvo_convert_supported_level());
-                });
-            }
             for (const Version& v : c.versions) {
                 const double t = find(key(size, c.name, v.name));
                 if (t > 0) std::printf(" %s %.2f", v.name, copy / t);
@@ -248,13 +205,12 @@ void printTable(const std::map<std::string, double>& medians) {
             std::printf(" |\n");
         }
     }
-    // The big-endian layouts against their little-endian siblings, the same word stored the
-    // other way round.
+    // The _big layouts against their siblings, the same word stored the other way round.
     std::printf("\n| converter | frame | x sibling (sibling) |\n|---|---|---:|\n");
     for (const Converter& c : converters()) {
         const std::string name = c.name;
-        if (name.size() < 3 || name.compare(name.size() - 3, 3, "_be") != 0) continue;
-        const std::string sibling = name.substr(0, name.size() - 3);
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, "_big") != 0) continue;
+        const std::string sibling = name.substr(0, name.size() - 4);
         for (const Size& size : kSizes) {
             const double ours = find(key(size, c.name, "zelvo")), theirs = find(key(size, sibling.c_str(), "zelvo"));
             if (ours > 0 && theirs > 0)
@@ -266,13 +222,12 @@ void printTable(const std::map<std::string, double>& medians) {
 
 }  // namespace
 
-// The levels this build has and this processor runs, lowest first.
+// The levels this processor runs, lowest first.
 void printLevels() {
-    static const char* const names[] = {"portable", "mmx", "sse2", "ssse3", "avx2", "avx512"};
     std::printf("Converter levels on this processor:");
     for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= zelvo_convert_supported_level(); ++level)
-        std::printf(" %s", names[level]);
-    std::printf(" (the converters run %s)\n", names[zelvo_convert_supported_level()]);
+        if (const zelvo_routine_set* set = zelvo_convert_level(level)) std::printf(" %s", set->name);
+    std::printf(" (the converters run %s)\n", zelvo_convert_routines()->name);
 }
 
 int main(int argc, char** argv) {

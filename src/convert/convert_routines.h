@@ -70,9 +70,6 @@ ZELVO_INTERNAL void mmx_convert_32_to_16_rgb565_be(void* destination, const void
 ZELVO_INTERNAL void mmx_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
 
 // The same contract in wider registers, each file compiled for its instruction set alone.
-// Beyond the nine, SSSE3 and AVX2 have byte-shuffle versions of the red/blue-exchanged
-// 32-bit (R, G, B, 0) and 24-bit (R, G, B) layouts, and SSSE3 a shuffle 24-bit B, G, R and a
-// shuffle big-endian 32-bit layout.
 ZELVO_INTERNAL void sse2_memcpy(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void sse2_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void sse2_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count);
@@ -143,30 +140,47 @@ enum zelvo_convert_level {
     ZELVO_LEVEL_SSSE3 = 3,
     ZELVO_LEVEL_AVX2 = 4,
     ZELVO_LEVEL_AVX512 = 5,
+    ZELVO_LEVEL_COUNT
 };
 
-// What a level runs for each converter, all as (destination, source, count in pixels).
-typedef void (*zelvo_block_routine)(void* destination, const void* source, uint32_t count);
-typedef struct zelvo_routines {
-    zelvo_block_routine rgb_32;
-    zelvo_block_routine rgb_32_be;
-    zelvo_block_routine bgr_32;
-    zelvo_block_routine rgb_24;
-    zelvo_block_routine bgr_24;
-    zelvo_block_routine rgb_565;
-    zelvo_block_routine rgb_565_be;
-    zelvo_block_routine bgr_565;
-    zelvo_block_routine rgb_555;
-    zelvo_block_routine rgb_555_be;
-    zelvo_block_routine bgr_555;
-} zelvo_routines;
+// The slots of a level: the row routines the converters call, each named after the platform's
+// code of the layout it writes. bgr32, bgr16 and bgr15 are the red/blue-exchanged layouts of
+// rgb32, rgb16 and rgb15, which no code names (rgb24_big already is rgb24 exchanged).
+enum zelvo_convert_slot {
+    ZELVO_SLOT_RGB32,      // B, G, R, byte 3 (the copy)
+    ZELVO_SLOT_RGB32_BIG,  // byte 3, R, G, B
+    ZELVO_SLOT_RGB24,      // B, G, R
+    ZELVO_SLOT_RGB24_BIG,  // R, G, B
+    ZELVO_SLOT_RGB16,      // the word R5 G6 B5, low byte first
+    ZELVO_SLOT_RGB16_BIG,  // the same word, high byte first
+    ZELVO_SLOT_RGB15,      // the word 0 R5 G5 B5, low byte first
+    ZELVO_SLOT_RGB15_BIG,  // the same word, high byte first
+    ZELVO_SLOT_BGR32,      // R, G, B, 0
+    ZELVO_SLOT_BGR16,      // the word B5 G6 R5, low byte first
+    ZELVO_SLOT_BGR15,      // the word 0 B5 G5 R5, low byte first
+    ZELVO_SLOT_COUNT
+};
 
-// One entry of the table of levels.
+// A new level is an enumerator above, a row of the table (converters.cpp) naming the slots it
+// fills, its detection there, and its list of expected slots in the tests; a new slot is an
+// enumerator here, its label and portable routine in converters.cpp, and its layout in the
+// tests' reference.
+
+// A slot's routine: (destination, source, count in pixels).
+typedef void (*zelvo_block_routine)(void* destination, const void* source, uint32_t count);
+
+// A level with every slot resolved: the routines it fills itself, the level below's in the
+// others (converters.cpp holds the table of levels, each naming only the slots it fills).
 typedef struct zelvo_routine_set {
     int32_t level;
-    zelvo_routines routines;
+    const char* name;  // "portable", "mmx", "sse2", ...
+    zelvo_block_routine slots[ZELVO_SLOT_COUNT];
 } zelvo_routine_set;
 
+// The resolved set of a level of this build, or null when the build lacks the level.
+ZELVO_INTERNAL const zelvo_routine_set* zelvo_convert_level(int32_t level);
+// The label of a slot ("rgb16_big"), or null.
+ZELVO_INTERNAL const char* zelvo_convert_slot_name(int32_t slot);
 // The highest level this processor runs.
 ZELVO_INTERNAL int32_t zelvo_convert_supported_level(void);
 // The set the converters use: the supported level's unless another was forced.

@@ -3,6 +3,8 @@
 #include <GraphicsDefs.h>
 
 #include <atomic>
+#include <cstddef>
+#include <iterator>
 
 #include "convert_routines.h"
 #include "zelvo_convert.h"
@@ -24,50 +26,137 @@ void copy_pixels(void* destination, const void* source, uint32_t count) {
 }
 #endif
 
-// Lowest level first, one entry each. Below SSSE3 the two red/blue-exchanged 8-bit layouts
-// are their scalar twins. The AVX2 level copies with SSE2: 32-byte moves measured slower out
-// of cache, as fast in it.
-const zelvo_routine_set kLevels[] = {
-    {ZELVO_LEVEL_PORTABLE,
-     {portable_convert_32_to_32_rgb888, portable_convert_32_to_32_rgb888_be, portable_convert_32_to_32_bgr888,
-      portable_convert_32_to_24_rgb888, portable_convert_32_to_24_bgr888, portable_convert_32_to_16_rgb565,
-      portable_convert_32_to_16_rgb565_be, portable_convert_32_to_16_bgr565, portable_convert_32_to_16_rgb555,
-      portable_convert_32_to_16_rgb555_be, portable_convert_32_to_16_bgr555}},
-#ifndef ZELVO_CONVERT_PORTABLE
-    {ZELVO_LEVEL_MMX,
-     {copy_pixels<mmx_memcpy>, mmx_convert_32_to_32_rgb888_be, portable_convert_32_to_32_bgr888,
-      mmx_convert_32_to_24_rgb888, portable_convert_32_to_24_bgr888, mmx_convert_32_to_16_rgb565,
-      mmx_convert_32_to_16_rgb565_be, mmx_convert_32_to_16_bgr565, mmx_convert_32_to_16_rgb555,
-      mmx_convert_32_to_16_rgb555_be, mmx_convert_32_to_16_bgr555}},
-    {ZELVO_LEVEL_SSE2,
-     {copy_pixels<sse2_memcpy>, sse2_convert_32_to_32_rgb888_be, portable_convert_32_to_32_bgr888,
-      sse2_convert_32_to_24_rgb888, portable_convert_32_to_24_bgr888, sse2_convert_32_to_16_rgb565,
-      sse2_convert_32_to_16_rgb565_be, sse2_convert_32_to_16_bgr565, sse2_convert_32_to_16_rgb555,
-      sse2_convert_32_to_16_rgb555_be, sse2_convert_32_to_16_bgr555}},
-    {ZELVO_LEVEL_SSSE3,
-     {copy_pixels<sse2_memcpy>, ssse3_convert_32_to_32_rgb888_be, ssse3_convert_32_to_32_bgr888,
-      ssse3_convert_32_to_24_rgb888, ssse3_convert_32_to_24_bgr888, sse2_convert_32_to_16_rgb565,
-      sse2_convert_32_to_16_rgb565_be, sse2_convert_32_to_16_bgr565, sse2_convert_32_to_16_rgb555,
-      sse2_convert_32_to_16_rgb555_be, sse2_convert_32_to_16_bgr555}},
-    {ZELVO_LEVEL_AVX2,
-     {copy_pixels<sse2_memcpy>, avx2_convert_32_to_32_rgb888_be, avx2_convert_32_to_32_bgr888,
-      avx2_convert_32_to_24_rgb888, avx2_convert_32_to_24_bgr888, avx2_convert_32_to_16_rgb565,
-      avx2_convert_32_to_16_rgb565_be, avx2_convert_32_to_16_bgr565, avx2_convert_32_to_16_rgb555,
-      avx2_convert_32_to_16_rgb555_be, avx2_convert_32_to_16_bgr555}},
-    {ZELVO_LEVEL_AVX512,
-     {copy_pixels<avx512_memcpy>, avx512_convert_32_to_32_rgb888_be, avx512_convert_32_to_32_bgr888,
-      avx512_convert_32_to_24_rgb888, avx512_convert_32_to_24_bgr888, avx512_convert_32_to_16_rgb565,
-      avx512_convert_32_to_16_rgb565_be, avx512_convert_32_to_16_bgr565, avx512_convert_32_to_16_rgb555,
-      avx512_convert_32_to_16_rgb555_be, avx512_convert_32_to_16_bgr555}},
-#endif
+const char* const kSlotNames[] = {"rgb32", "rgb32_big", "rgb24", "rgb24_big", "rgb16", "rgb16_big",
+                                  "rgb15", "rgb15_big", "bgr32", "bgr16", "bgr15"};
+static_assert(std::size(kSlotNames) == ZELVO_SLOT_COUNT, "a name for every slot");
+
+// A routine a level puts in a slot.
+struct Fill {
+    int32_t slot = -1;  // none: the rest of a row
+    zelvo_block_routine routine = nullptr;
 };
 
-// The entry of a level of this build (every level from the portable one to the supported one
+// A row of the table: a level and the slots it fills.
+struct Level {
+    int32_t level;
+    const char* name;
+    Fill fills[ZELVO_SLOT_COUNT];
+};
+
+// The levels of this build, lowest first, each naming only the slots it fills itself: every
+// other slot runs what the level below runs. The portable level fills them all. The SSSE3 and
+// AVX2 levels copy with SSE2: 32-byte moves measured slower out of cache, as fast in it.
+constexpr Level kLevels[] = {
+    {ZELVO_LEVEL_PORTABLE,
+     "portable",
+     {{ZELVO_SLOT_RGB32, portable_convert_32_to_32_rgb888},
+      {ZELVO_SLOT_RGB32_BIG, portable_convert_32_to_32_rgb888_be},
+      {ZELVO_SLOT_RGB24, portable_convert_32_to_24_rgb888},
+      {ZELVO_SLOT_RGB24_BIG, portable_convert_32_to_24_bgr888},
+      {ZELVO_SLOT_RGB16, portable_convert_32_to_16_rgb565},
+      {ZELVO_SLOT_RGB16_BIG, portable_convert_32_to_16_rgb565_be},
+      {ZELVO_SLOT_RGB15, portable_convert_32_to_16_rgb555},
+      {ZELVO_SLOT_RGB15_BIG, portable_convert_32_to_16_rgb555_be},
+      {ZELVO_SLOT_BGR32, portable_convert_32_to_32_bgr888},
+      {ZELVO_SLOT_BGR16, portable_convert_32_to_16_bgr565},
+      {ZELVO_SLOT_BGR15, portable_convert_32_to_16_bgr555}}},
+#ifndef ZELVO_CONVERT_PORTABLE
+    {ZELVO_LEVEL_MMX,
+     "mmx",
+     {{ZELVO_SLOT_RGB32, copy_pixels<mmx_memcpy>},
+      {ZELVO_SLOT_RGB32_BIG, mmx_convert_32_to_32_rgb888_be},
+      {ZELVO_SLOT_RGB24, mmx_convert_32_to_24_rgb888},
+      {ZELVO_SLOT_RGB16, mmx_convert_32_to_16_rgb565},
+      {ZELVO_SLOT_RGB16_BIG, mmx_convert_32_to_16_rgb565_be},
+      {ZELVO_SLOT_RGB15, mmx_convert_32_to_16_rgb555},
+      {ZELVO_SLOT_RGB15_BIG, mmx_convert_32_to_16_rgb555_be},
+      {ZELVO_SLOT_BGR16, mmx_convert_32_to_16_bgr565},
+      {ZELVO_SLOT_BGR15, mmx_convert_32_to_16_bgr555}}},
+    {ZELVO_LEVEL_SSE2,
+     "sse2",
+     {{ZELVO_SLOT_RGB32, copy_pixels<sse2_memcpy>},
+      {ZELVO_SLOT_RGB32_BIG, sse2_convert_32_to_32_rgb888_be},
+      {ZELVO_SLOT_RGB24, sse2_convert_32_to_24_rgb888},
+      {ZELVO_SLOT_RGB16, sse2_convert_32_to_16_rgb565},
+      {ZELVO_SLOT_RGB16_BIG, sse2_convert_32_to_16_rgb565_be},
+      {ZELVO_SLOT_RGB15, sse2_convert_32_to_16_rgb555},
+      {ZELVO_SLOT_RGB15_BIG, sse2_convert_32_to_16_rgb555_be},
+      {ZELVO_SLOT_BGR16, sse2_convert_32_to_16_bgr565},
+      {ZELVO_SLOT_BGR15, sse2_convert_32_to_16_bgr555}}},
+    {ZELVO_LEVEL_SSSE3,
+     "ssse3",
+     {{ZELVO_SLOT_RGB32_BIG, ssse3_convert_32_to_32_rgb888_be},
+      {ZELVO_SLOT_RGB24, ssse3_convert_32_to_24_rgb888},
+      {ZELVO_SLOT_RGB24_BIG, ssse3_convert_32_to_24_bgr888},
+      {ZELVO_SLOT_BGR32, ssse3_convert_32_to_32_bgr888}}},
+    {ZELVO_LEVEL_AVX2,
+     "avx2",
+     {{ZELVO_SLOT_RGB32_BIG, avx2_convert_32_to_32_rgb888_be},
+      {ZELVO_SLOT_RGB24, avx2_convert_32_to_24_rgb888},
+      {ZELVO_SLOT_RGB24_BIG, avx2_convert_32_to_24_bgr888},
+      {ZELVO_SLOT_RGB16, avx2_convert_32_to_16_rgb565},
+      {ZELVO_SLOT_RGB16_BIG, avx2_convert_32_to_16_rgb565_be},
+      {ZELVO_SLOT_RGB15, avx2_convert_32_to_16_rgb555},
+      {ZELVO_SLOT_RGB15_BIG, avx2_convert_32_to_16_rgb555_be},
+      {ZELVO_SLOT_BGR32, avx2_convert_32_to_32_bgr888},
+      {ZELVO_SLOT_BGR16, avx2_convert_32_to_16_bgr565},
+      {ZELVO_SLOT_BGR15, avx2_convert_32_to_16_bgr555}}},
+    {ZELVO_LEVEL_AVX512,
+     "avx512",
+     {{ZELVO_SLOT_RGB32, copy_pixels<avx512_memcpy>},
+      {ZELVO_SLOT_RGB32_BIG, avx512_convert_32_to_32_rgb888_be},
+      {ZELVO_SLOT_RGB24, avx512_convert_32_to_24_rgb888},
+      {ZELVO_SLOT_RGB24_BIG, avx512_convert_32_to_24_bgr888},
+      {ZELVO_SLOT_RGB16, avx512_convert_32_to_16_rgb565},
+      {ZELVO_SLOT_RGB16_BIG, avx512_convert_32_to_16_rgb565_be},
+      {ZELVO_SLOT_RGB15, avx512_convert_32_to_16_rgb555},
+      {ZELVO_SLOT_RGB15_BIG, avx512_convert_32_to_16_rgb555_be},
+      {ZELVO_SLOT_BGR32, avx512_convert_32_to_32_bgr888},
+      {ZELVO_SLOT_BGR16, avx512_convert_32_to_16_bgr565},
+      {ZELVO_SLOT_BGR15, avx512_convert_32_to_16_bgr555}}},
+#endif
+};
+constexpr size_t kLevelCount = std::size(kLevels);
+
+struct Resolved {
+    zelvo_routine_set sets[kLevelCount];
+};
+
+// Each level's set: the level below's, then the level's own fills over it.
+constexpr Resolved resolve() {
+    Resolved resolved{};
+    for (size_t i = 0; i < kLevelCount; ++i) {
+        zelvo_routine_set& set = resolved.sets[i];
+        set.level = kLevels[i].level;
+        set.name = kLevels[i].name;
+        for (size_t slot = 0; slot < ZELVO_SLOT_COUNT && i > 0; ++slot)
+            set.slots[slot] = resolved.sets[i - 1].slots[slot];
+        for (const Fill& fill : kLevels[i].fills)
+            if (fill.slot >= 0) set.slots[fill.slot] = fill.routine;
+    }
+    return resolved;
+}
+
+// The rows are the levels in order from the portable one, which fills every slot.
+constexpr bool wellFormed() {
+    for (size_t i = 0; i < kLevelCount; ++i)
+        if (kLevels[i].level != static_cast<int32_t>(i)) return false;
+    for (int32_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot) {
+        bool filled = false;
+        for (const Fill& fill : kLevels[0].fills) filled = filled || fill.slot == slot;
+        if (!filled) return false;
+    }
+    return true;
+}
+static_assert(wellFormed(), "levels in order from the portable one, which fills every slot");
+
+// Resolved when the library is built: constant data, the same for every thread from the start.
+constexpr Resolved kResolved = resolve();
+
+// The set of a level of this build (every level from the portable one to the supported one
 // is there).
-const zelvo_routine_set* entryOf(int32_t level) {
-    for (const zelvo_routine_set& entry : kLevels)
-        if (entry.level == level) return &entry;
-    return &kLevels[0];
+const zelvo_routine_set* setOf(int32_t level) {
+    return level >= 0 && static_cast<size_t>(level) < kLevelCount ? &kResolved.sets[level] : nullptr;
 }
 
 int32_t detectLevel() {
@@ -88,12 +177,18 @@ int32_t detectLevel() {
 // a forced level.
 std::atomic<const zelvo_routine_set*> gActive{nullptr};
 
-inline const zelvo_routines& active() {
+inline zelvo_block_routine active(int32_t slot) {
     const zelvo_routine_set* set = gActive.load(std::memory_order_acquire);
-    return (set ? set : zelvo_convert_routines())->routines;
+    return (set ? set : zelvo_convert_routines())->slots[slot];
 }
 
 }  // namespace
+
+const zelvo_routine_set* zelvo_convert_level(int32_t level) { return setOf(level); }
+
+const char* zelvo_convert_slot_name(int32_t slot) {
+    return slot >= 0 && slot < ZELVO_SLOT_COUNT ? kSlotNames[slot] : nullptr;
+}
 
 int32_t zelvo_convert_supported_level(void) {
     static const int32_t level = detectLevel();
@@ -104,59 +199,59 @@ const zelvo_routine_set* zelvo_convert_routines(void) {
     const zelvo_routine_set* set = gActive.load(std::memory_order_acquire);
     if (set) return set;
     // First use: every thread that gets here computes the same set; the first to store wins.
-    const zelvo_routine_set* detected = entryOf(zelvo_convert_supported_level());
+    const zelvo_routine_set* detected = setOf(zelvo_convert_supported_level());
     return gActive.compare_exchange_strong(set, detected, std::memory_order_acq_rel) ? detected : set;
 }
 
 int32_t zelvo_convert_force_level(int32_t level) {
     const int32_t supported = zelvo_convert_supported_level();
     const int32_t chosen = level < ZELVO_LEVEL_PORTABLE ? ZELVO_LEVEL_PORTABLE : level > supported ? supported : level;
-    gActive.store(entryOf(chosen), std::memory_order_release);
+    gActive.store(setOf(chosen), std::memory_order_release);
     return chosen;
 }
 
 void zelvo_convert_32_to_32_rgb888(const void* source, void* destination, uint32_t count) {
-    active().rgb_32(destination, source, count);
+    active(ZELVO_SLOT_RGB32)(destination, source, count);
 }
 
 void zelvo_convert_32_to_32_rgb888_be(const void* source, void* destination, uint32_t count) {
-    active().rgb_32_be(destination, source, count);
+    active(ZELVO_SLOT_RGB32_BIG)(destination, source, count);
 }
 
 void zelvo_convert_32_to_32_bgr888(const void* source, void* destination, uint32_t count) {
-    active().bgr_32(destination, source, count);
+    active(ZELVO_SLOT_BGR32)(destination, source, count);
 }
 
 void zelvo_convert_32_to_24_rgb888(const void* source, void* destination, uint32_t count) {
-    active().rgb_24(destination, source, count);
+    active(ZELVO_SLOT_RGB24)(destination, source, count);
 }
 
 void zelvo_convert_32_to_24_bgr888(const void* source, void* destination, uint32_t count) {
-    active().bgr_24(destination, source, count);
+    active(ZELVO_SLOT_RGB24_BIG)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_rgb565(const void* source, void* destination, uint32_t count) {
-    active().rgb_565(destination, source, count);
+    active(ZELVO_SLOT_RGB16)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_rgb565_be(const void* source, void* destination, uint32_t count) {
-    active().rgb_565_be(destination, source, count);
+    active(ZELVO_SLOT_RGB16_BIG)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_bgr565(const void* source, void* destination, uint32_t count) {
-    active().bgr_565(destination, source, count);
+    active(ZELVO_SLOT_BGR16)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_rgb555(const void* source, void* destination, uint32_t count) {
-    active().rgb_555(destination, source, count);
+    active(ZELVO_SLOT_RGB15)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_rgb555_be(const void* source, void* destination, uint32_t count) {
-    active().rgb_555_be(destination, source, count);
+    active(ZELVO_SLOT_RGB15_BIG)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_bgr555(const void* source, void* destination, uint32_t count) {
-    active().bgr_555(destination, source, count);
+    active(ZELVO_SLOT_BGR15)(destination, source, count);
 }
 
 // Whole codes only: a served code with any other bit set is not served. A _BIG code is the

@@ -1,16 +1,17 @@
-// Fuzzes every block routine the processor runs and every converter: the input picks the
-// routine, the misalignment of both buffers and the pixels. Source and destination are heap
-// blocks of exactly the bytes the call may touch, so AddressSanitizer reports a byte read or
-// written outside them; the output is compared with the per-pixel reference.
+// Fuzzes every slot of every level in the converters' table that the processor runs, and the
+// byte copies behind the rgb32 slots: the input picks the routine, the misalignment of both
+// buffers and the pixels. Source and destination are heap blocks of exactly the bytes the call
+// may touch, so AddressSanitizer reports a byte read or written outside them; the output is
+// compared with the per-pixel reference.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "../convert/convert_reference.h"
 #include "convert_routines.h"
-#include "zelvo_convert.h"
 
 namespace {
 
@@ -18,94 +19,42 @@ using BlockRoutine = void (*)(void*, const void*, uint32_t);
 
 struct Routine {
     Layout layout;
-    BlockRoutine block;         // or null for a converter
-    zelvo_converter converter;
-    bool countsBytes;
-    int32_t level;
+    BlockRoutine block;  // (destination, source, count)
+    bool countsBytes;    // a byte copy
 };
 
-const Routine kRoutines[] = {
-    {Layout::Copy32, portable_memcpy, nullptr, true, ZELVO_LEVEL_PORTABLE},
-    {Layout::Copy32, portable_convert_32_to_32_rgb888, nullptr, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Rgb32Big, portable_convert_32_to_32_rgb888_be, nullptr, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Bgr32, portable_convert_32_to_32_bgr888, nullptr, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Rgb24, portable_convert_32_to_24_rgb888, nullptr, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Bgr24, portable_convert_32_to_24_bgr888, nullptr, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Rgb565, portable_convert_32_to_16_rgb565, nullptr, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Rgb565Big, portable_convert_32_to_16_rgb565_be, nullptr, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Bgr565, portable_convert_32_to_16_bgr565, nullptr, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Rgb555, portable_convert_32_to_16_rgb555, nullptr, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Rgb555Big, portable_convert_32_to_16_rgb555_be, nullptr, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Bgr555, portable_convert_32_to_16_bgr555, nullptr, false, ZELVO_LEVEL_PORTABLE},
+// The table's routines of the levels this processor runs, then the byte copies it runs.
+const std::vector<Routine>& routines() {
+    static const std::vector<Routine> all = [] {
+        std::vector<Routine> list;
+        const int32_t supported = zelvo_convert_supported_level();
+        for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= supported; ++level) {
+            const zelvo_routine_set* set = zelvo_convert_level(level);
+            for (int32_t slot = 0; set && slot < ZELVO_SLOT_COUNT; ++slot) {
+                const std::optional<Layout> layout = layoutNamed(zelvo_convert_slot_name(slot));
+                if (!layout) std::abort();
+                list.push_back({*layout, set->slots[slot], false});
+            }
+        }
+        list.push_back({Layout::Rgb32, portable_memcpy, true});
 #ifndef ZELVO_CONVERT_PORTABLE
-    {Layout::Copy32, mmx_memcpy, nullptr, true, ZELVO_LEVEL_MMX},
-    {Layout::Rgb24, mmx_convert_32_to_24_rgb888, nullptr, false, ZELVO_LEVEL_MMX},
-    {Layout::Rgb565, mmx_convert_32_to_16_rgb565, nullptr, false, ZELVO_LEVEL_MMX},
-    {Layout::Bgr565, mmx_convert_32_to_16_bgr565, nullptr, false, ZELVO_LEVEL_MMX},
-    {Layout::Rgb555, mmx_convert_32_to_16_rgb555, nullptr, false, ZELVO_LEVEL_MMX},
-    {Layout::Bgr555, mmx_convert_32_to_16_bgr555, nullptr, false, ZELVO_LEVEL_MMX},
-    {Layout::Rgb32Big, mmx_convert_32_to_32_rgb888_be, nullptr, false, ZELVO_LEVEL_MMX},
-    {Layout::Rgb565Big, mmx_convert_32_to_16_rgb565_be, nullptr, false, ZELVO_LEVEL_MMX},
-    {Layout::Rgb555Big, mmx_convert_32_to_16_rgb555_be, nullptr, false, ZELVO_LEVEL_MMX},
-    {Layout::Copy32, sse2_memcpy, nullptr, true, ZELVO_LEVEL_SSE2},
-    {Layout::Rgb24, sse2_convert_32_to_24_rgb888, nullptr, false, ZELVO_LEVEL_SSE2},
-    {Layout::Rgb565, sse2_convert_32_to_16_rgb565, nullptr, false, ZELVO_LEVEL_SSE2},
-    {Layout::Bgr565, sse2_convert_32_to_16_bgr565, nullptr, false, ZELVO_LEVEL_SSE2},
-    {Layout::Rgb555, sse2_convert_32_to_16_rgb555, nullptr, false, ZELVO_LEVEL_SSE2},
-    {Layout::Bgr555, sse2_convert_32_to_16_bgr555, nullptr, false, ZELVO_LEVEL_SSE2},
-    {Layout::Rgb32Big, sse2_convert_32_to_32_rgb888_be, nullptr, false, ZELVO_LEVEL_SSE2},
-    {Layout::Rgb565Big, sse2_convert_32_to_16_rgb565_be, nullptr, false, ZELVO_LEVEL_SSE2},
-    {Layout::Rgb555Big, sse2_convert_32_to_16_rgb555_be, nullptr, false, ZELVO_LEVEL_SSE2},
-    {Layout::Rgb24, ssse3_convert_32_to_24_rgb888, nullptr, false, ZELVO_LEVEL_SSSE3},
-    {Layout::Bgr32, ssse3_convert_32_to_32_bgr888, nullptr, false, ZELVO_LEVEL_SSSE3},
-    {Layout::Bgr24, ssse3_convert_32_to_24_bgr888, nullptr, false, ZELVO_LEVEL_SSSE3},
-    {Layout::Rgb32Big, ssse3_convert_32_to_32_rgb888_be, nullptr, false, ZELVO_LEVEL_SSSE3},
-    {Layout::Copy32, avx2_memcpy, nullptr, true, ZELVO_LEVEL_AVX2},
-    {Layout::Rgb24, avx2_convert_32_to_24_rgb888, nullptr, false, ZELVO_LEVEL_AVX2},
-    {Layout::Rgb565, avx2_convert_32_to_16_rgb565, nullptr, false, ZELVO_LEVEL_AVX2},
-    {Layout::Bgr565, avx2_convert_32_to_16_bgr565, nullptr, false, ZELVO_LEVEL_AVX2},
-    {Layout::Rgb555, avx2_convert_32_to_16_rgb555, nullptr, false, ZELVO_LEVEL_AVX2},
-    {Layout::Bgr555, avx2_convert_32_to_16_bgr555, nullptr, false, ZELVO_LEVEL_AVX2},
-    {Layout::Bgr32, avx2_convert_32_to_32_bgr888, nullptr, false, ZELVO_LEVEL_AVX2},
-    {Layout::Bgr24, avx2_convert_32_to_24_bgr888, nullptr, false, ZELVO_LEVEL_AVX2},
-    {Layout::Rgb32Big, avx2_convert_32_to_32_rgb888_be, nullptr, false, ZELVO_LEVEL_AVX2},
-    {Layout::Rgb565Big, avx2_convert_32_to_16_rgb565_be, nullptr, false, ZELVO_LEVEL_AVX2},
-    {Layout::Rgb555Big, avx2_convert_32_to_16_rgb555_be, nullptr, false, ZELVO_LEVEL_AVX2},
-    {Layout::Copy32, avx512_memcpy, nullptr, true, ZELVO_LEVEL_AVX512},
-    {Layout::Rgb24, avx512_convert_32_to_24_rgb888, nullptr, false, ZELVO_LEVEL_AVX512},
-    {Layout::Bgr24, avx512_convert_32_to_24_bgr888, nullptr, false, ZELVO_LEVEL_AVX512},
-    {Layout::Bgr32, avx512_convert_32_to_32_bgr888, nullptr, false, ZELVO_LEVEL_AVX512},
-    {Layout::Rgb32Big, avx512_convert_32_to_32_rgb888_be, nullptr, false, ZELVO_LEVEL_AVX512},
-    {Layout::Rgb565, avx512_convert_32_to_16_rgb565, nullptr, false, ZELVO_LEVEL_AVX512},
-    {Layout::Rgb565Big, avx512_convert_32_to_16_rgb565_be, nullptr, false, ZELVO_LEVEL_AVX512},
-    {Layout::Bgr565, avx512_convert_32_to_16_bgr565, nullptr, false, ZELVO_LEVEL_AVX512},
-    {Layout::Rgb555, avx512_convert_32_to_16_rgb555, nullptr, false, ZELVO_LEVEL_AVX512},
-    {Layout::Rgb555Big, avx512_convert_32_to_16_rgb555_be, nullptr, false, ZELVO_LEVEL_AVX512},
-    {Layout::Bgr555, avx512_convert_32_to_16_bgr555, nullptr, false, ZELVO_LEVEL_AVX512},
+        list.push_back({Layout::Rgb32, mmx_memcpy, true});
+        if (supported >= ZELVO_LEVEL_SSE2) list.push_back({Layout::Rgb32, sse2_memcpy, true});
+        if (supported >= ZELVO_LEVEL_AVX2) list.push_back({Layout::Rgb32, avx2_memcpy, true});
+        if (supported >= ZELVO_LEVEL_AVX512) list.push_back({Layout::Rgb32, avx512_memcpy, true});
 #endif
-    {Layout::Copy32, nullptr, zelvo_convert_32_to_32_rgb888, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Bgr32, nullptr, zelvo_convert_32_to_32_bgr888, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Rgb24, nullptr, zelvo_convert_32_to_24_rgb888, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Bgr24, nullptr, zelvo_convert_32_to_24_bgr888, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Rgb565, nullptr, zelvo_convert_32_to_16_rgb565, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Bgr565, nullptr, zelvo_convert_32_to_16_bgr565, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Rgb555, nullptr, zelvo_convert_32_to_16_rgb555, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Bgr555, nullptr, zelvo_convert_32_to_16_bgr555, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Rgb32Big, nullptr, zelvo_convert_32_to_32_rgb888_be, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Rgb565Big, nullptr, zelvo_convert_32_to_16_rgb565_be, false, ZELVO_LEVEL_PORTABLE},
-    {Layout::Rgb555Big, nullptr, zelvo_convert_32_to_16_rgb555_be, false, ZELVO_LEVEL_PORTABLE},
-};
+        return list;
+    }();
+    return all;
+}
 
 }  // namespace
 
-// Input: routine selector, converter level, source offset, destination offset, then the
-// source bytes (for a pixel routine only whole pixels count).
+// Input: routine selector (two bytes), source offset, destination offset, then the source
+// bytes (for a pixel routine only whole pixels count).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
-    const Routine& r = kRoutines[data[0] % (sizeof kRoutines / sizeof kRoutines[0])];
-    const int32_t supported = zelvo_convert_supported_level();
-    if (r.level > supported) return 0;
-    zelvo_convert_force_level(data[1] % (supported + 1));
+    const Routine& r = routines()[(data[0] | data[1] << 8) % routines().size()];
     const size_t sourceOffset = data[2] % 32, destinationOffset = data[3] % 32;
     data += 4, size -= 4;
 
@@ -122,10 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned char* s = source.get() + sourceOffset;
     unsigned char* d = destination.get() + destinationOffset;
 
-    if (r.block)
-        r.block(d, s, count);
-    else
-        r.converter(s, d, count);
+    r.block(d, s, count);
 
     for (size_t i = 0; i < destinationOffset; ++i)
         if (destination[i] != 0xA5) std::abort();

@@ -348,7 +348,7 @@ std::vector<Row> rows() {
       o.frame(false, "unserved");
       o.frame(false, "unserved, again");
       standin::configure_screen(screen_of(200, 150, B_RGB24_BIG));
-      o.frame(true, "bgr24");
+      o.frame(true, "rgb24_big");
       o.close(true);
     }});
   }

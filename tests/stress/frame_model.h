@@ -117,14 +117,14 @@ inline const std::vector<color_space>& unserved_formats() {
 // The layout a served format's frame buffer holds; nothing for any other code.
 inline std::optional<Layout> layout_of(color_space format) {
   switch (format) {
-    case B_RGB32: return Layout::Copy32;
+    case B_RGB32: return Layout::Rgb32;
     case B_RGB32_BIG: return Layout::Rgb32Big;
     case B_RGB24: return Layout::Rgb24;
-    case B_RGB24_BIG: return Layout::Bgr24;
-    case B_RGB16: return Layout::Rgb565;
-    case B_RGB16_BIG: return Layout::Rgb565Big;
-    case B_RGB15: return Layout::Rgb555;
-    case B_RGB15_BIG: return Layout::Rgb555Big;
+    case B_RGB24_BIG: return Layout::Rgb24Big;
+    case B_RGB16: return Layout::Rgb16;
+    case B_RGB16_BIG: return Layout::Rgb16Big;
+    case B_RGB15: return Layout::Rgb15;
+    case B_RGB15_BIG: return Layout::Rgb15Big;
     default: return std::nullopt;
   }
 }
