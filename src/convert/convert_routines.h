@@ -79,6 +79,9 @@ ZELVO_INTERNAL void sse2_convert_32_to_16_bgr555(void* destination, const void* 
 ZELVO_INTERNAL void sse2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void sse2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void sse2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
+// Exactly count bytes, non-temporal stores for the destination's 16-byte-aligned middle; the
+// caller fences.
+ZELVO_INTERNAL void sse2_stream_copy(void* destination, const void* source, uint32_t count);
 
 ZELVO_INTERNAL void ssse3_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void ssse3_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count);
@@ -175,7 +178,32 @@ typedef struct zelvo_routine_set {
     int32_t level;
     const char* name;  // "portable", "mmx", "sse2", ...
     zelvo_block_routine slots[ZELVO_SLOT_COUNT];
+    // The level's streaming copy: (destination, source, exactly count bytes), non-temporal
+    // stores for the aligned middle, ordinary ones before and after it; null where the level
+    // never streams (portable, MMX). A table row names it as the slot ZELVO_STREAM_COPY and
+    // the levels above inherit it like any slot.
+    zelvo_block_routine stream_copy;
 } zelvo_routine_set;
+#define ZELVO_STREAM_COPY ZELVO_SLOT_COUNT
+
+// Streaming stores for large rectangles. By size (the default), zelvo_convert_rect streams a
+// rectangle whose bytes read plus written exceed zelvo_convert_streaming_threshold(): each
+// row is converted in chunks into a buffer that stays in the first-level cache and written
+// out through the level's streaming copy (the 32-bit copy streams straight from the source),
+// with one store fence before the call returns. The other two modes are the tests' and the
+// benchmark's seam: always or never, whatever the size; a level without a streaming copy
+// never streams.
+enum zelvo_convert_streaming {
+    ZELVO_STREAMING_BY_SIZE = 0,
+    ZELVO_STREAMING_ALWAYS = 1,
+    ZELVO_STREAMING_NEVER = 2,
+};
+// Sets the mode for every later rectangle call.
+ZELVO_INTERNAL void zelvo_convert_force_streaming(int32_t mode);
+// Half of the last-level cache (CPUID leaf 4 or 0x8000001D; 8 MiB when it says nothing).
+ZELVO_INTERNAL uint64_t zelvo_convert_streaming_threshold(void);
+// Whether a rectangle call would stream, at the level in use, in the mode in force.
+ZELVO_INTERNAL int zelvo_convert_rect_streams(int32_t format, uint32_t width, uint32_t height);
 
 // The resolved set of a level of this build, or null when the build lacks the level.
 ZELVO_INTERNAL const zelvo_routine_set* zelvo_convert_level(int32_t level);

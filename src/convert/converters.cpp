@@ -1,7 +1,12 @@
-// The converters, the routines each level runs for them, and the choice among the converters
-// by the frame buffer's color_space code.
+// The converters, the routines each level runs for them, the choice among the converters by
+// the frame buffer's color_space code, and the rectangle call with its streaming stores.
 #include <GraphicsDefs.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <iterator>
@@ -36,11 +41,11 @@ struct Fill {
     zelvo_block_routine routine = nullptr;
 };
 
-// A row of the table: a level and the slots it fills.
+// A row of the table: a level and the slots it fills, the streaming copy among them.
 struct Level {
     int32_t level;
     const char* name;
-    Fill fills[ZELVO_SLOT_COUNT];
+    Fill fills[ZELVO_SLOT_COUNT + 1];
 };
 
 // The levels of this build, lowest first, each naming only the slots it fills itself: every
@@ -82,7 +87,8 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_RGB15, sse2_convert_32_to_16_rgb555},
       {ZELVO_SLOT_RGB15_BIG, sse2_convert_32_to_16_rgb555_be},
       {ZELVO_SLOT_BGR16, sse2_convert_32_to_16_bgr565},
-      {ZELVO_SLOT_BGR15, sse2_convert_32_to_16_bgr555}}},
+      {ZELVO_SLOT_BGR15, sse2_convert_32_to_16_bgr555},
+      {ZELVO_STREAM_COPY, sse2_stream_copy}}},
     {ZELVO_LEVEL_SSSE3,
      "ssse3",
      {{ZELVO_SLOT_RGB32_BIG, ssse3_convert_32_to_32_rgb888_be},
@@ -129,10 +135,16 @@ constexpr Resolved resolve() {
         zelvo_routine_set& set = resolved.sets[i];
         set.level = kLevels[i].level;
         set.name = kLevels[i].name;
-        for (size_t slot = 0; slot < ZELVO_SLOT_COUNT && i > 0; ++slot)
-            set.slots[slot] = resolved.sets[i - 1].slots[slot];
-        for (const Fill& fill : kLevels[i].fills)
-            if (fill.slot >= 0) set.slots[fill.slot] = fill.routine;
+        if (i > 0) {
+            for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot) set.slots[slot] = resolved.sets[i - 1].slots[slot];
+            set.stream_copy = resolved.sets[i - 1].stream_copy;
+        }
+        for (const Fill& fill : kLevels[i].fills) {
+            if (fill.slot == ZELVO_STREAM_COPY)
+                set.stream_copy = fill.routine;
+            else if (fill.slot >= 0)
+                set.slots[fill.slot] = fill.routine;
+        }
     }
     return resolved;
 }
@@ -177,9 +189,97 @@ int32_t detectLevel() {
 // a forced level.
 std::atomic<const zelvo_routine_set*> gActive{nullptr};
 
-inline zelvo_block_routine active(int32_t slot) {
+inline const zelvo_routine_set& activeSet() {
     const zelvo_routine_set* set = gActive.load(std::memory_order_acquire);
-    return (set ? set : zelvo_convert_routines())->slots[slot];
+    return set ? *set : *zelvo_convert_routines();
+}
+
+inline zelvo_block_routine active(int32_t slot) { return activeSet().slots[slot]; }
+
+// The slot of a served code's layout, or -1. Whole codes only: a served code with any other
+// bit set is not served. A _BIG code is the same word as its partner, stored high byte first.
+int32_t slotOf(int32_t format) {
+    switch (static_cast<uint32_t>(format)) {
+        case B_RGB32: return ZELVO_SLOT_RGB32;
+        case B_RGB32_BIG: return ZELVO_SLOT_RGB32_BIG;
+        case B_RGB24: return ZELVO_SLOT_RGB24;
+        case B_RGB24_BIG: return ZELVO_SLOT_RGB24_BIG;
+        case B_RGB16: return ZELVO_SLOT_RGB16;
+        case B_RGB16_BIG: return ZELVO_SLOT_RGB16_BIG;
+        case B_RGB15: return ZELVO_SLOT_RGB15;
+        case B_RGB15_BIG: return ZELVO_SLOT_RGB15_BIG;
+        default: return -1;
+    }
+}
+
+constexpr uint32_t kBytesPerPixel[] = {4, 4, 3, 3, 2, 2, 2, 2, 4, 2, 2};
+static_assert(std::size(kBytesPerPixel) == ZELVO_SLOT_COUNT, "the bytes of every slot's pixel");
+
+// The size of the cache furthest from the processor that a deterministic cache-parameters leaf
+// (4 on Intel, 0x8000001D on AMD) describes, or 0.
+uint64_t cacheBytesOf(unsigned leaf) {
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned a, b, c, d;
+    if (static_cast<unsigned>(__get_cpuid_max(leaf & 0x80000000u, nullptr)) < leaf) return 0;
+    uint64_t bytes = 0;
+    unsigned deepest = 0;
+    for (unsigned index = 0; index < 16; ++index) {
+        __cpuid_count(leaf, index, a, b, c, d);
+        const unsigned type = a & 0x1F, level = (a >> 5) & 0x7;
+        if (type == 0) break;  // no more caches
+        if (type == 2 || level < deepest) continue;  // instruction cache, or nearer
+        deepest = level;
+        bytes = uint64_t((b >> 22) + 1) * (((b >> 12) & 0x3FF) + 1) * ((b & 0xFFF) + 1) * (uint64_t(c) + 1);
+    }
+    return bytes;
+#else
+    (void)leaf;
+    return 0;
+#endif
+}
+
+uint64_t lastLevelCacheBytes() {
+    if (const uint64_t bytes = cacheBytesOf(4)) return bytes;
+    if (const uint64_t bytes = cacheBytesOf(0x8000001D)) return bytes;
+    return uint64_t{8} << 20;
+}
+
+std::atomic<int32_t> gStreaming{ZELVO_STREAMING_BY_SIZE};
+
+bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_t height) {
+    if (!set.stream_copy) return false;
+    switch (gStreaming.load(std::memory_order_relaxed)) {
+        case ZELVO_STREAMING_ALWAYS: return true;
+        case ZELVO_STREAMING_NEVER: return false;
+    }
+    return uint64_t{width} * height * (4 + kBytesPerPixel[slot]) > zelvo_convert_streaming_threshold();
+}
+
+// Pixels converted at a time into the buffer of a streamed row: whole 64-byte lines of output
+// for every pixel size, so that each chunk after the first starts where the last one's
+// aligned middle ended, and few enough to stay in the first-level cache.
+constexpr uint32_t kChunkPixels = 1024;
+
+void streamRow(const zelvo_routine_set& set, int32_t slot, unsigned char* destination, const unsigned char* source,
+               uint32_t width) {
+    if (slot == ZELVO_SLOT_RGB32) {
+        set.stream_copy(destination, source, width * 4);
+        return;
+    }
+    const uint32_t bytes = kBytesPerPixel[slot];
+    alignas(64) unsigned char buffer[kChunkPixels * 4];
+    for (uint32_t done = 0; done < width; done += kChunkPixels) {
+        const uint32_t count = std::min(kChunkPixels, width - done);
+        set.slots[slot](buffer, source + 4 * size_t{done}, count);
+        set.stream_copy(destination + bytes * size_t{done}, buffer, count * bytes);
+    }
+}
+
+// Orders the streamed stores before any store after the call, as ordinary stores are.
+void storeFence() {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("sfence" ::: "memory");
+#endif
 }
 
 }  // namespace
@@ -188,6 +288,18 @@ const zelvo_routine_set* zelvo_convert_level(int32_t level) { return setOf(level
 
 const char* zelvo_convert_slot_name(int32_t slot) {
     return slot >= 0 && slot < ZELVO_SLOT_COUNT ? kSlotNames[slot] : nullptr;
+}
+
+void zelvo_convert_force_streaming(int32_t mode) { gStreaming.store(mode, std::memory_order_relaxed); }
+
+uint64_t zelvo_convert_streaming_threshold(void) {
+    static const uint64_t bytes = lastLevelCacheBytes() / 2;
+    return bytes;
+}
+
+int zelvo_convert_rect_streams(int32_t format, uint32_t width, uint32_t height) {
+    const int32_t slot = slotOf(format);
+    return slot >= 0 && streams(activeSet(), slot, width, height);
 }
 
 int32_t zelvo_convert_supported_level(void) {
@@ -254,18 +366,38 @@ void zelvo_convert_32_to_16_bgr555(const void* source, void* destination, uint32
     active(ZELVO_SLOT_BGR15)(destination, source, count);
 }
 
-// Whole codes only: a served code with any other bit set is not served. A _BIG code is the
-// same word as its partner, stored high byte first; for 24 bits that is the R, G, B loop.
 zelvo_converter zelvo_request_converter(int32_t format) {
-    switch (static_cast<uint32_t>(format)) {
-        case B_RGB32: return zelvo_convert_32_to_32_rgb888;
-        case B_RGB32_BIG: return zelvo_convert_32_to_32_rgb888_be;
-        case B_RGB24: return zelvo_convert_32_to_24_rgb888;
-        case B_RGB24_BIG: return zelvo_convert_32_to_24_bgr888;
-        case B_RGB16: return zelvo_convert_32_to_16_rgb565;
-        case B_RGB16_BIG: return zelvo_convert_32_to_16_rgb565_be;
-        case B_RGB15: return zelvo_convert_32_to_16_rgb555;
-        case B_RGB15_BIG: return zelvo_convert_32_to_16_rgb555_be;
-        default: return nullptr;
-    }
+    // By slot: the served layouts are the first eight.
+    static const zelvo_converter converters[] = {
+        zelvo_convert_32_to_32_rgb888, zelvo_convert_32_to_32_rgb888_be, zelvo_convert_32_to_24_rgb888,
+        zelvo_convert_32_to_24_bgr888, zelvo_convert_32_to_16_rgb565, zelvo_convert_32_to_16_rgb565_be,
+        zelvo_convert_32_to_16_rgb555, zelvo_convert_32_to_16_rgb555_be,
+    };
+    static_assert(std::size(converters) == ZELVO_SLOT_RGB15_BIG + 1, "a converter for every served slot");
+    const int32_t slot = slotOf(format);
+    return slot < 0 ? nullptr : converters[slot];
 }
+
+int32_t zelvo_convert_rect(int32_t format, const void* source, int32_t source_pitch_bytes, void* destination,
+                           int32_t destination_pitch_bytes, uint32_t width, uint32_t height) {
+    const int32_t slot = slotOf(format);
+    if (slot < 0) return 0;
+    if (width == 0 || height == 0) return 1;
+    const zelvo_routine_set& set = activeSet();
+    const auto* s = static_cast<const unsigned char*>(source);
+    auto* d = static_cast<unsigned char*>(destination);
+    if (streams(set, slot, width, height)) {
+        for (uint32_t y = 0; y < height; ++y)
+            streamRow(set, slot, d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y),
+                      s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t(y), width);
+        storeFence();
+        return 1;
+    }
+    const zelvo_block_routine row = set.slots[slot];
+    for (uint32_t y = 0; y < height; ++y)
+        row(d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y), s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t(y),
+            width);
+    return 1;
+}
+
+const char* zelvo_convert_level_name(void) { return activeSet().name; }

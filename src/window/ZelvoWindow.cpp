@@ -303,7 +303,7 @@ void ZelvoWindow::DrawFrame(const uint32* source) {
     DrawRectangle(fClipList[i], source);
 }
 
-// One visible rectangle in window mode: its part of the picture, one converter call a row.
+// One visible rectangle in window mode: its part of the picture, in one rectangle call.
 void ZelvoWindow::DrawRectangle(const clipping_rect& rect, const uint32* source) {
   const int32 columns = rect.right - rect.left + 1;
   const int32 rows = rect.bottom - rect.top + 1;
@@ -311,11 +311,8 @@ void ZelvoWindow::DrawRectangle(const clipping_rect& rect, const uint32* source)
                        ptrdiff_t(rect.left) * fBytesPerPixel;
   const uint32* row = source + ptrdiff_t(rect.top - fWindowBounds.top) * fWidth +
                       (rect.left - fWindowBounds.left);
-  for (int32 r = 0; r < rows; r++) {
-    fConverter(row, destination, uint32(columns));
-    row += fWidth;
-    destination += fBytesPerRow;
-  }
+  zelvo_convert_rect(int32(fPixelFormat), row, fWidth * 4, destination, fBytesPerRow, uint32(columns),
+                     uint32(rows));
 }
 
 // Full screen: the picture centred on the screen, the whole of it whatever the rectangles
@@ -351,9 +348,6 @@ void ZelvoWindow::DrawCentred(const uint32* source) {
   uint8* destination = fBits + ptrdiff_t(shown.top) * fBytesPerRow +
                        ptrdiff_t(shown.left) * fBytesPerPixel;
   const uint32* row = source + ptrdiff_t(shown.top - top) * fWidth + (shown.left - left);
-  for (int32 y = shown.top; y <= shown.bottom; y++) {
-    fConverter(row, destination, columns);
-    row += fWidth;
-    destination += fBytesPerRow;
-  }
+  zelvo_convert_rect(int32(fPixelFormat), row, fWidth * 4, destination, fBytesPerRow, columns,
+                     uint32(shown.bottom - shown.top + 1));
 }
