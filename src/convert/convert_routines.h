@@ -165,9 +165,9 @@ enum zelvo_convert_slot {
 };
 
 // A new level is an enumerator above, a row of the table (converters.cpp) naming the slots it
-// fills, its detection there, and its list of expected slots in the tests; a new slot is an
-// enumerator here, its label and portable routine in converters.cpp, and its layout in the
-// tests' reference.
+// fills, its detection there, and its expected slots and public name in the tests. A new slot
+// is an enumerator here, its label and portable routine in converters.cpp, and its layout in
+// the tests' reference.
 
 // A slot's routine: (destination, source, count in pixels).
 typedef void (*zelvo_block_routine)(void* destination, const void* source, uint32_t count);

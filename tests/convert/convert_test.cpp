@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "abi_check.h"
-#include "convert_reference.h"
+#include "pixel_reference.h"
 #include "convert_routines.h"
 #include "guarded_buffer.h"
+#include "levels.h"
 #include "zelvo_convert.h"
 
 namespace {
@@ -110,11 +111,6 @@ const struct {
       ZELVO_SLOT_RGB16_BIG, ZELVO_SLOT_RGB15, ZELVO_SLOT_RGB15_BIG, ZELVO_SLOT_BGR32, ZELVO_SLOT_BGR16,
       ZELVO_SLOT_BGR15}},
 };
-
-std::string levelName(int32_t level) {
-    const zelvo_routine_set* set = zelvo_convert_level(level);
-    return set ? set->name : "level " + std::to_string(level);
-}
 
 const uint32_t kNamedPixels[] = {0x00FFFFFF, 0x00070307, 0x00080808, 0x00FF0000,
                                  0x000000FF, 0x00123456, 0xAB112233, 0xFF000000};
@@ -252,7 +248,7 @@ class Slot : public ::testing::TestWithParam<Routine> {};
 TEST_P(Slot, MatchesReferenceInsideGuards) {
     const Routine& r = GetParam();
     if (r.level > zelvo_convert_supported_level())
-        GTEST_SKIP() << r.name << ": this processor lacks " << levelName(r.level);
+        GTEST_SKIP() << r.name << ": this processor lacks " << level_name(r.level);
     sweep(r);
 }
 
@@ -267,7 +263,7 @@ class ByteCopy : public ::testing::TestWithParam<Routine> {};
 TEST_P(ByteCopy, MatchesMemcpyInsideGuards) {
     const Routine& r = GetParam();
     if (r.level > zelvo_convert_supported_level())
-        GTEST_SKIP() << r.name << ": this processor lacks " << levelName(r.level);
+        GTEST_SKIP() << r.name << ": this processor lacks " << level_name(r.level);
     sweep(r);
 }
 
@@ -320,9 +316,9 @@ TEST(Converters, NamedPixelsGiveTheirBytes) {
                 converter.convert(source.data(), out.data(), 17);
                 for (unsigned i = 0; i < 17; ++i)
                     EXPECT_EQ(std::vector<unsigned char>(out.begin() + i * bpp, out.begin() + (i + 1) * bpp), want)
-                        << converter.name << " at level " << levelName(level) << " pixel " << std::hex << row.pixel
+                        << converter.name << " at level " << level_name(level) << " pixel " << std::hex << row.pixel
                         << std::dec << " at " << i;
-                EXPECT_EQ(out.back(), 0xEE) << converter.name << " at level " << levelName(level);
+                EXPECT_EQ(out.back(), 0xEE) << converter.name << " at level " << level_name(level);
             }
         }
     }
@@ -454,7 +450,7 @@ TEST(Levels, ConvertersRunTheForcedLevel) {
         for (const Converter& c : kConverters) {
             const bool touched = level == ZELVO_LEVEL_MMX && mmx->slots[c.slot] != portable->slots[c.slot];
             EXPECT_EQ(mm3After(c.convert) != 0x0123456789ABCDEFull, touched)
-                << c.name << " at level " << levelName(level);
+                << c.name << " at level " << level_name(level);
         }
     }
     zelvo_convert_force_level(supported);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "convert_reference.h"
+#include "pixel_reference.h"
 #include "convert_routines.h"
 #include "guarded_buffer.h"
 #include "zelvo_convert.h"

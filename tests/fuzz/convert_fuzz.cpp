@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "../convert/convert_reference.h"
+#include "pixel_reference.h"
 #include "convert_routines.h"
 #include "zelvo_convert.h"
 

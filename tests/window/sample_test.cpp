@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "pixel_reference.h"
 #include "rules.h"
 
 extern char** environ;
@@ -94,8 +95,8 @@ bool read_png(const std::string& path, Snapshot& snapshot) {
 // an instrumented build.
 TEST(NoiseSample, ShowsGreyNoiseWhereItsWindowStands) {
   const uint8_t desktop[3] = {0x33, 0x66, 0x99};
-  for (const char* format :
-       {"rgb32", "rgb32_big", "rgb24", "rgb24_big", "rgb16", "rgb16_big", "rgb15", "rgb15_big"}) {
+  for (const PlatformFormat& f : kPlatformFormats) {
+    const char* format = f.name;
     SCOPED_TRACE(format);
     const std::string snapshot = temporary_path("zelvo-noise", ".png");
     remove(snapshot.c_str());
@@ -110,7 +111,7 @@ TEST(NoiseSample, ShowsGreyNoiseWhereItsWindowStands) {
     ASSERT_EQ(shot.width, 640);
     ASSERT_EQ(shot.height, 480);
 
-    const int drop = std::string(format).substr(3, 2) == "16" || std::string(format).substr(3, 2) == "15" ? 3 : 0;
+    const int drop = layoutBytes(f.layout) == 2 ? 3 : 0;  // the low bits a 16-bit format loses
     std::set<int> greys;
     for (int32_t y = 0; y < shot.height; y++) {
       for (int32_t x = 0; x < shot.width; x++) {
