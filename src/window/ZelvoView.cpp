@@ -1,6 +1,7 @@
 #include "window/ZelvoView.h"
 
 #include "events/ZelvoEvents.h"
+#include "window/PictureArea.h"
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
@@ -37,10 +38,6 @@ static int64 When(const BMessage* message) {
 
 ZelvoView::ZelvoView(BRect frame, int32 width, int32 height)
     : BView(frame, "", B_FOLLOW_ALL_SIDES, B_WILL_DRAW), fWidth(width), fHeight(height) {}
-
-ZelvoView::~ZelvoView() {
-  ZelvoEvents::Default().Detach(Window());
-}
 
 const BMessage* ZelvoView::Current() const {
   return Window() != nullptr ? Window()->CurrentMessage() : nullptr;
@@ -89,13 +86,13 @@ void ZelvoView::MouseMoved(BPoint where, uint32, const BMessage*) {
 void ZelvoView::PushMouse(int32 type, BPoint where) {
   const BMessage* message = Current();
   const BRect bounds = Window()->Bounds();
-  const int32 left = (int32(std::ceil(bounds.Width())) + 1 - fWidth) / 2;
-  const int32 top = (int32(std::ceil(bounds.Height())) + 1 - fHeight) / 2;
+  const clipping_rect picture = PictureArea(
+      {0, 0, int32(std::ceil(bounds.Width())), int32(std::ceil(bounds.Height()))}, fWidth, fHeight);
   zelvo_event event = {};
   event.type = type;
   event.when = When(message);
-  event.x = int32(std::floor(where.x)) - left;
-  event.y = int32(std::floor(where.y)) - top;
+  event.x = int32(std::floor(where.x)) - picture.left;
+  event.y = int32(std::floor(where.y)) - picture.top;
   event.buttons = uint32(Int32Field(message, "buttons"));
   event.modifiers = uint32(Int32Field(message, "modifiers"));
   if (type == ZELVO_MOUSE_DOWN)

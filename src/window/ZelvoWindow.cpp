@@ -1,6 +1,8 @@
 #include "window/ZelvoWindow.h"
 
 #include "events/ZelvoEvents.h"
+#include "window/PictureArea.h"
+#include "window/ZelvoProcess.h"
 #include "window/ZelvoView.h"
 
 #include <Application.h>
@@ -13,10 +15,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 // What code of the Command+F shortcut: 'FSWM'.
 static const uint32 kToggleFullScreen = 0x4653574D;
+// What code of a title change the program asks for: 'ZTTL'.
+static const uint32 kSetTitle = 0x5A54544C;
+
+// The open window. Its teardown takes it out under the lock before anything of the window
+// goes, so a request that finds it there may still post to it.
+static std::mutex sOpenLock;
+static ZelvoWindow* sOpen = nullptr;
+
+static void SetOpen(ZelvoWindow* window) {
+  std::lock_guard<std::mutex> lock(sOpenLock);
+  sOpen = window;
+}
 
 static clipping_rect Intersect(const clipping_rect& a, const clipping_rect& b) {
   return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
@@ -45,8 +60,9 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fWidth(width),
       fHeight(height),
       fFrameReady(-1),
-      fFrameDone(-1),
-      fSource(nullptr),
+      fLatest(0),
+      fPictures{},
+      fFrameShown(nullptr),
       fBits(nullptr),
       fBytesPerRow(0),
       fBytesPerPixel(0),
@@ -61,6 +77,8 @@ status_t ZelvoWindow::Open() {
   try {
     const status_t status = Build();
     fOpened = status == B_OK;
+    if (fOpened)
+      SetOpen(this);
     return status;
   } catch (const std::bad_alloc&) {
     return B_NO_MEMORY;
@@ -74,16 +92,17 @@ status_t ZelvoWindow::Build() {
   AddChild(view.get());
   view->MakeFocus();
   view.release();
-  ZelvoEvents::Default().Attach(this);
 
   // Centre the content on the screen; a picture larger than the screen goes to negative
   // coordinates.
   BScreen screen(this);
   if (screen.IsValid()) {
     const BRect frame = screen.Frame();
-    const int32 h = int32(std::ceil(frame.bottom - frame.top));
-    const int32 w = int32(std::ceil(frame.right - frame.left));
-    MoveTo((w - (fWidth - 1)) / 2, (h - (fHeight - 1)) / 2);
+    const clipping_rect area =
+        PictureArea({0, 0, int32(std::ceil(frame.right - frame.left)),
+                     int32(std::ceil(frame.bottom - frame.top))},
+                    fWidth, fHeight);
+    MoveTo(area.left, area.top);
   }
 
   // Before Show this asks the server for the mode; the start notice describes it.
@@ -103,11 +122,7 @@ status_t ZelvoWindow::Build() {
   fFrameReady = create_sem(0, "zelvo frame ready");
   if (fFrameReady < 0)
     return fFrameReady;
-  fFrameDone = create_sem(0, "zelvo frame done");
-  if (fFrameDone < 0)
-    return fFrameDone;
-
-  fDrawThread = spawn_thread(DrawDirectWindow, "DrawingThread", B_DISPLAY_PRIORITY, this);
+  fDrawThread = SpawnQuietThread(DrawDirectWindow, "DrawingThread", B_DISPLAY_PRIORITY, this);
   if (fDrawThread < 0)
     return fDrawThread;
   resume_thread(fDrawThread);
@@ -120,6 +135,8 @@ status_t ZelvoWindow::Build() {
 // Quit from another thread), or on the caller's thread when the window was never shown.
 // Hide waits for a message in progress and drops the queued ones.
 ZelvoWindow::~ZelvoWindow() {
+  if (fOpened)
+    SetOpen(nullptr);
   fQuitting.store(true, std::memory_order_release);
   // The stop notice has reached DirectConnected when Hide returns.
   if (!IsHidden())
@@ -135,17 +152,38 @@ ZelvoWindow::~ZelvoWindow() {
   delete fConnectionLock;
   if (fFrameReady >= 0)
     delete_sem(fFrameReady);
-  // A caller of Update may wait on fFrameDone until the process ends: deleting it would
-  // wake that caller into a window that is gone. Only a window that never opened had none.
-  if (!fOpened && fFrameDone >= 0)
-    delete_sem(fFrameDone);
   if (fEndsProcess)
-    exit(0);
+    EndProcess();
+}
+
+bool ZelvoWindow::IsOpen() {
+  std::lock_guard<std::mutex> lock(sOpenLock);
+  return sOpen != nullptr;
+}
+
+// Posted, not called: the window's functions belong to its own thread, and posting never
+// waits for it.
+bool ZelvoWindow::RequestTitle(const char* title) {
+  if (title == nullptr)
+    return false;
+  try {
+    BMessage request(kSetTitle);
+    if (request.AddString("title", title) != B_OK)
+      return false;
+    std::lock_guard<std::mutex> lock(sOpenLock);
+    return sOpen != nullptr && sOpen->PostMessage(&request) == B_OK;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 void ZelvoWindow::MessageReceived(BMessage* message) {
-  if (ZelvoEvents::HandleRequest(this, message))
+  if (message->what == kSetTitle) {
+    const char* title = nullptr;
+    if (message->FindString("title", &title) == B_OK)
+      SetTitle(title);
     return;
+  }
   if (message->what != kToggleFullScreen) {
     BDirectWindow::MessageReceived(message);
     return;
@@ -238,10 +276,17 @@ void ZelvoWindow::RecordConnection(const direct_buffer_info* info) {
   fWindowBounds = info->window_bounds;
 }
 
-sem_id ZelvoWindow::PostFrame(const uint32* picture) {
-  fSource.store(picture, std::memory_order_release);
+// Lock-free, so that a signal handler may hand a frame over while it interrupts another
+// hand-off on the same thread (from another slot).
+uint64 ZelvoWindow::PostFrame(int32 slot, const uint32* picture) {
+  fPictures[slot].store(picture, std::memory_order_release);
+  uint64 latest = fLatest.load(std::memory_order_relaxed);
+  uint64 next;
+  do {
+    next = ((latest >> kSlotBits) + 1) << kSlotBits | uint64(slot);
+  } while (!fLatest.compare_exchange_weak(latest, next, std::memory_order_acq_rel));
   release_sem(fFrameReady);
-  return fFrameDone;
+  return next >> kSlotBits;
 }
 
 status_t ZelvoWindow::DrawDirectWindow(void* data) {
@@ -249,31 +294,50 @@ status_t ZelvoWindow::DrawDirectWindow(void* data) {
   return 0;
 }
 
-// The refresh period in microseconds, from the screen's timing; 60 Hz when it is unknown.
-static bigtime_t RefreshPeriod(BScreen& screen) {
+// The pixel clock is in kHz.
+double ZelvoWindow::RefreshRate(BScreen& screen) {
   display_mode mode;
-  if (screen.GetMode(&mode) != B_OK || mode.timing.pixel_clock == 0 ||
-      mode.timing.h_total == 0 || mode.timing.v_total == 0)
+  if (!screen.IsValid() || screen.GetMode(&mode) != B_OK)
+    return 0;
+  const double pixels = double(mode.timing.h_total) * double(mode.timing.v_total);
+  if (pixels <= 0)
+    return 0;
+  return double(mode.timing.pixel_clock) * 1000.0 / pixels;
+}
+
+// The refresh period in microseconds; 60 Hz when the screen does not give its rate.
+static bigtime_t RefreshPeriod(BScreen& screen) {
+  const double rate = ZelvoWindow::RefreshRate(screen);
+  if (rate <= 0)
     return 1000000 / 60;
-  const bigtime_t period = bigtime_t(mode.timing.h_total) * mode.timing.v_total * 1000 /
-                           mode.timing.pixel_clock;
+  const bigtime_t period = bigtime_t(std::llround(1000000.0 / rate));
   return period > 0 ? period : 1;
 }
 
-// One frame for each frame handed over: drawn with both locks held, then the retrace
-// waited for with none, so that notices and mode switches go through meanwhile. Where the
-// screen has no retrace to wait for, the clock ticks at the refresh rate stand in.
+// The latest frame handed over, drawn with both locks held, then the retrace waited for
+// with none, so that notices and mode switches go through meanwhile. Where the screen has
+// no retrace to wait for, the clock ticks at the refresh rate stand in. Frames handed over
+// while one was drawn are replaced by the latest of them, which is drawn next.
 void ZelvoWindow::DrawFrames() {
   BScreen screen(B_MAIN_SCREEN_ID);
   const bigtime_t period = RefreshPeriod(screen);
   const bigtime_t start = system_time();
+  uint64 drawn = 0;
   for (;;) {
     if (acquire_sem(fFrameReady) != B_OK || fQuitting.load(std::memory_order_acquire))
       return;
+    // A wake-up whose frame went out with an earlier one's.
+    const uint64 latest = fLatest.load(std::memory_order_acquire);
+    const uint64 frame = latest >> kSlotBits;
+    if (frame <= drawn)
+      continue;
+    // The slot's caller waits until this frame is done, so its picture stays.
+    const uint32* picture =
+        fPictures[latest & ((uint64(1) << kSlotBits) - 1)].load(std::memory_order_acquire);
 
     fModeLock->Lock();
     fConnectionLock->Lock();
-    DrawFrame(fSource.load(std::memory_order_acquire));
+    DrawFrame(picture);
     fConnectionLock->Unlock();
     fModeLock->Unlock();
 
@@ -282,76 +346,59 @@ void ZelvoWindow::DrawFrames() {
       const bigtime_t now = system_time();
       snooze_until(start + ((now - start) / period + 1) * period, B_SYSTEM_TIMEBASE);
     }
-    // Once teardown has begun the caller is not released: it waits until the process ends.
+    // Once teardown has begun no caller is released: they wait until the process ends.
     if (fQuitting.load(std::memory_order_acquire))
       return;
-    release_sem(fFrameDone);
+    drawn = frame;
+    fFrameShown(frame);
   }
 }
 
 // With both locks held. Without a connection, a converter or rectangles the frame is
-// consumed and nothing is drawn. In full screen the picture is converted once, whatever
-// the number of rectangles.
+// consumed and nothing is drawn. In full screen the picture is centred on the screen and
+// converted once, whatever the number of rectangles; the screen is the window bounds of the
+// last notice (in full screen the content is the whole screen): asking the server for the
+// screen's frame here, with both locks held, would stall a notice whose hook needs one of
+// them. Every part drawn is cut to the picture and to those bounds, so nothing outside the
+// picture is read and nothing outside the frame buffer the notice described is written,
+// even when the picture is larger than the screen.
 void ZelvoWindow::DrawFrame(const uint32* source) {
   if (!fConnected || fConverter == nullptr || fClipCount == 0)
     return;
+  const clipping_rect picture = PictureArea(fWindowBounds, fWidth, fHeight);
   if (fFullScreen) {
-    DrawCentred(source);
+    // Once after a switch into full screen, the whole screen, so that nothing of the picture
+    // stays where the window stood.
+    if (fClearPending)
+      ClearScreen();
+    DrawPart(source, picture, Intersect(picture, fWindowBounds));
     return;
   }
   for (uint32 i = 0; i < fClipCount; i++)
-    DrawRectangle(fClipList[i], source);
+    DrawPart(source, picture, Intersect(picture, fClipList[i]));
 }
 
-// One visible rectangle in window mode: its part of the picture, one converter call a row.
-void ZelvoWindow::DrawRectangle(const clipping_rect& rect, const uint32* source) {
-  const int32 columns = rect.right - rect.left + 1;
-  const int32 rows = rect.bottom - rect.top + 1;
-  uint8* destination = fBits + ptrdiff_t(rect.top) * fBytesPerRow +
-                       ptrdiff_t(rect.left) * fBytesPerPixel;
-  const uint32* row = source + ptrdiff_t(rect.top - fWindowBounds.top) * fWidth +
-                      (rect.left - fWindowBounds.left);
-  for (int32 r = 0; r < rows; r++) {
-    fConverter(row, destination, uint32(columns));
-    row += fWidth;
-    destination += fBytesPerRow;
+void ZelvoWindow::ClearScreen() {
+  if (!IsEmpty(fWindowBounds)) {
+    const size_t bytes = size_t(fWindowBounds.right - fWindowBounds.left + 1) * fBytesPerPixel;
+    for (int32 y = fWindowBounds.top; y <= fWindowBounds.bottom; y++)
+      memset(fBits + ptrdiff_t(y) * fBytesPerRow + ptrdiff_t(fWindowBounds.left) * fBytesPerPixel,
+             0, bytes);
   }
+  fClearPending = false;
 }
 
-// Full screen: the picture centred on the screen, the whole of it whatever the rectangles
-// say. The screen is the window bounds of the last notice (in full screen the content is
-// the whole screen): asking the server for the screen's frame here, with both locks held,
-// would stall a notice whose hook needs one of them. Both the clear and the picture are cut
-// to those bounds, so nothing is written outside the frame buffer the notice described,
-// even when the picture is larger than the screen.
-void ZelvoWindow::DrawCentred(const uint32* source) {
-  const int32 screenHeight = fWindowBounds.bottom - fWindowBounds.top + 1;
-  const int32 screenWidth = fWindowBounds.right - fWindowBounds.left + 1;
-
-  // Once after a switch into full screen: the whole screen, so that nothing of the picture
-  // stays where the window stood.
-  if (fClearPending) {
-    if (!IsEmpty(fWindowBounds)) {
-      const size_t bytes = size_t(screenWidth) * fBytesPerPixel;
-      for (int32 y = fWindowBounds.top; y <= fWindowBounds.bottom; y++)
-        memset(fBits + ptrdiff_t(y) * fBytesPerRow + ptrdiff_t(fWindowBounds.left) * fBytesPerPixel,
-               0, bytes);
-    }
-    fClearPending = false;
-  }
-
-  // A picture larger than the screen gets a negative origin and shows its middle.
-  const int32 top = fWindowBounds.top + (screenHeight - fHeight) / 2;
-  const int32 left = fWindowBounds.left + (screenWidth - fWidth) / 2;
-  const clipping_rect shown =
-      Intersect({left, top, left + fWidth - 1, top + fHeight - 1}, fWindowBounds);
-  if (IsEmpty(shown))
+// The part of the picture placed at `picture` that lies in `part` (inside `picture`, or
+// empty), one converter call a row.
+void ZelvoWindow::DrawPart(const uint32* source, const clipping_rect& picture,
+                           const clipping_rect& part) {
+  if (IsEmpty(part))
     return;
-  const uint32 columns = uint32(shown.right - shown.left + 1);
-  uint8* destination = fBits + ptrdiff_t(shown.top) * fBytesPerRow +
-                       ptrdiff_t(shown.left) * fBytesPerPixel;
-  const uint32* row = source + ptrdiff_t(shown.top - top) * fWidth + (shown.left - left);
-  for (int32 y = shown.top; y <= shown.bottom; y++) {
+  const uint32 columns = uint32(part.right - part.left + 1);
+  uint8* destination = fBits + ptrdiff_t(part.top) * fBytesPerRow +
+                       ptrdiff_t(part.left) * fBytesPerPixel;
+  const uint32* row = source + ptrdiff_t(part.top - picture.top) * fWidth + (part.left - picture.left);
+  for (int32 y = part.top; y <= part.bottom; y++) {
     fConverter(row, destination, columns);
     row += fWidth;
     destination += fBytesPerRow;

@@ -195,6 +195,64 @@ TEST_F(ServerTest, NoticesFollowShowMoveCoverFullScreenFormatAndHide) {
   close(w);
 }
 
+// The program resizes its window though the user may not: a modify with the new bounds and
+// clipping, the origin kept; in full screen the size waits for the return to the window.
+TEST_F(ServerTest, ResizeToGivesTheNewSizeWithAResizeNotice) {
+  RecordingWindow* w = open(160, 140);
+  w->take();
+  const uint32 resize_flags = B_BUFFER_RESIZED | B_CLIPPING_MODIFIED;
+  struct Step {
+    float width, height;
+    clipping_rect bounds;
+    std::vector<clipping_rect> clips;
+  };
+  for (const Step& step : {Step{639, 399, {160, 140, 799, 539}, {{160, 140, 639, 479}}},
+                           Step{0, -5, {160, 140, 160, 140}, {{160, 140, 160, 140}}},
+                           Step{319, 199, {160, 140, 479, 339}, {{160, 140, 479, 339}}}}) {
+    SCOPED_TRACE(testing::Message() << "ResizeTo(" << step.width << ", " << step.height << ")");
+    w->ResizeTo(step.width, step.height);
+    const auto r = w->take();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].state & B_DIRECT_MODE_MASK, B_DIRECT_MODIFY);
+    EXPECT_EQ(r[0].state & (resize_flags | B_BUFFER_MOVED), resize_flags);
+    EXPECT_EQ(r[0].bounds, step.bounds);
+    EXPECT_EQ(r[0].clips, step.clips);
+    EXPECT_EQ(w->Frame(), BRect(step.bounds.left, step.bounds.top, step.bounds.right, step.bounds.bottom));
+    EXPECT_EQ(w->Bounds().Width(), float(step.bounds.right - step.bounds.left));
+  }
+  // What the shrinking gave up is the desktop's again.
+  const auto fb = standin::read_frame_buffer();
+  EXPECT_EQ(std::vector<uint8>(fb.bytes.begin() + 400 * fb.bytes_per_row + 600 * 4,
+                               fb.bytes.begin() + 400 * fb.bytes_per_row + 601 * 4),
+            standin::encode_color(standin::desktop_color(), fb.format, fb.bits_per_pixel));
+
+  ASSERT_EQ(w->SetFullScreen(true), B_OK);
+  w->take();
+  w->ResizeTo(99, 49);
+  EXPECT_TRUE(w->take().empty());
+  ASSERT_EQ(w->SetFullScreen(false), B_OK);
+  const auto r = w->take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].bounds, (clipping_rect{160, 140, 259, 189}));
+  close(w);
+}
+
+// The border and tab of the headless screen's look around the content, by window type.
+TEST_F(ServerTest, DecoratorFrameAddsTheBorderAndTabOfTheWindowsType) {
+  struct Case {
+    window_type type;
+    BRect expected;
+  };
+  for (const Case& c : {Case{B_TITLED_WINDOW, BRect(95, 73, 424, 304)}, Case{B_BORDERED_WINDOW, BRect(95, 95, 424, 304)},
+                        Case{B_NO_BORDER_WINDOW, BRect(100, 100, 419, 299)}}) {
+    SCOPED_TRACE(testing::Message() << "window type " << c.type);
+    auto* w = new BWindow(BRect(100, 100, 419, 299), "decorated", c.type, 0);
+    EXPECT_EQ(w->DecoratorFrame(), c.expected);
+    w->Lock();
+    w->Quit();
+  }
+}
+
 struct RegionCase {
   const char* name;
   std::vector<clipping_rect> covers;

@@ -107,6 +107,46 @@ TEST(SettingsDeathTest, BadSettingsRefuseToOpen) {
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", " 100 "), ::testing::ExitedWithCode(0), "");
 }
 
+// Spaces around a value never matter, and a hook deadline below a millisecond is refused.
+TEST(SettingsDeathTest, HookDeadlineFromAMillisecond) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* good : {"0.5 ", " 0.5", "\t0.001\n", "86400"}) {
+    EXPECT_EXIT(open_with("ZELVO_HOOK_DEADLINE", good), ::testing::ExitedWithCode(0), "") << good;
+  }
+  for (const char* bad : {"1e-9", "0.0009", "0", "-1", "86401", "0.5s", "0. 5", "nan", " "}) {
+    EXPECT_EXIT(open_with("ZELVO_HOOK_DEADLINE", bad), ::testing::ExitedWithCode(3),
+                "^ZELVO_HOOK_DEADLINE: bad value '.*'; expected seconds from 0.001 to 86400 .*\n$")
+        << bad;
+  }
+}
+
+// A long bad value is quoted by its first 60 bytes at most, cut where a character begins:
+// here 59, since the 60th byte is inside a two-byte character.
+TEST(SettingsDeathTest, ErrorLinesQuoteAtMostSixtyBytesOfTheValue) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string head(58, 'a');
+  const std::string value = "a" + head + "\xc3\xa9" + std::string(5000, 'b');
+  const std::string quote = "'a" + head + "\\.\\.\\.'";
+  const struct {
+    const char* variable;
+    std::string value;
+    std::string line;  // the start of the expected line
+  } cases[] = {
+      {"ZELVO_DISPLAY", value, "^ZELVO_DISPLAY: unknown display " + quote + "; expected"},
+      {"ZELVO_SCREEN", value, "^ZELVO_SCREEN: unknown item " + quote + "; expected"},
+      {"ZELVO_SCREEN", "1x" + head, "^ZELVO_SCREEN: unknown item '1x" + head + "'; expected"},
+      {"ZELVO_QUIT_AFTER", value, "^ZELVO_QUIT_AFTER: bad value " + quote + "; expected"},
+      {"ZELVO_HOOK_DEADLINE", value, "^ZELVO_HOOK_DEADLINE: bad value " + quote + "; expected"},
+      {"ZELVO_SNAPSHOT", "/" + head + "\xc3\xa9" + std::string(5000, 'b') + "/shot.png",
+       "^ZELVO_SNAPSHOT: cannot write into the folder '/" + head + "\\.\\.\\.': "},
+      // Control characters would break the line: they are shown as '?'.
+      {"ZELVO_DISPLAY", "a\nb\rc", "^ZELVO_DISPLAY: unknown display 'a\\?b\\?c'; expected [^\n]*\n$"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(open_with(c.variable, c.value.c_str()), ::testing::ExitedWithCode(3), c.line) << c.variable;
+  }
+}
+
 // ZELVO_QUIT_AFTER asks the window to quit after that many retraces, and ZELVO_SNAPSHOT
 // writes the screen first; a window shown only later is asked at its first retrace.
 void quit_after(const char* retraces, uint32 wait_before_show) {

@@ -3,6 +3,8 @@
 
 #include "server_settings.h"
 
+#include <Rect.h>
+
 #include <memory>
 #include <string>
 
@@ -36,6 +38,12 @@ class Display {
   virtual bool may_stall() const { return false; }
   // Called once at process exit: stop touching the display, within a bounded time.
   virtual void park() {}
+
+  // The margins (left, top, right, bottom) a titled window's border and tab add around its
+  // content; where the display does not know them, the platform's own look. Called with the
+  // server's state lock held: it must not wait.
+  static constexpr clipping_rect kDecoration = {5, 27, 5, 5};
+  virtual clipping_rect decoration() const { return kDecoration; }
 };
 
 // One kind of display, as an entry of the table of displays.

@@ -1,6 +1,7 @@
 // Kernel services: threads that start once resumed, semaphores, sleeping and the clock.
 #include "kits_clock.h"
 #include "server_rules.h"
+#include "server_threads.h"
 
 #include <OS.h>
 
@@ -68,7 +69,7 @@ thread_id spawn_thread(thread_func func, const char* name, int32 /*priority*/, v
     t.threads[id] = record;
   }
   // Priorities are not applied: an ordinary process may not raise them on this host.
-  record->thread = std::thread([record, id]() -> void {
+  record->thread = standin::start_thread([record, id]() -> void {
     {
       std::unique_lock<std::mutex> lock(record->mutex);
       record->cv.wait(lock, [&] { return record->resumed; });

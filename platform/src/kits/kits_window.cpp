@@ -36,8 +36,8 @@ BRect to_brect(clipping_rect r) {
 
 using standin::server;
 
-BWindow::BWindow(BRect frame, const char* title, window_type, uint32, uint32) {
-  fCore = server().add_window(this, title, standin::to_clipping(frame), SharedLooperState());
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32, uint32) {
+  fCore = server().add_window(this, title, type, standin::to_clipping(frame), SharedLooperState());
 }
 
 BWindow::~BWindow() {
@@ -75,7 +75,7 @@ void BWindow::Show() {
     if (!fCore->message_thread.joinable()) {
       std::shared_ptr<standin::WindowCore> core = fCore;
       LooperState().running.store(true);
-      fCore->message_thread = std::thread([core] { server().run_message_loop(core); });
+      fCore->message_thread = standin::start_thread([core] { server().run_message_loop(core); });
     }
   }
   server().show(fCore);
@@ -122,6 +122,8 @@ BRect BWindow::Bounds() const {
 
 BRect BWindow::Frame() const { return standin::to_brect(server().frame_of(*fCore)); }
 
+BRect BWindow::DecoratorFrame() const { return standin::to_brect(server().decorator_frame_of(*fCore)); }
+
 const char* BWindow::Title() const { return fCore->title.c_str(); }
 
 void BWindow::AddChild(BView* child, BView*) {
@@ -133,6 +135,11 @@ void BWindow::AddChild(BView* child, BView*) {
 
 void BWindow::MoveTo(float x, float y) {
   server().move(*fCore, standin::to_pixel(x), standin::to_pixel(y));
+}
+
+// A size below one pixel is one pixel.
+void BWindow::ResizeTo(float width, float height) {
+  server().resize(*fCore, std::max(0, standin::to_pixel(width)), std::max(0, standin::to_pixel(height)));
 }
 
 void BWindow::Sync() const {

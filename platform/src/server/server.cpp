@@ -97,7 +97,7 @@ status_t Server::connect() {
     display_ = std::move(display);
     publish_screen_locked();
   }
-  task_thread_ = std::thread([this] { run_tasks(); });
+  task_thread_ = start_thread([this] { run_tasks(); });
   std::atexit([] {
     Server& server = Server::get();
     if (server.display_) server.display_->park();

@@ -21,6 +21,7 @@
 #include "server_ownership.h"
 #include "server_regions.h"
 #include "server_settings.h"
+#include "server_threads.h"
 
 #include <Accelerant.h>
 #include <DirectWindow.h>
@@ -59,6 +60,7 @@ struct WindowCore {
   BWindow* window = nullptr;        // null once destroyed
   BDirectWindow* direct = nullptr;  // direct windows, until their destructor ran
   std::string title;
+  window_type type = B_TITLED_WINDOW;
   clipping_rect frame = {};  // content area, screen coordinates, window mode
   bool shown = false;
   bool full_screen = false;
@@ -148,8 +150,8 @@ class Server {
   ScreenSettings screen() const;
 
   // Windows.
-  std::shared_ptr<WindowCore> add_window(BWindow* window, const char* title, clipping_rect frame,
-                                         std::shared_ptr<LooperCore> looper);
+  std::shared_ptr<WindowCore> add_window(BWindow* window, const char* title, window_type type,
+                                         clipping_rect frame, std::shared_ptr<LooperCore> looper);
   void start_connection_thread(WindowCore& core, BDirectWindow* direct);
   void stop_connection_thread(WindowCore& core);
   void show(const std::shared_ptr<WindowCore>& core);
@@ -158,10 +160,15 @@ class Server {
   // The window is being deleted by Quit: no more messages, and destroy() logs nothing more.
   void forget(WindowCore& core);
   void move(WindowCore& core, int32 left, int32 top);
+  // The content becomes (width + 1) x (height + 1) pixels; in full screen the frame the
+  // window returns to.
+  void resize(WindowCore& core, int32 width, int32 height);
   status_t set_full_screen(WindowCore& core, bool enable);
   void set_view_color(WindowCore& core, rgb_color color);
   void add_shortcut(WindowCore& core, uint32 key, uint32 modifiers, BMessage* message);
   clipping_rect frame_of(const WindowCore& core) const;
+  // frame_of with the border and tab the display draws around the window's type.
+  clipping_rect decorator_frame_of(const WindowCore& core) const;
   bool full_screen_of(const WindowCore& core) const;
   bool shown_of(const WindowCore& core) const;
   std::shared_ptr<WindowCore> find(int32 id) const;

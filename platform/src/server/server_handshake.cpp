@@ -42,7 +42,7 @@ void Server::start_connection_thread(WindowCore& core, BDirectWindow* direct) {
     core.direct = direct;
   }
   WindowCore* c = &core;
-  core.connection_thread = std::thread([c, direct] {
+  core.connection_thread = start_thread([c, direct] {
     std::unique_lock<std::mutex> lock(c->connection_mutex);
     for (;;) {
       c->connection_cv.wait(lock, [c] { return !c->notices.empty() || c->quit_connection; });
@@ -100,12 +100,16 @@ void Server::commit(bool buffer_replaced) {
       } else if (!wanted) {
         state_code = B_DIRECT_STOP;
       } else {
-        const bool moved = bounds != core->bounds;
-        const bool clipped = region != core->region;
+        const bool moved = bounds.left != core->bounds.left || bounds.top != core->bounds.top;
+        const bool resized = bounds.right - bounds.left != core->bounds.right - core->bounds.left ||
+                             bounds.bottom - bounds.top != core->bounds.bottom - core->bounds.top;
+        // A new size is new clipping too, even where the visible part stays the same.
+        const bool clipped = region != core->region || resized;
         if (!moved && !clipped && !buffer_replaced) continue;
         state_code = B_DIRECT_MODIFY | (clipped ? uint32{B_CLIPPING_MODIFIED} : 0u) |
                      (moved ? uint32{B_BUFFER_MOVED} : 0u) |
-                     (buffer_replaced ? uint32{B_BUFFER_RESET | B_BUFFER_RESIZED} : 0u);
+                     (resized || buffer_replaced ? uint32{B_BUFFER_RESIZED} : 0u) |
+                     (buffer_replaced ? uint32{B_BUFFER_RESET} : 0u);
       }
       Region lost = core->connected && !buffer_replaced ? subtract(core->region, region) : Region{};
       work.push_back({core, state_code, std::move(region), bounds, std::move(lost)});

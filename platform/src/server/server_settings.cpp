@@ -17,6 +17,11 @@ namespace {
 
 constexpr int32 kMaxSide = 16384;
 constexpr int32 kMaxRate = 10000;
+constexpr size_t kMaxQuoted = 60;
+// The hook deadline, in seconds: the server counts it in microseconds, and below a
+// millisecond no hook could ever keep it.
+constexpr double kMinDeadline = 0.001;
+constexpr double kMaxDeadline = 86400;
 
 // What ZELVO_SCREEN takes, the formats named from the table of layouts.
 const std::string& screen_expects() {
@@ -77,7 +82,7 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
   }
   // The red/blue-exchanged names of old: no served format has those layouts.
   if (item.size() > 3 && item.compare(0, 3, "bgr") == 0 && layout_named("rgb" + item.substr(3))) {
-    why = "'" + item + "' is not a pixel format (formats have the platform's names; a _big one is the same " +
+    why = quoted(item) + " is not a pixel format (formats have the platform's names; a _big one is the same " +
           "word stored high byte first)";
     return false;
   }
@@ -92,7 +97,7 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
   if (item.size() > 2 && item.compare(item.size() - 2, 2, "hz") == 0) {
     double rate = 0;
     if (!parse_rate(item.substr(0, item.size() - 2), rate)) {
-      why = "bad rate '" + item + "' (1hz to " + std::to_string(kMaxRate) + "hz, such as 59.94hz)";
+      why = "bad rate " + quoted(item) + " (1hz to " + std::to_string(kMaxRate) + "hz, such as 59.94hz)";
       return false;
     }
     s.rate_hz = rate;
@@ -103,7 +108,7 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
   if (x != std::string::npos && x > 0 && item.find_first_not_of("0123456789x") == std::string::npos) {
     int64_t w = 0, h = 0;
     if (!parse_count(item.substr(0, x), kMaxSide, w) || !parse_count(item.substr(x + 1), kMaxSide, h)) {
-      why = "bad size '" + item + "' (each side 1 to " + std::to_string(kMaxSide) + ")";
+      why = "bad size " + quoted(item) + " (each side 1 to " + std::to_string(kMaxSide) + ")";
       return false;
     }
     s.width = static_cast<int32>(w);
@@ -111,7 +116,7 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
     if (flags) flags->size_given = true;
     return true;
   }
-  why = "unknown item '" + item + "'";
+  why = "unknown item " + quoted(item);
   return false;
 }
 
@@ -140,6 +145,19 @@ bool parse_screen(const char* text, ScreenSettings& settings, Settings* flags, s
 
 }  // namespace
 
+std::string quoted(const std::string& value) {
+  size_t length = value.size();
+  if (length > kMaxQuoted) {
+    length = kMaxQuoted;
+    while (length > 0 && (static_cast<unsigned char>(value[length]) & 0xC0) == 0x80) --length;
+  }
+  std::string text = value.substr(0, length);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return "'" + text + (length < value.size() ? "..." : "") + "'";
+}
+
 bool parse_screen_setting(const char* text, ScreenSettings& settings, std::string& error) {
   return parse_screen(text ? text : "", settings, nullptr, error);
 }
@@ -147,7 +165,7 @@ bool parse_screen_setting(const char* text, ScreenSettings& settings, std::strin
 bool read_settings(Settings& settings, std::string& error) {
   if (const char* display = std::getenv("ZELVO_DISPLAY"); display && *display) {
     if (find_display(token(display)) == nullptr) {
-      error = std::string("ZELVO_DISPLAY: unknown display '") + display + "'; expected " + display_names();
+      error = "ZELVO_DISPLAY: unknown display " + quoted(display) + "; expected " + display_names();
       return false;
     }
     settings.display = token(display);
@@ -159,7 +177,7 @@ bool read_settings(Settings& settings, std::string& error) {
   if (const char* quit = std::getenv("ZELVO_QUIT_AFTER"); quit && *quit) {
     int64_t n = 0;
     if (!parse_count(trimmed(quit), int64_t{1} << 40, n)) {
-      error = std::string("ZELVO_QUIT_AFTER: bad value '") + quit + "'; expected a number of retraces, 1 or more";
+      error = "ZELVO_QUIT_AFTER: bad value " + quoted(quit) + "; expected a number of retraces, 1 or more";
       return false;
     }
     settings.quit_after = static_cast<uint64_t>(n);
@@ -171,17 +189,19 @@ bool read_settings(Settings& settings, std::string& error) {
     }
     std::string why;
     if (!check_snapshot_path(snapshot, why)) {
-      error = "ZELVO_SNAPSHOT: " + why + "; expected the path of a PNG file in a folder that can be written";
+      error = "ZELVO_SNAPSHOT: " + why +
+              "; expected the path of a PNG file (a regular file or a new name) in a folder that can be written";
       return false;
     }
     settings.snapshot = snapshot;
   }
   if (const char* deadline = std::getenv("ZELVO_HOOK_DEADLINE"); deadline && *deadline) {
+    const std::string text = trimmed(deadline);
     char* end = nullptr;
-    const double seconds = std::strtod(deadline, &end);
-    if (*end != '\0' || !(seconds > 0 && seconds <= 86400)) {
-      error = std::string("ZELVO_HOOK_DEADLINE: bad value '") + deadline +
-              "'; expected seconds above 0, at most 86400 (such as 0.5)";
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(seconds >= kMinDeadline && seconds <= kMaxDeadline)) {
+      error = "ZELVO_HOOK_DEADLINE: bad value " + quoted(deadline) +
+              "; expected seconds from 0.001 to 86400 (such as 0.5)";
       return false;
     }
     settings.hook_deadline_us = static_cast<int64_t>(seconds * 1e6);

@@ -23,4 +23,9 @@ struct Settings {
 // false with one line naming the variable and what it expects.
 bool read_settings(Settings& settings, std::string& error);
 
+// A value as an error line quotes it: in single quotes, its first 60 bytes at most (cut
+// where a UTF-8 character begins, then "..."), control characters shown as '?' so that
+// the line stays one line.
+std::string quoted(const std::string& value);
+
 }  // namespace standin

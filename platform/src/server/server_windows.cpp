@@ -1,5 +1,5 @@
-// The server's window list: adding, showing, hiding, moving and destroying windows and
-// covers, what each asks about a window, and the stacking order that gives each window its
+// The server's window list: adding, showing, hiding, moving, resizing and destroying windows
+// and covers, what each asks about a window (its decoration too), and the stacking order that gives each window its
 // visible region.
 #include "server.h"
 
@@ -11,12 +11,26 @@
 
 namespace standin {
 
-std::shared_ptr<WindowCore> Server::add_window(BWindow* window, const char* title, clipping_rect frame,
-                                               std::shared_ptr<LooperCore> looper) {
+namespace {
+
+// The frame with its content origin at (left, top), (w + 1) x (h + 1) pixels; a frame that
+// would leave the coordinate range stops at its end.
+clipping_rect frame_at(int32 left, int32 top, int64_t w, int64_t h) {
+  auto end = [](int32 origin, int64_t extent) {
+    return static_cast<int32>(std::min<int64_t>(origin + extent, INT32_MAX));
+  };
+  return {left, top, end(left, w), end(top, h)};
+}
+
+}  // namespace
+
+std::shared_ptr<WindowCore> Server::add_window(BWindow* window, const char* title, window_type type,
+                                               clipping_rect frame, std::shared_ptr<LooperCore> looper) {
   auto core = std::make_shared<WindowCore>();
   core->looper = std::move(looper);
   core->window = window;
   core->title = title ? title : "";
+  core->type = type;
   core->frame = frame;
   std::lock_guard<std::mutex> state(state_mutex_);
   core->id = next_id_++;
@@ -80,13 +94,19 @@ void Server::move(WindowCore& core, int32 left, int32 top) {
   bool visible;
   {
     std::lock_guard<std::mutex> state(state_mutex_);
-    // Keeps the frame's size; a frame that would leave the coordinate range stops at its end.
-    auto end = [](int32 origin, int64_t extent) {
-      return static_cast<int32>(std::min<int64_t>(origin + extent, INT32_MAX));
-    };
-    const int64_t w = int64_t{core.frame.right} - core.frame.left;
-    const int64_t h = int64_t{core.frame.bottom} - core.frame.top;
-    core.frame = {left, top, end(left, w), end(top, h)};
+    core.frame = frame_at(left, top, int64_t{core.frame.right} - core.frame.left,
+                          int64_t{core.frame.bottom} - core.frame.top);
+    visible = core.shown && !core.full_screen;
+  }
+  if (visible) commit(false);
+}
+
+void Server::resize(WindowCore& core, int32 width, int32 height) {
+  std::lock_guard<std::mutex> change(change_mutex_);
+  bool visible;
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    core.frame = frame_at(core.frame.left, core.frame.top, width, height);
     visible = core.shown && !core.full_screen;
   }
   if (visible) commit(false);
@@ -127,6 +147,19 @@ void Server::add_shortcut(WindowCore& core, uint32 key, uint32 modifiers, BMessa
 clipping_rect Server::frame_of(const WindowCore& core) const {
   std::lock_guard<std::mutex> state(state_mutex_);
   return core.full_screen && core.shown ? screen_rect(settings_.screen) : core.frame;
+}
+
+clipping_rect Server::decorator_frame_of(const WindowCore& core) const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  const clipping_rect frame = core.full_screen && core.shown ? screen_rect(settings_.screen) : core.frame;
+  if (core.type == B_NO_BORDER_WINDOW) return frame;
+  clipping_rect margins = display_ ? display_->decoration() : Display::kDecoration;
+  if (core.type == B_BORDERED_WINDOW) margins.top = margins.left;  // no tab, the border all round
+  auto out = [](int32 edge, int64_t by) {
+    return static_cast<int32>(std::clamp<int64_t>(edge + by, INT32_MIN, INT32_MAX));
+  };
+  return {out(frame.left, -int64_t{margins.left}), out(frame.top, -int64_t{margins.top}),
+          out(frame.right, margins.right), out(frame.bottom, margins.bottom)};
 }
 
 bool Server::full_screen_of(const WindowCore& core) const {

@@ -30,7 +30,7 @@ class HeadlessDisplay : public Display {
       restart_locked();
     }
     // The clock thread runs until the process ends; it only touches the server.
-    std::thread([this] { run(); }).detach();
+    start_thread([this] { run(); }).detach();
   }
 
   void rate_changed(double rate_hz) override {

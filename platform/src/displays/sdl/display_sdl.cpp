@@ -3,8 +3,6 @@
 // The table's entry for the sdl display.
 #include "display_sdl.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,7 +29,7 @@ const DisplayView::Window* shown_window(const DisplayView& view) {
 // Starts the SDL thread and opens the video subsystem on it; fills in what the settings
 // leave open from the desktop.
 bool SdlDisplay::open(Settings& settings, std::string& error) {
-  fThread = std::thread([this, &settings] { main(settings); });
+  fThread = start_thread([this, &settings] { main(settings); });
   std::unique_lock<std::mutex> lock(fMutex);
   fCv.wait(lock, [&] { return fOpenState != OpenState::opening; });
   if (fOpenState == OpenState::failed) {
@@ -85,14 +83,9 @@ void SdlDisplay::end_unless_parked(int status, void* display) {
 }
 
 void SdlDisplay::main(Settings& settings) {
-  // When the window system kills this client, a write to the closed connection must fail
-  // instead of ending the process by SIGPIPE: Xlib then calls connection_lost, and the
-  // window closes as after its user's request. SIGPIPE goes to the thread that writes, and
-  // every thread that talks to the display is this one or one it starts.
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  // This thread started with SIGPIPE blocked: when the window system kills this client, a
+  // write to the closed connection fails instead of ending the process, and Xlib calls
+  // connection_lost. Every thread that talks to the display is this one or one it starts.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the process as usual
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

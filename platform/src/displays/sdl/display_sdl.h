@@ -82,6 +82,8 @@ class SdlDisplay : public Display {
   void full_screen_changed(int32, bool) override { wait_for_sync(); }
   bool may_stall() const override { return true; }
   void park() override;
+  // The host's border and title bar, once the window manager has told them.
+  clipping_rect decoration() const override;
 
   // Registered with on_exit once the display is open.
   static void end_unless_parked(int status, void* display);
@@ -142,6 +144,7 @@ class SdlDisplay : public Display {
   void window_event(const SDL_WindowEvent& event);
   void close_requested();
   void host_moved(int x, int y);
+  void read_borders();
 
   // display_sdl_x11.cpp: what only X11 tells: a destroyed window, the window manager's
   // full-screen state, a lost connection.
@@ -163,6 +166,11 @@ class SdlDisplay : public Display {
   std::thread fThread;
   std::atomic<double> fRate{60};
   std::atomic<int> fMovesInFlight{0};
+  // The host's margins, read on the SDL thread; left is -1 until they are known.
+  std::atomic<int> fBorderLeft{-1};
+  std::atomic<int> fBorderTop{0};
+  std::atomic<int> fBorderRight{0};
+  std::atomic<int> fBorderBottom{0};
 
   // Owned by the SDL thread.
   XCalls fX;

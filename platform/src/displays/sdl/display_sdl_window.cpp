@@ -70,9 +70,28 @@ void SdlDisplay::sync_host(const DisplayView& view) {
     fHost.shown = true;
   }
   if (fHost.full_screen) return;
+  read_borders();
   const bool moved = !same_origin(fHost.frame, window->frame) || !same_size(fHost.frame, window->frame);
   if (moved && fMovesInFlight.load() == 0) place(window->frame);
   settle(window->frame);
+}
+
+// The window manager tells the frame's extents some time after the window is shown; until
+// then the platform's look stands in.
+void SdlDisplay::read_borders() {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(fHost.window, &top, &left, &bottom, &right) != 0) return;
+  if (top == 0 && left == 0 && bottom == 0 && right == 0) return;
+  fBorderTop.store(top);
+  fBorderRight.store(right);
+  fBorderBottom.store(bottom);
+  fBorderLeft.store(left);
+}
+
+clipping_rect SdlDisplay::decoration() const {
+  const int left = fBorderLeft.load();
+  if (left < 0) return kDecoration;
+  return {left, fBorderTop.load(), fBorderRight.load(), fBorderBottom.load()};
 }
 
 // Full screen takes the desktop-sized mode and shows the whole virtual screen in it,
