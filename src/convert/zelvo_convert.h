@@ -54,6 +54,16 @@ ZELVO_EXPORT void zelvo_convert_32_to_16_rgb555_be(const void* source, void* des
    when the code is not served. */
 ZELVO_EXPORT zelvo_converter zelvo_request_converter(int32_t format);
 
+/* Converts a row scaled up by a whole factor: each source pixel becomes scale destination
+   pixels. count is in destination pixels; phase (0 to scale - 1) is how many destination pixels
+   of the first source pixel's block lie before destination. Reads source pixels 0 to
+   (phase + count - 1) / scale, nothing for a count of 0. */
+typedef void (*zelvo_scaled_converter)(const void* source, void* destination, uint32_t count, uint32_t phase);
+
+/* The scaled converter for a color_space code (as zelvo_request_converter takes) and a scale
+   from 1 to 16, or null when the code is not served or the scale is out of range. */
+ZELVO_EXPORT zelvo_scaled_converter zelvo_request_scaled_converter(int32_t format, int32_t scale);
+
 #ifdef __cplusplus
 }
 #endif
