@@ -173,8 +173,8 @@ void ZelvoPacer::WaitForRetrace() {
     // waits no longer than that. Each tick's time comes from its number, so no rounding
     // adds up.
     const double since = double(system_time() - fOpen);
-    const double tick = std::floor(since / fNominalPeriod) + 1;
-    snooze_until(fOpen + bigtime_t(std::llround(tick * fNominalPeriod)), B_SYSTEM_TIMEBASE);
+    const double tick = std::floor((since + kSlack) / fNominalPeriod) + 1;
+    snooze_until(fOpen + bigtime_t(std::floor(tick * fNominalPeriod)), B_SYSTEM_TIMEBASE);
   }
   Observe(system_time());
 }
