@@ -167,6 +167,7 @@ void ZelvoPacer::Schedule(bigtime_t now) {
 }
 
 void ZelvoPacer::WaitForRetrace() {
+  const bigtime_t called = system_time();
   fPacedByClock = fScreen.WaitForRetrace() != B_OK;
   if (fPacedByClock) {
     // The next tick of the clock at the mode's rate, less than a period away: a late frame
@@ -176,19 +177,14 @@ void ZelvoPacer::WaitForRetrace() {
     const double tick = std::floor((since + kSlack) / fNominalPeriod) + 1;
     snooze_until(fOpen + bigtime_t(std::floor(tick * fNominalPeriod)), B_SYSTEM_TIMEBASE);
   }
-  Observe(system_time());
+  Observe(called, system_time());
 }
 
-// A retrace's number: those since the latest seen, at the period measured so far; the first
-// ones are counted from the opening.
-void ZelvoPacer::Observe(bigtime_t time) {
-  const double elapsed = double(time - fLastTime);
-  int64 passed;
-  if (fSamples == 0)
-    passed = int64(std::ceil((elapsed - kSlack) / Period()));
-  else
-    passed = std::llround(elapsed / Period());
-  fLastIndex += std::max<int64>(1, passed);
+// The retrace that ended a wait is the first after the wait began: its number comes from the
+// time of the call, which a late wake-up does not move (the first ones are counted from the
+// opening). Its time, as the thread wakes to it, is a sample of the period.
+void ZelvoPacer::Observe(bigtime_t called, bigtime_t time) {
+  fLastIndex = std::max(fLastIndex + 1, LastAtOrBefore(double(called)) + 1);
   fLastTime = time;
   fCurrent = fLastIndex;
 

@@ -69,7 +69,7 @@ class ZelvoPacer {
   // The number of the latest retrace at or before `time`, and of the first at or after it.
   int64 LastAtOrBefore(double time) const;
   int64 FirstAtOrAfter(double time) const;
-  void Observe(bigtime_t time);
+  void Observe(bigtime_t called, bigtime_t time);
 
   BScreen& fScreen;
   double fNominalHz;
