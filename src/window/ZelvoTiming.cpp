@@ -12,8 +12,8 @@ static ZelvoTiming sTiming;
 // Times are microseconds of the platform's clock, which a retrace's time reaches a little
 // after the retrace: a time this close after a retrace's counts as at it.
 static const double kSlack = 2;
-// The retraces seen before the measured period replaces the mode's.
-static const int64 kSamples = 8;
+// The periods the retraces seen must span before the measured period replaces the mode's.
+static const double kSpan = 64;
 
 ZelvoTiming& ZelvoTiming::Default() {
   return sTiming;
@@ -93,7 +93,7 @@ ZelvoPacer::ZelvoPacer(BScreen& screen)
       fLastTime(fOpen),
       fCurrent(0),
       fSamples(0),
-      fFirstIndex(0),
+      fLastX(0),
       fFirstTime(0),
       fMeanIndex(0),
       fMeanTime(0),
@@ -112,9 +112,9 @@ ZelvoPacer::ZelvoPacer(BScreen& screen)
       fPreviousIndex(0) {
 }
 
-// The slope of the retraces' times against their numbers, once enough have been seen.
+// The slope of the retraces' times against their numbers, once they span enough periods.
 double ZelvoPacer::Period() const {
-  if (fSamples < kSamples || fSpread <= 0)
+  if (fLastX < kSpan || fSpread <= 0)
     return fNominalPeriod;
   return fCovariance / fSpread;
 }
@@ -188,14 +188,17 @@ void ZelvoPacer::Observe(bigtime_t called, bigtime_t time) {
   fLastTime = time;
   fCurrent = fLastIndex;
 
-  // Welford's running means and sums of products, relative to the first retrace seen.
-  if (fSamples == 0) {
-    fFirstIndex = fLastIndex;
+  // Least squares of the times against the periods since the first retrace seen, counted
+  // from the time at the period measured so far: a wake-up that came late (or a retrace
+  // the thread was not waiting for) shifts that one sample, never the ones after it, which
+  // a single miscount in the numbering above would do. Welford's running means and sums
+  // of products keep it exact over long runs.
+  if (fSamples == 0)
     fFirstTime = time;
-  }
   fSamples++;
-  const double x = double(fLastIndex - fFirstIndex);
   const double y = double(time - fFirstTime);
+  const double x = std::max(fLastX, std::round(y / Period()));
+  fLastX = x;
   const double dx = x - fMeanIndex;
   fMeanIndex += dx / double(fSamples);
   fMeanTime += (y - fMeanTime) / double(fSamples);

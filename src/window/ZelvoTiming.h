@@ -80,9 +80,9 @@ class ZelvoPacer {
   int64 fLastIndex;
   bigtime_t fLastTime;
   int64 fCurrent;  // the latest retrace known to have passed
-  // Least squares of the retraces' times against their numbers, relative to the first seen.
+  // Least squares of the retraces' times against the periods since the first seen.
   int64 fSamples;
-  int64 fFirstIndex;
+  double fLastX;
   bigtime_t fFirstTime;
   double fMeanIndex;
   double fMeanTime;
