@@ -127,6 +127,23 @@ ZELVO_EXPORT int32_t zelvo_set_title(const char* title);
  * rate is unknown. */
 ZELVO_EXPORT double zelvo_refresh_rate(void);
 
+/* Big pixels: each picture pixel shown as a scale x scale block. In window mode the window
+ * is picture x scale, centred on the screen; in full screen the scaled picture is centred on
+ * black. ZELVO_SCALE_FIT is the largest scale (1 to 16) at which the picture fits: the screen
+ * less the window's border and title in window mode, the whole screen in full screen; it is
+ * worked out again at each switch of mode. Mouse positions stay in picture pixels. */
+#define ZELVO_SCALE_FIT 0
+
+/* Sets the scale of window mode and of full screen, each 1 to 16 or ZELVO_SCALE_FIT; both
+ * are 1 until set. Returns 1, or 0 (nothing changed) for a value out of range. Before
+ * zelvo_open it sets how the window opens; while a window is open it applies from the next
+ * zelvo_update on (the window is resized and centred again; in full screen the screen is
+ * cleared once). */
+ZELVO_EXPORT int32_t zelvo_set_scale(int32_t window_scale, int32_t fullscreen_scale);
+
+/* The scale the current mode shows the picture at; 1 before a window is open. */
+ZELVO_EXPORT int32_t zelvo_scale(void);
+
 /* Frame timing. Times are the platform's clock in microseconds (system_time()). */
 typedef struct zelvo_frame {
   uint32_t size;          /* set by the caller to sizeof(zelvo_frame); fields beyond it are not written */

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and tests every configuration, one line each as it finishes, then the sum:
+# Builds and tests every configuration, one line each as it finishes (tests passed, failed
+# and skipped for lack of what the configuration has), then the sums:
 #   default           every test, end-to-end ones included
 #   portable          the pixel routines in plain C++, with the conversion tests
 #   asan              AddressSanitizer + UndefinedBehaviorSanitizer, every test but end-to-end
@@ -26,11 +27,11 @@ mkdir -p build/logs
 # (nothing listed: every test).
 targets_of() {
   case $1 in
-    portable) echo "zelvo zelvo_static convert_test" ;;
+    portable) echo "zelvo zelvo_static convert_test platform_layout_tests" ;;
     fuzz) echo "convert_fuzz connection_fuzz" ;;
-    i386) echo "zelvo zelvo_static convert_test window_tests window_alloc_tests" ;;
-    i386-portable | aarch64-portable) echo "zelvo zelvo_static convert_test window_tests window_alloc_tests" ;;
-    s390x-portable) echo "zelvo zelvo_static convert_test" ;;
+    i386) echo "zelvo zelvo_static convert_test platform_layout_tests window_tests window_alloc_tests" ;;
+    i386-portable | aarch64-portable) echo "zelvo zelvo_static convert_test platform_layout_tests window_tests window_alloc_tests" ;;
+    s390x-portable) echo "zelvo zelvo_static convert_test platform_layout_tests" ;;
   esac
 }
 labels_of() {
@@ -64,11 +65,13 @@ show_failure() {
 
 total_passed=0
 total_failed=0
+total_skipped=0
 for config in $configs; do
   log=build/logs/$config.log
   started=$SECONDS
   passed=0
   failed=0
+  skipped=0
   note=""
   targets=$(targets_of "$config")
   labels=$(labels_of "$config")
@@ -81,7 +84,9 @@ for config in $configs; do
     summary=$(grep -E "tests passed, [0-9]+ tests? failed out of [0-9]+" "$log" | tail -n 1)
     if [[ $summary =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
       failed=${BASH_REMATCH[1]}
-      passed=$((BASH_REMATCH[2] - failed))
+      # CTest counts a skipped test as passed; it names each under "did not run".
+      skipped=$(sed -n '/^The following tests did not run:/,/^[^[:space:]]/p' "$log" | grep -c '(Skipped)$')
+      passed=$((BASH_REMATCH[2] - failed - skipped))
     else
       failed=1
       note=" (no test results)"
@@ -91,11 +96,13 @@ for config in $configs; do
       note=" (no tests found)"
     fi
   fi
-  printf '%-17s %5d passed %4d failed %5d s%s\n' "$config" "$passed" "$failed" $((SECONDS - started)) "$note"
+  printf '%-17s %5d passed %4d failed %4d skipped %5d s%s\n' "$config" "$passed" "$failed" "$skipped" \
+    $((SECONDS - started)) "$note"
   [ "$failed" -eq 0 ] || show_failure "$log"
   total_passed=$((total_passed + passed))
   total_failed=$((total_failed + failed))
+  total_skipped=$((total_skipped + skipped))
 done
 
-echo "$total_passed passed, $total_failed failed"
+echo "$total_passed passed, $total_failed failed, $total_skipped skipped"
 [ "$total_failed" -eq 0 ]

@@ -157,8 +157,12 @@ static void handle(const zelvo_event* event) {
 
 int main(void) {
   zelvo_close_events(1);
+  /* Big pixels: the window at most twice the canvas, as large as fits in full screen. */
+  zelvo_set_scale(ZELVO_SCALE_FIT, ZELVO_SCALE_FIT);
   if (zelvo_open("paint", WIDTH, HEIGHT) == 0)
     return 1;
+  if (zelvo_scale() > 2)
+    zelvo_set_scale(2, ZELVO_SCALE_FIT);
   clear();
   show_title();
   for (;;) {

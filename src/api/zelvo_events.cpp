@@ -1,4 +1,4 @@
-// The public functions of the window's events, its title and the screen's rate. Each is
+// The public functions of the window's events, its title and scale, and the screen's rate. Each is
 // safe from any thread; no exception leaves them.
 #include <zelvo.h>
 
@@ -38,6 +38,14 @@ void zelvo_close_events(int32_t enable) {
 
 int32_t zelvo_set_title(const char* title) {
   return ZelvoWindow::RequestTitle(title) ? 1 : 0;
+}
+
+int32_t zelvo_set_scale(int32_t window_scale, int32_t fullscreen_scale) {
+  return ZelvoWindow::RequestScales(window_scale, fullscreen_scale) ? 1 : 0;
+}
+
+int32_t zelvo_scale(void) {
+  return ZelvoWindow::CurrentScale();
 }
 
 double zelvo_refresh_rate(void) {

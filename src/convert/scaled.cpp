@@ -33,10 +33,19 @@ void scaled(const void* source, void* destination, uint32_t count, uint32_t phas
     convert(s, converted, n);
     s += size_t{n} * 4;
     for (uint32_t i = 0; i < n; i++) {
+      const unsigned char* pixel = converted + i * bytes;
+      if (skip == 0 && count >= scale) {
+        // A whole block: a fixed number of stores the compiler unrolls.
+        for (uint32_t r = 0; r < scale; r++)
+          std::memcpy(d + r * bytes, pixel, bytes);
+        d += scale * bytes;
+        count -= scale;
+        continue;
+      }
       const uint32_t run = scale - skip < count ? scale - skip : count;
       skip = 0;
       for (uint32_t r = 0; r < run; r++, d += bytes)
-        std::memcpy(d, converted + i * bytes, bytes);
+        std::memcpy(d, pixel, bytes);
       count -= run;
     }
   }

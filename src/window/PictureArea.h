@@ -13,3 +13,9 @@ inline clipping_rect PictureArea(const clipping_rect& content, int32 width, int3
   const int32 top = content.top + (content.bottom - content.top + 1 - height) / 2;
   return {left, top, left + width - 1, top + height - 1};
 }
+
+// The picture pixel under a screen pixel `offset` pixels from the picture's first, at
+// `scale` screen pixels a picture pixel: rounded down, so -1 to -scale give -1.
+inline int32 PicturePixel(int32 offset, int32 scale) {
+  return offset >= 0 ? offset / scale : -(-(offset + 1) / scale) - 1;
+}

@@ -2,6 +2,7 @@
 
 #include "events/ZelvoEvents.h"
 #include "window/PictureArea.h"
+#include "window/ZelvoWindow.h"
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
@@ -82,17 +83,19 @@ void ZelvoView::MouseMoved(BPoint where, uint32, const BMessage*) {
 }
 
 // The view covers the window, which in full screen is the screen with the picture centred
-// on it, as the drawing places it.
+// on it, as the drawing places it at the window's scale.
 void ZelvoView::PushMouse(int32 type, BPoint where) {
   const BMessage* message = Current();
   const BRect bounds = Window()->Bounds();
-  const clipping_rect picture = PictureArea(
-      {0, 0, int32(std::ceil(bounds.Width())), int32(std::ceil(bounds.Height()))}, fWidth, fHeight);
+  const int32 scale = static_cast<const ZelvoWindow*>(Window())->Scale();
+  const clipping_rect picture =
+      PictureArea({0, 0, int32(std::ceil(bounds.Width())), int32(std::ceil(bounds.Height()))},
+                  fWidth * scale, fHeight * scale);
   zelvo_event event = {};
   event.type = type;
   event.when = When(message);
-  event.x = int32(std::floor(where.x)) - picture.left;
-  event.y = int32(std::floor(where.y)) - picture.top;
+  event.x = PicturePixel(int32(std::floor(where.x)) - picture.left, scale);
+  event.y = PicturePixel(int32(std::floor(where.y)) - picture.top, scale);
   event.buttons = uint32(Int32Field(message, "buttons"));
   event.modifiers = uint32(Int32Field(message, "modifiers"));
   if (type == ZELVO_MOUSE_DOWN)

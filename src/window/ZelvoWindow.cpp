@@ -6,11 +6,15 @@
 #include "window/ZelvoTiming.h"
 #include "window/ZelvoView.h"
 
+#include <zelvo.h>
+
 #include <Application.h>
 #include <Message.h>
 #include <Screen.h>
 #include <View.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -23,6 +27,19 @@
 static const uint32 kToggleFullScreen = 0x4653574D;
 // What code of a title change the program asks for: 'ZTTL'.
 static const uint32 kSetTitle = 0x5A54544C;
+// What code of a change of scale the program asks for: 'ZSCL'.
+static const uint32 kSetScale = 0x5A53434C;
+// What code of the note that the screen changed, posted to the window's own thread: 'ZSCR'.
+static const uint32 kScreenChanged = 0x5A534352;
+static const int32 kMaxScale = 16;
+
+// The scales asked for (read at open and by each change), zelvo_scale's answer, and the
+// changes posted to the open window against those it has applied.
+static std::atomic<int32> sWindowScaleAsked(1);
+static std::atomic<int32> sFullScreenScaleAsked(1);
+static std::atomic<int32> sScale(1);
+static std::atomic<int32> sScaleRequests(0);
+static std::atomic<int32> sScaleApplied(0);
 
 // The open window. Its teardown takes it out under the lock before anything of the window
 // goes, so a request that finds it there may still post to it.
@@ -43,6 +60,16 @@ static bool IsEmpty(const clipping_rect& r) {
   return r.left > r.right || r.top > r.bottom;
 }
 
+// The screen in whole pixels, from its frame.
+static clipping_rect ScreenRect(const BRect& frame) {
+  return {0, 0, int32(std::ceil(frame.right - frame.left)), int32(std::ceil(frame.bottom - frame.top))};
+}
+
+// The largest scale, 1 to 16, at which a width x height picture fits into the available area.
+static int32 FitScale(int32 availableWidth, int32 availableHeight, int32 width, int32 height) {
+  return std::clamp<int32>(std::min<int32>(availableWidth / width, availableHeight / height), 1, kMaxScale);
+}
+
 // Frames are inclusive, so a width x height content area is (0, 0, width - 1, height - 1).
 // Nothing here can fail; Open builds the rest.
 ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
@@ -53,6 +80,9 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fConnected(false),
       fFullScreen(false),
       fClearPending(false),
+      fWindowScale(1),
+      fFullScreenScale(1),
+      fScale(1),
       fOpened(false),
       fEndsProcess(false),
       fDrawThread(-1),
@@ -94,15 +124,19 @@ status_t ZelvoWindow::Build() {
   view->MakeFocus();
   view.release();
 
-  // Centre the content on the screen; a picture larger than the screen goes to negative
-  // coordinates.
+  // The window is the picture at its scale, centred on the screen; a picture larger than
+  // the screen goes to negative coordinates.
   BScreen screen(this);
-  if (screen.IsValid()) {
-    const BRect frame = screen.Frame();
+  const bool onScreen = screen.IsValid();
+  const BRect screenFrame = onScreen ? screen.Frame() : Frame();
+  const Scales scales = WorkOutScales(screenFrame);
+  fWindowScale = scales.window;
+  fFullScreenScale = scales.fullScreen;
+  if (fWindowScale != 1)
+    ResizeTo(fWidth * fWindowScale - 1, fHeight * fWindowScale - 1);
+  if (onScreen) {
     const clipping_rect area =
-        PictureArea({0, 0, int32(std::ceil(frame.right - frame.left)),
-                     int32(std::ceil(frame.bottom - frame.top))},
-                    fWidth, fHeight);
+        PictureArea(ScreenRect(screenFrame), fWidth * fWindowScale, fHeight * fWindowScale);
     MoveTo(area.left, area.top);
   }
 
@@ -113,6 +147,9 @@ status_t ZelvoWindow::Build() {
     fWindowModeSupported = false;
     fFullScreen = true;
   }
+
+  fScale = fFullScreen ? fFullScreenScale : fWindowScale;
+  sScale.store(fScale);
 
   // The window owns the message from the call on, whether or not the call succeeds.
   AddShortcut('f', B_COMMAND_KEY, new BMessage(kToggleFullScreen));
@@ -138,6 +175,7 @@ status_t ZelvoWindow::Build() {
 ZelvoWindow::~ZelvoWindow() {
   if (fOpened)
     SetOpen(nullptr);
+  sScale.store(1);
   fQuitting.store(true, std::memory_order_release);
   // The stop notice has reached DirectConnected when Hide returns.
   if (!IsHidden())
@@ -178,21 +216,71 @@ bool ZelvoWindow::RequestTitle(const char* title) {
   }
 }
 
+bool ZelvoWindow::RequestScales(int32 windowScale, int32 fullScreenScale) {
+  auto valid = [](int32 scale) { return scale == ZELVO_SCALE_FIT || (scale >= 1 && scale <= kMaxScale); };
+  if (!valid(windowScale) || !valid(fullScreenScale))
+    return false;
+  int32 serial;
+  {
+    std::lock_guard<std::mutex> lock(sOpenLock);
+    sWindowScaleAsked.store(windowScale);
+    sFullScreenScaleAsked.store(fullScreenScale);
+    if (sOpen == nullptr)
+      return true;
+    serial = sScaleRequests.fetch_add(1) + 1;
+    try {
+      BMessage request(kSetScale);
+      if (request.AddInt32("serial", serial) != B_OK || sOpen->PostMessage(&request) != B_OK)
+        return true;
+    } catch (const std::bad_alloc&) {
+      return true;
+    }
+  }
+  // The window's thread resizes the window; one that closes meanwhile never applies it.
+  while (sScaleApplied.load() < serial && IsOpen())
+    snooze(1000);
+  return true;
+}
+
+int32 ZelvoWindow::CurrentScale() {
+  return sScale.load();
+}
+
 void ZelvoWindow::MessageReceived(BMessage* message) {
-  if (message->what == kSetTitle) {
-    const char* title = nullptr;
-    if (message->FindString("title", &title) == B_OK)
-      SetTitle(title);
-    return;
+  switch (message->what) {
+    case kSetTitle: {
+      const char* title = nullptr;
+      if (message->FindString("title", &title) == B_OK)
+        SetTitle(title);
+      return;
+    }
+    case kSetScale: {
+      int32 serial = 0;
+      message->FindInt32("serial", &serial);
+      ApplyScales();
+      sScaleApplied.store(serial);
+      return;
+    }
+    case kScreenChanged:
+      ApplyScales();
+      return;
+    case kToggleFullScreen:
+      if (fWindowModeSupported)
+        ToggleFullScreen();
+      return;
+    default:
+      BDirectWindow::MessageReceived(message);
+      return;
   }
-  if (message->what != kToggleFullScreen) {
-    BDirectWindow::MessageReceived(message);
-    return;
-  }
-  if (!fWindowModeSupported)
-    return;
-  // With fModeLock held no frame is drawn, so the flags and the switch change together.
-  // The notices the switch causes take only fConnectionLock and go through meanwhile.
+}
+
+// With fModeLock held no frame is drawn, so the flags, the scale and the switch change
+// together. The notices the switch causes take only fConnectionLock and go through
+// meanwhile. The screen is asked before the lock is taken.
+void ZelvoWindow::ToggleFullScreen() {
+  BScreen screen(this);
+  const BRect screenFrame = screen.IsValid() ? screen.Frame() : Frame();
+  const Scales scales = WorkOutScales(screenFrame);
   fModeLock->Lock();
   if (IsFullScreen()) {
     SwitchMode(false);
@@ -200,7 +288,64 @@ void ZelvoWindow::MessageReceived(BMessage* message) {
     fClearPending = true;
     SwitchMode(true);
   }
+  SetScales(scales, screenFrame);
   fModeLock->Unlock();
+}
+
+void ZelvoWindow::ApplyScales() {
+  BScreen screen(this);
+  const BRect screenFrame = screen.IsValid() ? screen.Frame() : Frame();
+  const Scales scales = WorkOutScales(screenFrame);
+  fModeLock->Lock();
+  SetScales(scales, screenFrame);
+  fModeLock->Unlock();
+}
+
+// The scales asked for, FIT worked out against the screen: all of it in full screen, less
+// the window's border and tab in window mode. A scale is held where the scaled picture's
+// size would leave the coordinates' range.
+ZelvoWindow::Scales ZelvoWindow::WorkOutScales(const BRect& screenFrame) {
+  const clipping_rect screen = ScreenRect(screenFrame);
+  const int32 screenWidth = screen.right + 1;
+  const int32 screenHeight = screen.bottom + 1;
+  const BRect content = Frame();
+  const BRect decorated = DecoratorFrame();
+  const int32 marginWidth = int32(std::ceil(decorated.Width() - content.Width()));
+  const int32 marginHeight = int32(std::ceil(decorated.Height() - content.Height()));
+  const int32 largest = std::max<int32>(1, (INT32_MAX / 2) / std::max(fWidth, fHeight));
+  auto resolve = [&](int32 asked, int32 availableWidth, int32 availableHeight) {
+    const int32 scale =
+        asked == ZELVO_SCALE_FIT ? FitScale(availableWidth, availableHeight, fWidth, fHeight) : asked;
+    return std::min(scale, largest);
+  };
+  return {resolve(sWindowScaleAsked.load(), screenWidth - marginWidth, screenHeight - marginHeight),
+          resolve(sFullScreenScaleAsked.load(), screenWidth, screenHeight)};
+}
+
+// With fModeLock held, on the window's thread. In full screen a picture at another scale
+// leaves parts of the old one around it: the screen is cleared once.
+void ZelvoWindow::SetScales(const Scales& scales, const BRect& screenFrame) {
+  const int32 scale = fFullScreen ? scales.fullScreen : scales.window;
+  if (fFullScreen && scale != fScale)
+    fClearPending = true;
+  fWindowScale = scales.window;
+  fFullScreenScale = scales.fullScreen;
+  fScale = scale;
+  sScale.store(scale);
+  if (!fFullScreen)
+    FitWindow(screenFrame);
+}
+
+// Window mode: a window not the picture at its scale is resized to it and centred again.
+void ZelvoWindow::FitWindow(const BRect& screenFrame) {
+  const int32 width = fWidth * fWindowScale;
+  const int32 height = fHeight * fWindowScale;
+  const BRect frame = Frame();
+  if (std::lround(frame.Width()) + 1 == width && std::lround(frame.Height()) + 1 == height)
+    return;
+  ResizeTo(width - 1, height - 1);
+  const clipping_rect area = PictureArea(ScreenRect(screenFrame), width, height);
+  MoveTo(area.left, area.top);
 }
 
 // With fModeLock held. The flag is set before the switch is asked for; should the platform
@@ -241,6 +386,10 @@ void ZelvoWindow::DirectConnected(direct_buffer_info* info) {
       RecordConnection(info);
       break;
     case B_DIRECT_MODIFY:
+      // A new frame buffer is a new screen mode, for which FIT is worked out again on the
+      // window's thread: posting does not wait for it.
+      if (info->bits != fBits || info->bytes_per_row != fBytesPerRow || info->pixel_format != fPixelFormat)
+        PostMessage(kScreenChanged);
       RecordConnection(info);
       break;
     case B_DIRECT_STOP:
@@ -363,17 +512,21 @@ void ZelvoWindow::DrawFrames() {
 void ZelvoWindow::DrawFrame(const uint32* source) {
   if (!fConnected || fConverter == nullptr || fClipCount == 0)
     return;
-  const clipping_rect picture = PictureArea(fWindowBounds, fWidth, fHeight);
+  const clipping_rect picture = PictureArea(fWindowBounds, fWidth * fScale, fHeight * fScale);
+  const zelvo_scaled_converter scaled =
+      fScale == 1 ? nullptr : zelvo_request_scaled_converter(int32(fPixelFormat), fScale);
+  if (fScale != 1 && scaled == nullptr)
+    return;
   if (fFullScreen) {
-    // Once after a switch into full screen, the whole screen, so that nothing of the picture
-    // stays where the window stood.
+    // Once after a switch into full screen or a change of scale there, the whole screen, so
+    // that nothing of the picture stays where the window or the old picture stood.
     if (fClearPending)
       ClearScreen();
-    DrawPart(source, picture, Intersect(picture, fWindowBounds));
+    DrawPart(source, picture, Intersect(picture, fWindowBounds), scaled);
     return;
   }
   for (uint32 i = 0; i < fClipCount; i++)
-    DrawPart(source, picture, Intersect(picture, fClipList[i]));
+    DrawPart(source, picture, Intersect(picture, fClipList[i]), scaled);
 }
 
 void ZelvoWindow::ClearScreen() {
@@ -386,19 +539,27 @@ void ZelvoWindow::ClearScreen() {
   fClearPending = false;
 }
 
-// The part of the picture placed at `picture` that lies in `part` (inside `picture`, or
-// empty), one converter call a row.
+// The part of the picture placed at `picture` (the picture at fScale, in screen pixels) that
+// lies in `part` (inside `picture`, or empty): at scale 1 in one rectangle call, otherwise one
+// scaled converter call a row. A part may begin inside a block: its first column is that many
+// screen pixels into the block. Repeated rows are converted again, so the frame buffer is
+// only written.
 void ZelvoWindow::DrawPart(const uint32* source, const clipping_rect& picture,
-                           const clipping_rect& part) {
+                           const clipping_rect& part, zelvo_scaled_converter scaled) {
   if (IsEmpty(part))
     return;
   const uint32 columns = uint32(part.right - part.left + 1);
+  const int32 column = part.left - picture.left;
   uint8* destination = fBits + ptrdiff_t(part.top) * fBytesPerRow +
                        ptrdiff_t(part.left) * fBytesPerPixel;
-  const uint32* row = source + ptrdiff_t(part.top - picture.top) * fWidth + (part.left - picture.left);
+  if (scaled == nullptr) {
+    zelvo_convert_rect(int32(fPixelFormat), source + ptrdiff_t(part.top - picture.top) * fWidth + column,
+                       fWidth * 4, destination, fBytesPerRow, columns, uint32(part.bottom - part.top + 1));
+    return;
+  }
   for (int32 y = part.top; y <= part.bottom; y++) {
-    fConverter(row, destination, columns);
-    row += fWidth;
+    const uint32* row = source + ptrdiff_t((y - picture.top) / fScale) * fWidth;
+    scaled(row + column / fScale, destination, columns, uint32(column % fScale));
     destination += fBytesPerRow;
   }
 }

@@ -58,14 +58,34 @@ class ZelvoWindow : public BDirectWindow {
   // The screen's refresh rate in Hz from its display mode; 0 when the mode does not give it.
   static double RefreshRate(BScreen& screen);
 
+  // The scales asked for window mode and full screen (1 to 16 or ZELVO_SCALE_FIT); false for
+  // one out of range. With a window open it returns once the window has applied them.
+  static bool RequestScales(int32 windowScale, int32 fullScreenScale);
+  // The scale the current mode shows the picture at; 1 before a window is open.
+  static int32 CurrentScale();
+  // The same, for the window's own thread (its view maps the mouse with it).
+  int32 Scale() const { return fScale; }
+
  private:
+  // The scales of both modes, FIT worked out.
+  struct Scales {
+    int32 window;
+    int32 fullScreen;
+  };
+
   status_t Build();
+  Scales WorkOutScales(const BRect& screenFrame);
+  void SetScales(const Scales& scales, const BRect& screenFrame);
+  void FitWindow(const BRect& screenFrame);
+  void ApplyScales();
+  void ToggleFullScreen();
   void DrawFrames();
   void RecordConnection(const direct_buffer_info* info);
   void SwitchMode(bool fullScreen);
   void DrawFrame(const uint32* source);
   void ClearScreen();
-  void DrawPart(const uint32* source, const clipping_rect& picture, const clipping_rect& part);
+  void DrawPart(const uint32* source, const clipping_rect& picture, const clipping_rect& part,
+                zelvo_scaled_converter scaled);
 
   // Shared without a lock: fQuitting by every thread, the hand-off below between the
   // callers and the drawing thread.
@@ -75,6 +95,11 @@ class ZelvoWindow : public BDirectWindow {
   // Mode flags, changed and read only with fModeLock held (after construction).
   bool fFullScreen;
   bool fClearPending;
+  // The scales of both modes and the one of the mode drawn for: changed on the window's
+  // thread with fModeLock held, so that a frame is drawn with one scale throughout.
+  int32 fWindowScale;
+  int32 fFullScreenScale;
+  int32 fScale;
   bool fOpened;
   bool fEndsProcess;  // set and read on the window's message thread
   thread_id fDrawThread;

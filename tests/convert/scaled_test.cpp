@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "convert_reference.h"
+#include "pixel_reference.h"
 #include "convert_routines.h"
 #include "guarded_buffer.h"
 #include "levels.h"
@@ -103,9 +103,7 @@ TEST_P(ScaledAtLevel, EveryFormatAndScaleMatchesTheDefinition) {
   zelvo_convert_force_level(supported);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ScaledAtLevel,
-                         ::testing::Values(ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_MMX, ZELVO_LEVEL_SSE2, ZELVO_LEVEL_SSSE3,
-                                           ZELVO_LEVEL_AVX2),
+INSTANTIATE_TEST_SUITE_P(Levels, ScaledAtLevel, ::testing::Range<int32_t>(ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_COUNT),
                          [](const ::testing::TestParamInfo<int32_t>& info) { return level_name(info.param); });
 
 TEST(ScaledRequest, ServesTheEightCodesAtScalesOneToSixteenOnly) {

@@ -595,6 +595,36 @@ bool same(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
          });
 }
 
+// --scale 2: a 640 x 400 window, centred, whose every 2 x 2 block is one grey.
+TEST(NoiseSample, ScaleTwoShowsTwoByTwoBlocksOfOneGrey) {
+  XSession x(kScreenWidth, kScreenHeight, 24);
+  ASSERT_TRUE(x.ok()) << x.error();
+  Process noise({E2E_NOISE, "--scale", "2"}, {{"DISPLAY", x.name()}});
+  ASSERT_TRUE(noise.started());
+  const auto placed = placed_window(x, noise, "test (Zelvo for BeOS v0.1)", false, 640, 400);
+  ASSERT_TRUE(placed);
+  const auto [window, p] = *placed;
+  const std::string complaint = eventually([&, p = p] {
+    const Image shot = x.screenshot();
+    std::set<int> levels;
+    for (int y = p.y; y < p.y + p.height; ++y) {
+      for (int px = p.x; px < p.x + p.width; ++px) {
+        const Rgb& c = shot.at(px, y);
+        const Rgb& block = shot.at(p.x + (px - p.x) / 2 * 2, p.y + (y - p.y) / 2 * 2);
+        if (c.r != c.g || c.g != c.b || c.r != block.r)
+          return "(" + std::to_string(px) + ", " + std::to_string(y) + ") is not the grey of its block";
+        levels.insert(c.r);
+      }
+    }
+    return levels.size() < 200 ? std::to_string(levels.size()) + " grey levels" : std::string();
+  });
+  EXPECT_EQ(complaint, "");
+  x.request_close(window);
+  const std::optional<int> status = noise.wait_exit();
+  ASSERT_TRUE(status) << "did not exit; stderr:\n" << noise.error_output();
+  EXPECT_EQ(*status, 0) << noise.error_output();
+}
+
 // Space stops the noise and starts it again; Escape ends the sample with status 0.
 TEST(NoiseSample, SpacePausesAndResumesAndEscapeEndsWithStatusZero) {
   XSession x(kScreenWidth, kScreenHeight, 24);
@@ -628,8 +658,10 @@ TEST(NoiseSample, SpacePausesAndResumesAndEscapeEndsWithStatusZero) {
 
 // The paint sample: draws where it is clicked, in the colour its keys choose; its title
 // shows the refresh rate; a close asks first and a second one ends it with status 0.
+// The canvas opens at twice its size, which fits the screen: a click lands on the canvas
+// pixel under it, drawn as a 2 x 2 block.
 TEST(PaintSample, DrawsWhereClickedInTheChosenColourAndAsksBeforeItCloses) {
-  constexpr int kWidth = 400, kHeight = 300;
+  constexpr int kWidth = 400 * 2, kHeight = 300 * 2;
   XSession x(kScreenWidth, kScreenHeight, 24);
   ASSERT_TRUE(x.ok()) << x.error();
   Process paint({E2E_PAINT}, {{"DISPLAY", x.name()}});

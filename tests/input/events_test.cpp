@@ -141,17 +141,19 @@ TEST_F(Events, TheMouseIsInPicturePixelsInBothModesAndOutsideThePictureAsItIs) {
 }
 
 // Wherever the picture is drawn, the mouse over a drawn pixel reports that pixel: screens
-// whose margins halve with and without a remainder, and a picture larger than the screen.
-// Each pixel of the picture holds its own position, with a bit set that tells it from the
-// black around it.
+// whose margins halve with and without a remainder, a picture larger than the screen, and
+// big pixels. Each pixel of the picture holds its own position, with a bit set that tells
+// it from the black around it.
 TEST_F(Events, TheMouseReportsThePicturePixelDrawnUnderIt) {
   struct Case {
-    int32 width, height;
+    int32 width, height, scale;
   };
-  for (const Case c : {Case{641, 481}, Case{642, 482}, Case{321, 201}, Case{301, 151}}) {
-    SCOPED_TRACE(testing::Message() << "screen " << c.width << "x" << c.height);
+  for (const Case c : {Case{641, 481, 1}, Case{642, 482, 1}, Case{321, 201, 1}, Case{301, 151, 1},
+                       Case{643, 483, 2}, Case{701, 421, 3}}) {
+    SCOPED_TRACE(testing::Message() << "screen " << c.width << "x" << c.height << " at x" << c.scale);
     EXPECT_CHILD_EXITS_CLEANLY({
       standin::configure_screen(screen_of(c.width, c.height));
+      require(zelvo_set_scale(c.scale, c.scale) == 1, "zelvo_set_scale returns 1");
       require(zelvo_open("input", kWidth, kHeight) == 1, "zelvo_open returns 1");
       const int32 window = the_window();
       std::vector<uint32_t> picture(size_t(kWidth) * kHeight);
@@ -187,6 +189,35 @@ TEST_F(Events, TheMouseReportsThePicturePixelDrawnUnderIt) {
       zelvo_close();
     });
   }
+}
+
+// At scale 3 a picture pixel is three screen pixels wide: positions round down, so the three
+// screen pixels left of the picture are picture pixel -1. Full screen on 1000 x 700 puts the
+// 960 x 600 picture at (20, 50).
+TEST_F(Events, BigPixelsGiveThePicturePixelRoundedDown) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    standin::configure_screen(screen_of(1000, 700));
+    require(zelvo_set_scale(1, 3) == 1, "zelvo_set_scale returns 1");
+    require(zelvo_open("input", kWidth, kHeight) == 1, "zelvo_open returns 1");
+    const int32 window = the_window();
+    require(standin::press_shortcut(window, 'f', B_COMMAND_KEY), "Command+F is a shortcut");
+    require(standin::wait_idle(window) && info_of(window).full_screen, "full screen");
+    struct Case {
+      int32 screen_x, screen_y, x, y;  // screen pixels into the picture, and the picture pixel
+    };
+    for (const Case c : {Case{0, 0, 0, 0}, Case{2, 2, 0, 0}, Case{3, 3, 1, 1}, Case{-1, -1, -1, -1},
+                         Case{-3, -3, -1, -1}, Case{-4, -4, -2, -2}, Case{959, 599, 319, 199},
+                         Case{960, 600, 320, 200}}) {
+      standin::mouse_moved(window, at(20 + c.screen_x, 50 + c.screen_y));
+      const std::string expected = "move " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                                   " button=0 buttons=0 clicks=0 mods=0";
+      const std::vector<std::string> got = describe_all(drain(window));
+      require(got == std::vector<std::string>{expected}, std::to_string(c.screen_x) + "," +
+                                                             std::to_string(c.screen_y) + " screen pixels in: got" +
+                                                             join(got) + "\nexpected " + expected);
+    }
+    zelvo_close();
+  });
 }
 
 TEST_F(Events, LosingTheFocusReleasesTheHeldKeys) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "rules.h"
+#include "skips.h"
 
 namespace {
 
@@ -559,6 +560,7 @@ TEST_F(ServerTest, RawNoticesReachTheHookAsMade) {
 }
 
 TEST_F(ServerTest, SnapshotWritesAPng) {
+  SKIP_WITHOUT_PNG();
   RecordingWindow* w = open(0, 0);
   const std::string path = ::testing::TempDir() + "snapshot-" + std::to_string(getpid()) + ".png";
   std::string error;

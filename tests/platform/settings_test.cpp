@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "skips.h"
+
 namespace {
 
 struct GoodCase {
@@ -174,6 +176,7 @@ void quit_after(const char* retraces, uint32 wait_before_show) {
 }
 
 TEST(SettingsDeathTest, QuitAfterRetracesWithSnapshot) {
+  SKIP_WITHOUT_PNG();
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(quit_after("5", 0), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(quit_after("1", 10), ::testing::ExitedWithCode(0), "");

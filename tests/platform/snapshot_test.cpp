@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "skips.h"
+
 namespace {
 
 const std::string kOld = "an older picture";
@@ -61,6 +63,7 @@ std::string contents(const std::string& path) {
 void put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(Snapshot, ReplacesTheFileWholeAndLeavesNothingBeside) {
+  SKIP_WITHOUT_PNG();
   standin::ScreenSettings s;
   s.rate_hz = 1000;
   standin::configure_screen(s);
@@ -145,11 +148,13 @@ class SnapshotDeathTest : public ::testing::Test {
 };
 
 TEST_F(SnapshotDeathTest, FileSizeLimitEndsTheRunWithStatusOne) {
+  SKIP_WITHOUT_PNG();
   ASSERT_TRUE(prepare("fsize", false));
   expect_failed_run(quit_under_file_size_limit, "File too large");
 }
 
 TEST_F(SnapshotDeathTest, FullDiskEndsTheRunWithStatusOne) {
+  SKIP_WITHOUT_PNG();
   if (!prepare("full", true)) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
   expect_failed_run(quit_with_snapshot, "No space left on device");
 }

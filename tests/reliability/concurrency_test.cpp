@@ -23,28 +23,17 @@
 #include <thread>
 #include <vector>
 
+#include "child.h"
+
 namespace {
 
-constexpr unsigned kChildSeconds = 60;
 constexpr int32_t kWidth = 97, kHeight = 61;
-
-void require(bool ok, const std::string& what) {
-  if (ok)
-    return;
-  fprintf(stderr, "scenario failed: %s\n", what.c_str());
-  fflush(stderr);
-  _exit(1);
-}
 
 std::atomic<int> gExits(0);
 
 // The screen, and a check at exit that the process ends once.
 void prepare() {
-  standin::ScreenSettings s;
-  s.width = 200;
-  s.height = 150;
-  s.rate_hz = 1000;
-  standin::configure_screen(s);
+  standin::configure_screen(screen_of(200, 150));
   atexit([] { require(gExits.fetch_add(1) == 0, "exit ran once"); });
 }
 
@@ -194,10 +183,7 @@ const std::vector<Scenario>& scenarios() {
   return table;
 }
 
-class Concurrency : public ::testing::TestWithParam<Scenario> {
- protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
+class Concurrency : public ChildTest, public ::testing::WithParamInterface<Scenario> {};
 
 TEST_P(Concurrency, EndsOnceWithStatusZero) {
   EXPECT_EXIT(

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "child.h"
 #include "frame_model.h"
 #include "process_state.h"
 
@@ -33,23 +34,6 @@ using process_state::leave_address_space;
 using frame_model::GuardedPicture;
 using frame_model::Observer;
 
-constexpr unsigned kChildSeconds = 60;
-
-void require(bool ok, const std::string& what) {
-  if (ok)
-    return;
-  fprintf(stderr, "row failed: %s\n", what.c_str());
-  fflush(stderr);
-  _exit(1);
-}
-
-// The sanitizers reserve address space of their own and cannot run under a limit on it.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kCanLimitAddressSpace = false;
-#else
-constexpr bool kCanLimitAddressSpace = true;
-#endif
-
 // The end of a row whose outcome returns: nothing is left, and the normal exit finds no leak.
 [[noreturn]] void nothing_left(int threads_before) {
   require(be_app == nullptr, "no application object");
@@ -57,17 +41,6 @@ constexpr bool kCanLimitAddressSpace = true;
   require(thread_count() == threads_before,
           "threads: " + std::to_string(thread_count()) + ", before " + std::to_string(threads_before));
   exit(0);
-}
-
-standin::ScreenSettings screen_of(int32 width, int32 height, color_space format = B_RGB32,
-                                  bool window_mode = true, int32 rate = 1000) {
-  standin::ScreenSettings s;
-  s.width = width;
-  s.height = height;
-  s.format = format;
-  s.window_mode = window_mode;
-  s.rate_hz = rate;
-  return s;
 }
 
 // A window opened on a fresh screen, a picture for it, and the frame checks.
@@ -121,11 +94,12 @@ struct Opened {
 };
 
 struct Row {
-  Row(std::string n, std::function<void()> b, std::string pattern = "")
-      : name(std::move(n)), body(std::move(b)), stderr_pattern(std::move(pattern)) {}
+  Row(std::string n, std::function<void()> b, std::string pattern = "", const char* lacking = nullptr)
+      : name(std::move(n)), body(std::move(b)), stderr_pattern(std::move(pattern)), skip_reason(lacking) {}
   std::string name;
   std::function<void()> body;  // runs in the child and ends it
   std::string stderr_pattern;  // what the child must print on stderr ("" for anything)
+  const char* skip_reason;     // what this build lacks to run the row, or null
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -189,7 +163,8 @@ std::vector<Row> rows() {
 
   // The largest screen in a small address space.
   constexpr size_t kLargestFrameBuffer = size_t(16384) * (16384 * 4 + 24);
-  if (kCanLimitAddressSpace) table.push_back({"OpenScreenBeyondMemory", [] {
+  const char* const no_limit = process_state::address_space_limit_unavailable();
+  table.push_back({"OpenScreenBeyondMemory", [] {
     // Room for a quarter of its frame buffer: one line, zelvo_open returns 0, nothing made.
     standin::configure_screen(screen_of(16384, 16384));
     const int threads = thread_count();
@@ -197,9 +172,9 @@ std::vector<Row> rows() {
     require(zelvo_open("beyond memory", 320, 200) == 0, "zelvo_open returns 0");
     require(zelvo_update(nullptr) == 0, "zelvo_update returns 0 afterwards");
     nothing_left(threads);
-  }, "^zelvo: not enough memory for a 16384x16384 screen of 32 bits per pixel\n$"});
+  }, "^zelvo: not enough memory for a 16384x16384 screen of 32 bits per pixel\n$", no_limit});
 
-  if (kCanLimitAddressSpace) table.push_back({"LargestScreenWithinTwiceItsFrameBuffer", [] {
+  table.push_back({"LargestScreenWithinTwiceItsFrameBuffer", [] {
     // The server keeps the frame buffer and the record of its own painting, and nothing else
     // of the screen's size: opening, frames, a move and the close all fit beside them.
     standin::configure_screen(screen_of(16384, 16384));
@@ -211,7 +186,7 @@ std::vector<Row> rows() {
     standin::move_window(window, 16000, 16000);
     require(zelvo_update(picture.data()) == 1, "a frame after the move");
     zelvo_close();  // status 0 (the teardown checks would copy the screen twice over)
-  }});
+  }, "", no_limit});
 
   table.push_back({"SecondOpen", [] {
     // Returns 0; the first window stays as it was and keeps drawing.
@@ -260,7 +235,7 @@ std::vector<Row> rows() {
       Opened o(screen_of(160, 120), l.width, l.height);
       const clipping_rect frame = o.info().frame;
       require(frame.left == (159 - (l.width - 1)) / 2 && frame.top == (119 - (l.height - 1)) / 2,
-              "centred at " + frame_model::to_string(frame));
+              "centred at " + to_string(frame));
       o.frame(true, "centred");
       standin::move_window(o.window, 160 - l.width, 120 - l.height);
       o.frame(true, "its far corner on the screen");
@@ -340,15 +315,15 @@ std::vector<Row> rows() {
 
   // The screen's format changes to an unserved one mid-run: frames are consumed and nothing
   // is drawn; back on a served format the window draws again.
-  for (const color_space unserved : frame_model::unserved_formats()) {
-    table.push_back({"UnservedFormatMidRun" + frame_model::format_name(unserved).substr(2), [unserved] {
+  for (const color_space unserved : unserved_formats()) {
+    table.push_back({"UnservedFormatMidRun" + format_name(unserved).substr(2), [unserved] {
       Opened o(screen_of(200, 150, B_RGB16), 97, 61);
       o.frame(true, "rgb16");
       standin::configure_screen(screen_of(200, 150, unserved));
       o.frame(false, "unserved");
       o.frame(false, "unserved, again");
       standin::configure_screen(screen_of(200, 150, B_RGB24_BIG));
-      o.frame(true, "bgr24");
+      o.frame(true, "rgb24_big");
       o.close(true);
     }});
   }
@@ -429,13 +404,12 @@ std::vector<Row> rows() {
   return table;
 }
 
-class Reliability : public ::testing::TestWithParam<Row> {
- protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
+class Reliability : public ChildTest, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(Reliability, Outcome) {
   const Row& row = GetParam();
+  if (row.skip_reason != nullptr)
+    GTEST_SKIP() << row.skip_reason;
   EXPECT_EXIT(
       {
         alarm(kChildSeconds);

@@ -137,9 +137,19 @@ void BWindow::MoveTo(float x, float y) {
   server().move(*fCore, standin::to_pixel(x), standin::to_pixel(y));
 }
 
-// A size below one pixel is one pixel.
+// A size below one pixel is one pixel. Views that follow all sides grow or shrink with the
+// content.
 void BWindow::ResizeTo(float width, float height) {
-  server().resize(*fCore, std::max(0, standin::to_pixel(width)), std::max(0, standin::to_pixel(height)));
+  const int32 w = std::max<int32>(0, standin::to_pixel(width));
+  const int32 h = std::max<int32>(0, standin::to_pixel(height));
+  const clipping_rect before = server().resize(*fCore, w, h);
+  const float dw = static_cast<float>(int64_t{w} - (int64_t{before.right} - before.left));
+  const float dh = static_cast<float>(int64_t{h} - (int64_t{before.bottom} - before.top));
+  for (BView* child : fCore->children) {
+    if (child->fResizingMode != B_FOLLOW_ALL_SIDES) continue;
+    child->fFrame.right += dw;
+    child->fFrame.bottom += dh;
+  }
 }
 
 void BWindow::Sync() const {

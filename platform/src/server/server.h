@@ -161,8 +161,8 @@ class Server {
   void forget(WindowCore& core);
   void move(WindowCore& core, int32 left, int32 top);
   // The content becomes (width + 1) x (height + 1) pixels; in full screen the frame the
-  // window returns to.
-  void resize(WindowCore& core, int32 width, int32 height);
+  // window returns to. Returns the window-mode frame before.
+  clipping_rect resize(WindowCore& core, int32 width, int32 height);
   status_t set_full_screen(WindowCore& core, bool enable);
   void set_view_color(WindowCore& core, rgb_color color);
   void add_shortcut(WindowCore& core, uint32 key, uint32 modifiers, BMessage* message);

@@ -101,15 +101,18 @@ void Server::move(WindowCore& core, int32 left, int32 top) {
   if (visible) commit(false);
 }
 
-void Server::resize(WindowCore& core, int32 width, int32 height) {
+clipping_rect Server::resize(WindowCore& core, int32 width, int32 height) {
   std::lock_guard<std::mutex> change(change_mutex_);
   bool visible;
+  clipping_rect before;
   {
     std::lock_guard<std::mutex> state(state_mutex_);
+    before = core.frame;
     core.frame = frame_at(core.frame.left, core.frame.top, width, height);
     visible = core.shown && !core.full_screen;
   }
   if (visible) commit(false);
+  return before;
 }
 
 status_t Server::set_full_screen(WindowCore& core, bool enable) {
