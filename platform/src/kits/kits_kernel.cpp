@@ -158,6 +158,7 @@ struct Sleepers {
   std::mutex mutex;
   std::condition_variable cv;
   std::multiset<int64_t> until;
+  int64_t released = 0;  // the stepped time that sleepers have been woken for
 };
 
 // Never destroyed: sleepers may still wait while the process exits.
@@ -185,6 +186,7 @@ void clock_set_stepped(bool stepped) {
   const int64_t now = clock_now_ns();
   if (stepped) {
     gSteppedNs.store(now);
+    s.released = now;
   } else if (gSteppedNs.load() != kRunning) {
     gOffsetNs.store(now - host_ns());
     gSteppedNs.store(kRunning);
@@ -198,6 +200,14 @@ void clock_step_to(int64_t ns) {
   const int64_t stepped = gSteppedNs.load();
   if (stepped == kRunning || ns <= stepped) return;
   gSteppedNs.store(ns);
+}
+
+void clock_wake_sleepers() {
+  Sleepers& s = sleepers();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const int64_t stepped = gSteppedNs.load();
+  if (stepped == kRunning) return;
+  s.released = stepped;
   s.cv.notify_all();
 }
 
@@ -205,8 +215,7 @@ bool clock_wait_for_sleeper(std::chrono::milliseconds timeout) {
   Sleepers& s = sleepers();
   std::unique_lock<std::mutex> lock(s.mutex);
   return s.cv.wait_for(lock, timeout, [&] {
-    const int64_t stepped = gSteppedNs.load();
-    return stepped != kRunning && !s.until.empty() && *s.until.rbegin() > stepped;
+    return gSteppedNs.load() != kRunning && !s.until.empty() && *s.until.rbegin() > s.released;
   });
 }
 
@@ -228,7 +237,7 @@ status_t snooze_until(bigtime_t time, int timeBase) {
       if (host_ns() + gOffsetNs.load() >= until) break;
       s.cv.wait_until(lock, standin::clock_host_time(until));
     } else {
-      if (stepped >= until) break;
+      if (s.released >= until) break;
       s.cv.wait(lock);
     }
   }

@@ -56,7 +56,10 @@ class HeadlessDisplay : public Display {
         if (!fStepped) return false;
         clock_step_to(time_of_locked(++fCount));
       }
+      // Those waiting for the retrace wake to its time; those asleep on the clock, only once
+      // it is counted.
       fServer.retrace();
+      clock_wake_sleepers();
     }
     return true;
   }
