@@ -157,25 +157,30 @@ TEST_F(Timing, TheRecordComesWithTheFirstFrameAndKeepsToTheCallersSize) {
     const Shown s = update();
     require_record(s, opened, "first frame");
     require(s.info.missed == 0 && s.info.dropped == 0 && s.info.drift == 0, "first frame on time");
+    // A size that covers no field, the first two, two and part of the third, all, more.
     struct Size {
       uint32_t size;
-      size_t written;  // bytes from the start, the size field included
+      size_t untouched_from;  // the offset from which the record leaves every byte alone
     };
-    for (const Size c : {Size{0, 0}, Size{8, 0}, Size{16, 16}, Size{offsetof(zelvo_frame, missed) + 4, 24},
-                         Size{sizeof(zelvo_frame), sizeof(zelvo_frame)}, Size{1000, sizeof(zelvo_frame)}}) {
+    const size_t end = sizeof(zelvo_frame);
+    const size_t shown = offsetof(zelvo_frame, shown);
+    const size_t missed = offsetof(zelvo_frame, missed);
+    for (const Size c : {Size{0, shown}, Size{uint32_t(shown + 4), shown}, Size{uint32_t(missed), missed},
+                         Size{uint32_t(missed + 4), missed}, Size{uint32_t(end), end}, Size{1000, end}}) {
       const std::string what = "size " + std::to_string(c.size);
       zelvo_frame part;
       memset(&part, 0x55, sizeof part);
       part.size = c.size;
       require(zelvo_frame_info(&part) == 1, what + ": a record");
       const zelvo_frame& full = s.info;
-      require(c.written < 16 || part.shown == full.shown, what + ": shown");
-      require(c.written < 24 || part.retrace == full.retrace, what + ": retrace");
-      require(c.written < sizeof(zelvo_frame) ||
+      const size_t written = c.untouched_from;
+      require(written <= offsetof(zelvo_frame, shown) || part.shown == full.shown, what + ": shown");
+      require(written <= offsetof(zelvo_frame, retrace) || part.retrace == full.retrace, what + ": retrace");
+      require(written < end ||
                   (part.missed == full.missed && part.period == full.period && part.paced_by_clock == 0),
               what + ": the rest");
       const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&part);
-      for (size_t i = std::max<size_t>(c.written, 8); i < offsetof(zelvo_frame, paced_by_clock) + 4; i++)
+      for (size_t i = written; i < offsetof(zelvo_frame, paced_by_clock) + sizeof part.paced_by_clock; i++)
         require(bytes[i] == 0x55, what + ": byte " + std::to_string(i) + " left alone");
     }
     zelvo_close();
