@@ -161,6 +161,36 @@ ZELVO_EXPORT int32_t zelvo_set_scale(int32_t window_scale, int32_t fullscreen_sc
 /* The scale the current mode shows the picture at; 1 before a window is open. */
 ZELVO_EXPORT int32_t zelvo_scale(void);
 
+/* Frame timing. Times are the platform's clock in microseconds (system_time()). */
+typedef struct zelvo_frame {
+  uint32_t size;          /* set by the caller to sizeof(zelvo_frame); fields beyond it are not written */
+  int64_t shown;          /* the clock just after the retrace that put the frame on the screen */
+  int64_t retrace;        /* that retrace's number, counted from the window's opening (missed ones too) */
+  int64_t missed;         /* retraces lost: without a content rate, those between the previous frame's
+                             retrace and this one's beyond the one expected; with one, the retrace
+                             shown minus the first retrace at or after the frame's due time */
+  int64_t dropped;        /* content frames skipped before this one (a late caller, or a content
+                             rate above the screen's) */
+  double period;          /* the screen's period in microseconds, measured from the retraces (the
+                             mode's until enough are seen) */
+  double nominal_hz;      /* the mode's rate */
+  double drift;           /* shown minus the frame's due time (0 without a content rate) */
+  int32_t paced_by_clock; /* 1 where the screen has no retrace and the clock paces the frames */
+} zelvo_frame;
+
+/* Fills *info (up to info->size bytes) with the record of the last frame shown and returns
+ * 1; 0 before the first frame or for a null pointer. Safe from any thread; never blocks. */
+ZELVO_EXPORT int32_t zelvo_frame_info(zelvo_frame* info);
+
+/* The content rate in frames a second: 0 (the default) shows a frame at every retrace;
+ * from 1 to 1000, frame n after the call is due at the first zelvo_update's time + n / hz
+ * and is shown at the first retrace at or after that time; zelvo_update returns after it.
+ * A frame more than one content period late starts the schedule again from itself (the
+ * content frames skipped are counted in `dropped`), so returns never come faster than the
+ * rate. Returns 1, or 0 for any other value (NaN, infinity). May be called before
+ * zelvo_open. */
+ZELVO_EXPORT int32_t zelvo_set_frame_rate(double hz);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,7 @@
 #include "events/ZelvoEvents.h"
 #include "window/PictureArea.h"
 #include "window/ZelvoProcess.h"
+#include "window/ZelvoTiming.h"
 #include "window/ZelvoView.h"
 
 #include <zelvo.h>
@@ -476,33 +477,32 @@ double ZelvoWindow::RefreshRate(BScreen& screen) {
   return double(mode.timing.pixel_clock) * 1000.0 / pixels;
 }
 
-// The refresh period in microseconds; 60 Hz when the screen does not give its rate.
-static bigtime_t RefreshPeriod(BScreen& screen) {
-  const double rate = ZelvoWindow::RefreshRate(screen);
-  if (rate <= 0)
-    return 1000000 / 60;
-  const bigtime_t period = bigtime_t(std::llround(1000000.0 / rate));
-  return period > 0 ? period : 1;
-}
-
 // The latest frame handed over, drawn with both locks held, then the retrace waited for
 // with none, so that notices and mode switches go through meanwhile. Where the screen has
 // no retrace to wait for, the clock ticks at the refresh rate stand in. Frames handed over
-// while one was drawn are replaced by the latest of them, which is drawn next.
+// while one was drawn are replaced by the latest of them, which is drawn next. With a
+// content rate a frame first waits, retrace by retrace, until the next one is the first at
+// or after its due time.
 void ZelvoWindow::DrawFrames() {
   BScreen screen(B_MAIN_SCREEN_ID);
-  const bigtime_t period = RefreshPeriod(screen);
-  const bigtime_t start = system_time();
+  ZelvoPacer pacer(screen);
   uint64 drawn = 0;
   for (;;) {
     if (acquire_sem(fFrameReady) != B_OK || fQuitting.load(std::memory_order_acquire))
       return;
     // A wake-up whose frame went out with an earlier one's.
+    if ((fLatest.load(std::memory_order_acquire) >> kSlotBits) <= drawn)
+      continue;
+    pacer.Schedule(system_time());
+    while (pacer.Early()) {
+      pacer.WaitForRetrace();
+      if (fQuitting.load(std::memory_order_acquire))
+        return;
+    }
+    // The latest frame by now. The slot's caller waits until this frame is done, so its
+    // picture stays.
     const uint64 latest = fLatest.load(std::memory_order_acquire);
     const uint64 frame = latest >> kSlotBits;
-    if (frame <= drawn)
-      continue;
-    // The slot's caller waits until this frame is done, so its picture stays.
     const uint32* picture =
         fPictures[latest & ((uint64(1) << kSlotBits) - 1)].load(std::memory_order_acquire);
 
@@ -512,15 +512,13 @@ void ZelvoWindow::DrawFrames() {
     fConnectionLock->Unlock();
     fModeLock->Unlock();
 
-    if (screen.WaitForRetrace() != B_OK) {
-      // The next tick, less than a period away: a late frame waits no longer than that.
-      const bigtime_t now = system_time();
-      snooze_until(start + ((now - start) / period + 1) * period, B_SYSTEM_TIMEBASE);
-    }
+    pacer.WaitForRetrace();
     // Once teardown has begun no caller is released: they wait until the process ends.
     if (fQuitting.load(std::memory_order_acquire))
       return;
     drawn = frame;
+    // The record is there before the callers it describes return.
+    pacer.Shown();
     fFrameShown(frame);
   }
 }
