@@ -200,7 +200,7 @@ enum zelvo_convert_streaming {
 };
 // Sets the mode for every later rectangle call.
 ZELVO_INTERNAL void zelvo_convert_force_streaming(int32_t mode);
-// Half of the last-level cache (CPUID leaf 4 or 0x8000001D; 8 MiB when it says nothing).
+// 16 times the last-level cache (CPUID leaf 4 or 0x8000001D; 8 MiB when it says nothing).
 ZELVO_INTERNAL uint64_t zelvo_convert_streaming_threshold(void);
 // A rectangle whose pitches are its rows' bytes on both sides is converted as one row, in
 // calls of at most a chunk of pixels; sets the chunk, 0 for the default. For tests that cross
