@@ -310,9 +310,9 @@ void zelvo_convert_force_rect_chunk(uint32_t pixels) {
     gContiguousChunk.store(pixels ? pixels : kContiguousChunkPixels, std::memory_order_relaxed);
 }
 
-// Streaming stores measured slower than ordinary ones for every layout at 3840x2160 and at
-// 7680x4320 (8 times the last-level cache read plus written, on a processor with a 32 MiB
-// one): 0.60 to 0.97 of their speed, in two runs. So rectangles stream only well beyond that.
+// Streaming stores measured no faster than ordinary ones at 3840x2160 and 7680x4320 (up to 8
+// times a 32 MiB last-level cache read plus written): 0.6 to 1.0 of their speed for most
+// layouts in four runs, above 1 only in single cases. So rectangles stream only well beyond.
 uint64_t zelvo_convert_streaming_threshold(void) {
     static const uint64_t bytes = lastLevelCacheBytes() * 16;
     return bytes;
