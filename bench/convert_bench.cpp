@@ -27,6 +27,9 @@ struct Size {
     int width, height;
 };
 const Size kSizes[] = {{320, 200}, {1920, 1080}, {3840, 2160}};
+// A frame of 8 times the last-level cache here, for the rectangle call with and without
+// streaming stores only.
+const Size kLargest{7680, 4320};
 
 struct Version {
     const char* name;  // the level's
@@ -142,28 +145,32 @@ void registerAll() {
                         c.convert(&f.source[size_t(y) * size.width], &f.destination[y * row], size.width);
                 });
             });
-            // The rectangle call as it chooses, with streaming stores forced off, and with the level
+            // The rectangle call as it chooses, with streaming stores forced on, and with the level
             // forced to AVX2 where the processor runs more.
             const struct {
                 const char* impl;
                 int32_t streaming, level;
             } rects[] = {{"zelvo-rect", ZELVO_STREAMING_BY_SIZE, zelvo_convert_supported_level()},
-                         {"zelvo-rect-cached", ZELVO_STREAMING_NEVER, zelvo_convert_supported_level()},
+                         {"zelvo-rect-streamed", ZELVO_STREAMING_ALWAYS, zelvo_convert_supported_level()},
                          {"zelvo-rect-avx2", ZELVO_STREAMING_BY_SIZE, ZELVO_LEVEL_AVX2}};
             for (const auto& r : rects) {
                 if (!c.format || r.level > zelvo_convert_supported_level()) continue;
                 if (r.level == ZELVO_LEVEL_AVX2 && r.level == zelvo_convert_supported_level()) continue;
-                benchmark::RegisterBenchmark(key(size, c.name, r.impl).c_str(), [size, c, r](benchmark::State& state) {
-                    Frame& f = frame(size);
-                    zelvo_convert_force_streaming(r.streaming);
-                    zelvo_convert_force_level(r.level);
-                    runFrames(state, f, [&] {
-                        zelvo_convert_rect(c.format, f.source.data(), size.width * 4, f.destination.data(),
-                                           size.width * c.bytes, size.width, size.height);
+                for (const Size& at : {size, kLargest}) {
+                    if (at.width == kLargest.width && (size.width != kSizes[2].width || r.level == ZELVO_LEVEL_AVX2))
+                        continue;
+                    benchmark::RegisterBenchmark(key(at, c.name, r.impl).c_str(), [at, c, r](benchmark::State& state) {
+                        Frame& f = frame(at);
+                        zelvo_convert_force_streaming(r.streaming);
+                        zelvo_convert_force_level(r.level);
+                        runFrames(state, f, [&] {
+                            zelvo_convert_rect(c.format, f.source.data(), at.width * 4, f.destination.data(),
+                                               at.width * c.bytes, at.width, at.height);
+                        });
+                        zelvo_convert_force_level(zelvo_convert_supported_level());
+                        zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
                     });
-                    zelvo_convert_force_level(zelvo_convert_supported_level());
-                    zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
-                });
+                }
             }
             for (const Version& v : c.versions) {
                 benchmark::RegisterBenchmark(key(size, c.name, v.name).c_str(), [size, c, v](benchmark::State& state) {
@@ -191,7 +198,8 @@ void registerAll() {
 // scaled by (4 + 2k) / 12 for k destination bytes a pixel); the rectangle call against the
 // fastest peer, against itself at the AVX2 level (where the processor runs more), against the
 // streaming limit (the streaming copy's time scaled by (4 + k) / 8) and against the rows (and
-// with streaming stores forced off); then each level's routine on its own.
+// with streaming stores forced on); then each level's routine on its own. Last, the rectangle
+// call forced to stream against itself as it chooses, at the two largest frames.
 void printTable(const std::map<std::string, double>& medians) {
     auto find = [&](const std::string& name) {
         auto it = medians.find(name);
@@ -220,7 +228,7 @@ void printTable(const std::map<std::string, double>& medians) {
                 std::printf("n/a | ");
             std::printf("%.2f |", limit / ours);
             const double rect = find(key(size, c.name, "zelvo-rect"));
-            const double cached = find(key(size, c.name, "zelvo-rect-cached"));
+            const double streamed = find(key(size, c.name, "zelvo-rect-streamed"));
             const double avx2 = find(key(size, c.name, "zelvo-rect-avx2"));
             const double stream = find(key(size, "memcpy", "stream")) * (4 + c.bytes) / 8.0;
             auto ratio = [&](double over, double under) {
@@ -232,8 +240,8 @@ void printTable(const std::map<std::string, double>& medians) {
             ratio(peer, rect);
             ratio(avx2, rect);
             ratio(stream, rect);
-            if (rect > 0 && cached > 0)
-                std::printf(" %.2f (%.2f without streaming) |", ours / rect, ours / cached);
+            if (rect > 0 && streamed > 0)
+                std::printf(" %.2f (%.2f streamed) |", ours / rect, ours / streamed);
             else
                 std::printf(" n/a |");
             for (const Version& v : c.versions) {
@@ -242,6 +250,21 @@ void printTable(const std::map<std::string, double>& medians) {
             }
             std::printf(" |\n");
         }
+    }
+    std::printf("\n| converter | streamed x as chosen, %dx%d | %dx%d |\n|---|---:|---:|\n", kSizes[2].width,
+                kSizes[2].height, kLargest.width, kLargest.height);
+    for (const Converter& c : converters()) {
+        if (!c.format) continue;
+        std::printf("| %s |", c.name);
+        for (const Size& size : {kSizes[2], kLargest}) {
+            const double rect = find(key(size, c.name, "zelvo-rect"));
+            const double streamed = find(key(size, c.name, "zelvo-rect-streamed"));
+            if (rect > 0 && streamed > 0)
+                std::printf(" %.2f |", rect / streamed);
+            else
+                std::printf(" n/a |");
+        }
+        std::printf("\n");
     }
     // The _big layouts against their siblings, the same word stored the other way round.
     std::printf("\n| converter | frame | x sibling (sibling) |\n|---|---|---:|\n");

@@ -200,8 +200,12 @@ enum zelvo_convert_streaming {
 };
 // Sets the mode for every later rectangle call.
 ZELVO_INTERNAL void zelvo_convert_force_streaming(int32_t mode);
-// Half of the last-level cache (CPUID leaf 4 or 0x8000001D; 8 MiB when it says nothing).
+// 16 times the last-level cache (CPUID leaf 4 or 0x8000001D; 8 MiB when it says nothing).
 ZELVO_INTERNAL uint64_t zelvo_convert_streaming_threshold(void);
+// A rectangle whose pitches are its rows' bytes on both sides is converted as one row, in
+// calls of at most a chunk of pixels; sets the chunk, 0 for the default. For tests that cross
+// a chunk's end in a small rectangle.
+ZELVO_INTERNAL void zelvo_convert_force_rect_chunk(uint32_t pixels);
 // Whether a rectangle call would stream, at the level in use, in the mode in force.
 ZELVO_INTERNAL int zelvo_convert_rect_streams(int32_t format, uint32_t width, uint32_t height);
 

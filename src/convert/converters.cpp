@@ -275,6 +275,20 @@ void streamRow(const zelvo_routine_set& set, int32_t slot, unsigned char* destin
     }
 }
 
+// Converts count pixels of a row, streamed or with the row routine's ordinary stores.
+void convertRun(const zelvo_routine_set& set, int32_t slot, bool streaming, unsigned char* destination,
+                const unsigned char* source, uint32_t count) {
+    if (streaming)
+        streamRow(set, slot, destination, source, count);
+    else
+        set.slots[slot](destination, source, count);
+}
+
+// Pixels of contiguous rows converted a call at a time: whole 64-byte lines of output, and
+// few enough that the byte counts of the copies (four bytes a pixel) stay within 32 bits.
+constexpr uint32_t kContiguousChunkPixels = uint32_t{1} << 24;
+std::atomic<uint32_t> gContiguousChunk{kContiguousChunkPixels};
+
 // Orders the streamed stores before any store after the call, as ordinary stores are.
 void storeFence() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -292,8 +306,15 @@ const char* zelvo_convert_slot_name(int32_t slot) {
 
 void zelvo_convert_force_streaming(int32_t mode) { gStreaming.store(mode, std::memory_order_relaxed); }
 
+void zelvo_convert_force_rect_chunk(uint32_t pixels) {
+    gContiguousChunk.store(pixels ? pixels : kContiguousChunkPixels, std::memory_order_relaxed);
+}
+
+// Streaming stores measured no faster than ordinary ones at 3840x2160 and 7680x4320 (up to 8
+// times a 32 MiB last-level cache read plus written): 0.6 to 1.0 of their speed for most
+// layouts in four runs, above 1 only in single cases. So rectangles stream only well beyond.
 uint64_t zelvo_convert_streaming_threshold(void) {
-    static const uint64_t bytes = lastLevelCacheBytes() / 2;
+    static const uint64_t bytes = lastLevelCacheBytes() * 16;
     return bytes;
 }
 
@@ -386,17 +407,24 @@ int32_t zelvo_convert_rect(int32_t format, const void* source, int32_t source_pi
     const zelvo_routine_set& set = activeSet();
     const auto* s = static_cast<const unsigned char*>(source);
     auto* d = static_cast<unsigned char*>(destination);
-    if (streams(set, slot, width, height)) {
+    const bool streaming = streams(set, slot, width, height);
+    const uint32_t bytes = kBytesPerPixel[slot];
+    if (int64_t{source_pitch_bytes} == int64_t{width} * 4 && int64_t{destination_pitch_bytes} == int64_t{width} * bytes) {
+        // Rows without a gap on either side are one long row: a call a chunk, not a call a row.
+        const uint32_t chunk = gContiguousChunk.load(std::memory_order_relaxed);
+        for (uint64_t left = uint64_t{width} * height; left > 0;) {
+            const uint32_t count = left < chunk ? uint32_t(left) : chunk;
+            convertRun(set, slot, streaming, d, s, count);
+            s += 4 * size_t{count};
+            d += bytes * size_t{count};
+            left -= count;
+        }
+    } else {
         for (uint32_t y = 0; y < height; ++y)
-            streamRow(set, slot, d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y),
-                      s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t(y), width);
-        storeFence();
-        return 1;
+            convertRun(set, slot, streaming, d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y),
+                       s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t(y), width);
     }
-    const zelvo_block_routine row = set.slots[slot];
-    for (uint32_t y = 0; y < height; ++y)
-        row(d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y), s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t(y),
-            width);
+    if (streaming) storeFence();
     return 1;
 }
 

@@ -1,5 +1,6 @@
 // The rectangle call against row-by-row calls of the converters, for rectangles of every shape
-// at every level, with streaming stores forced on and off; when it streams by itself; what it
+// at every level, with streaming stores forced on and off, rectangles of contiguous rows
+// across the chunks they are converted in; when it streams by itself; what it
 // does with input it does not serve; and the name of the level in use.
 #include <gtest/gtest.h>
 
@@ -89,6 +90,49 @@ TEST_P(RectAtLevel, MatchesRowByRowCalls) {
           ASSERT_EQ(std::vector<unsigned char>(destination.low, destination.low + destination.span), expected)
               << name << " at level " << zelvo_convert_level_name();
         }
+      }
+    }
+  }
+  zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
+  zelvo_convert_force_level(zelvo_convert_supported_level());
+}
+
+// Rows without a gap between them on both sides, converted as one long row in chunks: the
+// same bytes as a call per row, with a chunk's end inside a row, at a row's end and beyond the
+// rectangle, streaming off and on, the rectangle ending just before a guard page.
+TEST_P(RectAtLevel, ContiguousRowsMatchRowByRowCallsAcrossChunks) {
+  const int32_t level = GetParam();
+  if (level > zelvo_convert_supported_level())
+    GTEST_SKIP() << "level " << level << " is not available: not in this build or not on this processor";
+  ASSERT_EQ(zelvo_convert_force_level(level), level);
+  const struct {
+    uint32_t width, height, chunk;  // chunk 0: the default
+  } cases[] = {{37, 11, 64}, {37, 11, 37}, {100, 7, 3}, {640, 3, 1000}, {5, 4, 19}, {300, 4, 0}, {1, 1, 1}};
+  std::mt19937 rng(11);
+  for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
+    zelvo_convert_force_streaming(streaming);
+    for (const PlatformFormat& format : kPlatformFormats) {
+      const zelvo_converter converter = zelvo_request_converter(format.code);
+      const uint32_t bpp = layoutBytes(format.layout);
+      for (const auto& c : cases) {
+        Rows source(4 * c.width, c.height, 0, false, true);
+        Rows destination(bpp * c.width, c.height, 0, false, true);
+        for (size_t i = 0; i < source.span; ++i) source.low[i] = static_cast<unsigned char>(rng());
+        std::memset(destination.low, 0x5A, destination.span);
+        std::vector<unsigned char> expected(destination.span);
+        for (uint32_t y = 0; y < c.height; ++y)
+          converter(source.first + size_t{4} * c.width * y, &expected[size_t{bpp} * c.width * y], c.width);
+
+        zelvo_convert_force_rect_chunk(c.chunk);
+        const int32_t result = zelvo_convert_rect(format.code, source.first, source.pitch, destination.first,
+                                                  destination.pitch, c.width, c.height);
+        zelvo_convert_force_rect_chunk(0);
+        const std::string name = std::string(format.name) + " " + std::to_string(c.width) + "x" +
+                                 std::to_string(c.height) + " in chunks of " + std::to_string(c.chunk) +
+                                 (streaming == ZELVO_STREAMING_NEVER ? ", streaming off" : ", streaming on") +
+                                 " at level " + zelvo_convert_level_name();
+        ASSERT_EQ(result, 1) << name;
+        ASSERT_EQ(std::vector<unsigned char>(destination.low, destination.low + destination.span), expected) << name;
       }
     }
   }
