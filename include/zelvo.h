@@ -137,7 +137,9 @@ ZELVO_EXPORT uint32_t zelvo_mouse(int32_t* x, int32_t* y);
 ZELVO_EXPORT void zelvo_close_events(int32_t enable);
 
 /* Changes the window's title (as zelvo_open's, cut to its first 4096 bytes at a UTF-8
- * character's start); 1, or 0 when no window is open or the title is null. */
+ * character's start; no more than 4097 bytes of it are read); 1, or 0 when no window is
+ * open or the title is null. It does not wait for the window: titles set faster than the
+ * window takes them replace one another, and the last one set is shown. */
 ZELVO_EXPORT int32_t zelvo_set_title(const char* title);
 
 /* The screen's refresh rate in Hz, from its display mode; 0 when no window is open or the

@@ -89,10 +89,24 @@ static int32 FitScale(int32 availableWidth, int32 availableHeight, int32 width, 
   return std::clamp<int32>(std::min<int32>(availableWidth / width, availableHeight / height), 1, kMaxScale);
 }
 
+// A title longer than kMaxTitle loses its end from the start of the character that byte
+// kMaxTitle belongs to; a null title is the empty one.
+ZelvoWindow::Title::Title(const char* title) {
+  size_t length = title != nullptr ? strnlen(title, kMaxTitle + 1) : 0;
+  if (length > kMaxTitle) {
+    length = kMaxTitle;
+    while (length > 0 && (uint8(title[length]) & 0xC0) == 0x80)
+      length--;
+  }
+  if (length > 0)
+    memcpy(text, title, length);
+  text[length] = '\0';
+}
+
 // Frames are inclusive, so a width x height content area is (0, 0, width - 1, height - 1).
 // Nothing here can fail; Open builds the rest.
 ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
-    : BDirectWindow(BRect(0, 0, width - 1, height - 1), title, B_TITLED_WINDOW,
+    : BDirectWindow(BRect(0, 0, width - 1, height - 1), Title(title).text, B_TITLED_WINDOW,
                     B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
       fQuitting(false),
       fWindowModeSupported(true),
@@ -113,6 +127,8 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fLatest(0),
       fPictures{},
       fFrameShown(nullptr),
+      fTitle{},
+      fTitlePending(false),
       fBits(nullptr),
       fBytesPerRow(0),
       fBytesPerPixel(0),
@@ -223,19 +239,29 @@ bool ZelvoWindow::IsOpen() {
 }
 
 // Posted, not called: the window's functions belong to its own thread, and posting never
-// waits for it.
+// waits for it. The title is cut before any lock is taken.
 bool ZelvoWindow::RequestTitle(const char* title) {
   if (title == nullptr)
     return false;
+  const Title cut(title);
+  std::lock_guard<std::mutex> lock(sOpenLock);
+  return sOpen != nullptr && sOpen->QueueTitle(cut);
+}
+
+// Keeps the title as the latest and posts a message for it unless one is queued already, so
+// that a flood of titles queues one message and memory for one title.
+bool ZelvoWindow::QueueTitle(const Title& title) {
+  std::lock_guard<std::mutex> lock(fTitleLock);
+  memcpy(fTitle, title.text, strlen(title.text) + 1);
+  if (fTitlePending)
+    return true;
   try {
     BMessage request(kSetTitle);
-    if (request.AddString("title", title) != B_OK)
-      return false;
-    std::lock_guard<std::mutex> lock(sOpenLock);
-    return sOpen != nullptr && sOpen->PostMessage(&request) == B_OK;
+    fTitlePending = PostMessage(&request) == B_OK;
   } catch (const std::bad_alloc&) {
-    return false;
+    fTitlePending = false;
   }
+  return fTitlePending;
 }
 
 bool ZelvoWindow::RequestScales(int32 windowScale, int32 fullScreenScale) {
@@ -271,9 +297,14 @@ int32 ZelvoWindow::CurrentScale() {
 void ZelvoWindow::MessageReceived(BMessage* message) {
   switch (message->what) {
     case kSetTitle: {
-      const char* title = nullptr;
-      if (message->FindString("title", &title) == B_OK)
-        SetTitle(title);
+      // The latest title, taken out so that a title asked for from now on posts again.
+      char title[kMaxTitle + 1];
+      {
+        std::lock_guard<std::mutex> lock(fTitleLock);
+        memcpy(title, fTitle, strlen(fTitle) + 1);
+        fTitlePending = false;
+      }
+      SetTitle(title);
       return;
     }
     case kSetScale: {

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 
 class ZelvoWindow : public BDirectWindow {
  public:
@@ -54,7 +55,11 @@ class ZelvoWindow : public BDirectWindow {
 
   // The open window: one from the moment Open succeeds until its teardown begins.
   static bool IsOpen();
-  // Posts a new title to the open window, whose message thread sets it; false without one.
+  // Titles keep their first kMaxTitle bytes, cut where a UTF-8 character begins: what the
+  // displays take.
+  static constexpr size_t kMaxTitle = 4096;
+  // Gives the open window a new title, which its message thread sets; false without one.
+  // Requests coalesce: at most one message is queued, and it sets the latest title asked for.
   static bool RequestTitle(const char* title);
   // The screen's refresh rate in Hz from its display mode; 0 when the mode does not give it.
   static double RefreshRate(BScreen& screen);
@@ -74,6 +79,14 @@ class ZelvoWindow : public BDirectWindow {
     int32 fullScreen;
   };
 
+  // A title as the window is given it: cut to kMaxTitle bytes, reading at most one byte more
+  // of the caller's string.
+  struct Title {
+    explicit Title(const char* title);
+    char text[kMaxTitle + 1];
+  };
+
+  bool QueueTitle(const Title& title);
   status_t Build();
   Scales WorkOutScales(const BRect& screenFrame);
   void SetScales(const Scales& scales, const BRect& screenFrame);
@@ -119,6 +132,11 @@ class ZelvoWindow : public BDirectWindow {
   std::atomic<uint64> fLatest;
   std::atomic<const uint32*> fPictures[kFrameSlots];
   FrameShownHook fFrameShown;
+  // The latest title asked for, and whether a message to set it is queued; both guarded by
+  // fTitleLock, which no one holds for longer than a copy of the title.
+  std::mutex fTitleLock;
+  char fTitle[kMaxTitle + 1];
+  bool fTitlePending;
   // The connection record, guarded by fConnectionLock together with fConnected.
   uint8* fBits;
   int32 fBytesPerRow;

@@ -78,6 +78,17 @@ std::vector<std::thread> at_once(int count, const std::function<void(int)>& body
 
 std::atomic<int> gOpened(0);
 
+// The process's resident memory, from /proc/self/statm.
+size_t resident_bytes() {
+  FILE* statm = fopen("/proc/self/statm", "r");
+  unsigned long pages = 0, resident = 0;
+  const bool read = statm != nullptr && fscanf(statm, "%lu %lu", &pages, &resident) == 2;
+  if (statm != nullptr)
+    fclose(statm);
+  require(read, "/proc/self/statm is read");
+  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
 struct Scenario {
   const char* name;
   std::function<void()> body;  // runs in the child and ends it
@@ -149,6 +160,38 @@ const std::vector<Scenario>& scenarios() {
          zelvo_update(picture().data());
          zelvo_close();
          require(false, "zelvo_close returned with a window open");
+       }},
+      {"TitleFlood",
+       [] {
+         // Three threads set 16 MiB titles as fast as they can: the memory stays far below
+         // one such title, and once the window's queue is idle its title is the last set.
+         prepare();
+         require(zelvo_open("title flood", kWidth, kHeight) == 1, "zelvo_open returns 1");
+         const int32 window = standin::app_windows().at(0);
+         static std::vector<std::string> titles;
+         for (char c : {'a', 'b', 'c'})
+           titles.emplace_back(size_t(16) << 20, c);
+         static const size_t before = resident_bytes();
+         static std::atomic<size_t> peak(before);
+         std::vector<std::thread> flooders = at_once(3, [](int i) {
+           for (int call = 0; call < 1000; call++) {
+             require(zelvo_set_title(titles[size_t(i)].c_str()) == 1, "zelvo_set_title returns 1");
+             if (call % 8 == 0) {
+               const size_t now = resident_bytes();
+               size_t seen = peak.load();
+               while (now > seen && !peak.compare_exchange_weak(seen, now))
+                 ;
+             }
+           }
+         });
+         for (std::thread& t : flooders)
+           t.join();
+         require(zelvo_set_title("the last") == 1, "the last zelvo_set_title returns 1");
+         require(standin::wait_idle(window), "the window's queue becomes idle");
+         require(standin::window_info(window)->title == "the last", "the last title is shown");
+         const size_t growth = peak.load() - before;
+         require(growth < (size_t(16) << 20), "memory grew by " + std::to_string(growth >> 10) + " KiB");
+         zelvo_close();
        }},
       {"CloseFromASignalHandler",
        [] {

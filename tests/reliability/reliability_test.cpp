@@ -276,18 +276,49 @@ std::vector<Row> rows() {
     o.close(false);
   }});
 
-  // A null title is the empty title; a long one is passed on whole.
+  // A null title is the empty title.
   table.push_back({"NullTitle", [] {
     Opened o(screen_of(200, 150), 10, 10, nullptr);
     require(o.info().title.empty(), "empty title");
     o.close(false);
   }});
-  table.push_back({"LongTitle", [] {
-    const std::string title(100000, 't');
-    Opened o(screen_of(200, 150), 10, 10, title.c_str());
-    require(o.info().title == title.substr(0, 4096), "title cut to its first 4096 bytes");
-    o.close(false);
-  }});
+
+  // Titles, given to zelvo_open or zelvo_set_title, keep their first 4096 bytes, cut where a
+  // UTF-8 character begins. Each title ends at an inaccessible page, most with no terminator
+  // before it: no more than 4097 bytes of a title are read.
+  const std::string e_acute = "\xc3\xa9", grinning = "\xf0\x9f\x98\x80";
+  auto repeat = [](const std::string& unit, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; i++)
+      text += unit;
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string given;
+    bool terminated;
+    std::string shown;
+  } titles[] = {
+      {"Whole4096", std::string(4096, 'a'), true, std::string(4096, 'a')},
+      {"Cut", std::string(4097, 'a'), false, std::string(4096, 'a')},
+      {"CutBeforeATwoByteCharacter", "a" + repeat(e_acute, 2048), false, "a" + repeat(e_acute, 2047)},
+      {"CutBeforeAFourByteCharacter", std::string(4093, 'a') + grinning, false, std::string(4093, 'a')},
+      {"CutFrom16MiB", std::string(size_t(16) << 20, 't'), true, std::string(4096, 't')},
+  };
+  for (const auto& t : titles) {
+    table.push_back({std::string("Title") + t.name, [t] {
+      const size_t bytes = t.given.size() + (t.terminated ? 1 : 0);
+      GuardedBuffer memory(bytes);
+      char* title = reinterpret_cast<char*>(memory.beforeGuard(bytes));
+      memcpy(title, t.given.c_str(), bytes);
+      Opened o(screen_of(200, 150), 10, 10, title);
+      require(o.info().title == t.shown, "zelvo_open's title, " + std::to_string(o.info().title.size()) + " bytes");
+      require(zelvo_set_title("other") == 1 && zelvo_set_title(title) == 1, "zelvo_set_title returns 1");
+      require(standin::wait_idle(o.window), "the window's queue becomes idle");
+      require(o.info().title == t.shown, "zelvo_set_title's title, " + std::to_string(o.info().title.size()) + " bytes");
+      o.close(false);
+    }});
+  }
 
   // Larger than the screen in window mode: placed at negative coordinates as the centring
   // computes, only the visible part drawn, wherever the window is moved.
