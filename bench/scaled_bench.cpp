@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert_routines.h"
 #include "medians.h"
 #include "zelvo_convert.h"
 
@@ -76,6 +77,24 @@ void registerAll() {
             scaled(&f.source[size_t(y / c.scale) * c.width], &f.destination[y * row], uint32_t(w), 0);
         });
       });
+      // The same at the levels below the highest, whose repeat routines the highest's must
+      // beat to be in the table.
+      for (const int32_t level : {int32_t{ZELVO_LEVEL_SSE2}, int32_t{ZELVO_LEVEL_SSSE3}}) {
+        if (level >= zelvo_convert_supported_level()) continue;
+        benchmark::RegisterBenchmark(key(c, format.name, zelvo_convert_level(level)->name).c_str(),
+                                     [=](benchmark::State& state) {
+                                       Frames& f = frames(c);
+                                       const zelvo_scaled_converter scaled =
+                                           zelvo_request_scaled_converter(format.code, c.scale);
+                                       zelvo_convert_force_level(level);
+                                       run(state, [&] {
+                                         for (int y = 0; y < h; y++)
+                                           scaled(&f.source[size_t(y / c.scale) * c.width],
+                                                  &f.destination[y * row], uint32_t(w), 0);
+                                       });
+                                       zelvo_convert_force_level(ZELVO_LEVEL_COUNT);
+                                     });
+      }
       // Each picture row converted once into a row in ordinary memory, which is then copied
       // to the scale destination rows it makes.
       benchmark::RegisterBenchmark(key(c, format.name, "kept row").c_str(), [=](benchmark::State& state) {
@@ -114,18 +133,21 @@ void registerAll() {
 
 void printTable(const std::map<std::string, double>& medians) {
   auto find = [&](const std::string& name) { return median_of(medians, name); };
-  std::printf("\n| format | frame | scale | Mpx/s out | x upscale+convert | x memcpy | kept row x rows |\n"
-              "|---|---|---:|---:|---:|---:|---:|\n");
+  std::printf("\n| format | frame | scale | Mpx/s out | x upscale+convert | x memcpy | kept row x rows | x sse2 level "
+              "| x ssse3 level |\n"
+              "|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Format& format : kFormats) {
     for (const Case& c : kCases) {
       const double ours = find(key(c, format.name, "zelvo"));
       const double plain = find(key(c, format.name, "upscale+convert"));
       const double copy = find(key(c, format.name, "memcpy"));
       const double kept = find(key(c, format.name, "kept row"));
+      const double sse2 = find(key(c, format.name, "sse2")), ssse3 = find(key(c, format.name, "ssse3"));
       if (ours <= 0) continue;
       const double pixels = double(c.width) * c.scale * c.height * c.scale;
-      std::printf("| %s | %dx%d | %d | %.0f | %.2f | %.2f | %.2f |\n", format.name, c.width, c.height, c.scale,
-                  pixels / ours * 1e3, plain / ours, copy / ours, kept > 0 ? ours / kept : 0.0);
+      std::printf("| %s | %dx%d | %d | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", format.name, c.width, c.height,
+                  c.scale, pixels / ours * 1e3, plain / ours, copy / ours, kept > 0 ? ours / kept : 0.0,
+                  sse2 > 0 ? sse2 / ours : 0.0, ssse3 > 0 ? ssse3 / ours : 0.0);
     }
   }
 }

@@ -37,15 +37,33 @@ static_assert(std::size(kSlotNames) == ZELVO_SLOT_COUNT, "a name for every slot"
 
 // A routine a level puts in a slot.
 struct Fill {
+    constexpr Fill() = default;
+    constexpr Fill(int32_t s, zelvo_block_routine r) : slot(s), routine(r) {}
+    constexpr Fill(int32_t s, zelvo_repeat_routine r) : slot(s), repeat(r) {}
     int32_t slot = -1;  // none: the rest of a row
     zelvo_block_routine routine = nullptr;
+    zelvo_repeat_routine repeat = nullptr;  // for a repeat slot
 };
+
+#define ZELVO_REPEAT_FILLS(isa)                                        \
+    {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X2), isa##_repeat_2_x2},         \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X3), isa##_repeat_2_x3},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X4), isa##_repeat_2_x4},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_WIDE), isa##_repeat_2_wide}, \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X2), isa##_repeat_3_x2},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X3), isa##_repeat_3_x3},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X4), isa##_repeat_3_x4},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_WIDE), isa##_repeat_3_wide}, \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X2), isa##_repeat_4_x2},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X3), isa##_repeat_4_x3},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X4), isa##_repeat_4_x4},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_WIDE), isa##_repeat_4_wide}
 
 // A row of the table: a level and the slots it fills, the streaming copy among them.
 struct Level {
     int32_t level;
     const char* name;
-    Fill fills[ZELVO_SLOT_COUNT + 1];
+    Fill fills[ZELVO_SLOT_COUNT + 1 + ZELVO_REPEAT_COUNT];
 };
 
 // The levels of this build, lowest first, each naming only the slots it fills itself: every
@@ -64,7 +82,8 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_RGB15_BIG, portable_convert_32_to_16_rgb555_be},
       {ZELVO_SLOT_BGR32, portable_convert_32_to_32_bgr888},
       {ZELVO_SLOT_BGR16, portable_convert_32_to_16_bgr565},
-      {ZELVO_SLOT_BGR15, portable_convert_32_to_16_bgr555}}},
+      {ZELVO_SLOT_BGR15, portable_convert_32_to_16_bgr555},
+      ZELVO_REPEAT_FILLS(portable)}},
 #ifndef ZELVO_CONVERT_PORTABLE
     {ZELVO_LEVEL_MMX,
      "mmx",
@@ -94,7 +113,8 @@ constexpr Level kLevels[] = {
      {{ZELVO_SLOT_RGB32_BIG, ssse3_convert_32_to_32_rgb888_be},
       {ZELVO_SLOT_RGB24, ssse3_convert_32_to_24_rgb888},
       {ZELVO_SLOT_RGB24_BIG, ssse3_convert_32_to_24_bgr888},
-      {ZELVO_SLOT_BGR32, ssse3_convert_32_to_32_bgr888}}},
+      {ZELVO_SLOT_BGR32, ssse3_convert_32_to_32_bgr888},
+      ZELVO_REPEAT_FILLS(ssse3)}},
     {ZELVO_LEVEL_AVX2,
      "avx2",
      {{ZELVO_SLOT_RGB32_BIG, avx2_convert_32_to_32_rgb888_be},
@@ -106,7 +126,8 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_RGB15_BIG, avx2_convert_32_to_16_rgb555_be},
       {ZELVO_SLOT_BGR32, avx2_convert_32_to_32_bgr888},
       {ZELVO_SLOT_BGR16, avx2_convert_32_to_16_bgr565},
-      {ZELVO_SLOT_BGR15, avx2_convert_32_to_16_bgr555}}},
+      {ZELVO_SLOT_BGR15, avx2_convert_32_to_16_bgr555},
+      ZELVO_REPEAT_FILLS(avx2)}},
 #endif
 };
 constexpr size_t kLevelCount = std::size(kLevels);
@@ -125,9 +146,12 @@ constexpr Resolved resolve() {
         if (i > 0) {
             for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot) set.slots[slot] = resolved.sets[i - 1].slots[slot];
             set.stream_copy = resolved.sets[i - 1].stream_copy;
+            for (size_t slot = 0; slot < ZELVO_REPEAT_COUNT; ++slot) set.repeats[slot] = resolved.sets[i - 1].repeats[slot];
         }
         for (const Fill& fill : kLevels[i].fills) {
-            if (fill.slot == ZELVO_STREAM_COPY)
+            if (fill.slot >= ZELVO_REPEAT_FILL(0))
+                set.repeats[fill.slot - ZELVO_REPEAT_FILL(0)] = fill.repeat;
+            else if (fill.slot == ZELVO_STREAM_COPY)
                 set.stream_copy = fill.routine;
             else if (fill.slot >= 0)
                 set.slots[fill.slot] = fill.routine;
@@ -140,8 +164,8 @@ constexpr Resolved resolve() {
 constexpr bool wellFormed() {
     for (size_t i = 0; i < kLevelCount; ++i)
         if (kLevels[i].level != static_cast<int32_t>(i)) return false;
-    for (int32_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot) {
-        bool filled = false;
+    for (int32_t slot = 0; slot < ZELVO_REPEAT_FILL(ZELVO_REPEAT_COUNT); ++slot) {
+        bool filled = slot == ZELVO_STREAM_COPY;
         for (const Fill& fill : kLevels[0].fills) filled = filled || fill.slot == slot;
         if (!filled) return false;
     }
