@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,18 +70,26 @@ void registerAll() {
     const int w = c.width * c.scale, h = c.height * c.scale;
     for (const Format& format : kFormats) {
       const size_t row = size_t(w) * format.bytes;
-      benchmark::RegisterBenchmark(key(c, format.name, "zelvo").c_str(), [=](benchmark::State& state) {
-        Frames& f = frames(c);
-        const zelvo_scaled_converter scaled = zelvo_request_scaled_converter(format.code, c.scale);
-        run(state, [&] {
-          for (int y = 0; y < h; y++)
-            scaled(&f.source[size_t(y / c.scale) * c.width], &f.destination[y * row], uint32_t(w), 0);
+      // The scaled rectangle call over the whole frame, repeated rows as the layout has them,
+      // and with either way forced.
+      const std::pair<const char*, int32_t> modes[] = {{"zelvo", ZELVO_KEPT_ROWS_BY_LAYOUT},
+                                                       {"kept rows", ZELVO_KEPT_ROWS_ALWAYS},
+                                                       {"converted rows", ZELVO_KEPT_ROWS_NEVER}};
+      for (const auto& [name, mode] : modes) {
+        benchmark::RegisterBenchmark(key(c, format.name, name).c_str(), [=](benchmark::State& state) {
+          Frames& f = frames(c);
+          zelvo_convert_force_kept_rows(mode);
+          run(state, [&] {
+            zelvo_convert_rect_scaled(format.code, c.scale, 0, 0, f.source.data(), c.width * 4, f.destination.data(),
+                                      int32_t(row), uint32_t(w), uint32_t(h));
+          });
+          zelvo_convert_force_kept_rows(ZELVO_KEPT_ROWS_BY_LAYOUT);
         });
-      });
-      // The same at the levels below the highest, whose repeat routines the highest's must
-      // beat to be in the table.
-      for (const int32_t level : {int32_t{ZELVO_LEVEL_SSE2}, int32_t{ZELVO_LEVEL_SSSE3}}) {
-        if (level >= zelvo_convert_supported_level()) continue;
+      }
+      // The scaled converter row by row at the highest level and the levels below it, whose
+      // repeat routines the highest's must beat to be in the table.
+      for (const int32_t level : {int32_t{ZELVO_LEVEL_SSE2}, int32_t{ZELVO_LEVEL_SSSE3}, int32_t{ZELVO_LEVEL_AVX2}}) {
+        if (level > zelvo_convert_supported_level()) continue;
         benchmark::RegisterBenchmark(key(c, format.name, zelvo_convert_level(level)->name).c_str(),
                                      [=](benchmark::State& state) {
                                        Frames& f = frames(c);
@@ -95,19 +104,6 @@ void registerAll() {
                                        zelvo_convert_force_level(ZELVO_LEVEL_COUNT);
                                      });
       }
-      // Each picture row converted once into a row in ordinary memory, which is then copied
-      // to the scale destination rows it makes.
-      benchmark::RegisterBenchmark(key(c, format.name, "kept row").c_str(), [=](benchmark::State& state) {
-        Frames& f = frames(c);
-        const zelvo_scaled_converter scaled = zelvo_request_scaled_converter(format.code, c.scale);
-        std::vector<uint8_t> kept(row);
-        run(state, [&] {
-          for (int y = 0; y < h; y += c.scale) {
-            scaled(&f.source[size_t(y / c.scale) * c.width], kept.data(), uint32_t(w), 0);
-            for (int r = 0; r < c.scale; r++) std::memcpy(&f.destination[(y + r) * row], kept.data(), row);
-          }
-        });
-      });
       benchmark::RegisterBenchmark(key(c, format.name, "upscale+convert").c_str(), [=](benchmark::State& state) {
         Frames& f = frames(c);
         const zelvo_converter convert = zelvo_request_converter(format.code);
@@ -133,21 +129,21 @@ void registerAll() {
 
 void printTable(const std::map<std::string, double>& medians) {
   auto find = [&](const std::string& name) { return median_of(medians, name); };
-  std::printf("\n| format | frame | scale | Mpx/s out | x upscale+convert | x memcpy | kept row x rows | x sse2 level "
-              "| x ssse3 level |\n"
+  auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
+  std::printf("\n| format | frame | scale | Mpx/s out | x upscale+convert | x memcpy | kept x converted rows "
+              "| rows: ssse3 x sse2 | rows: avx2 x ssse3 |\n"
               "|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Format& format : kFormats) {
     for (const Case& c : kCases) {
       const double ours = find(key(c, format.name, "zelvo"));
-      const double plain = find(key(c, format.name, "upscale+convert"));
-      const double copy = find(key(c, format.name, "memcpy"));
-      const double kept = find(key(c, format.name, "kept row"));
-      const double sse2 = find(key(c, format.name, "sse2")), ssse3 = find(key(c, format.name, "ssse3"));
       if (ours <= 0) continue;
       const double pixels = double(c.width) * c.scale * c.height * c.scale;
       std::printf("| %s | %dx%d | %d | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", format.name, c.width, c.height,
-                  c.scale, pixels / ours * 1e3, plain / ours, copy / ours, kept > 0 ? ours / kept : 0.0,
-                  sse2 > 0 ? sse2 / ours : 0.0, ssse3 > 0 ? ssse3 / ours : 0.0);
+                  c.scale, pixels / ours * 1e3, ratio(find(key(c, format.name, "upscale+convert")), ours),
+                  ratio(find(key(c, format.name, "memcpy")), ours),
+                  ratio(find(key(c, format.name, "converted rows")), find(key(c, format.name, "kept rows"))),
+                  ratio(find(key(c, format.name, "sse2")), find(key(c, format.name, "ssse3"))),
+                  ratio(find(key(c, format.name, "ssse3")), find(key(c, format.name, "avx2"))));
     }
   }
 }

@@ -225,6 +225,18 @@ ZELVO_INTERNAL uint64_t zelvo_convert_streaming_threshold(void);
 // Whether a rectangle call would stream, at the level in use, in the mode in force.
 ZELVO_INTERNAL int zelvo_convert_rect_streams(int32_t format, uint32_t width, uint32_t height);
 
+// How the scaled rectangle call makes the rows of a block after the first: by the layout (the
+// default, the benchmark's choice), always copied from the row kept in ordinary memory, or
+// always converted again. The tests' and the benchmark's seam; a streamed rectangle always
+// copies.
+enum zelvo_convert_kept_rows {
+    ZELVO_KEPT_ROWS_BY_LAYOUT = 0,
+    ZELVO_KEPT_ROWS_ALWAYS = 1,
+    ZELVO_KEPT_ROWS_NEVER = 2,
+};
+// Sets the mode for every later scaled rectangle call.
+ZELVO_INTERNAL void zelvo_convert_force_kept_rows(int32_t mode);
+
 // The resolved set of a level of this build, or null when the build lacks the level.
 ZELVO_INTERNAL const zelvo_routine_set* zelvo_convert_level(int32_t level);
 // The label of a slot ("rgb16_big"), or null.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 
 #include "convert_routines.h"
@@ -284,6 +285,22 @@ void streamRow(const zelvo_routine_set& set, int32_t slot, unsigned char* destin
     }
 }
 
+std::atomic<int32_t> gKeptRows{ZELVO_KEPT_ROWS_BY_LAYOUT};
+
+// Whether the scaled rectangle call copies the repeated rows of a layout from the kept row
+// rather than converting them again, by the benchmark: copying wins for the 16- and 24-bit
+// layouts, whose conversion costs more than the copy; the 32-bit ones convert as fast.
+constexpr bool kKeepsRows[] = {false, false, true, true, true, true, true, true, false, true, true};
+static_assert(std::size(kKeepsRows) == ZELVO_SLOT_COUNT, "a choice for every slot");
+
+bool keepsRows(int32_t slot) {
+    switch (gKeptRows.load(std::memory_order_relaxed)) {
+        case ZELVO_KEPT_ROWS_ALWAYS: return true;
+        case ZELVO_KEPT_ROWS_NEVER: return false;
+    }
+    return kKeepsRows[slot];
+}
+
 // Orders the streamed stores before any store after the call, as ordinary stores are.
 void storeFence() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -406,6 +423,51 @@ int32_t zelvo_convert_rect(int32_t format, const void* source, int32_t source_pi
     for (uint32_t y = 0; y < height; ++y)
         row(d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y), s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t(y),
             width);
+    return 1;
+}
+
+void zelvo_convert_force_kept_rows(int32_t mode) { gKeptRows.store(mode, std::memory_order_relaxed); }
+
+int32_t zelvo_convert_rect_scaled(int32_t format, int32_t scale, uint32_t phase_x, uint32_t phase_y,
+                                  const void* source, int32_t source_pitch_bytes, void* destination,
+                                  int32_t destination_pitch_bytes, uint32_t width, uint32_t height) {
+    const int32_t slot = slotOf(format);
+    const zelvo_scaled_converter scaled = zelvo_request_scaled_converter(format, scale);
+    if (slot < 0 || scaled == nullptr || phase_x >= uint32_t(scale) || phase_y >= uint32_t(scale)) return 0;
+    if (scale == 1)
+        return zelvo_convert_rect(format, source, source_pitch_bytes, destination, destination_pitch_bytes, width,
+                                  height);
+    if (width == 0 || height == 0) return 1;
+    const zelvo_routine_set& set = activeSet();
+    const bool stream = streams(set, slot, width, height), keep = stream || keepsRows(slot);
+    const uint32_t bytes = kBytesPerPixel[slot];
+    const auto* s = static_cast<const unsigned char*>(source);
+    auto* d = static_cast<unsigned char*>(destination);
+    for (uint32_t y = 0; y < height;) {
+        // The rows of one block: one source row.
+        const uint32_t rows = std::min(height - y, uint32_t(scale) - (phase_y + y) % uint32_t(scale));
+        const unsigned char* row = s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t((phase_y + y) / uint32_t(scale));
+        unsigned char* out = d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y);
+        if (!keep) {
+            for (uint32_t r = 0; r < rows; ++r) scaled(row, out + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(r), width, phase_x);
+        } else {
+            // The kept row, a chunk of columns at a time so that it stays in the first-level cache.
+            alignas(64) unsigned char kept[kChunkPixels * 4];
+            for (uint32_t done = 0; done < width; done += kChunkPixels) {
+                const uint32_t count = std::min(kChunkPixels, width - done), at = phase_x + done;
+                scaled(row + size_t{at / uint32_t(scale)} * 4, kept, count, at % uint32_t(scale));
+                for (uint32_t r = 0; r < rows; ++r) {
+                    unsigned char* to = out + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(r) + size_t{done} * bytes;
+                    if (stream)
+                        set.stream_copy(to, kept, count * bytes);
+                    else
+                        std::memcpy(to, kept, count * bytes);
+                }
+            }
+        }
+        y += rows;
+    }
+    if (stream) storeFence();
     return 1;
 }
 
