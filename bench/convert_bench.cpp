@@ -2,6 +2,9 @@
 // memcpy of the same rows' source bytes and with the nearest conversion of other libraries.
 // After the runs it prints, per converter and frame size, the medians as ratios.
 #include <benchmark/benchmark.h>
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -117,6 +120,19 @@ void registerAll() {
                     std::memcpy(&f.destination[y * row], &f.source[size_t(y) * size.width], row);
             });
         });
+#ifdef __SSE__
+        // The memory limit of streamed rectangles: the level's streaming copy of the source frame
+        // in one call, fenced.
+        if (const zelvo_block_routine stream = zelvo_convert_routines()->stream_copy) {
+            benchmark::RegisterBenchmark(key(size, "memcpy", "stream").c_str(), [size, stream](benchmark::State& state) {
+                Frame& f = frame(size);
+                runFrames(state, f, [&] {
+                    stream(f.destination.data(), f.source.data(), uint32_t(size.width) * size.height * 4);
+                    _mm_sfence();
+                });
+            });
+        }
+#endif
         for (const Converter& c : converters()) {
             benchmark::RegisterBenchmark(key(size, c.name, "zelvo").c_str(), [size, c](benchmark::State& state) {
                 Frame& f = frame(size);
@@ -126,17 +142,26 @@ void registerAll() {
                         c.convert(&f.source[size_t(y) * size.width], &f.destination[y * row], size.width);
                 });
             });
-            // The rectangle call as it chooses, and with streaming stores forced off.
-            for (const auto& [impl, mode] : {std::pair{"zelvo-rect", ZELVO_STREAMING_BY_SIZE},
-                                             std::pair{"zelvo-rect-cached", ZELVO_STREAMING_NEVER}}) {
-                if (!c.format) break;
-                benchmark::RegisterBenchmark(key(size, c.name, impl).c_str(), [size, c, mode = mode](benchmark::State& state) {
+            // The rectangle call as it chooses, with streaming stores forced off, and with the level
+            // forced to AVX2 where the processor runs more.
+            const struct {
+                const char* impl;
+                int32_t streaming, level;
+            } rects[] = {{"zelvo-rect", ZELVO_STREAMING_BY_SIZE, zelvo_convert_supported_level()},
+                         {"zelvo-rect-cached", ZELVO_STREAMING_NEVER, zelvo_convert_supported_level()},
+                         {"zelvo-rect-avx2", ZELVO_STREAMING_BY_SIZE, ZELVO_LEVEL_AVX2}};
+            for (const auto& r : rects) {
+                if (!c.format || r.level > zelvo_convert_supported_level()) continue;
+                if (r.level == ZELVO_LEVEL_AVX2 && r.level == zelvo_convert_supported_level()) continue;
+                benchmark::RegisterBenchmark(key(size, c.name, r.impl).c_str(), [size, c, r](benchmark::State& state) {
                     Frame& f = frame(size);
-                    zelvo_convert_force_streaming(mode);
+                    zelvo_convert_force_streaming(r.streaming);
+                    zelvo_convert_force_level(r.level);
                     runFrames(state, f, [&] {
                         zelvo_convert_rect(c.format, f.source.data(), size.width * 4, f.destination.data(),
                                            size.width * c.bytes, size.width, size.height);
                     });
+                    zelvo_convert_force_level(zelvo_convert_supported_level());
                     zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
                 });
             }
@@ -161,17 +186,20 @@ void registerAll() {
     }
 }
 
-// One table row per converter and size: speed of the converter, its ratio to memcpy of the
-// source bytes, to the fastest peer, and to the memory-traffic limit (the memcpy time scaled
-// by (4 + 2k) / 12 for k destination bytes a pixel), the rectangle call against the rows (and
-// with streaming stores forced off), then each level's routine on its own.
+// One table row per converter and size: speed of the converter row by row, its ratio to memcpy
+// of the source bytes, to the fastest peer, and to the memory-traffic limit (the memcpy time
+// scaled by (4 + 2k) / 12 for k destination bytes a pixel); the rectangle call against the
+// fastest peer, against itself at the AVX2 level (where the processor runs more), against the
+// streaming limit (the streaming copy's time scaled by (4 + k) / 8) and against the rows (and
+// with streaming stores forced off); then each level's routine on its own.
 void printTable(const std::map<std::string, double>& medians) {
     auto find = [&](const std::string& name) {
         auto it = medians.find(name);
         return it == medians.end() ? 0.0 : it->second;
     };
     std::printf("\n| converter | frame | Mpx/s | x memcpy | x fastest peer (peer) | x memory limit |");
-    std::printf(" rectangle x rows | versions (x memcpy) |\n|---|---|---:|---:|---|---:|---:|---|\n");
+    std::printf(" rectangle: x fastest peer | x AVX2 level | x streaming limit | x rows |");
+    std::printf(" versions (x memcpy) |\n|---|---|---:|---:|---|---:|---:|---:|---:|---|---|\n");
     for (const Converter& c : converters()) {
         for (const Size& size : kSizes) {
             const double ours = find(key(size, c.name, "zelvo"));
@@ -193,6 +221,17 @@ void printTable(const std::map<std::string, double>& medians) {
             std::printf("%.2f |", limit / ours);
             const double rect = find(key(size, c.name, "zelvo-rect"));
             const double cached = find(key(size, c.name, "zelvo-rect-cached"));
+            const double avx2 = find(key(size, c.name, "zelvo-rect-avx2"));
+            const double stream = find(key(size, "memcpy", "stream")) * (4 + c.bytes) / 8.0;
+            auto ratio = [&](double over, double under) {
+                if (over > 0 && under > 0)
+                    std::printf(" %.2f |", over / under);
+                else
+                    std::printf(" n/a |");
+            };
+            ratio(peer, rect);
+            ratio(avx2, rect);
+            ratio(stream, rect);
             if (rect > 0 && cached > 0)
                 std::printf(" %.2f (%.2f without streaming) |", ours / rect, ours / cached);
             else
@@ -222,7 +261,10 @@ void printTable(const std::map<std::string, double>& medians) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::printf("converter level: %s; rectangles stream above %llu bytes read and written\n",
+    std::printf("converter levels of this processor:");
+    for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= zelvo_convert_supported_level(); ++level)
+        if (const zelvo_routine_set* set = zelvo_convert_level(level)) std::printf(" %s", set->name);
+    std::printf("\nconverter level: %s; rectangles stream above %llu bytes read and written\n",
                 zelvo_convert_level_name(), static_cast<unsigned long long>(zelvo_convert_streaming_threshold()));
     return run_benchmarks(argc, argv, registerAll, printTable);
 }

@@ -60,6 +60,14 @@ ZELVO_INTERNAL void portable_repeat_4_x3(void* destination, const void* source, 
 ZELVO_INTERNAL void portable_repeat_4_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
 ZELVO_INTERNAL void portable_repeat_4_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
 
+// Row lengths from which the AVX-512 routines work differently. The 16- and 24-bit ones start
+// with the pixels up to the destination's next 64-byte boundary, so that the block stores
+// after them fill whole cache lines (in shorter rows that head costs more than it gains); the
+// copy uses the processor's fast string copy where it has one, which writes whole cache lines
+// without reading them first (below, its start-up costs more than it saves).
+#define ZELVO_ALIGNED_ROW_PIXELS 1024u
+#define ZELVO_FAST_STRING_BYTES 4096u
+
 #ifndef ZELVO_CONVERT_PORTABLE
 // The MMX block routines, x86 only. Copies count - count % 4 bytes.
 ZELVO_INTERNAL void mmx_memcpy(void* destination, const void* source, uint32_t count);
@@ -131,6 +139,39 @@ ZELVO_INTERNAL void avx2_repeat_4_x2(void* destination, const void* source, uint
 ZELVO_INTERNAL void avx2_repeat_4_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
 ZELVO_INTERNAL void avx2_repeat_4_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
 ZELVO_INTERNAL void avx2_repeat_4_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+
+// AVX-512 (F, BW, VL, VBMI): the 32-bit copy, the 24-bit layouts, the exchanged and
+// big-endian 32-bit layouts and the six 16-bit layouts.
+ZELVO_INTERNAL void avx512_memcpy(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
+
+// What the processor and the operating system report, as far as the choice of the AVX-512
+// level reads it.
+typedef struct zelvo_cpu_report {
+    uint32_t max_leaf;   // CPUID leaf 0, EAX
+    uint32_t leaf1_ecx;  // leaf 1, ECX (bit 27: OSXSAVE)
+    uint32_t leaf7_ebx;  // leaf 7 subleaf 0, EBX and ECX (the AVX-512 sets)
+    uint32_t leaf7_ecx;
+    uint64_t xcr0;       // XGETBV(0): the register state the operating system saves; 0 without OSXSAVE
+} zelvo_cpu_report;
+
+// This processor's report.
+ZELVO_INTERNAL zelvo_cpu_report zelvo_cpu_read(void);
+// Whether this processor has the enhanced string copy (ERMS, CPUID leaf 7 EBX bit 9); read
+// once.
+ZELVO_INTERNAL int zelvo_cpu_fast_strings(void);
+// Whether the AVX-512 routines may run: the processor has F, BW, VL and VBMI and the operating
+// system saves the SSE, AVX, opmask and upper-register state.
+ZELVO_INTERNAL int zelvo_cpu_runs_avx512(const zelvo_cpu_report* report);
 #endif
 
 // Instruction-set levels of the converters, lowest first. The portable level (the scalar
@@ -141,6 +182,7 @@ enum zelvo_convert_level {
     ZELVO_LEVEL_SSE2 = 2,
     ZELVO_LEVEL_SSSE3 = 3,
     ZELVO_LEVEL_AVX2 = 4,
+    ZELVO_LEVEL_AVX512 = 5,
     ZELVO_LEVEL_COUNT
 };
 

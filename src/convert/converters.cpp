@@ -129,6 +129,19 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_BGR16, avx2_convert_32_to_16_bgr565},
       {ZELVO_SLOT_BGR15, avx2_convert_32_to_16_bgr555},
       ZELVO_REPEAT_FILLS(avx2)}},
+    {ZELVO_LEVEL_AVX512,
+     "avx512",
+     {{ZELVO_SLOT_RGB32, copy_pixels<avx512_memcpy>},
+      {ZELVO_SLOT_RGB32_BIG, avx512_convert_32_to_32_rgb888_be},
+      {ZELVO_SLOT_RGB24, avx512_convert_32_to_24_rgb888},
+      {ZELVO_SLOT_RGB24_BIG, avx512_convert_32_to_24_bgr888},
+      {ZELVO_SLOT_RGB16, avx512_convert_32_to_16_rgb565},
+      {ZELVO_SLOT_RGB16_BIG, avx512_convert_32_to_16_rgb565_be},
+      {ZELVO_SLOT_RGB15, avx512_convert_32_to_16_rgb555},
+      {ZELVO_SLOT_RGB15_BIG, avx512_convert_32_to_16_rgb555_be},
+      {ZELVO_SLOT_BGR32, avx512_convert_32_to_32_bgr888},
+      {ZELVO_SLOT_BGR16, avx512_convert_32_to_16_bgr565},
+      {ZELVO_SLOT_BGR15, avx512_convert_32_to_16_bgr555}}},
 #endif
 };
 constexpr size_t kLevelCount = std::size(kLevels);
@@ -187,6 +200,8 @@ int32_t detectLevel() {
 #ifdef ZELVO_CONVERT_PORTABLE
     return ZELVO_LEVEL_PORTABLE;
 #else
+    const zelvo_cpu_report report = zelvo_cpu_read();
+    if (zelvo_cpu_runs_avx512(&report)) return ZELVO_LEVEL_AVX512;
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) return ZELVO_LEVEL_AVX2;
     if (__builtin_cpu_supports("ssse3")) return ZELVO_LEVEL_SSSE3;

@@ -2,6 +2,8 @@
 
 #include "events/ZelvoEvents.h"
 #include "window/PictureArea.h"
+#include "window/ZelvoProcess.h"
+#include "window/ZelvoTiming.h"
 #include "window/ZelvoView.h"
 
 #include <zelvo.h>
@@ -89,8 +91,9 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fWidth(width),
       fHeight(height),
       fFrameReady(-1),
-      fFrameDone(-1),
-      fSource(nullptr),
+      fLatest(0),
+      fPictures{},
+      fFrameShown(nullptr),
       fBits(nullptr),
       fBytesPerRow(0),
       fBytesPerPixel(0),
@@ -157,11 +160,7 @@ status_t ZelvoWindow::Build() {
   fFrameReady = create_sem(0, "zelvo frame ready");
   if (fFrameReady < 0)
     return fFrameReady;
-  fFrameDone = create_sem(0, "zelvo frame done");
-  if (fFrameDone < 0)
-    return fFrameDone;
-
-  fDrawThread = spawn_thread(DrawDirectWindow, "DrawingThread", B_DISPLAY_PRIORITY, this);
+  fDrawThread = SpawnQuietThread(DrawDirectWindow, "DrawingThread", B_DISPLAY_PRIORITY, this);
   if (fDrawThread < 0)
     return fDrawThread;
   resume_thread(fDrawThread);
@@ -192,12 +191,8 @@ ZelvoWindow::~ZelvoWindow() {
   delete fConnectionLock;
   if (fFrameReady >= 0)
     delete_sem(fFrameReady);
-  // A caller of PostFrame may wait on fFrameDone until the process ends: deleting it would
-  // wake that caller into a window that is gone. Only a window that never opened had none.
-  if (!fOpened && fFrameDone >= 0)
-    delete_sem(fFrameDone);
   if (fEndsProcess)
-    exit(0);
+    EndProcess();
 }
 
 bool ZelvoWindow::IsOpen() {
@@ -431,10 +426,17 @@ void ZelvoWindow::RecordConnection(const direct_buffer_info* info) {
   fWindowBounds = info->window_bounds;
 }
 
-sem_id ZelvoWindow::PostFrame(const uint32* picture) {
-  fSource.store(picture, std::memory_order_release);
+// Lock-free, so that a signal handler may hand a frame over while it interrupts another
+// hand-off on the same thread (from another slot).
+uint64 ZelvoWindow::PostFrame(int32 slot, const uint32* picture) {
+  fPictures[slot].store(picture, std::memory_order_release);
+  uint64 latest = fLatest.load(std::memory_order_relaxed);
+  uint64 next;
+  do {
+    next = ((latest >> kSlotBits) + 1) << kSlotBits | uint64(slot);
+  } while (!fLatest.compare_exchange_weak(latest, next, std::memory_order_acq_rel));
   release_sem(fFrameReady);
-  return fFrameDone;
+  return next >> kSlotBits;
 }
 
 status_t ZelvoWindow::DrawDirectWindow(void* data) {
@@ -453,41 +455,49 @@ double ZelvoWindow::RefreshRate(BScreen& screen) {
   return double(mode.timing.pixel_clock) * 1000.0 / pixels;
 }
 
-// The refresh period in microseconds; 60 Hz when the screen does not give its rate.
-static bigtime_t RefreshPeriod(BScreen& screen) {
-  const double rate = ZelvoWindow::RefreshRate(screen);
-  if (rate <= 0)
-    return 1000000 / 60;
-  const bigtime_t period = bigtime_t(std::llround(1000000.0 / rate));
-  return period > 0 ? period : 1;
-}
-
-// One frame for each frame handed over: drawn with both locks held, then the retrace
-// waited for with none, so that notices and mode switches go through meanwhile. Where the
-// screen has no retrace to wait for, the clock ticks at the refresh rate stand in.
+// The latest frame handed over, drawn with both locks held, then the retrace waited for
+// with none, so that notices and mode switches go through meanwhile. Where the screen has
+// no retrace to wait for, the clock ticks at the refresh rate stand in. Frames handed over
+// while one was drawn are replaced by the latest of them, which is drawn next. With a
+// content rate a frame first waits, retrace by retrace, until the next one is the first at
+// or after its due time.
 void ZelvoWindow::DrawFrames() {
   BScreen screen(B_MAIN_SCREEN_ID);
-  const bigtime_t period = RefreshPeriod(screen);
-  const bigtime_t start = system_time();
+  ZelvoPacer pacer(screen);
+  uint64 drawn = 0;
   for (;;) {
     if (acquire_sem(fFrameReady) != B_OK || fQuitting.load(std::memory_order_acquire))
       return;
+    // A wake-up whose frame went out with an earlier one's.
+    if ((fLatest.load(std::memory_order_acquire) >> kSlotBits) <= drawn)
+      continue;
+    pacer.Schedule(system_time());
+    while (pacer.Early()) {
+      pacer.WaitForRetrace();
+      if (fQuitting.load(std::memory_order_acquire))
+        return;
+    }
+    // The latest frame by now. The slot's caller waits until this frame is done, so its
+    // picture stays.
+    const uint64 latest = fLatest.load(std::memory_order_acquire);
+    const uint64 frame = latest >> kSlotBits;
+    const uint32* picture =
+        fPictures[latest & ((uint64(1) << kSlotBits) - 1)].load(std::memory_order_acquire);
 
     fModeLock->Lock();
     fConnectionLock->Lock();
-    DrawFrame(fSource.load(std::memory_order_acquire));
+    DrawFrame(picture);
     fConnectionLock->Unlock();
     fModeLock->Unlock();
 
-    if (screen.WaitForRetrace() != B_OK) {
-      // The next tick, less than a period away: a late frame waits no longer than that.
-      const bigtime_t now = system_time();
-      snooze_until(start + ((now - start) / period + 1) * period, B_SYSTEM_TIMEBASE);
-    }
-    // Once teardown has begun the caller is not released: it waits until the process ends.
+    pacer.WaitForRetrace();
+    // Once teardown has begun no caller is released: they wait until the process ends.
     if (fQuitting.load(std::memory_order_acquire))
       return;
-    release_sem(fFrameDone);
+    drawn = frame;
+    // The record is there before the callers it describes return.
+    pacer.Shown();
+    fFrameShown(frame);
   }
 }
 

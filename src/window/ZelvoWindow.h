@@ -34,10 +34,21 @@ class ZelvoWindow : public BDirectWindow {
   // Keeps the record of the frame buffer and the visible rectangles the drawing uses.
   void DirectConnected(direct_buffer_info* info) override;
 
-  // Hands the picture to the drawing thread; returns the semaphore it releases once the
-  // frame has been drawn and a retrace has passed. Waiting on it touches nothing of the
-  // window, and once teardown has begun it is never released.
-  sem_id PostFrame(const uint32* picture);
+  // Callers hand frames over at once, each from a slot of its own (0 to kFrameSlots - 1)
+  // that stays its own until its frame is done.
+  static constexpr int32 kFrameSlots = 256;
+  // Told on the drawing thread once frame `frame` is on the screen and a retrace has
+  // passed: that frame, and every frame handed over before it, is done with (drawn, or
+  // replaced by a later one before it was drawn). Never told once teardown has begun.
+  typedef void (*FrameShownHook)(uint64 frame);
+  // Before Open.
+  void SetFrameShownHook(FrameShownHook hook) { fFrameShown = hook; }
+
+  // Hands the picture over from `slot`; returns the frame's number (frames are numbered
+  // from 1 in the order they are handed over). The drawing thread draws the latest frame
+  // only: a frame replaced before it was drawn is never read. The picture is read until
+  // the hook has been told of this frame or a later one.
+  uint64 PostFrame(int32 slot, const uint32* picture);
 
   static status_t DrawDirectWindow(void* data);
 
@@ -76,8 +87,8 @@ class ZelvoWindow : public BDirectWindow {
   void ClearScreen();
   void DrawPart(const uint32* source, const clipping_rect& picture, const clipping_rect& part);
 
-  // Shared without a lock: fQuitting by every thread, fSource from the caller of PostFrame
-  // to the drawing thread (the semaphores order it too).
+  // Shared without a lock: fQuitting by every thread, the hand-off below between the
+  // callers and the drawing thread.
   std::atomic<bool> fQuitting;
   bool fWindowModeSupported;
   bool fConnected;
@@ -96,10 +107,16 @@ class ZelvoWindow : public BDirectWindow {
   BLocker* fModeLock;
   int32 fWidth;
   int32 fHeight;
-  // The hand-off: a frame for the drawing thread, and the frame's end for the caller.
+  // The hand-off: released once for each frame handed over; the latest frame (its number
+  // above kSlotBits, its slot below); each slot's picture, written before the frame that
+  // names it. A slot's picture stays as it is while the frame naming it is not done.
+  static constexpr int kSlotBits = 8;
+  static_assert(kFrameSlots == 1 << kSlotBits, "a slot fits below the frame's number");
+  static_assert(std::atomic<uint64>::is_always_lock_free, "a signal handler may hand a frame over");
   sem_id fFrameReady;
-  sem_id fFrameDone;
-  std::atomic<const uint32*> fSource;
+  std::atomic<uint64> fLatest;
+  std::atomic<const uint32*> fPictures[kFrameSlots];
+  FrameShownHook fFrameShown;
   // The connection record, guarded by fConnectionLock together with fConnected.
   uint8* fBits;
   int32 fBytesPerRow;

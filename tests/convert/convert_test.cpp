@@ -62,6 +62,7 @@ std::vector<Routine> byteCopies() {
         {"mmx_memcpy", Layout::Rgb32, mmx_memcpy, true, ZELVO_LEVEL_MMX},
         {"sse2_memcpy", Layout::Rgb32, sse2_memcpy, true, ZELVO_LEVEL_SSE2},
         {"avx2_memcpy", Layout::Rgb32, avx2_memcpy, true, ZELVO_LEVEL_AVX2},
+        {"avx512_memcpy", Layout::Rgb32, avx512_memcpy, true, ZELVO_LEVEL_AVX512},
 #endif
     };
 }
@@ -105,6 +106,10 @@ const struct {
     {ZELVO_LEVEL_AVX2,
      {ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB24_BIG, ZELVO_SLOT_RGB16, ZELVO_SLOT_RGB16_BIG,
       ZELVO_SLOT_RGB15, ZELVO_SLOT_RGB15_BIG, ZELVO_SLOT_BGR32, ZELVO_SLOT_BGR16, ZELVO_SLOT_BGR15}},
+    {ZELVO_LEVEL_AVX512,
+     {ZELVO_SLOT_RGB32, ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB24_BIG, ZELVO_SLOT_RGB16,
+      ZELVO_SLOT_RGB16_BIG, ZELVO_SLOT_RGB15, ZELVO_SLOT_RGB15_BIG, ZELVO_SLOT_BGR32, ZELVO_SLOT_BGR16,
+      ZELVO_SLOT_BGR15}},
 };
 
 const uint32_t kNamedPixels[] = {0x00FFFFFF, 0x00070307, 0x00080808, 0x00FF0000,
@@ -118,11 +123,14 @@ uint32_t testSeed() {
     return seed;
 }
 
-// Pixel counts: every count up to 80, then the neighbours of larger block multiples.
+// Pixel counts: every count up to 80, then the neighbours of larger block multiples, then rows
+// long enough for the routines that align their stores.
 std::vector<uint32_t> pixelCounts() {
     std::vector<uint32_t> counts;
     for (uint32_t n = 0; n <= 80; ++n) counts.push_back(n);
     for (uint32_t n : {95u, 96u, 97u, 127u, 128u, 129u, 191u, 192u, 193u, 255u, 256u, 257u, 300u})
+        counts.push_back(n);
+    for (uint32_t n : {ZELVO_ALIGNED_ROW_PIXELS - 1, ZELVO_ALIGNED_ROW_PIXELS, ZELVO_ALIGNED_ROW_PIXELS + 67})
         counts.push_back(n);
     return counts;
 }
@@ -130,11 +138,13 @@ std::vector<uint32_t> pixelCounts() {
 std::vector<uint32_t> countsFor(const Routine& r) {
     std::vector<uint32_t> counts = pixelCounts();
     if (!r.countsBytes) return counts;
-    // Byte counts: every one up to 300, then pixel counts times four with a partial word.
+    // Byte counts: every one up to 300, then pixel counts times four with a partial word, then
+    // those around the length from which a copy may use the processor's string copy.
     std::vector<uint32_t> bytes;
     for (uint32_t n = 0; n <= 300; ++n) bytes.push_back(n);
     for (uint32_t n : counts)
         if (4 * n + n % 4 > 300) bytes.push_back(4 * n + n % 4);
+    for (uint32_t n = ZELVO_FAST_STRING_BYTES - 5; n <= ZELVO_FAST_STRING_BYTES + 4; ++n) bytes.push_back(n);
     return bytes;
 }
 
@@ -160,7 +170,7 @@ void reportFault(int signal) {
 }
 
 constexpr size_t kMargin = 64;               // sentinel bytes checked on each side of the output
-constexpr size_t kMaxBytes = 4 * 300 + 3 + 8;
+constexpr size_t kMaxBytes = 4 * (ZELVO_ALIGNED_ROW_PIXELS + 67) + 3 + 8;
 
 // Runs every case of r; on the first wrong one records a failure naming it and stops.
 void sweep(const Routine& r) {
@@ -347,6 +357,40 @@ TEST(Levels, StartAtTheHighestAndClampWhatIsForced) {
     EXPECT_EQ(zelvo_convert_routines()->level, ZELVO_LEVEL_PORTABLE);
     zelvo_convert_force_level(supported);
 }
+
+#ifndef ZELVO_CONVERT_PORTABLE
+// The AVX-512 level needs each of its instruction sets and the operating system's saving of
+// every register state it uses; a report lacking any one of them refuses it.
+TEST(Levels, Avx512NeedsEverySetAndTheSavedState) {
+    const zelvo_cpu_report full = {0x0D, 1u << 27, 1u << 16 | 1u << 30 | 1u << 31, 1u << 1, 0xE7};
+    EXPECT_TRUE(zelvo_cpu_runs_avx512(&full));
+    const struct {
+        const char* lacking;
+        void (*change)(zelvo_cpu_report&);
+    } cases[] = {
+        {"CPUID leaf 7", [](zelvo_cpu_report& r) { r.max_leaf = 6; }},
+        {"OSXSAVE", [](zelvo_cpu_report& r) { r.leaf1_ecx = 0; }},
+        {"SSE state", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 1); }},
+        {"AVX state", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 2); }},
+        {"opmask state", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 5); }},
+        {"upper halves of zmm0-15", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 6); }},
+        {"zmm16-31", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 7); }},
+        {"any AVX-512 state (an AVX2-only system)", [](zelvo_cpu_report& r) { r.xcr0 = 0x07; }},
+        {"AVX-512 F", [](zelvo_cpu_report& r) { r.leaf7_ebx &= ~(1u << 16); }},
+        {"AVX-512 BW", [](zelvo_cpu_report& r) { r.leaf7_ebx &= ~(1u << 30); }},
+        {"AVX-512 VL", [](zelvo_cpu_report& r) { r.leaf7_ebx &= ~(1u << 31); }},
+        {"AVX-512 VBMI", [](zelvo_cpu_report& r) { r.leaf7_ecx &= ~(1u << 1); }},
+    };
+    for (const auto& c : cases) {
+        zelvo_cpu_report report = full;
+        c.change(report);
+        EXPECT_FALSE(zelvo_cpu_runs_avx512(&report)) << "without " << c.lacking;
+    }
+    // This processor's own report agrees with the level chosen.
+    const zelvo_cpu_report own = zelvo_cpu_read();
+    EXPECT_EQ(zelvo_cpu_runs_avx512(&own) != 0, zelvo_convert_supported_level() == ZELVO_LEVEL_AVX512);
+}
+#endif
 
 // Threads converting while the level changes under them always get whole, right rows.
 TEST(Levels, ChangingTheLevelWhileConvertingIsSafe) {

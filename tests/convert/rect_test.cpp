@@ -239,7 +239,7 @@ TEST(RectScaled, ScaleOneIsThePlainCallAndBadInputWritesNothing) {
 
 // The level in use by its name, for each level forced in turn.
 TEST(LevelName, NamesTheLevelInUse) {
-  const char* const names[] = {"portable", "mmx", "sse2", "ssse3", "avx2"};
+  const char* const names[] = {"portable", "mmx", "sse2", "ssse3", "avx2", "avx512"};
   static_assert(std::size(names) == ZELVO_LEVEL_COUNT, "a name for every level");
   const int32_t supported = zelvo_convert_supported_level();
   EXPECT_STREQ(zelvo_convert_level_name(), names[supported]);

@@ -46,6 +46,7 @@ const std::vector<Routine>& routines() {
         list.push_back({Layout::Rgb32, mmx_memcpy, true});
         if (supported >= ZELVO_LEVEL_SSE2) list.push_back({Layout::Rgb32, sse2_memcpy, true});
         if (supported >= ZELVO_LEVEL_AVX2) list.push_back({Layout::Rgb32, avx2_memcpy, true});
+        if (supported >= ZELVO_LEVEL_AVX512) list.push_back({Layout::Rgb32, avx512_memcpy, true});
 #endif
         return list;
     }();

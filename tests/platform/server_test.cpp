@@ -477,19 +477,35 @@ TEST_F(ServerTest, QuitEndsTheWindowOnItsOwnThread) {
   EXPECT_TRUE(standin::app_windows().empty());
 }
 
+// The mode's timing gives the screen's rate: exactly for whole hertz, within 1 ppm for any
+// other, whatever the screen's size.
 TEST_F(ServerTest, ScreenModeGivesTheRateAndNoRetraceFailsAtOnce) {
-  for (const int32 rate : {60, 144, 1000}) {
+  struct Case {
+    int32 width, height;
+    double rate;
+  };
+  for (const Case c : {Case{640, 480, 60}, Case{640, 480, 144}, Case{640, 480, 1000}, Case{640, 480, 59.94},
+                       Case{1920, 1080, 143.856}, Case{320, 200, 60.0988}, Case{1, 1, 1.5},
+                       Case{1, 1, 1.000001}, Case{16384, 2, 9999.99}, Case{2, 16384, 10000}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.rate << " Hz");
     standin::ScreenSettings s = standin::screen();
-    s.rate_hz = rate;
-    s.retrace = rate != 144;
+    s.width = c.width;
+    s.height = c.height;
+    s.rate_hz = c.rate;
+    s.retrace = c.rate == 60;
     standin::configure_screen(s);
     BScreen screen(B_MAIN_SCREEN_ID);
     display_mode mode;
     ASSERT_EQ(screen.GetMode(&mode), B_OK);
-    EXPECT_EQ(uint64_t(mode.timing.pixel_clock) * 1000 % (uint64_t(mode.timing.h_total) * mode.timing.v_total), 0u);
-    EXPECT_EQ(uint64_t(mode.timing.pixel_clock) * 1000 / (uint64_t(mode.timing.h_total) * mode.timing.v_total),
-              uint64_t(rate));
-    EXPECT_EQ(screen.WaitForRetrace(), rate == 144 ? B_ERROR : B_OK) << rate;
+    EXPECT_GE(mode.timing.h_total, c.width);
+    EXPECT_GE(mode.timing.v_total, c.height);
+    const uint64_t pixels = uint64_t(mode.timing.h_total) * mode.timing.v_total;
+    if (c.rate == double(int64_t(c.rate))) {
+      EXPECT_EQ(uint64_t(mode.timing.pixel_clock) * 1000 % pixels, 0u);
+      EXPECT_EQ(uint64_t(mode.timing.pixel_clock) * 1000 / pixels, uint64_t(c.rate));
+    }
+    EXPECT_NEAR(mode.timing.pixel_clock * 1000.0 / double(pixels) / c.rate, 1.0, 1e-6);
+    EXPECT_EQ(screen.WaitForRetrace(), c.rate == 60 ? B_OK : B_ERROR);
   }
 }
 

@@ -18,7 +18,7 @@ struct GoodCase {
   int32 width, height;
   color_space format;
   bool window_mode;
-  int32 rate;
+  double rate;
 };
 
 TEST(ScreenSetting, GoodValues) {
@@ -37,6 +37,12 @@ TEST(ScreenSetting, GoodValues) {
       {"rgb16_BIG", 640, 480, B_RGB16_BIG, true, 60},
       {" 640x480 , rgb16 ", 640, 480, B_RGB16, true, 60},
       {"320X200,\tFullScreen-Only ,120HZ", 320, 200, B_RGB32, false, 120},
+      // Fractional rates.
+      {"59.94hz", 640, 480, B_RGB32, true, 59.94},
+      {"143.856HZ", 640, 480, B_RGB32, true, 143.856},
+      {"60.0hz", 640, 480, B_RGB32, true, 60},
+      {"1.000001hz", 640, 480, B_RGB32, true, 1.000001},
+      {"10000.0hz", 640, 480, B_RGB32, true, 10000},
   };
   for (const GoodCase& c : cases) {
     standin::ScreenSettings s;
@@ -46,7 +52,7 @@ TEST(ScreenSetting, GoodValues) {
     EXPECT_EQ(s.height, c.height) << c.text;
     EXPECT_EQ(s.format, c.format) << c.text;
     EXPECT_EQ(s.window_mode, c.window_mode) << c.text;
-    EXPECT_EQ(s.rate_hz, c.rate) << c.text;
+    EXPECT_DOUBLE_EQ(s.rate_hz, c.rate) << c.text;
   }
 }
 
@@ -54,7 +60,8 @@ TEST(ScreenSetting, BadValuesNameTheVariableAndWhatItExpects) {
   for (const char* text : {"", "abc", "0x0", "640x0", "x480", "640x", "-640x480", "640x480x3", "rgb33",
                            "0hz", "hz", "99999hz", "16385x10", "fullscreen", "rgb32big",
                            "rgb24_", "big", "bgr", "bgr32x", " , ", "640 x 480", "rgb 16",
-                           "6 0hz"}) {
+                           "6 0hz", "59.hz", ".5hz", "0.5hz", "1e2hz", "59.9999999hz", "10000.5hz",
+                           "+60hz", "60.5.5hz", "59 .94hz"}) {
     standin::ScreenSettings s;
     std::string error;
     EXPECT_FALSE(standin::parse_screen_setting(text, s, error)) << text;

@@ -81,6 +81,7 @@ std::atomic<int> gOpened(0);
 struct Scenario {
   const char* name;
   std::function<void()> body;  // runs in the child and ends it
+  const char* stderr_pattern = "";  // what the child must print on stderr ("" for anything)
 };
 
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
@@ -99,7 +100,9 @@ const std::vector<Scenario>& scenarios() {
          require(standin::app_windows().size() == 1, "one window");
          require(zelvo_update(picture().data()) == 1, "the window works");
          zelvo_close();
-       }},
+       },
+       // The three that lost, each in one line.
+       "^(zelvo: no window opened: a window is (being opened|open already)\n){3}$"},
       {"UpdateDuringOpen",
        [] {
          // zelvo_update returns 0 until the window is open, and never touches a half-built one.
@@ -192,7 +195,7 @@ TEST_P(Concurrency, EndsOnceWithStatusZero) {
         GetParam().body();
         require(false, "the scenario returned");
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0), GetParam().stderr_pattern);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Concurrency, ::testing::ValuesIn(scenarios()),

@@ -10,12 +10,20 @@
 #include <Application.h>
 #include <OS.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,13 +102,69 @@ struct Opened {
 };
 
 struct Row {
-  Row(std::string n, std::function<void()> b, std::string pattern = "", const char* lacking = nullptr)
-      : name(std::move(n)), body(std::move(b)), stderr_pattern(std::move(pattern)), skip_reason(lacking) {}
+  Row(std::string n, std::function<void()> b, std::string pattern = "", int s = 0)
+      : name(std::move(n)), body(std::move(b)), stderr_pattern(std::move(pattern)), status(s) {}
+  Row(std::string n, std::function<void()> b, std::string pattern, const char* lacking)
+      : Row(std::move(n), std::move(b), std::move(pattern)) {
+    skip_reason = lacking;
+  }
   std::string name;
   std::function<void()> body;  // runs in the child and ends it
   std::string stderr_pattern;  // what the child must print on stderr ("" for anything)
-  const char* skip_reason;     // what this build lacks to run the row, or null
+  int status;                  // the child's exit status
+  const char* skip_reason = nullptr;  // what this build lacks to run the row, or null
 };
+
+// The line of a zelvo_open that opened nothing, as the whole of stderr.
+std::string refusal(const std::string& reason) {
+  return "^zelvo: no window opened: " + reason + "\n$";
+}
+
+// What a handler run by exit (atexit, a static destructor) finds: zelvo_update returns 0
+// and zelvo_close returns, both at once. The last exit handler checks that one ran.
+std::atomic<int> gEndingChecks(0);
+
+void check_while_ending() {
+  static const std::vector<uint32_t> picture(320 * 200);
+  require(zelvo_update(picture.data()) == 0, "zelvo_update returns 0 while the process ends");
+  zelvo_close();
+  gEndingChecks.fetch_add(1);
+}
+
+void expect_ending_checks(int count) {
+  static int sExpected;
+  sExpected = count;
+  atexit([] {
+    require(gEndingChecks.load() == sExpected, "exit ran " + std::to_string(gEndingChecks.load()) +
+                                                   " closes, not " + std::to_string(sExpected));
+  });
+}
+
+struct EndingCheck {
+  ~EndingCheck() { check_while_ending(); }
+};
+
+// The threads of this process.
+std::vector<pid_t> threads_now() {
+  std::vector<pid_t> tids;
+  DIR* tasks = opendir("/proc/self/task");
+  require(tasks != nullptr, "/proc/self/task can be read");
+  while (const dirent* entry = readdir(tasks))
+    if (entry->d_name[0] != '.')
+      tids.push_back(pid_t(atoi(entry->d_name)));
+  closedir(tasks);
+  return tids;
+}
+
+std::string thread_name(pid_t tid) {
+  std::ifstream comm("/proc/self/task/" + std::to_string(tid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// The thread each signal's handler last ran on; 0 while it never ran.
+std::atomic<pid_t> gHandledOn[NSIG];
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
@@ -131,7 +195,8 @@ std::vector<Row> rows() {
       require(standin::display_name().empty(), "the display is not opened");
       require(zelvo_update(nullptr) == 0, "zelvo_update returns 0 afterwards");
       nothing_left(threads);
-    }});
+    }, refusal("a size of " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+               "; width and height must be at least 1")});
   }
 
   // A setting that cannot be read: one line naming it, zelvo_open returns 0, nothing made.
@@ -199,7 +264,7 @@ std::vector<Row> rows() {
     require(o.info().title == "first", "title kept");
     o.frame(true, "after the second open");
     o.close(false);
-  }});
+  }, refusal("a window is open already")});
 
   table.push_back({"NullPicture", [] {
     // Returns 0 at once; nothing drawn.
@@ -401,6 +466,139 @@ std::vector<Row> rows() {
     require(false, "zelvo_close returned");
   }});
 
+  // A close while the process ends (exit's handlers run it) returns at once and leaves the
+  // status as the first ending gave it: the program's zelvo_close or its user's close (0),
+  // or the program's own exit. The handler is registered before the window opens or after,
+  // or is a static object's destructor (made after the window opened).
+  const struct { const char* name; bool by_user; int handler; } endings[] = {
+      {"AtExitBeforeOpenAfterZelvoClose", false, 0}, {"AtExitBeforeOpenAfterUsersClose", true, 0},
+      {"AtExitAfterOpenAfterZelvoClose", false, 1},  {"AtExitAfterOpenAfterUsersClose", true, 1},
+      {"StaticDestructorAfterZelvoClose", false, 2}, {"StaticDestructorAfterUsersClose", true, 2},
+  };
+  for (const auto& e : endings) {
+    table.push_back({std::string("CloseWhileEnding") + e.name, [e] {
+      expect_ending_checks(1);
+      if (e.handler == 0)
+        atexit(check_while_ending);
+      standin::configure_screen(screen_of(200, 150));
+      require(zelvo_open("ending", 97, 61) == 1, "zelvo_open returns 1");
+      if (e.handler == 1)
+        atexit(check_while_ending);
+      if (e.handler == 2)
+        static EndingCheck check;
+      const std::vector<uint32_t> picture(97 * 61);
+      require(zelvo_update(picture.data()) == 1, "a frame");
+      if (!e.by_user) {
+        zelvo_close();
+        require(false, "zelvo_close returned");
+      }
+      standin::request_close(standin::app_windows().at(0));
+      for (;;)
+        snooze(1000);
+    }});
+  }
+  table.push_back({"OtherThreadsWaitWhileEnding", [] {
+    // A thread of the program that calls in while exit's handlers run (here on the
+    // closer's thread) waits for the end: its calls neither return nor change the status.
+    static std::atomic<bool> sExitRuns(false);
+    atexit([] {
+      sExitRuns = true;
+      snooze(100000);
+    });
+    standin::configure_screen(screen_of(200, 150));
+    require(zelvo_open("ending", 97, 61) == 1, "zelvo_open returns 1");
+    std::thread([] {
+      static const std::vector<uint32_t> picture(97 * 61);
+      while (!sExitRuns)
+        snooze(100);
+      zelvo_update(picture.data());
+      _exit(1);
+    }).detach();
+    std::thread([] {
+      while (!sExitRuns)
+        snooze(100);
+      zelvo_close();
+      _exit(2);
+    }).detach();
+    zelvo_close();
+  }});
+  table.push_back({"CloseWhileEndingAfterExitWithTheWindowOpen", [] {
+    // The program's own exit, the window open: its status stays. A zelvo_open refuses.
+    expect_ending_checks(1);
+    atexit([] {
+      check_while_ending();
+      require(zelvo_open("while ending", 10, 10) == 0, "zelvo_open returns 0 while the process ends");
+    });
+    standin::configure_screen(screen_of(200, 150));
+    require(zelvo_open("ending", 97, 61) == 1, "zelvo_open returns 1");
+    exit(3);
+  }, refusal("the process is ending"), 3});
+
+  // After fork the window is the parent's: the child's calls return 0 at once and its
+  // zelvo_close ends it with status 0; the parent goes on drawing, also while frames flow
+  // from another thread.
+  for (const bool flowing : {false, true}) {
+    table.push_back({flowing ? "ForkWhileFramesFlow" : "Fork", [flowing] {
+      Opened o(screen_of(200, 150), 97, 61);
+      o.frame(true, "before the fork");
+      static std::atomic<bool> sStop(false);
+      std::thread frames;
+      if (flowing) {
+        frames = std::thread([] {
+          static const std::vector<uint32_t> picture(97 * 61);
+          while (!sStop)
+            zelvo_update(picture.data());
+        });
+      }
+      const std::vector<uint32_t> picture(97 * 61);
+      const pid_t child = fork();
+      require(child >= 0, "fork");
+      if (child == 0) {
+        alarm(kChildSeconds);
+        if (zelvo_update(picture.data()) != 0 || zelvo_open("child", 10, 10) != 0)
+          _exit(1);
+        zelvo_close();
+        _exit(2);
+      }
+      int status = 0;
+      require(waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+              "the child ends with status 0");
+      sStop = true;
+      if (frames.joinable())
+        frames.join();
+      o.frame(true, "after the child ended");
+      o.close(false);
+    }, refusal("the window is the parent process's")});
+  }
+
+  table.push_back({"SignalsAimedAtTheLibrarysThreads", [] {
+    // Every thread that opening the window started (the drawing thread, the closer and the
+    // platform's) keeps the asynchronous signals blocked: a handler never runs there.
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGCHLD, SIGWINCH};
+    struct sigaction action = {};
+    action.sa_handler = [](int signal) { gHandledOn[signal].store(pid_t(syscall(SYS_gettid))); };
+    for (const int signal : signals)
+      require(sigaction(signal, &action, nullptr) == 0, "handler installed");
+    const std::vector<pid_t> before = threads_now();
+    Opened o(screen_of(200, 150), 97, 61);
+    o.frame(true, "a frame");
+    std::vector<std::string> names;
+    for (const pid_t tid : threads_now()) {
+      if (std::find(before.begin(), before.end(), tid) != before.end())
+        continue;
+      names.push_back(thread_name(tid));
+      for (const int signal : signals)
+        syscall(SYS_tgkill, getpid(), tid, signal);
+    }
+    for (const char* name : {"DrawingThread", "ZelvoCloser"})
+      require(std::find(names.begin(), names.end(), name) != names.end(), std::string(name) + " was aimed at");
+    o.frame(true, "a frame after the signals");
+    for (const int signal : signals)
+      require(gHandledOn[signal].load() == 0, std::string("the handler of ") + strsignal(signal) +
+                                                  " ran on a thread the window started");
+    o.close(false);
+  }});
+
   return table;
 }
 
@@ -416,7 +614,7 @@ TEST_P(Reliability, Outcome) {
         row.body();
         require(false, "the row's body returned");
       },
-      ::testing::ExitedWithCode(0), row.stderr_pattern);
+      ::testing::ExitedWithCode(row.status), row.stderr_pattern);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Reliability, ::testing::ValuesIn(rows()),

@@ -80,6 +80,8 @@ EventLogUse event_log_use() { return server().event_log_use(); }
 
 uint64_t retrace_count() { return server().retrace_count(); }
 void wait_retraces(uint32 n) { server().wait_retraces(n); }
+bool step_retraces(uint32 n) { return server().step_retraces(n); }
+bool wait_retrace_waiter(int32 timeout_ms) { return server().wait_retrace_waiter(timeout_ms); }
 
 bool wait_idle(int32 window, int32 timeout_ms) {
   return with_window(window, [&](WindowCore& c) { return server().wait_idle(c, timeout_ms); });

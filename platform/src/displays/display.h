@@ -21,7 +21,12 @@ class Display {
   // retrace, after it has read the frame buffer for that retrace.
   virtual void start() = 0;
   // The screen's rate changed.
-  virtual void rate_changed(int32 /*rate_hz*/) {}
+  virtual void rate_changed(double /*rate_hz*/) {}
+  // Whether the display has a stepped mode (ScreenSettings::stepped); then set_stepped
+  // enters and leaves it, and step gives n retraces in it (false when not stepped).
+  virtual bool steps() const { return false; }
+  virtual void set_stepped(bool /*stepped*/) {}
+  virtual bool step(uint32 /*n*/) { return false; }
   // A window of the application was shown, hidden, moved or destroyed, or the screen changed.
   // Called by the thread making the change, which may hold the server's change lock: the
   // display must not wait for anything that waits for that lock.

@@ -219,6 +219,8 @@ class Server {
   status_t wait_retrace(bigtime_t timeout);
   uint64_t retrace_count() const;
   void wait_retraces(uint32 n);
+  bool step_retraces(uint32 n);
+  bool wait_retrace_waiter(int32 timeout_ms);
   bool write_snapshot(const std::string& path, std::string& error) const;
 
   // Event log.
@@ -263,7 +265,7 @@ class Server {
   std::atomic<int32> fScreenHeight{0};
   std::atomic<color_space> fScreenFormat{B_NO_COLOR_SPACE};
   std::atomic<bool> fWindowMode{true};
-  std::atomic<int32> fScreenRate{60};
+  std::atomic<double> fScreenRate{60};
   std::atomic<bool> fRetrace{true};
   std::atomic<bigtime_t> fHookDeadline{500000};
 
@@ -281,6 +283,7 @@ class Server {
   bool screen_configured_ = false;
   std::unique_ptr<Display> display_;
   std::shared_ptr<FrameBuffer> buffer_;
+  display_timing timing_ = {};      // the mode's timing, for the screen's size and rate
   std::vector<uint8> painted_;      // what the server painted, byte for byte
   Ownership owned_;                 // each owner's part of the screen: 0 desktop, window or cover id
   std::vector<std::shared_ptr<WindowCore>> windows_;  // bottom to top
@@ -293,7 +296,7 @@ class Server {
   mutable std::mutex retrace_mutex_;
   std::condition_variable retrace_cv_;
   uint64_t retraces_ = 0;
-  uint64_t retrace_waiters_ = 0;  // threads in WaitForRetrace
+  uint64_t retrace_waiters_ = 0;  // threads in WaitForRetrace for the next retrace
   bool quit_sent_ = false;  // ZELVO_QUIT_AFTER's request has gone out
 
   std::mutex task_mutex_;

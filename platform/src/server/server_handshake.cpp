@@ -238,22 +238,16 @@ color_space Server::query_format() {
   return format;
 }
 
-// A timing whose totals give the screen's rate exactly: h_total a multiple of 40 and v_total
-// of 25 make h_total * v_total a multiple of 1000.
 status_t Server::query_mode(display_mode* mode) {
   if (mode == nullptr) return B_BAD_VALUE;
   ask_server([&] {
     const uint32 width = static_cast<uint32>(screen_width());
     const uint32 height = static_cast<uint32>(screen_height());
-    const uint32 rate = static_cast<uint32>(std::max<int32>(1, fScreenRate.load(std::memory_order_acquire)));
-    const uint32 h_total = (width + 160 + 39) / 40 * 40;
-    const uint32 v_total = (height + 45 + 24) / 25 * 25;
     *mode = display_mode{};
-    mode->timing.h_display = static_cast<uint16>(width);
-    mode->timing.v_display = static_cast<uint16>(height);
-    mode->timing.h_total = static_cast<uint16>(h_total);
-    mode->timing.v_total = static_cast<uint16>(v_total);
-    mode->timing.pixel_clock = h_total / 40 * (v_total / 25) * rate;
+    {
+      std::lock_guard<std::mutex> state(state_mutex_);
+      mode->timing = timing_;
+    }
     mode->space = screen_format();
     mode->virtual_width = static_cast<uint16>(width);
     mode->virtual_height = static_cast<uint16>(height);

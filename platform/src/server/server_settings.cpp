@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -27,7 +28,8 @@ const std::string& screen_expects() {
   static const std::string text = [] {
     std::string names;
     for (const PixelLayout& l : served_layouts()) names += (names.empty() ? "" : " ") + std::string(l.name);
-    return "expected comma-separated items: WxH, a pixel format (" + names + "), fullscreen-only, no-retrace, NNhz";
+    return "expected comma-separated items: WxH, a pixel format (" + names +
+           "), fullscreen-only, no-retrace, NNhz (such as 60hz or 59.94hz)";
   }();
   return text;
 }
@@ -40,6 +42,22 @@ bool parse_count(const std::string& text, int64_t max, int64_t& value) {
   }
   value = std::strtoll(text.c_str(), nullptr, 10);
   return value >= 1 && value <= max;
+}
+
+bool all_digits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A rate in hertz: digits, with a fraction after a point where wanted (59.94), from 1 to
+// kMaxRate. Read by hand: strtod would follow the program's locale.
+bool parse_rate(const std::string& text, double& rate) {
+  const size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "0" : text.substr(point + 1);
+  if (!all_digits(whole) || whole.size() > 5 || !all_digits(fraction) || fraction.size() > 6) return false;
+  rate = static_cast<double>(std::stoll(whole)) +
+         static_cast<double>(std::stoll(fraction)) / std::pow(10.0, static_cast<double>(fraction.size()));
+  return rate >= 1 && rate <= kMaxRate;
 }
 
 // Settings are read leniently where no meaning changes: surrounding spaces and case.
@@ -78,12 +96,12 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
     return true;
   }
   if (item.size() > 2 && item.compare(item.size() - 2, 2, "hz") == 0) {
-    int64_t rate = 0;
-    if (!parse_count(item.substr(0, item.size() - 2), kMaxRate, rate)) {
-      why = "bad rate " + quoted(item) + " (1hz to " + std::to_string(kMaxRate) + "hz)";
+    double rate = 0;
+    if (!parse_rate(item.substr(0, item.size() - 2), rate)) {
+      why = "bad rate " + quoted(item) + " (1hz to " + std::to_string(kMaxRate) + "hz, such as 59.94hz)";
       return false;
     }
-    s.rate_hz = static_cast<int32>(rate);
+    s.rate_hz = rate;
     if (flags) {
       flags->rate_given = true;
       flags->timing_item = item;

@@ -197,7 +197,7 @@ void SdlDisplay::fail(const std::string& why) {
 void SdlDisplay::run() {
   // As on the clock, the first retrace comes a period after the start.
   Clock::time_point last = Clock::now();
-  idle_until(last + std::chrono::nanoseconds(1000000000LL / fRate.load()));
+  idle_until(last + period());
   last = Clock::now();
   for (;;) {
     park_point();
@@ -257,7 +257,7 @@ DisplayView SdlDisplay::sync() {
 // A present that came back well within a period did not wait for a retrace: the clock
 // stands in, keeping a steady cadence.
 void SdlDisplay::pace(Clock::time_point& last) {
-  const auto period = std::chrono::nanoseconds(1000000000LL / fRate.load());
+  const auto period = this->period();
   const Clock::time_point next = last + period;
   Clock::time_point now = Clock::now();
   if (now < next - period / 4) {

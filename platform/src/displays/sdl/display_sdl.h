@@ -90,7 +90,7 @@ class SdlDisplay : public Display {
 
   const char* name() const override { return "sdl"; }
   void start() override;
-  void rate_changed(int32 rate_hz) override { fRate.store(std::max<int32>(1, rate_hz)); }
+  void rate_changed(double rate_hz) override { fRate.store(std::max(1.0, rate_hz)); }
   void windows_changed() override;
   void full_screen_changed(int32, bool) override { wait_for_sync(); }
   bool may_stall() const override { return true; }
@@ -153,6 +153,9 @@ class SdlDisplay : public Display {
   void park_point();
   DisplayView sync();
   void pace(Clock::time_point& last);
+  std::chrono::nanoseconds period() const {
+    return std::chrono::nanoseconds(static_cast<int64_t>(1e9 / fRate.load() + 0.5));
+  }
   void idle_until(Clock::time_point deadline);
 
   // display_sdl_window.cpp: the host window, its events and its place on the desktop.
@@ -191,7 +194,7 @@ class SdlDisplay : public Display {
 
   Server& fServer;
   std::thread fThread;
-  std::atomic<int32> fRate{60};
+  std::atomic<double> fRate{60};
   std::atomic<int> fMovesInFlight{0};
   // The host's margins, read on the SDL thread; left is -1 until they are known.
   std::atomic<int> fBorderLeft{-1};
