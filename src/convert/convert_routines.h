@@ -114,7 +114,8 @@ ZELVO_INTERNAL void avx2_convert_32_to_32_rgb888_be(void* destination, const voi
 ZELVO_INTERNAL void avx2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
 
-// The repeat routines in byte shuffles (ssse3_scaled.cpp, avx2_scaled.cpp).
+// The repeat routines in byte shuffles and permutes (ssse3_scaled.cpp, avx2_scaled.cpp,
+// avx512_scaled.cpp).
 ZELVO_INTERNAL void ssse3_repeat_2_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_2_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_2_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
@@ -139,6 +140,18 @@ ZELVO_INTERNAL void avx2_repeat_4_x2(void* destination, const void* source, uint
 ZELVO_INTERNAL void avx2_repeat_4_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
 ZELVO_INTERNAL void avx2_repeat_4_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
 ZELVO_INTERNAL void avx2_repeat_4_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_2_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_2_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_2_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_2_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_3_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_3_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_3_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_3_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_4_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_4_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_4_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_4_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
 
 // AVX-512 (F, BW, VL, VBMI): the 32-bit copy, the 24-bit layouts, the exchanged and
 // big-endian 32-bit layouts and the six 16-bit layouts.
@@ -214,11 +227,11 @@ typedef void (*zelvo_block_routine)(void* destination, const void* source, uint3
 
 // The repeat step of the scaled converters: count converted pixels of 2, 3 or 4 bytes, each
 // written scale times in a row, exactly count * scale pixels. It depends only on the pixel's
-// size and the scale, so one routine serves every layout of that size. It may read up to 32
+// size and the scale, so one routine serves every layout of that size. It may read up to 64
 // bytes past the count's pixels (the caller's buffer has room for them). A fixed-scale routine
 // ignores the scale argument; the wide one serves every scale.
 typedef void (*zelvo_repeat_routine)(void* destination, const void* source, uint32_t count, uint32_t scale);
-#define ZELVO_REPEAT_READ_BEYOND 32
+#define ZELVO_REPEAT_READ_BEYOND 64
 
 // The repeat slots: by pixel size, scales 2, 3, 4, then the wide one for every other scale.
 enum zelvo_repeat_slot {

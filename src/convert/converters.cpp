@@ -141,7 +141,8 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_RGB15_BIG, avx512_convert_32_to_16_rgb555_be},
       {ZELVO_SLOT_BGR32, avx512_convert_32_to_32_bgr888},
       {ZELVO_SLOT_BGR16, avx512_convert_32_to_16_bgr565},
-      {ZELVO_SLOT_BGR15, avx512_convert_32_to_16_bgr555}}},
+      {ZELVO_SLOT_BGR15, avx512_convert_32_to_16_bgr555},
+      ZELVO_REPEAT_FILLS(avx512)}},
 #endif
 };
 constexpr size_t kLevelCount = std::size(kLevels);
