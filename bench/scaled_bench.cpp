@@ -1,7 +1,9 @@
-// Scaled conversion of whole frames, as the drawing thread does it (each destination row from
-// its source row), side by side in one run with (a) a plain loop that first repeats the
-// picture's pixels into a 32-bit frame and then runs the row converter over it, and (b)
-// memcpy of the destination's bytes. After the runs it prints the medians as ratios.
+// Scaled conversion of whole frames, as the drawing thread does it (one scaled rectangle call),
+// side by side in one run with (a) a plain loop that first repeats the picture's pixels into a
+// 32-bit frame and then runs the row converter over it, and (b) memcpy of the destination's
+// bytes; the call with repeated rows copied from the kept row and converted again; the scaled
+// converter row by row at each level; and the repeat routines alone at each level. After the
+// runs it prints the medians as ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
