@@ -78,7 +78,9 @@ void repeatWide(void* d, const void* s, uint32_t count, uint32_t scale) {
     case 13: return repeat<bytes, 13, tail>(d, s, count, scale);
     case 14: return repeat<bytes, 14, tail>(d, s, count, scale);
     case 15: return repeat<bytes, 15, tail>(d, s, count, scale);
-    case 16: return repeat<bytes, 16, tail>(d, s, count, scale);
+    // A 4-byte block of 16 is one vector, each a load, a permute and a store: measured no
+    // faster than the AVX2 routine's two of each.
+    case 16: return bytes == 4 ? tail(d, s, count, scale) : repeat<bytes, 16, tail>(d, s, count, scale);
     default: return tail(d, s, count, scale);
   }
 }
