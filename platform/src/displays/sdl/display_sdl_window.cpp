@@ -2,7 +2,10 @@
 // (the window shown, its title, place and mode), its events, and moves by its user.
 #include "display_sdl.h"
 
+#include <SDL_opengl.h>
 #include <SDL_syswm.h>
+
+#include <cstring>
 
 namespace standin {
 
@@ -11,6 +14,27 @@ namespace {
 bool same_origin(clipping_rect a, clipping_rect b) { return a.left == b.left && a.top == b.top; }
 bool same_size(clipping_rect a, clipping_rect b) {
   return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
+}
+
+// Whether the renderer draws through OpenGL rasterised by the CPU (Mesa's llvmpipe,
+// softpipe or swrast). On X11 such a driver draws into buffers of its own that it frees
+// when it finds the window gone, even while it is still drawing a frame into them: a
+// window destroyed from outside during a present crashes the process. SDL's software
+// renderer shows the same picture through an image of its own, which stays while the
+// window goes.
+bool rasterised_by_cpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const GLubyte* (*)(GLenum);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr || SDL_GL_GetCurrentContext() == nullptr) return false;
+  const GLubyte* name = get_string(GL_RENDERER);
+  if (name == nullptr) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
+    if (std::strstr(text, cpu) != nullptr) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -29,6 +53,14 @@ bool SdlDisplay::create_host() {
     DriverFaultGuard guard(x11 ? wm.info.x11.display : nullptr);
     fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
+    if (x11 && fHost.renderer && rasterised_by_cpu(fHost.renderer)) {
+      SDL_DestroyRenderer(fHost.renderer);
+      // The window's image through X11 itself, not a texture of another renderer: there is
+      // no vertical retrace to wait for, and the clock paces.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_SOFTWARE);
+      if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
+    }
   }
   if (!fHost.renderer) return false;
   SDL_RendererInfo renderer;
