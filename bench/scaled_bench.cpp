@@ -1,16 +1,20 @@
-// Scaled conversion of whole frames, as the drawing thread does it (each destination row from
-// its source row), side by side in one run with (a) a plain loop that first repeats the
-// picture's pixels into a 32-bit frame and then runs the row converter over it, and (b)
-// memcpy of the destination's bytes. After the runs it prints the medians as ratios.
+// Scaled conversion of whole frames, as the drawing thread does it (one scaled rectangle call),
+// side by side in one run with (a) a plain loop that first repeats the picture's pixels into a
+// 32-bit frame and then runs the row converter over it, and (b) memcpy of the destination's
+// bytes; the call with repeated rows copied from the kept row and converted again; the scaled
+// converter row by row at each level; and the repeat routines alone at each level. After the
+// runs it prints the medians as ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "convert_routines.h"
 #include "medians.h"
 #include "zelvo_convert.h"
 
@@ -68,27 +72,41 @@ void registerAll() {
     const int w = c.width * c.scale, h = c.height * c.scale;
     for (const Format& format : kFormats) {
       const size_t row = size_t(w) * format.bytes;
-      benchmark::RegisterBenchmark(key(c, format.name, "zelvo").c_str(), [=](benchmark::State& state) {
-        Frames& f = frames(c);
-        const zelvo_scaled_converter scaled = zelvo_request_scaled_converter(format.code, c.scale);
-        run(state, [&] {
-          for (int y = 0; y < h; y++)
-            scaled(&f.source[size_t(y / c.scale) * c.width], &f.destination[y * row], uint32_t(w), 0);
+      // The scaled rectangle call over the whole frame, repeated rows as the layout has them,
+      // and with either way forced.
+      const std::pair<const char*, int32_t> modes[] = {{"zelvo", ZELVO_KEPT_ROWS_BY_LAYOUT},
+                                                       {"kept rows", ZELVO_KEPT_ROWS_ALWAYS},
+                                                       {"converted rows", ZELVO_KEPT_ROWS_NEVER}};
+      for (const auto& [name, mode] : modes) {
+        benchmark::RegisterBenchmark(key(c, format.name, name).c_str(), [=](benchmark::State& state) {
+          Frames& f = frames(c);
+          zelvo_convert_force_kept_rows(mode);
+          run(state, [&] {
+            zelvo_convert_rect_scaled(format.code, c.scale, 0, 0, f.source.data(), c.width * 4, f.destination.data(),
+                                      int32_t(row), uint32_t(w), uint32_t(h));
+          });
+          zelvo_convert_force_kept_rows(ZELVO_KEPT_ROWS_BY_LAYOUT);
         });
-      });
-      // Each picture row converted once into a row in ordinary memory, which is then copied
-      // to the scale destination rows it makes.
-      benchmark::RegisterBenchmark(key(c, format.name, "kept row").c_str(), [=](benchmark::State& state) {
-        Frames& f = frames(c);
-        const zelvo_scaled_converter scaled = zelvo_request_scaled_converter(format.code, c.scale);
-        std::vector<uint8_t> kept(row);
-        run(state, [&] {
-          for (int y = 0; y < h; y += c.scale) {
-            scaled(&f.source[size_t(y / c.scale) * c.width], kept.data(), uint32_t(w), 0);
-            for (int r = 0; r < c.scale; r++) std::memcpy(&f.destination[(y + r) * row], kept.data(), row);
-          }
-        });
-      });
+      }
+      // The scaled converter row by row at the highest level and the levels below it, whose
+      // repeat routines the highest's must beat to be in the table.
+      for (const int32_t level : {int32_t{ZELVO_LEVEL_SSE2}, int32_t{ZELVO_LEVEL_SSSE3}, int32_t{ZELVO_LEVEL_AVX2},
+                                 int32_t{ZELVO_LEVEL_AVX512}}) {
+        if (level > zelvo_convert_supported_level()) continue;
+        benchmark::RegisterBenchmark(key(c, format.name, zelvo_convert_level(level)->name).c_str(),
+                                     [=](benchmark::State& state) {
+                                       Frames& f = frames(c);
+                                       const zelvo_scaled_converter scaled =
+                                           zelvo_request_scaled_converter(format.code, c.scale);
+                                       zelvo_convert_force_level(level);
+                                       run(state, [&] {
+                                         for (int y = 0; y < h; y++)
+                                           scaled(&f.source[size_t(y / c.scale) * c.width],
+                                                  &f.destination[y * row], uint32_t(w), 0);
+                                       });
+                                       zelvo_convert_force_level(ZELVO_LEVEL_COUNT);
+                                     });
+      }
       benchmark::RegisterBenchmark(key(c, format.name, "upscale+convert").c_str(), [=](benchmark::State& state) {
         Frames& f = frames(c);
         const zelvo_converter convert = zelvo_request_converter(format.code);
@@ -112,26 +130,73 @@ void registerAll() {
   }
 }
 
+// The repeat routines alone, in the caches: 512 converted pixels of each size at
+// scales 2 to 5, at each level with its own repeat routines.
+const uint32_t kRepeatScales[] = {2, 3, 4, 5, 8, 12, 16};
+const int32_t kRepeatLevels[] = {ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_SSSE3, ZELVO_LEVEL_AVX2, ZELVO_LEVEL_AVX512};
+constexpr uint32_t kRepeatPixels = 512;
+
+std::string repeatKey(uint32_t bytes, uint32_t scale, int32_t level) {
+  return "repeat/" + std::to_string(bytes) + "byte/x" + std::to_string(scale) + "/" + zelvo_convert_level(level)->name;
+}
+
+void registerRepeats() {
+  for (const uint32_t bytes : {2u, 3u, 4u})
+    for (const uint32_t scale : kRepeatScales)
+      for (const int32_t level : kRepeatLevels) {
+        if (level > zelvo_convert_supported_level()) continue;
+        benchmark::RegisterBenchmark(repeatKey(bytes, scale, level).c_str(), [=](benchmark::State& state) {
+          const zelvo_repeat_routine repeat =
+              zelvo_convert_level(level)->repeats[ZELVO_REPEAT_SLOT_OF(bytes, scale)];
+          std::vector<uint8_t> in(kRepeatPixels * bytes + ZELVO_REPEAT_READ_BEYOND, 0x5A);
+          std::vector<uint8_t> out(kRepeatPixels * bytes * scale);
+          run(state, [&] { repeat(out.data(), in.data(), kRepeatPixels, scale); });
+        });
+      }
+}
+
 void printTable(const std::map<std::string, double>& medians) {
   auto find = [&](const std::string& name) { return median_of(medians, name); };
-  std::printf("\n| format | frame | scale | Mpx/s out | x upscale+convert | x memcpy | kept row x rows |\n"
-              "|---|---|---:|---:|---:|---:|---:|\n");
+  auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
+  std::printf("\n| format | frame | scale | Mpx/s out | x upscale+convert | x memcpy | kept x converted rows "
+              "| rows: ssse3 x sse2 | rows: avx2 x ssse3 | rows: avx512 x avx2 |\n"
+              "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Format& format : kFormats) {
     for (const Case& c : kCases) {
       const double ours = find(key(c, format.name, "zelvo"));
-      const double plain = find(key(c, format.name, "upscale+convert"));
-      const double copy = find(key(c, format.name, "memcpy"));
-      const double kept = find(key(c, format.name, "kept row"));
       if (ours <= 0) continue;
       const double pixels = double(c.width) * c.scale * c.height * c.scale;
-      std::printf("| %s | %dx%d | %d | %.0f | %.2f | %.2f | %.2f |\n", format.name, c.width, c.height, c.scale,
-                  pixels / ours * 1e3, plain / ours, copy / ours, kept > 0 ? ours / kept : 0.0);
+      std::printf("| %s | %dx%d | %d | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", format.name, c.width, c.height,
+                  c.scale, pixels / ours * 1e3, ratio(find(key(c, format.name, "upscale+convert")), ours),
+                  ratio(find(key(c, format.name, "memcpy")), ours),
+                  ratio(find(key(c, format.name, "converted rows")), find(key(c, format.name, "kept rows"))),
+                  ratio(find(key(c, format.name, "sse2")), find(key(c, format.name, "ssse3"))),
+                  ratio(find(key(c, format.name, "ssse3")), find(key(c, format.name, "avx2"))),
+                  ratio(find(key(c, format.name, "avx2")), find(key(c, format.name, "avx512"))));
     }
   }
+  std::printf("\nRepeat routines, %u pixels in the caches: each level's speed over the level below "
+              "with its own routines\n\n| pixel bytes | scale | ssse3 x portable | avx2 x ssse3 | avx512 x avx2 |\n"
+              "|---:|---:|---:|---:|---:|\n",
+              kRepeatPixels);
+  for (const uint32_t bytes : {2u, 3u, 4u})
+    for (const uint32_t scale : kRepeatScales) {
+      double time[std::size(kRepeatLevels)];
+      for (size_t l = 0; l < std::size(kRepeatLevels); l++)
+        time[l] = kRepeatLevels[l] <= zelvo_convert_supported_level() ? find(repeatKey(bytes, scale, kRepeatLevels[l]))
+                                                                      : 0;
+      std::printf("| %u | %u | %.2f | %.2f | %.2f |\n", bytes, scale, ratio(time[0], time[1]), ratio(time[1], time[2]),
+                  ratio(time[2], time[3]));
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run_benchmarks(argc, argv, registerAll, printTable);
+  return run_benchmarks(
+      argc, argv, [] {
+        registerAll();
+        registerRepeats();
+      },
+      printTable);
 }

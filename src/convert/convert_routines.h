@@ -46,6 +46,20 @@ ZELVO_INTERNAL void portable_convert_32_to_16_rgb555(void* destination, const vo
 ZELVO_INTERNAL void portable_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void portable_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
 
+// The scalar repeat routines (portable.cpp), the portable level's and the tails of the wider ones.
+ZELVO_INTERNAL void portable_repeat_2_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_2_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_2_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_2_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_3_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_3_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_3_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_3_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_4_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_4_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_4_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_4_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+
 // Row lengths from which the AVX-512 routines work differently. The 16- and 24-bit ones start
 // with the pixels up to the destination's next 64-byte boundary, so that the block stores
 // after them fill whole cache lines (in shorter rows that head costs more than it gains); the
@@ -99,6 +113,45 @@ ZELVO_INTERNAL void avx2_convert_32_to_24_bgr888(void* destination, const void* 
 ZELVO_INTERNAL void avx2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void avx2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
+
+// The repeat routines in byte shuffles and permutes (ssse3_scaled.cpp, avx2_scaled.cpp,
+// avx512_scaled.cpp).
+ZELVO_INTERNAL void ssse3_repeat_2_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_2_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_2_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_2_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_3_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_3_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_3_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_3_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_4_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_4_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_4_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_4_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_2_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_2_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_2_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_2_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_3_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_3_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_3_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_3_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_4_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_4_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_4_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_4_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_2_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_2_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_2_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_2_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_3_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_3_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_3_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_3_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_4_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_4_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_4_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_4_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
 
 // AVX-512 (F, BW, VL, VBMI): the 32-bit copy, the 24-bit layouts, the exchanged and
 // big-endian 32-bit layouts and the six 16-bit layouts.
@@ -172,6 +225,24 @@ enum zelvo_convert_slot {
 // A slot's routine: (destination, source, count in pixels).
 typedef void (*zelvo_block_routine)(void* destination, const void* source, uint32_t count);
 
+// The repeat step of the scaled converters: count converted pixels of 2, 3 or 4 bytes, each
+// written scale times in a row, exactly count * scale pixels. It depends only on the pixel's
+// size and the scale, so one routine serves every layout of that size. It may read up to 64
+// bytes past the count's pixels (the caller's buffer has room for them). A fixed-scale routine
+// ignores the scale argument; the wide one serves every scale.
+typedef void (*zelvo_repeat_routine)(void* destination, const void* source, uint32_t count, uint32_t scale);
+#define ZELVO_REPEAT_READ_BEYOND 64
+
+// The repeat slots: by pixel size, scales 2, 3, 4, then the wide one for every other scale.
+enum zelvo_repeat_slot {
+    ZELVO_REPEAT_2_X2, ZELVO_REPEAT_2_X3, ZELVO_REPEAT_2_X4, ZELVO_REPEAT_2_WIDE,
+    ZELVO_REPEAT_3_X2, ZELVO_REPEAT_3_X3, ZELVO_REPEAT_3_X4, ZELVO_REPEAT_3_WIDE,
+    ZELVO_REPEAT_4_X2, ZELVO_REPEAT_4_X3, ZELVO_REPEAT_4_X4, ZELVO_REPEAT_4_WIDE,
+    ZELVO_REPEAT_COUNT
+};
+// The repeat slot for a pixel size (2 to 4) and scale (2 to 16).
+#define ZELVO_REPEAT_SLOT_OF(bytes, scale) (((bytes) - 2) * 4 + ((scale) <= 4 ? (scale) - 2 : 3))
+
 // A level with every slot resolved: the routines it fills itself, the level below's in the
 // others (converters.cpp holds the table of levels, each naming only the slots it fills).
 typedef struct zelvo_routine_set {
@@ -183,8 +254,12 @@ typedef struct zelvo_routine_set {
     // never streams (portable, MMX). A table row names it as the slot ZELVO_STREAM_COPY and
     // the levels above inherit it like any slot.
     zelvo_block_routine stream_copy;
+    // The repeat routines of the scaled converters, by repeat slot; a table row names them as
+    // the slots ZELVO_REPEAT_FILL(slot).
+    zelvo_repeat_routine repeats[ZELVO_REPEAT_COUNT];
 } zelvo_routine_set;
 #define ZELVO_STREAM_COPY ZELVO_SLOT_COUNT
+#define ZELVO_REPEAT_FILL(slot) (ZELVO_SLOT_COUNT + 1 + (slot))
 
 // Streaming stores for large rectangles. By size (the default), zelvo_convert_rect streams a
 // rectangle whose bytes read plus written exceed zelvo_convert_streaming_threshold(): each
@@ -208,6 +283,18 @@ ZELVO_INTERNAL uint64_t zelvo_convert_streaming_threshold(void);
 ZELVO_INTERNAL void zelvo_convert_force_rect_chunk(uint32_t pixels);
 // Whether a rectangle call would stream, at the level in use, in the mode in force.
 ZELVO_INTERNAL int zelvo_convert_rect_streams(int32_t format, uint32_t width, uint32_t height);
+
+// How the scaled rectangle call makes the rows of a block after the first: by the layout (the
+// default, the benchmark's choice), always copied from the row kept in ordinary memory, or
+// always converted again. The tests' and the benchmark's seam; a streamed rectangle always
+// copies.
+enum zelvo_convert_kept_rows {
+    ZELVO_KEPT_ROWS_BY_LAYOUT = 0,
+    ZELVO_KEPT_ROWS_ALWAYS = 1,
+    ZELVO_KEPT_ROWS_NEVER = 2,
+};
+// Sets the mode for every later scaled rectangle call.
+ZELVO_INTERNAL void zelvo_convert_force_kept_rows(int32_t mode);
 
 // The resolved set of a level of this build, or null when the build lacks the level.
 ZELVO_INTERNAL const zelvo_routine_set* zelvo_convert_level(int32_t level);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 
 #include "convert_routines.h"
@@ -37,15 +38,33 @@ static_assert(std::size(kSlotNames) == ZELVO_SLOT_COUNT, "a name for every slot"
 
 // A routine a level puts in a slot.
 struct Fill {
+    constexpr Fill() = default;
+    constexpr Fill(int32_t s, zelvo_block_routine r) : slot(s), routine(r) {}
+    constexpr Fill(int32_t s, zelvo_repeat_routine r) : slot(s), repeat(r) {}
     int32_t slot = -1;  // none: the rest of a row
     zelvo_block_routine routine = nullptr;
+    zelvo_repeat_routine repeat = nullptr;  // for a repeat slot
 };
+
+#define ZELVO_REPEAT_FILLS(isa)                                        \
+    {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X2), isa##_repeat_2_x2},         \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X3), isa##_repeat_2_x3},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X4), isa##_repeat_2_x4},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_WIDE), isa##_repeat_2_wide}, \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X2), isa##_repeat_3_x2},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X3), isa##_repeat_3_x3},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X4), isa##_repeat_3_x4},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_WIDE), isa##_repeat_3_wide}, \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X2), isa##_repeat_4_x2},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X3), isa##_repeat_4_x3},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X4), isa##_repeat_4_x4},     \
+        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_WIDE), isa##_repeat_4_wide}
 
 // A row of the table: a level and the slots it fills, the streaming copy among them.
 struct Level {
     int32_t level;
     const char* name;
-    Fill fills[ZELVO_SLOT_COUNT + 1];
+    Fill fills[ZELVO_SLOT_COUNT + 1 + ZELVO_REPEAT_COUNT];
 };
 
 // The levels of this build, lowest first, each naming only the slots it fills itself: every
@@ -64,7 +83,8 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_RGB15_BIG, portable_convert_32_to_16_rgb555_be},
       {ZELVO_SLOT_BGR32, portable_convert_32_to_32_bgr888},
       {ZELVO_SLOT_BGR16, portable_convert_32_to_16_bgr565},
-      {ZELVO_SLOT_BGR15, portable_convert_32_to_16_bgr555}}},
+      {ZELVO_SLOT_BGR15, portable_convert_32_to_16_bgr555},
+      ZELVO_REPEAT_FILLS(portable)}},
 #ifndef ZELVO_CONVERT_PORTABLE
     {ZELVO_LEVEL_MMX,
      "mmx",
@@ -94,7 +114,8 @@ constexpr Level kLevels[] = {
      {{ZELVO_SLOT_RGB32_BIG, ssse3_convert_32_to_32_rgb888_be},
       {ZELVO_SLOT_RGB24, ssse3_convert_32_to_24_rgb888},
       {ZELVO_SLOT_RGB24_BIG, ssse3_convert_32_to_24_bgr888},
-      {ZELVO_SLOT_BGR32, ssse3_convert_32_to_32_bgr888}}},
+      {ZELVO_SLOT_BGR32, ssse3_convert_32_to_32_bgr888},
+      ZELVO_REPEAT_FILLS(ssse3)}},
     {ZELVO_LEVEL_AVX2,
      "avx2",
      {{ZELVO_SLOT_RGB32_BIG, avx2_convert_32_to_32_rgb888_be},
@@ -106,7 +127,8 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_RGB15_BIG, avx2_convert_32_to_16_rgb555_be},
       {ZELVO_SLOT_BGR32, avx2_convert_32_to_32_bgr888},
       {ZELVO_SLOT_BGR16, avx2_convert_32_to_16_bgr565},
-      {ZELVO_SLOT_BGR15, avx2_convert_32_to_16_bgr555}}},
+      {ZELVO_SLOT_BGR15, avx2_convert_32_to_16_bgr555},
+      ZELVO_REPEAT_FILLS(avx2)}},
     {ZELVO_LEVEL_AVX512,
      "avx512",
      {{ZELVO_SLOT_RGB32, copy_pixels<avx512_memcpy>},
@@ -119,7 +141,8 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_RGB15_BIG, avx512_convert_32_to_16_rgb555_be},
       {ZELVO_SLOT_BGR32, avx512_convert_32_to_32_bgr888},
       {ZELVO_SLOT_BGR16, avx512_convert_32_to_16_bgr565},
-      {ZELVO_SLOT_BGR15, avx512_convert_32_to_16_bgr555}}},
+      {ZELVO_SLOT_BGR15, avx512_convert_32_to_16_bgr555},
+      ZELVO_REPEAT_FILLS(avx512)}},
 #endif
 };
 constexpr size_t kLevelCount = std::size(kLevels);
@@ -138,9 +161,12 @@ constexpr Resolved resolve() {
         if (i > 0) {
             for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot) set.slots[slot] = resolved.sets[i - 1].slots[slot];
             set.stream_copy = resolved.sets[i - 1].stream_copy;
+            for (size_t slot = 0; slot < ZELVO_REPEAT_COUNT; ++slot) set.repeats[slot] = resolved.sets[i - 1].repeats[slot];
         }
         for (const Fill& fill : kLevels[i].fills) {
-            if (fill.slot == ZELVO_STREAM_COPY)
+            if (fill.slot >= ZELVO_REPEAT_FILL(0))
+                set.repeats[fill.slot - ZELVO_REPEAT_FILL(0)] = fill.repeat;
+            else if (fill.slot == ZELVO_STREAM_COPY)
                 set.stream_copy = fill.routine;
             else if (fill.slot >= 0)
                 set.slots[fill.slot] = fill.routine;
@@ -153,8 +179,8 @@ constexpr Resolved resolve() {
 constexpr bool wellFormed() {
     for (size_t i = 0; i < kLevelCount; ++i)
         if (kLevels[i].level != static_cast<int32_t>(i)) return false;
-    for (int32_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot) {
-        bool filled = false;
+    for (int32_t slot = 0; slot < ZELVO_REPEAT_FILL(ZELVO_REPEAT_COUNT); ++slot) {
+        bool filled = slot == ZELVO_STREAM_COPY;
         for (const Fill& fill : kLevels[0].fills) filled = filled || fill.slot == slot;
         if (!filled) return false;
     }
@@ -288,6 +314,22 @@ void convertRun(const zelvo_routine_set& set, int32_t slot, bool streaming, unsi
 // few enough that the byte counts of the copies (four bytes a pixel) stay within 32 bits.
 constexpr uint32_t kContiguousChunkPixels = uint32_t{1} << 24;
 std::atomic<uint32_t> gContiguousChunk{kContiguousChunkPixels};
+
+std::atomic<int32_t> gKeptRows{ZELVO_KEPT_ROWS_BY_LAYOUT};
+
+// Whether the scaled rectangle call copies the repeated rows of a layout from the kept row
+// rather than converting them again, by the benchmark: copying wins for the 16- and 24-bit
+// layouts, whose conversion costs more than the copy; the 32-bit ones convert as fast.
+constexpr bool kKeepsRows[] = {false, false, true, true, true, true, true, true, false, true, true};
+static_assert(std::size(kKeepsRows) == ZELVO_SLOT_COUNT, "a choice for every slot");
+
+bool keepsRows(int32_t slot) {
+    switch (gKeptRows.load(std::memory_order_relaxed)) {
+        case ZELVO_KEPT_ROWS_ALWAYS: return true;
+        case ZELVO_KEPT_ROWS_NEVER: return false;
+    }
+    return kKeepsRows[slot];
+}
 
 // Orders the streamed stores before any store after the call, as ordinary stores are.
 void storeFence() {
@@ -425,6 +467,51 @@ int32_t zelvo_convert_rect(int32_t format, const void* source, int32_t source_pi
                        s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t(y), width);
     }
     if (streaming) storeFence();
+    return 1;
+}
+
+void zelvo_convert_force_kept_rows(int32_t mode) { gKeptRows.store(mode, std::memory_order_relaxed); }
+
+int32_t zelvo_convert_rect_scaled(int32_t format, int32_t scale, uint32_t phase_x, uint32_t phase_y,
+                                  const void* source, int32_t source_pitch_bytes, void* destination,
+                                  int32_t destination_pitch_bytes, uint32_t width, uint32_t height) {
+    const int32_t slot = slotOf(format);
+    const zelvo_scaled_converter scaled = zelvo_request_scaled_converter(format, scale);
+    if (slot < 0 || scaled == nullptr || phase_x >= uint32_t(scale) || phase_y >= uint32_t(scale)) return 0;
+    if (scale == 1)
+        return zelvo_convert_rect(format, source, source_pitch_bytes, destination, destination_pitch_bytes, width,
+                                  height);
+    if (width == 0 || height == 0) return 1;
+    const zelvo_routine_set& set = activeSet();
+    const bool stream = streams(set, slot, width, height), keep = stream || keepsRows(slot);
+    const uint32_t bytes = kBytesPerPixel[slot];
+    const auto* s = static_cast<const unsigned char*>(source);
+    auto* d = static_cast<unsigned char*>(destination);
+    for (uint32_t y = 0; y < height;) {
+        // The rows of one block: one source row.
+        const uint32_t rows = std::min(height - y, uint32_t(scale) - (phase_y + y) % uint32_t(scale));
+        const unsigned char* row = s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t((phase_y + y) / uint32_t(scale));
+        unsigned char* out = d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y);
+        if (!keep) {
+            for (uint32_t r = 0; r < rows; ++r) scaled(row, out + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(r), width, phase_x);
+        } else {
+            // The kept row, a chunk of columns at a time so that it stays in the first-level cache.
+            alignas(64) unsigned char kept[kChunkPixels * 4];
+            for (uint32_t done = 0; done < width; done += kChunkPixels) {
+                const uint32_t count = std::min(kChunkPixels, width - done), at = phase_x + done;
+                scaled(row + size_t{at / uint32_t(scale)} * 4, kept, count, at % uint32_t(scale));
+                for (uint32_t r = 0; r < rows; ++r) {
+                    unsigned char* to = out + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(r) + size_t{done} * bytes;
+                    if (stream)
+                        set.stream_copy(to, kept, count * bytes);
+                    else
+                        std::memcpy(to, kept, count * bytes);
+                }
+            }
+        }
+        y += rows;
+    }
+    if (stream) storeFence();
     return 1;
 }
 

@@ -96,3 +96,30 @@ void portable_convert_32_to_16_rgb555_be(void* destination, const void* source, 
 void portable_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
     convert<2, false>(destination, source, count, bgr555);
 }
+
+namespace {
+
+// Each of count pixels of `bytes` bytes written `scale` times (a scale of 0: the argument's).
+template <unsigned bytes, unsigned fixed>
+void repeat(void* destination, const void* source, uint32_t count, uint32_t given) {
+    const uint32_t scale = fixed ? fixed : given;
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
+    for (uint32_t i = 0; i < count; ++i, s += bytes)
+        for (uint32_t r = 0; r < scale; ++r, d += bytes) std::memcpy(d, s, bytes);
+}
+
+}  // namespace
+
+void portable_repeat_2_x2(void* d, const void* s, uint32_t count, uint32_t scale) { repeat<2, 2>(d, s, count, scale); }
+void portable_repeat_2_x3(void* d, const void* s, uint32_t count, uint32_t scale) { repeat<2, 3>(d, s, count, scale); }
+void portable_repeat_2_x4(void* d, const void* s, uint32_t count, uint32_t scale) { repeat<2, 4>(d, s, count, scale); }
+void portable_repeat_2_wide(void* d, const void* s, uint32_t count, uint32_t scale) { repeat<2, 0>(d, s, count, scale); }
+void portable_repeat_3_x2(void* d, const void* s, uint32_t count, uint32_t scale) { repeat<3, 2>(d, s, count, scale); }
+void portable_repeat_3_x3(void* d, const void* s, uint32_t count, uint32_t scale) { repeat<3, 3>(d, s, count, scale); }
+void portable_repeat_3_x4(void* d, const void* s, uint32_t count, uint32_t scale) { repeat<3, 4>(d, s, count, scale); }
+void portable_repeat_3_wide(void* d, const void* s, uint32_t count, uint32_t scale) { repeat<3, 0>(d, s, count, scale); }
+void portable_repeat_4_x2(void* d, const void* s, uint32_t count, uint32_t scale) { repeat<4, 2>(d, s, count, scale); }
+void portable_repeat_4_x3(void* d, const void* s, uint32_t count, uint32_t scale) { repeat<4, 3>(d, s, count, scale); }
+void portable_repeat_4_x4(void* d, const void* s, uint32_t count, uint32_t scale) { repeat<4, 4>(d, s, count, scale); }
+void portable_repeat_4_wide(void* d, const void* s, uint32_t count, uint32_t scale) { repeat<4, 0>(d, s, count, scale); }

@@ -1,20 +1,28 @@
 // The scaled converters: each picture pixel of a row becomes `scale` screen pixels, the first
 // block cut by the phase. The picture pixels a call needs are converted in chunks by the
-// layout's converter (at the converters' level) and each converted pixel's bytes are then
-// written scale times: every pixel converts on its own, so this is the same as repeating the
-// pixels first and converting after. It serves every layout at every scale.
+// layout's converter (at the converters' level); the level's repeat routine for the pixel's
+// size and the scale then writes each converted pixel's bytes scale times, and the blocks cut
+// by the phase or the count are written here. Every pixel converts on its own, so this is the
+// same as repeating the pixels first and converting after. It serves every layout at every
+// scale.
 #include <array>
 #include <cstddef>
 #include <cstring>
 #include <utility>
 
+#include "convert_routines.h"
 #include "zelvo_convert.h"
 
 namespace {
 
-// Picture pixels converted at once: enough to keep the converter in its blocks, little enough
-// for the stack.
-constexpr uint32_t kChunk = 64;
+// Picture pixels converted at once: enough to keep the converter and the repeat routine in
+// their blocks, little enough for the stack.
+constexpr uint32_t kChunk = 256;
+
+template <uint32_t bytes>
+void cut(unsigned char* d, const unsigned char* pixel, uint32_t run) {
+  for (uint32_t r = 0; r < run; r++, d += bytes) std::memcpy(d, pixel, bytes);
+}
 
 template <zelvo_converter convert, uint32_t bytes, uint32_t scale>
 void scaled(const void* source, void* destination, uint32_t count, uint32_t phase) {
@@ -24,29 +32,34 @@ void scaled(const void* source, void* destination, uint32_t count, uint32_t phas
     convert(s, destination, count);
     return;
   }
+  const zelvo_repeat_routine repeat = zelvo_convert_routines()->repeats[ZELVO_REPEAT_SLOT_OF(bytes, scale)];
   auto* d = static_cast<unsigned char*>(destination);
   uint32_t skip = phase % scale;  // screen pixels of the first block not written
-  unsigned char converted[kChunk * bytes];
+  unsigned char converted[kChunk * bytes + ZELVO_REPEAT_READ_BEYOND];
   while (count > 0) {
     const uint32_t needed = (skip + count - 1) / scale + 1;
     const uint32_t n = needed < kChunk ? needed : kChunk;
     convert(s, converted, n);
     s += size_t{n} * 4;
-    for (uint32_t i = 0; i < n; i++) {
-      const unsigned char* pixel = converted + i * bytes;
-      if (skip == 0 && count >= scale) {
-        // A whole block: a fixed number of stores the compiler unrolls.
-        for (uint32_t r = 0; r < scale; r++)
-          std::memcpy(d + r * bytes, pixel, bytes);
-        d += scale * bytes;
-        count -= scale;
-        continue;
-      }
+    const unsigned char* pixel = converted;
+    uint32_t left = n;
+    if (skip != 0) {
       const uint32_t run = scale - skip < count ? scale - skip : count;
-      skip = 0;
-      for (uint32_t r = 0; r < run; r++, d += bytes)
-        std::memcpy(d, pixel, bytes);
+      cut<bytes>(d, pixel, run);
+      d += run * bytes;
       count -= run;
+      pixel += bytes;
+      left--;
+      skip = 0;
+    }
+    const uint32_t whole = left < count / scale ? left : count / scale;
+    repeat(d, pixel, whole, scale);
+    d += size_t{whole} * scale * bytes;
+    count -= whole * scale;
+    if (whole < left && count > 0) {
+      // The last block, cut by the count.
+      cut<bytes>(d, pixel + whole * bytes, count);
+      count = 0;
     }
   }
 }

@@ -79,6 +79,19 @@ typedef void (*zelvo_scaled_converter)(const void* source, void* destination, ui
    from 1 to 16, or null when the code is not served or the scale is out of range. */
 ZELVO_EXPORT zelvo_scaled_converter zelvo_request_scaled_converter(int32_t format, int32_t scale);
 
+/* Converts a rectangle of a picture scaled up by a whole factor, as the scaled converter would
+   row by row: width and height are in destination pixels; phase_x and phase_y (0 to scale - 1)
+   are how many destination columns and rows of the first source pixel's block lie before the
+   rectangle. Destination row y shows source row (phase_y + y) / scale. Each source row is
+   converted once for the rows of its block that the rectangle holds, which are copied from a
+   row in ordinary memory or converted again, whichever is faster for the layout; the
+   destination is only written. Large rectangles stream as zelvo_convert_rect does. Returns 1;
+   returns 0 and writes nothing for a code not served, a scale outside 1 to 16 or a phase not
+   below the scale. */
+ZELVO_EXPORT int32_t zelvo_convert_rect_scaled(int32_t format, int32_t scale, uint32_t phase_x, uint32_t phase_y,
+                                               const void* source, int32_t source_pitch_bytes, void* destination,
+                                               int32_t destination_pitch_bytes, uint32_t width, uint32_t height);
+
 #ifdef __cplusplus
 }
 #endif

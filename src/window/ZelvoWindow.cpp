@@ -60,25 +60,6 @@ static bool IsEmpty(const clipping_rect& r) {
   return r.left > r.right || r.top > r.bottom;
 }
 
-// The bytes a pixel of a served layout takes; 0 for other codes.
-static int32 LayoutBytes(color_space format) {
-  switch (format) {
-    case B_RGB32:
-    case B_RGB32_BIG:
-      return 4;
-    case B_RGB24:
-    case B_RGB24_BIG:
-      return 3;
-    case B_RGB16:
-    case B_RGB16_BIG:
-    case B_RGB15:
-    case B_RGB15_BIG:
-      return 2;
-    default:
-      return 0;
-  }
-}
-
 // The screen in whole pixels, from its frame.
 static clipping_rect ScreenRect(const BRect& frame) {
   return {0, 0, int32(std::ceil(frame.right - frame.left)), int32(std::ceil(frame.bottom - frame.top))};
@@ -136,9 +117,7 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fWindowBounds{0, 0, 0, 0},
       fClipCount(0),
       fClipList(nullptr),
-      fConverter(nullptr),
-      fRow(nullptr),
-      fRowSize(0) {
+      fConverter(nullptr) {
 }
 
 status_t ZelvoWindow::Open() {
@@ -224,7 +203,6 @@ ZelvoWindow::~ZelvoWindow() {
   if (fDrawThread >= 0)
     wait_for_thread(fDrawThread, nullptr);
   free(fClipList);
-  free(fRow);
   delete fModeLock;
   delete fConnectionLock;
   if (fFrameReady >= 0)
@@ -566,20 +544,16 @@ void ZelvoWindow::DrawFrame(const uint32* source) {
   if (!fConnected || fConverter == nullptr || fClipCount == 0)
     return;
   const clipping_rect picture = PictureArea(fWindowBounds, fWidth * fScale, fHeight * fScale);
-  const zelvo_scaled_converter scaled =
-      fScale == 1 ? nullptr : zelvo_request_scaled_converter(int32(fPixelFormat), fScale);
-  if (fScale != 1 && scaled == nullptr)
-    return;
   if (fFullScreen) {
     // Once after a switch into full screen or a change of scale there, the whole screen, so
     // that nothing of the picture stays where the window or the old picture stood.
     if (fClearPending)
       ClearScreen();
-    DrawPart(source, picture, Intersect(picture, fWindowBounds), scaled);
+    DrawPart(source, picture, Intersect(picture, fWindowBounds));
     return;
   }
   for (uint32 i = 0; i < fClipCount; i++)
-    DrawPart(source, picture, Intersect(picture, fClipList[i]), scaled);
+    DrawPart(source, picture, Intersect(picture, fClipList[i]));
 }
 
 void ZelvoWindow::ClearScreen() {
@@ -593,51 +567,19 @@ void ZelvoWindow::ClearScreen() {
 }
 
 // The part of the picture placed at `picture` (the picture at fScale, in screen pixels) that
-// lies in `part` (inside `picture`, or empty): at scale 1 in one rectangle call, otherwise one
-// scaled converter call a picture row or a screen row. A part may begin inside a block: its
-// first column is that many screen pixels into the block. The frame buffer is only written:
-// the 16- and 24-bit layouts convert each picture row once into fRow, in ordinary memory, and
-// copy it to the screen rows it makes (faster than converting them again, by the benchmark);
-// the 32-bit layouts convert every screen row, as fast as or faster than the copy.
-void ZelvoWindow::DrawPart(const uint32* source, const clipping_rect& picture,
-                           const clipping_rect& part, zelvo_scaled_converter scaled) {
+// lies in `part` (inside `picture`, or empty), in one scaled rectangle call (at scale 1 the
+// plain one). A part may begin inside a block: its first column and row are that many screen
+// pixels into the block. The frame buffer is only written: the call converts each picture
+// row once and makes the other screen rows of its block from a row in ordinary memory or by
+// converting again, as is faster for the layout.
+void ZelvoWindow::DrawPart(const uint32* source, const clipping_rect& picture, const clipping_rect& part) {
   if (IsEmpty(part))
     return;
-  const uint32 columns = uint32(part.right - part.left + 1);
-  const int32 column = part.left - picture.left;
+  const int32 column = part.left - picture.left, line = part.top - picture.top;
   uint8* destination = fBits + ptrdiff_t(part.top) * fBytesPerRow +
                        ptrdiff_t(part.left) * fBytesPerPixel;
-  if (scaled == nullptr) {
-    zelvo_convert_rect(int32(fPixelFormat), source + ptrdiff_t(part.top - picture.top) * fWidth + column,
-                       fWidth * 4, destination, fBytesPerRow, columns, uint32(part.bottom - part.top + 1));
-    return;
-  }
-  // The kept row holds what the converter writes, so only a frame buffer whose pixels are the
-  // layout's size takes it.
-  const size_t bytes = size_t(columns) * fBytesPerPixel;
-  const bool keepRows = fBytesPerPixel < 4 && fBytesPerPixel == LayoutBytes(fPixelFormat) && KeepRow(bytes);
-  for (int32 y = part.top; y <= part.bottom; y++) {
-    const uint32* row = source + ptrdiff_t((y - picture.top) / fScale) * fWidth + column / fScale;
-    if (!keepRows) {
-      scaled(row, destination, columns, uint32(column % fScale));
-    } else {
-      if (y == part.top || (y - picture.top) % fScale == 0)
-        scaled(row, fRow, columns, uint32(column % fScale));
-      memcpy(destination, fRow, bytes);
-    }
-    destination += fBytesPerRow;
-  }
-}
-
-// fRow, at least `bytes` long; false when there is no memory for it (each row is then
-// converted again).
-bool ZelvoWindow::KeepRow(size_t bytes) {
-  if (bytes <= fRowSize)
-    return true;
-  uint8* row = static_cast<uint8*>(realloc(fRow, bytes));
-  if (row == nullptr)
-    return false;
-  fRow = row;
-  fRowSize = bytes;
-  return true;
+  zelvo_convert_rect_scaled(int32(fPixelFormat), fScale, uint32(column % fScale), uint32(line % fScale),
+                            source + ptrdiff_t(line / fScale) * fWidth + column / fScale, fWidth * 4,
+                            destination, fBytesPerRow, uint32(part.right - part.left + 1),
+                            uint32(part.bottom - part.top + 1));
 }

@@ -98,9 +98,7 @@ class ZelvoWindow : public BDirectWindow {
   void SwitchMode(bool fullScreen);
   void DrawFrame(const uint32* source);
   void ClearScreen();
-  void DrawPart(const uint32* source, const clipping_rect& picture, const clipping_rect& part,
-                zelvo_scaled_converter scaled);
-  bool KeepRow(size_t bytes);
+  void DrawPart(const uint32* source, const clipping_rect& picture, const clipping_rect& part);
 
   // Shared without a lock: fQuitting by every thread, the hand-off below between the
   // callers and the drawing thread.
@@ -146,7 +144,4 @@ class ZelvoWindow : public BDirectWindow {
   uint32 fClipCount;
   clipping_rect* fClipList;
   zelvo_converter fConverter;
-  // A screen row of a scaled picture, in ordinary memory: the drawing thread's own.
-  uint8* fRow;
-  size_t fRowSize;
 };

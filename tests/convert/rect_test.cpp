@@ -1,7 +1,7 @@
 // The rectangle call against row-by-row calls of the converters, for rectangles of every shape
 // at every level, with streaming stores forced on and off, rectangles of contiguous rows
-// across the chunks they are converted in; when it streams by itself; what it
-// does with input it does not serve; and the name of the level in use.
+// across the chunks they are converted in; when it streams by itself; what it does with input
+// it does not serve; the scaled rectangle call; and the name of the level in use.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -192,6 +192,91 @@ TEST(Rect, WritesNothingForUnservedCodesAndEmptyRectangles) {
     if (c.width == 0 || c.height == 0) {
       EXPECT_EQ(zelvo_convert_rect(c.format, nullptr, 0, nullptr, 0, c.width, c.height), c.result);
     }
+  }
+}
+
+// The scaled rectangle call against the scaled converter called row by row: every phase pair
+// at scale 3, the first and last phases at the others, rows copied from the kept row or
+// converted again, streaming on and off, at the highest level and the portable one.
+TEST(RectScaled, MatchesRowByRowScaledCalls) {
+  const Shape shapes[] = {
+      {1, 1, 0, 0, false}, {1, 7, 0, 0, false}, {7, 1, 0, 0, false}, {37, 5, 3, 1, false},
+      {13, 6, 1, 2, true}, {2100, 3, 4, 7, false},  // wider than the kept row's chunk
+  };
+  std::mt19937 rng(11);
+  for (const int32_t level : {int32_t{ZELVO_LEVEL_PORTABLE}, zelvo_convert_supported_level()}) {
+    zelvo_convert_force_level(level);
+    for (const int32_t kept : {ZELVO_KEPT_ROWS_ALWAYS, ZELVO_KEPT_ROWS_NEVER}) {
+      zelvo_convert_force_kept_rows(kept);
+      for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
+        zelvo_convert_force_streaming(streaming);
+        for (const PlatformFormat& format : kPlatformFormats) {
+          const uint32_t bpp = layoutBytes(format.layout);
+          for (const uint32_t scale : {2u, 3u, 16u}) {
+            const zelvo_scaled_converter scaled = zelvo_request_scaled_converter(format.code, int32_t(scale));
+            std::vector<std::pair<uint32_t, uint32_t>> phases = {{0, 0}, {scale - 1, scale - 1}, {1, 0}};
+            if (scale == 3)
+              for (uint32_t px = 0; px < 3; px++)
+                for (uint32_t py = 0; py < 3; py++) phases.push_back({px, py});
+            for (const Shape& shape : shapes) {
+              for (const auto& [px, py] : phases) {
+                const uint32_t columns = (px + shape.width - 1) / scale + 1, rows = (py + shape.height - 1) / scale + 1;
+                Rows source(4 * columns, rows, shape.sourceExtra, shape.bottomUp, true);
+                Rows destination(bpp * shape.width, shape.height, shape.destinationExtra, shape.bottomUp, true);
+                for (size_t i = 0; i < source.span; ++i) source.low[i] = static_cast<unsigned char>(rng());
+                for (size_t i = 0; i < destination.span; ++i) destination.low[i] = static_cast<unsigned char>(0xA5 ^ i);
+                std::vector<unsigned char> expected(destination.low, destination.low + destination.span);
+                for (uint32_t y = 0; y < shape.height; ++y)
+                  scaled(source.first + ptrdiff_t(source.pitch) * ((py + y) / scale),
+                         &expected[size_t(destination.first - destination.low) + ptrdiff_t(destination.pitch) * y],
+                         shape.width, px);
+                const std::string name = std::string(format.name) + " x" + std::to_string(scale) + " " +
+                                         std::to_string(shape.width) + "x" + std::to_string(shape.height) +
+                                         " phases " + std::to_string(px) + "," + std::to_string(py) +
+                                         (shape.bottomUp ? " bottom-up" : "") + (kept == ZELVO_KEPT_ROWS_ALWAYS ? " kept" : " converted") +
+                                         (streaming == ZELVO_STREAMING_ALWAYS ? " streamed" : "") + " at level " +
+                                         zelvo_convert_level_name();
+                ASSERT_EQ(zelvo_convert_rect_scaled(format.code, int32_t(scale), px, py, source.first, source.pitch,
+                                                    destination.first, destination.pitch, shape.width, shape.height),
+                          1)
+                    << name;
+                ASSERT_EQ(std::vector<unsigned char>(destination.low, destination.low + destination.span), expected)
+                    << name;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
+  zelvo_convert_force_kept_rows(ZELVO_KEPT_ROWS_BY_LAYOUT);
+  zelvo_convert_force_level(zelvo_convert_supported_level());
+}
+
+// Scale 1 is the plain rectangle call; what it does not serve writes nothing and returns 0.
+TEST(RectScaled, ScaleOneIsThePlainCallAndBadInputWritesNothing) {
+  const std::vector<uint32_t> source(16, 0x00123456);
+  std::vector<unsigned char> plain(64, 0xEE), ours(64, 0xEE);
+  ASSERT_EQ(zelvo_convert_rect(ZELVO_RGB16, source.data(), 16, plain.data(), 16, 4, 3), 1);
+  ASSERT_EQ(zelvo_convert_rect_scaled(ZELVO_RGB16, 1, 0, 0, source.data(), 16, ours.data(), 16, 4, 3), 1);
+  EXPECT_EQ(ours, plain);
+  const struct {
+    int32_t format, scale;
+    uint32_t phaseX, phaseY, width;
+    int32_t result;
+  } cases[] = {
+      {0x0004, 2, 0, 0, 4, 0},      {ZELVO_RGB32, 0, 0, 0, 4, 0}, {ZELVO_RGB32, 17, 0, 0, 4, 0},
+      {ZELVO_RGB24, 2, 2, 0, 4, 0}, {ZELVO_RGB24, 2, 0, 2, 4, 0}, {ZELVO_RGB16, 1, 1, 0, 4, 0},
+      {ZELVO_RGB15, 3, 2, 2, 0, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<unsigned char> destination(64, 0xEE);
+    EXPECT_EQ(zelvo_convert_rect_scaled(c.format, c.scale, c.phaseX, c.phaseY, source.data(), 16, destination.data(),
+                                        16, c.width, 2),
+              c.result)
+        << std::hex << c.format << std::dec << " x" << c.scale << " phases " << c.phaseX << "," << c.phaseY;
+    EXPECT_EQ(destination, std::vector<unsigned char>(64, 0xEE)) << std::hex << c.format << std::dec << " x" << c.scale;
   }
 }
 

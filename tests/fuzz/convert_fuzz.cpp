@@ -1,9 +1,10 @@
 // Fuzzes every slot of every level in the converters' table that the processor runs, the byte
-// copies behind the rgb32 slots, and the rectangle call: the input picks the routine (or the
-// rectangle's level, format, streaming, pitches and size), the misalignment of both buffers and
-// the pixels. Source and destination are heap blocks of exactly the bytes the call may touch,
-// so AddressSanitizer reports a byte read or written outside them; the output is compared with
-// the per-pixel reference.
+// copies behind the rgb32 slots, the rectangle call, the scaled converters and the scaled
+// rectangle call: the input picks the routine (or the call's level, format, scale, phases,
+// streaming, pitches and size), the misalignment of both buffers and the pixels. Source and
+// destination are heap blocks of exactly the bytes the call may touch, so AddressSanitizer
+// reports a byte read or written outside them; the output is compared with the per-pixel
+// reference.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -101,15 +102,82 @@ int fuzzRectangle(const uint8_t* data, size_t size) {
     return 0;
 }
 
+// Input: level, format, scale, phase, count (two bytes), then the source pixels. The
+// scaled converter against the definition: the row repeated, then each pixel's bytes.
+int fuzzScaled(const uint8_t* data, size_t size) {
+    if (size < 6) return 0;
+    zelvo_convert_force_level(data[0] % (zelvo_convert_supported_level() + 1));
+    const PlatformFormat& format = kPlatformFormats[data[1] % std::size(kPlatformFormats)];
+    const uint32_t scale = data[2] % 16 + 1, phase = data[3] % scale, count = (data[4] | data[5] << 8) % 1200;
+    data += 6, size -= 6;
+    const uint32_t pixels = count == 0 ? 0 : (phase + count - 1) / scale + 1;
+    if (size < 4 * size_t{pixels}) return 0;
+    const unsigned bpp = layoutBytes(format.layout);
+    std::unique_ptr<unsigned char[]> source(new unsigned char[4 * size_t{pixels}]);
+    std::memcpy(source.get(), data, 4 * size_t{pixels});
+    std::unique_ptr<unsigned char[]> destination(new unsigned char[bpp * size_t{count}]);
+    zelvo_request_scaled_converter(format.code, int32_t(scale))(source.get(), destination.get(), count, phase);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t p;
+        std::memcpy(&p, source.get() + 4 * size_t{(phase + i) / scale}, 4);
+        unsigned char want[4];
+        referencePixel(format.layout, p, want);
+        if (std::memcmp(destination.get() + bpp * size_t{i}, want, bpp) != 0) std::abort();
+    }
+    return 0;
+}
+
+// Input: level, format, scale, the two phases, kept rows and streaming, the pitches' extra
+// bytes, width and height (a byte each), then the source pixels. The scaled rectangle call
+// against the definition; the gaps between rows keep what they held.
+int fuzzScaledRect(const uint8_t* data, size_t size) {
+    if (size < 10) return 0;
+    zelvo_convert_force_level(data[0] % (zelvo_convert_supported_level() + 1));
+    const PlatformFormat& format = kPlatformFormats[data[1] % std::size(kPlatformFormats)];
+    const uint32_t scale = data[2] % 16 + 1, phaseX = data[3] % scale, phaseY = data[4] % scale;
+    zelvo_convert_force_kept_rows(data[5] & 1 ? ZELVO_KEPT_ROWS_ALWAYS : ZELVO_KEPT_ROWS_NEVER);
+    zelvo_convert_force_streaming(data[5] & 2 ? ZELVO_STREAMING_ALWAYS : ZELVO_STREAMING_NEVER);
+    const size_t sourceExtra = data[6] % 8, destinationExtra = data[6] >> 4;
+    const uint32_t width = data[7] * 8u + data[8] % 8 + 1, height = data[9] % 48 + 1;
+    data += 10, size -= 10;
+    const uint32_t columns = (phaseX + width - 1) / scale + 1, rows = (phaseY + height - 1) / scale + 1;
+    const size_t sourcePitch = 4 * size_t{columns} + sourceExtra;
+    const size_t sourceSpan = (rows - 1) * sourcePitch + 4 * columns;
+    if (size < sourceSpan) return 0;
+    const unsigned bpp = layoutBytes(format.layout);
+    const size_t destinationPitch = bpp * size_t{width} + destinationExtra;
+    const size_t destinationSpan = (height - 1) * destinationPitch + bpp * width;
+    std::unique_ptr<unsigned char[]> source(new unsigned char[sourceSpan]);
+    std::memcpy(source.get(), data, sourceSpan);
+    std::unique_ptr<unsigned char[]> destination(new unsigned char[destinationSpan]);
+    std::memset(destination.get(), 0xA5, destinationSpan);
+    std::vector<unsigned char> expected(destinationSpan, 0xA5);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t p;
+            std::memcpy(&p, source.get() + (phaseY + y) / scale * sourcePitch + 4 * size_t{(phaseX + x) / scale}, 4);
+            referencePixel(format.layout, p, &expected[y * destinationPitch + bpp * size_t{x}]);
+        }
+    if (zelvo_convert_rect_scaled(format.code, int32_t(scale), phaseX, phaseY, source.get(), int32_t(sourcePitch),
+                                  destination.get(), int32_t(destinationPitch), width, height) != 1)
+        std::abort();
+    if (std::memcmp(destination.get(), expected.data(), destinationSpan) != 0) std::abort();
+    return 0;
+}
+
 }  // namespace
 
-// Input: a selector (two bytes; with the top bit of the first set, a rectangle, the rest as
-// fuzzRectangle reads it), source offset, destination offset, then the source bytes (for a
-// pixel routine only whole pixels count).
+// Input: a selector (two bytes; with the top two bits of the first 10, a rectangle, 01 a
+// scaled row, 11 a scaled rectangle, the rest as those read it), source offset, destination
+// offset, then the source bytes (for a pixel routine only whole pixels count).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
-    if (data[0] & 0x80) return fuzzRectangle(data + 1, size - 1);
-    const Routine& r = routines()[(data[0] | data[1] << 7) % routines().size()];
+    switch (data[0] >> 6) {
+        case 2: return fuzzRectangle(data + 1, size - 1);
+        case 1: return fuzzScaled(data + 1, size - 1);
+        case 3: return fuzzScaledRect(data + 1, size - 1);
+    }
+    const Routine& r = routines()[(data[0] | data[1] << 6) % routines().size()];
     const size_t sourceOffset = data[2] % 32, destinationOffset = data[3] % 32;
     data += 4, size -= 4;
 
