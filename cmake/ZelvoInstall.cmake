@@ -4,7 +4,8 @@
 # libraries beside them without LD_LIBRARY_PATH.
 include(CMakePackageConfigHelpers)
 
-install(FILES include/zelvo.h src/convert/zelvo_convert.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${ZELVO_INCLUDE_DIR}/zelvo.h src/convert/zelvo_convert.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The kit headers, without the stand-in's own (its control interface is for the tests).
 install(DIRECTORY platform/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelvo/platform
   PATTERN standin EXCLUDE)
