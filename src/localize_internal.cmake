@@ -1,8 +1,9 @@
 # Writes OUTPUT, the relocatable object INPUT with the system's own hidden symbols made local:
 # every hidden strong definition (the block routines, helpers, classes) and the hidden weak
 # ones of the system's classes. The other hidden weak symbols (inline functions of the kit
-# headers, the compiler's DW.ref.__gxx_personality_v0) stay global: they name COMDAT groups
-# that other objects of a program share.
+# headers, the compiler's DW.ref.__gxx_personality_v0) and the compiler's i386 thunks
+# (__x86.get_pc_thunk.bx, hidden but global) stay global: they name COMDAT groups that other
+# objects of a program share, and a local one would point into the copy the linker drops.
 if(NOT READELF OR NOT OBJCOPY)
   message(FATAL_ERROR "the static library needs readelf and objcopy (binutils)")
 endif()
@@ -17,7 +18,8 @@ foreach(line ${lines})
     set(bind ${CMAKE_MATCH_1})
     set(section ${CMAKE_MATCH_2})
     set(name ${CMAKE_MATCH_3})
-    if(NOT section STREQUAL "UND" AND (bind STREQUAL "GLOBAL" OR name MATCHES "Zelvo"))
+    if(NOT section STREQUAL "UND" AND NOT name MATCHES "^__x86\\.get_pc_thunk\\."
+       AND (bind STREQUAL "GLOBAL" OR name MATCHES "Zelvo"))
       string(APPEND names "${name}\n")
     endif()
   endif()

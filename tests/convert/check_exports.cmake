@@ -1,9 +1,10 @@
 # Fails unless the shared library (LIB) and the archive (ARCHIVE) define, as global names,
 # exactly the public zelvo_ functions: besides them only what the kit headers define inline
 # (weak or unique C++ symbols and B_ constants, merged with every other user of the headers),
-# the compiler's helpers (DW.ref words, __clang_call_terminate) and, in the shared library,
-# the linker's own markers. A block routine such as mmx_memcpy, a helper or a class of the
-# system must be hidden in the one and local in the other.
+# the compiler's helpers (DW.ref words, __clang_call_terminate), in the archive the i386 pc
+# thunks (hidden, shared as COMDAT groups with the program's other objects) and, in the
+# shared library, the linker's own markers. A block routine such as mmx_memcpy, a helper or
+# a class of the system must be hidden in the one and local in the other.
 cmake_minimum_required(VERSION 3.22)
 # The public names are those the two public headers declare with ZELVO_EXPORT.
 set(public "")
@@ -41,6 +42,7 @@ function(check_global_names file)
     elseif(name MATCHES "^_Z" AND type MATCHES "[WVu]" AND NOT name MATCHES "Zelvo")
     elseif(name MATCHES "^B_[A-Z0-9_]+$" AND type MATCHES "[Vu]")
     elseif(name MATCHES "^(DW\\.ref\\.|__clang_call_terminate$)" AND type MATCHES "[WV]")
+    elseif(name MATCHES "^__x86\\.get_pc_thunk\\.[a-z]+$" AND type STREQUAL "T" AND NOT file MATCHES "\\.so")
     elseif(name MATCHES "^(__bss_start|_edata|_end)$" AND file MATCHES "\\.so")
     else()
       list(APPEND stray "${type} ${name}")

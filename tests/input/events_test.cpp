@@ -117,7 +117,7 @@ TEST_F(Events, TheMouseIsInPicturePixelsInBothModesAndOutsideThePictureAsItIs) {
          {"move 319,199 button=0 buttons=0 clicks=0 mods=0", "wheel 0,3 at 319,199", "wheel -1.5,0 at 319,199"}},
     };
     run_rows(window, window_mode);
-    int32 x = 0, y = 0;
+    int32_t x = 0, y = 0;
     require(zelvo_mouse(&x, &y) == 0 && x == kWidth - 1 && y == kHeight - 1, "the mouse state");
 
     // Full screen: the picture is centred on the 640 x 480 screen, at (160, 140) too, and
@@ -241,7 +241,7 @@ TEST_F(Events, PollingFromAnotherThreadLosesNoKeyWithoutACount) {
           seen += (e.type == ZELVO_KEY_DOWN ? 1 : 0) + e.lost;
         if (last)
           return;
-        int32 x = 0, y = 0;
+        int32_t x = 0, y = 0;
         zelvo_mouse(&x, &y);
         zelvo_key_down(0x27);
       }

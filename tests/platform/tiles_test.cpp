@@ -1,6 +1,6 @@
 // The sdl display's tiles: pictures larger than the renderer's largest texture are shown in
 // pieces that cover each pixel once and each fit a texture.
-#include "tiles.h"
+#include "display_sdl_tiles.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST(Tiles, CoverThePictureOnceWithinTheLimit) {
     SCOPED_TRACE(c.name);
     const std::vector<standin::Tile> tiles = standin::tiles_for(c.width, c.height, c.max_width, c.max_height);
     EXPECT_EQ(tiles.size(), c.tiles);
-    std::vector<int> covered(static_cast<size_t>(c.width) * std::max(c.height, 0));
+    std::vector<int> covered(static_cast<size_t>(c.width) * std::max<int32>(c.height, 0));
     for (const standin::Tile& t : tiles) {
       ASSERT_GT(t.width, 0);
       ASSERT_GT(t.height, 0);

@@ -65,16 +65,16 @@ class GuardedPicture {
  public:
   GuardedPicture(int32 width, int32 height, bool flush_end)
       : fMemory(size_t(width) * size_t(height) * 4), fWidth(width), fHeight(height) {
-    fPixels = reinterpret_cast<uint32*>(flush_end ? fMemory.at_end() : fMemory.at_start());
+    fPixels = reinterpret_cast<uint32_t*>(flush_end ? fMemory.at_end() : fMemory.at_start());
   }
-  uint32* pixels() const { return fPixels; }
+  uint32_t* pixels() const { return fPixels; }
   size_t count() const { return size_t(fWidth) * size_t(fHeight); }
 
  private:
   GuardedMemory fMemory;
   int32 fWidth;
   int32 fHeight;
-  uint32* fPixels;
+  uint32_t* fPixels;
 };
 
 // Small, seeded and the same on every compiler.
@@ -97,7 +97,7 @@ class Rng {
   uint64_t fState;
 };
 
-inline void fill_random(Rng& rng, uint32* pixels, size_t count) {
+inline void fill_random(Rng& rng, uint32_t* pixels, size_t count) {
   for (size_t i = 0; i < count; i++)
     pixels[i] = uint32(rng.next());
 }
@@ -203,7 +203,7 @@ struct Buffer {
 
 // How the window draws one frame.
 struct Frame {
-  const uint32* picture;
+  const uint32_t* picture;
   int32 width;
   int32 height;
   bool full_screen;      // the mode the window draws for
@@ -358,7 +358,7 @@ class Observer {
 
   // Shows `picture` (width x height) with zelvo_update; empty when every byte is right,
   // else what is wrong. `drawn` tells whether the frame was to be drawn at all.
-  std::string show(const uint32* picture, int32 width, int32 height, bool* drawn = nullptr) {
+  std::string show(const uint32_t* picture, int32 width, int32 height, bool* drawn = nullptr) {
     fold();
     const std::optional<standin::WindowInfo> info = standin::window_info(fWindow);
     if (!info)

@@ -202,7 +202,7 @@ class Driver {
   uint64_t checkpoints() const { return fCheckpoints; }
   Rng& rng() { return fRng; }
   // Two pictures, one flush against the guard page after it, one against the page before.
-  const uint32* picture(uint64_t i) const { return fPictures[i % 2]->pixels(); }
+  const uint32_t* picture(uint64_t i) const { return fPictures[i % 2]->pixels(); }
 
  private:
   standin::WindowInfo window_info() const {

@@ -1,0 +1,192 @@
+// The sdl display: the virtual screen shown through SDL2 in a real window.
+//
+// One thread owns every SDL call. At each retrace it uploads the application window's part
+// of the frame buffer (the whole screen in full screen) to streaming textures in the
+// screen's own pixel format, signals the retrace, then presents with vsync: the drawing
+// thread writes the next frame while the present waits, so the two take turns. Where a
+// present does not wait (no vertical retrace, a minimised window) a clock at the screen's
+// rate paces the loop.
+//
+// The thread takes no window lock and no server lock that another thread holds while it
+// waits for this one: it reads the model with display_view(), posts messages, and leaves
+// window moves to a task on the server's own thread. Requests go the other way only: a mode
+// switch, or the hiding of the last window, asks this thread and waits for it.
+//
+// Only the sdl display's own files include this header.
+#pragma once
+
+#include "display.h"
+#include "display_sdl_input.h"
+#include "server.h"
+#include "display_sdl_tiles.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace standin {
+
+using Clock = std::chrono::steady_clock;
+
+// A host window position is the host's own choice once this long has passed since the
+// window was shown or left full screen; before that the window manager is still placing it.
+constexpr auto kSettleTime = std::chrono::milliseconds(500);
+// How long the exit handler and a request to the SDL thread wait for it at most.
+constexpr auto kParkWait = std::chrono::milliseconds(100);
+constexpr auto kSyncWait = std::chrono::seconds(5);
+
+// The screen format that shows the desktop's pixels unchanged; 32-bit where none does.
+color_space desktop_format(Uint32 sdl);
+
+using XErrorHandler = int (*)(::Display*, XErrorEvent*);
+
+// The few Xlib calls the display makes itself, from the X library SDL has loaded.
+struct XCalls {
+  XErrorHandler (*set_error_handler)(XErrorHandler) = nullptr;
+  XIOErrorHandler (*set_io_error_handler)(XIOErrorHandler) = nullptr;
+  Atom (*intern_atom)(::Display*, const char*, Bool) = nullptr;
+  int (*get_window_property)(::Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                             unsigned long*, unsigned char**) = nullptr;
+  int (*free)(void*) = nullptr;
+  Status (*send_event)(::Display*, Window, Bool, long, XEvent*) = nullptr;
+
+  bool complete() const {
+    return set_error_handler && set_io_error_handler && intern_atom && get_window_property && free && send_event;
+  }
+};
+
+// Found where SDL runs on X11; the error handler is installed at once.
+XCalls load_x_calls();
+
+// The application window the display shows: the topmost shown one.
+const DisplayView::Window* shown_window(const DisplayView& view);
+
+class SdlDisplay : public Display {
+ public:
+  explicit SdlDisplay(Server& server) : fServer(server), fInput(server) {}
+
+  bool open(Settings& settings, std::string& error);
+
+  const char* name() const override { return "sdl"; }
+  void start() override;
+  void rate_changed(int32 rate_hz) override { fRate.store(std::max<int32>(1, rate_hz)); }
+  void windows_changed() override;
+  void full_screen_changed(int32, bool) override { wait_for_sync(); }
+  bool may_stall() const override { return true; }
+  void park() override;
+
+  // Registered with on_exit once the display is open.
+  static void end_unless_parked(int status, void* display);
+
+ private:
+  enum class OpenState { opening, open, failed };
+
+  // The host window, and the application window `id` it shows.
+  struct Host {
+    int32 id = 0;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    // The uploaded area in tiles no larger than the renderer's largest texture.
+    struct Piece {
+      Tile tile;
+      SDL_Texture* texture;
+      SDL_Rect shown;  // the uploaded part, in the area's coordinates
+    };
+    std::vector<Piece> pieces;
+    int max_texture_width = 0;  // 0: no limit
+    int max_texture_height = 0;
+    int texture_width = 0;
+    int texture_height = 0;
+    Uint32 texture_format = SDL_PIXELFORMAT_UNKNOWN;
+    bool shown = false;
+    bool minimised = false;  // nothing to present (a present might wait for good)
+    bool full_screen = false;
+    std::string title;
+    clipping_rect frame = {};  // where the host window is, in screen coordinates
+    Clock::time_point settle_until;
+    Window x_window = 0;    // on X11
+    bool destroyed = false;  // by the window system: nothing more is shown
+    bool wm_state_changed = false;
+    Clock::time_point mode_settled;  // the window manager has seen our last switch by then
+  };
+
+  // display_sdl.cpp: the SDL thread's life, from opening to parking at exit, and its pace.
+  void main(Settings& settings);
+  void fail(const std::string& why);
+  void run();
+  void wait_for_sync();
+  void park_point();
+  DisplayView sync();
+  void pace(Clock::time_point& last);
+  void idle_until(Clock::time_point deadline);
+
+  // display_sdl_window.cpp: the host window, its events and its place on the desktop.
+  bool create_host();
+  void sync_host(const DisplayView& view);
+  void switch_mode(bool full_screen, const ScreenSettings& screen);
+  void scale_to_screen(const ScreenSettings& screen);
+  void place(clipping_rect frame);
+  void settle(clipping_rect frame);
+  void pump_events();
+  void window_event(const SDL_WindowEvent& event);
+  void close_requested();
+  void host_moved(int x, int y);
+
+  // display_sdl_x11.cpp: what only X11 tells: a destroyed window, the window manager's
+  // full-screen state, a lost connection.
+  void watch_x11();
+  void x11_event(const XEvent& event);
+  void keep_mode();
+  bool wm_full_screen();
+  static int connection_lost(::Display*);
+
+  // display_sdl_present.cpp: uploading the frame buffer to textures, and presenting them.
+  bool upload(const DisplayView& view, const DisplayView::Window* window);
+  void upload(SDL_Texture* texture, const SDL_Rect& in_tile, const FrameBuffer& buffer, int32 left,
+              int32 top, bool swap16);
+  bool textures_for(clipping_rect area, Uint32 format);
+  void destroy_textures();
+  void present();
+
+  Server& fServer;
+  std::thread fThread;
+  std::atomic<int32> fRate{60};
+  std::atomic<int> fMovesInFlight{0};
+
+  // Owned by the SDL thread.
+  XCalls fX;
+  ::Display* fXDisplay = nullptr;
+  Atom fWmState = 0;
+  Atom fWmFullScreen = 0;
+  SDL_Rect fDesktop = {};
+  int32 fOriginX = 0;  // the virtual screen's origin on the desktop
+  int32 fOriginY = 0;
+  Host fHost;
+  std::vector<uint8> fStaging;  // the converted part of the frame buffer, when one is needed
+  SdlInput fInput;  // keys and the mouse, to the window the host shows
+
+  // Shared with the threads that ask the SDL thread, guarded by fMutex.
+  std::mutex fMutex;
+  std::condition_variable fCv;
+  OpenState fOpenState = OpenState::opening;
+  std::string fError;
+  bool fStarted = false;
+  bool fWindowsChanged = false;
+  uint64_t fRequested = 0;  // syncs asked
+  uint64_t fDone = 0;       // syncs done
+  bool fParkRequested = false;
+  bool fParked = false;
+  bool fConnectionLost = false;
+
+  static SdlDisplay* sConnectionOwner;  // the display whose X connection the handler watches
+};
+
+}  // namespace standin

@@ -1,0 +1,35 @@
+// The looper: its recursive lock, and Quit, which deletes it.
+#include "kits_looper.h"
+#include "server_rules.h"
+
+#include <Looper.h>
+
+BLooper::BLooper() : fLooper(std::make_shared<standin::LooperCore>()) {}
+
+// A window's deletion is checked by BWindow, which knows whether its loop runs; the
+// application's loop never runs here.
+BLooper::~BLooper() = default;
+
+bool BLooper::Lock() {
+  fLooper->lock();
+  return true;
+}
+
+void BLooper::Unlock() {
+  if (fLooper->locked_by_caller()) fLooper->unlock();
+}
+
+bool BLooper::IsLocked() const { return fLooper->locked_by_caller(); }
+
+void BLooper::Quit() {
+  if (!IsLocked()) {
+    standin::report_rule(standin::Rule::quit_without_lock, "BLooper::Quit");
+    Lock();
+  }
+  fLooper->quitting.store(true);
+  const std::shared_ptr<standin::LooperCore> looper = fLooper;
+  delete this;
+  looper->unlock_all();
+}
+
+thread_id BLooper::Thread() const { return fLooper->thread.load(); }

@@ -1,0 +1,155 @@
+// The window: its life and message thread, its place and title, its views and messages, and
+// its Quit, which waits for its loop's thread where another thread asks.
+#include "kits.h"
+#include "server_rules.h"
+
+#include <View.h>
+#include <Window.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <thread>
+
+namespace standin {
+
+namespace {
+
+// Float coordinates to whole pixels, held inside the int32 range.
+int32 to_pixel(float v) {
+  const long long p = std::llround(std::clamp(static_cast<double>(v), -2147483648.0, 2147483647.0));
+  return static_cast<int32>(std::clamp<long long>(p, INT32_MIN, INT32_MAX));
+}
+
+clipping_rect to_clipping(BRect r) {
+  return {to_pixel(r.left), to_pixel(r.top), to_pixel(r.right), to_pixel(r.bottom)};
+}
+
+BRect to_brect(clipping_rect r) {
+  return BRect(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
+               static_cast<float>(r.bottom));
+}
+
+}  // namespace
+
+}  // namespace standin
+
+using standin::server;
+
+BWindow::BWindow(BRect frame, const char* title, window_type, uint32, uint32) {
+  fCore = server().add_window(this, title, standin::to_clipping(frame), SharedLooperState());
+}
+
+BWindow::~BWindow() {
+  standin::LooperCore& looper = LooperState();
+  if (looper.running.load() && !looper.quitting.load()) {
+    standin::report_rule(standin::Rule::deleted_running_looper,
+                         "delete of window '" + fCore->title + "' (BWindow::~BWindow)");
+  }
+  Lock();
+  server().hide(*fCore);
+  server().destroy(*fCore);
+  for (BView* child : fCore->children) delete child;
+  fCore->children.clear();
+  Unlock();
+  {
+    std::lock_guard<std::mutex> queue(fCore->queue_mutex);
+    fCore->quit_thread = true;
+    fCore->queue_cv.notify_all();
+  }
+  if (fCore->message_thread.joinable()) {
+    if (fCore->message_thread.get_id() == std::this_thread::get_id()) fCore->message_thread.detach();
+    else fCore->message_thread.join();
+  }
+}
+
+void BWindow::MessageReceived(BMessage* message) {
+  server().log({standin::Event::base_message, fCore->id, message ? message->what : 0});
+}
+
+bool BWindow::QuitRequested() { return true; }
+
+void BWindow::Show() {
+  {
+    std::lock_guard<std::mutex> queue(fCore->queue_mutex);
+    if (!fCore->message_thread.joinable()) {
+      std::shared_ptr<standin::WindowCore> core = fCore;
+      LooperState().running.store(true);
+      fCore->message_thread = std::thread([core] { server().run_message_loop(core); });
+    }
+  }
+  server().show(fCore);
+}
+
+// The deletion is logged here, before any destructor runs: a subclass's destructor may end
+// the process.
+void BWindow::Quit() {
+  standin::LooperCore& looper = LooperState();
+  if (!IsLocked()) {
+    standin::report_rule(standin::Rule::quit_without_lock, "BWindow::Quit of window '" + fCore->title + "'");
+    Lock();
+  }
+  const std::shared_ptr<standin::LooperCore> keep = SharedLooperState();
+  const std::shared_ptr<standin::WindowCore> core = fCore;
+  const bool own_thread = looper.loop_thread.load() == std::this_thread::get_id();
+  if (!looper.running.load() || own_thread) {
+    looper.quitting.store(true);
+    server().log({standin::Event::destroyed, core->id});
+    server().forget(*core);
+    delete this;
+    if (!own_thread) keep->unlock_all();
+    return;
+  }
+  // The loop's thread deletes the window; it needs the lock for that.
+  keep->unlock_all();
+  server().post_quit(*core);
+  std::unique_lock<std::mutex> ended(keep->ended_mutex);
+  keep->ended_cv.wait(ended, [&] { return keep->ended; });
+}
+
+void BWindow::Hide() {
+  Lock();
+  server().hide(*fCore);
+  Unlock();
+}
+
+bool BWindow::IsHidden() const { return !server().shown_of(*fCore); }
+
+BRect BWindow::Bounds() const {
+  const clipping_rect f = server().frame_of(*fCore);
+  return BRect(0, 0, static_cast<float>(f.right - f.left), static_cast<float>(f.bottom - f.top));
+}
+
+BRect BWindow::Frame() const { return standin::to_brect(server().frame_of(*fCore)); }
+
+const char* BWindow::Title() const { return fCore->title.c_str(); }
+
+void BWindow::AddChild(BView* child, BView*) {
+  if (child == nullptr) return;
+  child->fWindow = this;
+  fCore->children.push_back(child);
+  server().set_view_color(*fCore, child->fViewColor);
+}
+
+void BWindow::MoveTo(float x, float y) {
+  server().move(*fCore, standin::to_pixel(x), standin::to_pixel(y));
+}
+
+void BWindow::Sync() const {
+  // Every request is carried out before it returns; nothing is left to wait for.
+}
+
+void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message) {
+  server().add_shortcut(*fCore, key, modifiers, message);
+}
+
+status_t BWindow::PostMessage(uint32 what) { return server().post(*fCore, std::make_unique<BMessage>(what)); }
+
+status_t BWindow::PostMessage(BMessage* message) {
+  if (message == nullptr) return B_BAD_VALUE;
+  return server().post(*fCore, std::make_unique<BMessage>(*message));
+}
+
+BMessage* BWindow::CurrentMessage() const { return fCore->current; }
+
+void BWindow::SetTitle(const char* title) { server().set_title(*fCore, title); }

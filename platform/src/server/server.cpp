@@ -1,0 +1,174 @@
+// The server's opening: the settings, the display chosen from the table of displays, the
+// screen and its frame buffer; and the event log.
+#include "server.h"
+
+#include "server_pixel_layouts.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace standin {
+
+namespace {
+
+uint32 normalized_bits(const ScreenSettings& s) {
+  return s.bits_per_pixel ? s.bits_per_pixel : default_bits_per_pixel(s.format);
+}
+
+// The frame buffer and the record of what the server painted into it; false when there is
+// not enough memory for them.
+bool allocate_screen(const ScreenSettings& s, std::shared_ptr<FrameBuffer>& buffer, std::vector<uint8>& painted) {
+  try {
+    buffer = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
+    painted.assign(buffer->bits(), buffer->bits() + buffer->size());
+    return true;
+  } catch (const std::bad_alloc&) {
+    buffer.reset();
+    return false;
+  }
+}
+
+}  // namespace
+
+clipping_rect screen_rect(const ScreenSettings& s) { return {0, 0, s.width - 1, s.height - 1}; }
+
+void say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+Server& Server::get() {
+  static Server* server = new Server;  // never destroyed: its threads may outlive main
+  return *server;
+}
+
+Server::Server() = default;
+
+// ---------------------------------------------------------------------------------------
+// Opening
+
+status_t Server::connect() {
+  std::lock_guard<std::mutex> once(connect_mutex_);
+  if (fOpen.load()) return B_OK;
+
+  Settings settings;
+  std::string error;
+  if (!read_settings(settings, error)) {
+    say(error);
+    return B_ERROR;
+  }
+  if (settings.hook_deadline_us >= 0) fHookDeadline.store(settings.hook_deadline_us);
+  {
+    // A test's screen: headless, whatever the environment says about the screen.
+    std::lock_guard<std::mutex> state(state_mutex_);
+    if (screen_configured_) {
+      settings.screen = settings_.screen;
+      settings.display = kHeadlessDisplay.name;
+    }
+  }
+
+  std::unique_ptr<Display> display = open_display(*this, settings, error);
+  if (!display) {
+    say(error);
+    return B_ERROR;
+  }
+
+  settings.screen.bits_per_pixel = normalized_bits(settings.screen);
+  std::shared_ptr<FrameBuffer> buffer;
+  std::vector<uint8> painted;
+  if (!allocate_screen(settings.screen, buffer, painted)) {
+    const ScreenSettings& s = settings.screen;
+    error = "not enough memory for a " + std::to_string(s.width) + "x" + std::to_string(s.height) + " screen of " +
+            std::to_string(s.bits_per_pixel) + " bits per pixel";
+    say("zelvo: " + error);
+    // The display's own thread may run already: it is parked, and the display is never
+    // destroyed.
+    display->park();
+    display.release();
+    return B_NO_MEMORY;
+  }
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    settings_ = settings;
+    buffer_ = std::move(buffer);
+    painted_ = std::move(painted);
+    owned_ = ownership_locked(layers_locked());
+    paint_all_locked(owned_);
+    display_ = std::move(display);
+    publish_screen_locked();
+  }
+  task_thread_ = std::thread([this] { run_tasks(); });
+  std::atexit([] {
+    Server& server = Server::get();
+    if (server.display_) server.display_->park();
+  });
+  fOpen.store(true, std::memory_order_release);
+  display_->start();
+  return B_OK;
+}
+
+std::string Server::display_name() const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  return display_ ? display_->name() : "";
+}
+
+void Server::publish_screen_locked() {
+  const ScreenSettings& s = settings_.screen;
+  fScreenWidth.store(s.width, std::memory_order_release);
+  fScreenHeight.store(s.height, std::memory_order_release);
+  fScreenFormat.store(s.format, std::memory_order_release);
+  fWindowMode.store(s.window_mode, std::memory_order_release);
+  fScreenRate.store(s.rate_hz, std::memory_order_release);
+  fRetrace.store(s.retrace, std::memory_order_release);
+}
+
+ScreenSettings Server::screen() const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  return settings_.screen;
+}
+
+void Server::configure_screen(const ScreenSettings& requested) {
+  ScreenSettings s = requested;
+  s.bits_per_pixel = normalized_bits(s);
+  if (!connected()) {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    settings_.screen = s;
+    screen_configured_ = true;
+    publish_screen_locked();
+    return;
+  }
+  std::lock_guard<std::mutex> change(change_mutex_);
+  bool replace;
+  bool rate_changed;
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    const ScreenSettings old = settings_.screen;
+    replace = old.width != s.width || old.height != s.height || old.format != s.format ||
+              old.bits_per_pixel != s.bits_per_pixel;
+    rate_changed = old.rate_hz != s.rate_hz;
+    // Everything the new screen needs is made before anything is replaced, so a failed
+    // allocation leaves the old screen whole.
+    if (replace) {
+      auto buffer = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
+      std::vector<uint8> painted(buffer->bits(), buffer->bits() + buffer->size());
+      buffer_ = std::move(buffer);
+      painted_ = std::move(painted);
+      owned_.clear();
+    }
+    settings_.screen = s;
+    publish_screen_locked();
+  }
+  if (rate_changed) display_->rate_changed(s.rate_hz);
+  commit(replace);
+}
+
+// ---------------------------------------------------------------------------------------
+// Event log
+
+void Server::log(Event event) { log_.add(std::move(event)); }
+
+std::vector<Event> Server::events() const { return log_.events(); }
+
+EventLogUse Server::event_log_use() const { return log_.use(); }
+
+void Server::clear_events() { log_.clear(); }
+
+}  // namespace standin

@@ -1,0 +1,284 @@
+// The in-process display server behind the kits. Its member functions are defined by
+// responsibility: server.cpp (opening, the screen, the event log), server_windows.cpp (the
+// window list, covers and stacking), server_messages.cpp (queues, message threads, tasks),
+// server_handshake.cpp (direct connections, notices, the hook's deadline, screen queries),
+// server_paint.cpp (painting and copies of the screen), server_retrace.cpp (the retrace,
+// quit and snapshot).
+//
+// Locks, in the order they may be taken:
+//   a window's looper lock   held while a message is handled, and by Hide, Quit and destruction
+//   change_mutex_            serialises changes; held while a change's notices are delivered
+//   retrace_mutex_           the retrace count; held while a snapshot is read
+//   state_mutex_             guards the model; short, never held while waiting for a hook
+//   a window's queue/connection mutexes, the event log's mutex: leaves
+// No hook runs on a thread that holds any of the server's own locks.
+#pragma once
+
+#include "display.h"
+#include "server_event_log.h"
+#include "server_frame_buffer.h"
+#include "kits_looper.h"
+#include "server_ownership.h"
+#include "server_regions.h"
+#include "server_settings.h"
+
+#include <Accelerant.h>
+#include <DirectWindow.h>
+#include <Message.h>
+#include <Window.h>
+#include <standin/Control.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace standin {
+
+struct Shortcut {
+  uint32 key;
+  uint32 modifiers;
+  std::unique_ptr<BMessage> message;
+};
+
+// Everything the server keeps of a window. It outlives the BWindow object as long as one
+// of the window's threads still runs.
+struct WindowCore {
+  int32 id = 0;
+
+  // The looper: its lock (recursive as on the platform) and its loop's state, shared with
+  // the BWindow object.
+  std::shared_ptr<LooperCore> looper;
+
+  // Guarded by the server's state_mutex_.
+  BWindow* window = nullptr;        // null once destroyed
+  BDirectWindow* direct = nullptr;  // direct windows, until their destructor ran
+  std::string title;
+  clipping_rect frame = {};  // content area, screen coordinates, window mode
+  bool shown = false;
+  bool full_screen = false;
+  rgb_color view_color = {255, 255, 255, 255};
+  std::vector<Shortcut> shortcuts;
+  std::vector<BView*> children;  // owned; touched only by the window's own calls
+  // Input, touched only by the window's own calls and its message thread.
+  BView* focus = nullptr;           // gets the keys
+  BView* pointer_view = nullptr;    // the view the pointer was last inside
+  BMessage* current = nullptr;      // the message a hook is handling
+  // The direct connection as last notified.
+  bool connected = false;
+  Region region;
+  clipping_rect bounds = {};
+  std::shared_ptr<FrameBuffer> buffer;
+
+  // Message thread and queue, guarded by queue_mutex.
+  std::mutex queue_mutex;
+  std::condition_variable queue_cv;
+  std::deque<std::unique_ptr<BMessage>> queue;
+  bool dispatching = false;
+  bool quit_thread = false;
+  bool quit_posted = false;  // a Quit from another thread asks the loop to end the window
+  std::thread message_thread;
+
+  // Connection thread: records in order, guarded by connection_mutex. A record the server
+  // gave up waiting for stays alive until its hook returns.
+  std::mutex connection_mutex;
+  std::condition_variable connection_cv;
+  std::deque<std::shared_ptr<direct_buffer_info>> notices;
+  uint64_t notices_posted = 0;
+  uint64_t notices_done = 0;
+  bool quit_connection = false;
+  std::thread connection_thread;
+};
+
+// A covering window of the tests: a rectangle of one colour.
+struct Cover {
+  int32 id;
+  clipping_rect frame;
+  rgb_color color;
+};
+
+// What a display reads to show a retrace.
+struct DisplayView {
+  ScreenSettings screen;
+  std::shared_ptr<FrameBuffer> buffer;
+  struct Window {
+    int32 id;
+    std::string title;
+    clipping_rect frame;
+    bool shown;
+    bool full_screen;
+  };
+  std::vector<Window> windows;  // application windows, bottom to top
+};
+
+// The whole screen of `settings`.
+clipping_rect screen_rect(const ScreenSettings& settings);
+// One line on stderr.
+void say(const std::string& line);
+
+class Server {
+ public:
+  // The one server of the process; never destroyed, so its threads may run through exit.
+  static Server& get();
+
+  // Opens the display (once); on failure prints one line on stderr and returns B_ERROR.
+  status_t connect();
+  bool connected() const { return fOpen.load(std::memory_order_acquire); }
+  std::string display_name() const;
+
+  // Screen, readable without any lock.
+  int32 screen_width() const { return fScreenWidth.load(std::memory_order_acquire); }
+  int32 screen_height() const { return fScreenHeight.load(std::memory_order_acquire); }
+  color_space screen_format() const { return fScreenFormat.load(std::memory_order_acquire); }
+  bool window_mode_supported() const { return fWindowMode.load(std::memory_order_acquire); }
+  // The screen's frame, format and mode as BScreen asks for them: answered by the server's
+  // own thread once no hook is being waited for.
+  BRect query_frame();
+  color_space query_format();
+  status_t query_mode(display_mode* mode);
+  bool retrace_supported() const { return fRetrace.load(std::memory_order_acquire); }
+  void set_hook_deadline(bigtime_t microseconds) { fHookDeadline.store(microseconds); }
+  bigtime_t hook_deadline() const { return fHookDeadline.load(); }
+  void configure_screen(const ScreenSettings& settings);
+  ScreenSettings screen() const;
+
+  // Windows.
+  std::shared_ptr<WindowCore> add_window(BWindow* window, const char* title, clipping_rect frame,
+                                         std::shared_ptr<LooperCore> looper);
+  void start_connection_thread(WindowCore& core, BDirectWindow* direct);
+  void stop_connection_thread(WindowCore& core);
+  void show(const std::shared_ptr<WindowCore>& core);
+  void hide(WindowCore& core);      // caller holds the looper lock
+  void destroy(WindowCore& core);   // caller holds the looper lock; the window is hidden
+  // The window is being deleted by Quit: no more messages, and destroy() logs nothing more.
+  void forget(WindowCore& core);
+  void move(WindowCore& core, int32 left, int32 top);
+  status_t set_full_screen(WindowCore& core, bool enable);
+  void set_view_color(WindowCore& core, rgb_color color);
+  void add_shortcut(WindowCore& core, uint32 key, uint32 modifiers, BMessage* message);
+  clipping_rect frame_of(const WindowCore& core) const;
+  bool full_screen_of(const WindowCore& core) const;
+  bool shown_of(const WindowCore& core) const;
+  std::shared_ptr<WindowCore> find(int32 id) const;
+  std::vector<int32> app_windows() const;
+  bool any_window_shown() const;
+  WindowInfo info(const WindowCore& core) const;
+
+  // Messages.
+  status_t post(WindowCore& core, std::unique_ptr<BMessage> message);
+  // Whether a shortcut matches; its message is posted when `send` holds.
+  bool press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool send = true);
+  void set_title(WindowCore& core, const char* title);
+  void run_message_loop(std::shared_ptr<WindowCore> core);
+  // Asks the loop to end the window (a Quit from another thread).
+  void post_quit(WindowCore& core);
+  bool wait_idle(WindowCore& core, int32 timeout_ms);
+  // Runs `task` later on the server's own thread.
+  void post_task(std::function<void()> task);
+
+  // Covers.
+  int32 add_cover(clipping_rect frame, rgb_color color);
+  void move_cover(int32 id, clipping_rect frame);
+  void remove_cover(int32 id);
+
+  // Notices of the caller's making.
+  Notice current_notice(const WindowCore& core) const;
+  void deliver_raw(WindowCore& core, const Notice& notice);
+
+  // Frame buffer.
+  FrameBufferCopy read_frame_buffer(bool painted) const;
+  DisplayView display_view() const;
+
+  // Retrace.
+  void retrace();  // called by the display
+  status_t wait_retrace(bigtime_t timeout);
+  uint64_t retrace_count() const;
+  void wait_retraces(uint32 n);
+  bool write_snapshot(const std::string& path, std::string& error) const;
+
+  // Event log.
+  void log(Event event);
+  std::vector<Event> events() const;
+  EventLogUse event_log_use() const;
+  void clear_events();
+
+ private:
+  Server();
+
+  static constexpr int32 kDesktop = 0;  // the owner of what no window or cover shows
+
+  // One rectangle of the screen's stacking order.
+  struct Layer {
+    int32 owner;
+    clipping_rect rect;
+    WindowCore* core;  // null for a cover
+  };
+  std::vector<Layer> layers_locked() const;
+  Region visible_region_locked(const WindowCore& core, const std::vector<Layer>& layers) const;
+  Ownership ownership_locked(const std::vector<Layer>& layers) const;
+  rgb_color owner_color_locked(int32 owner) const;
+  clipping_rect bounds_locked(const WindowCore& core) const;
+  // Brings the screen and every direct window's connection up to date with the model;
+  // caller holds change_mutex_ and has changed the model under state_mutex_.
+  void commit(bool buffer_replaced);
+  void deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info);
+  // Runs `answer` on the server's thread once no hook is being waited for.
+  void ask_server(const std::function<void()>& answer);
+  void paint_locked(const FrameBuffer& buffer, int32 x, int32 y, int32 count, rgb_color color);
+  void paint_region_locked(const Region& region, rgb_color color);
+  void paint_all_locked(const Ownership& owned);
+  void publish_screen_locked();
+  void run_tasks();
+  // A copy of the frame buffer for ZELVO_SNAPSHOT; ends the process with status 1 when there
+  // is no memory for it.
+  FrameBufferCopy snapshot_or_exit() const;
+
+  std::atomic<bool> fOpen{false};
+  std::atomic<int32> fScreenWidth{0};
+  std::atomic<int32> fScreenHeight{0};
+  std::atomic<color_space> fScreenFormat{B_NO_COLOR_SPACE};
+  std::atomic<bool> fWindowMode{true};
+  std::atomic<int32> fScreenRate{60};
+  std::atomic<bool> fRetrace{true};
+  std::atomic<bigtime_t> fHookDeadline{500000};
+
+  // Deliveries waiting for a hook; the server answers no query meanwhile.
+  std::mutex hook_wait_mutex_;
+  std::condition_variable hook_wait_cv_;
+  int hooks_waited_for_ = 0;
+
+  std::mutex connect_mutex_;
+  std::mutex change_mutex_;
+  mutable std::mutex state_mutex_;
+
+  // Guarded by state_mutex_.
+  Settings settings_;
+  bool screen_configured_ = false;
+  std::unique_ptr<Display> display_;
+  std::shared_ptr<FrameBuffer> buffer_;
+  std::vector<uint8> painted_;      // what the server painted, byte for byte
+  Ownership owned_;                 // each owner's part of the screen: 0 desktop, window or cover id
+  std::vector<std::shared_ptr<WindowCore>> windows_;  // bottom to top
+  std::vector<Cover> covers_;                         // bottom to top, above the windows
+  int32 next_id_ = 1;
+
+  EventLog log_{4096};  // about 400 KiB of notices of one rectangle each
+
+  mutable std::mutex retrace_mutex_;
+  std::condition_variable retrace_cv_;
+  uint64_t retraces_ = 0;
+  uint64_t retrace_waiters_ = 0;  // threads in WaitForRetrace
+  bool quit_sent_ = false;  // ZELVO_QUIT_AFTER's request has gone out
+
+  std::mutex task_mutex_;
+  std::condition_variable task_cv_;
+  std::deque<std::function<void()>> tasks_;
+  std::thread task_thread_;
+};
+
+}  // namespace standin

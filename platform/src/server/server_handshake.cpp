@@ -1,0 +1,278 @@
+// The direct-window handshake: each window's connection thread, the notices a change
+// brings, their delivery with the hook's deadline, and the screen queries that wait until
+// no hook is being waited for.
+#include "server.h"
+
+#include "server_rules.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
+namespace standin {
+
+namespace {
+
+// A record as the hook receives it, its clip list sized for the notice's rectangles.
+std::shared_ptr<direct_buffer_info> make_record(const Notice& notice) {
+  const size_t count = notice.clips.size();
+  const size_t size = sizeof(direct_buffer_info) + (count > 1 ? count - 1 : 0) * sizeof(clipping_rect);
+  auto* info = static_cast<direct_buffer_info*>(std::calloc(1, size));
+  if (info == nullptr) std::abort();
+  info->buffer_state = static_cast<direct_buffer_state>(notice.buffer_state);
+  info->bits = notice.bits;
+  info->bytes_per_row = notice.bytes_per_row;
+  info->bits_per_pixel = notice.bits_per_pixel;
+  info->pixel_format = notice.pixel_format;
+  info->layout = B_BUFFER_NONINTERLEAVED;
+  info->orientation = B_BUFFER_TOP_TO_BOTTOM;
+  info->clip_list_count = static_cast<uint32>(count);
+  info->window_bounds = notice.window_bounds;
+  info->clip_bounds = bounding_box(notice.clips);
+  std::copy(notice.clips.begin(), notice.clips.end(), info->clip_list);
+  return std::shared_ptr<direct_buffer_info>(info, std::free);
+}
+
+}  // namespace
+
+void Server::start_connection_thread(WindowCore& core, BDirectWindow* direct) {
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    core.direct = direct;
+  }
+  WindowCore* c = &core;
+  core.connection_thread = std::thread([c, direct] {
+    std::unique_lock<std::mutex> lock(c->connection_mutex);
+    for (;;) {
+      c->connection_cv.wait(lock, [c] { return !c->notices.empty() || c->quit_connection; });
+      if (c->notices.empty()) return;
+      std::shared_ptr<direct_buffer_info> info = std::move(c->notices.front());
+      c->notices.pop_front();
+      lock.unlock();
+      direct->DirectConnected(info.get());
+      info.reset();
+      lock.lock();
+      ++c->notices_done;
+      c->connection_cv.notify_all();
+    }
+  });
+}
+
+void Server::stop_connection_thread(WindowCore& core) {
+  {
+    std::lock_guard<std::mutex> lock(core.connection_mutex);
+    core.quit_connection = true;
+    core.connection_cv.notify_all();
+  }
+  if (core.connection_thread.joinable()) core.connection_thread.join();
+  std::lock_guard<std::mutex> state(state_mutex_);
+  core.direct = nullptr;
+}
+
+void Server::commit(bool buffer_replaced) {
+  struct Work {
+    std::shared_ptr<WindowCore> core;
+    uint32 state;
+    Region region;
+    clipping_rect bounds;
+    Region lost;  // area the window gives up, painted after its hook
+  };
+  std::vector<Work> work;
+  std::shared_ptr<FrameBuffer> buffer;
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    const std::vector<Layer> layers = layers_locked();
+    Ownership owned = ownership_locked(layers);
+    std::vector<int32> connected;  // windows whose drawing thread may be writing now
+    for (const auto& core : windows_) {
+      if (core->connected) connected.push_back(core->id);
+    }
+    for (const auto& core : windows_) {
+      if (core->direct == nullptr && !core->connected) continue;
+      const bool wanted = core->shown && core->window != nullptr && core->direct != nullptr;
+      Region region = wanted ? visible_region_locked(*core, layers) : Region{};
+      const clipping_rect bounds = bounds_locked(*core);
+      uint32 state_code;
+      if (!core->connected && !wanted) continue;
+      if (!core->connected) {
+        state_code = B_DIRECT_START | B_BUFFER_RESET;
+      } else if (!wanted) {
+        state_code = B_DIRECT_STOP;
+      } else {
+        const bool moved = bounds != core->bounds;
+        const bool clipped = region != core->region;
+        if (!moved && !clipped && !buffer_replaced) continue;
+        state_code = B_DIRECT_MODIFY | (clipped ? uint32{B_CLIPPING_MODIFIED} : 0u) |
+                     (moved ? uint32{B_BUFFER_MOVED} : 0u) |
+                     (buffer_replaced ? uint32{B_BUFFER_RESET | B_BUFFER_RESIZED} : 0u);
+      }
+      Region lost = core->connected && !buffer_replaced ? subtract(core->region, region) : Region{};
+      work.push_back({core, state_code, std::move(region), bounds, std::move(lost)});
+    }
+
+    // Paint what changed hands now (the view colour over area a window is about to be
+    // given), except area a connected window still draws into: that waits for its hook.
+    if (buffer_replaced) {
+      paint_all_locked(owned);
+    } else {
+      for (const Owned& o : owned) {
+        Region gained = subtract(o.region, part_of(owned_, o.owner));
+        for (int32 id : connected) gained = subtract(gained, part_of(owned_, id));
+        paint_region_locked(gained, owner_color_locked(o.owner));
+      }
+    }
+    owned_ = std::move(owned);
+    buffer = buffer_;
+  }
+
+  // Stops first, so that area moving between windows is given up before it is given.
+  std::stable_sort(work.begin(), work.end(), [](const Work& a, const Work& b) {
+    return (a.state & B_DIRECT_MODE_MASK) == B_DIRECT_STOP && (b.state & B_DIRECT_MODE_MASK) != B_DIRECT_STOP;
+  });
+  for (Work& w : work) {
+    Notice notice;
+    notice.buffer_state = w.state;
+    notice.bits = buffer->bits();
+    notice.bytes_per_row = buffer->bytes_per_row();
+    notice.bits_per_pixel = buffer->bits_per_pixel();
+    notice.pixel_format = buffer->format();
+    notice.window_bounds = w.bounds;
+    notice.clips = w.region;
+    deliver(*w.core, make_record(notice));
+    std::lock_guard<std::mutex> state(state_mutex_);
+    w.core->connected = (w.state & B_DIRECT_MODE_MASK) != B_DIRECT_STOP;
+    w.core->region = w.core->connected ? w.region : Region{};
+    w.core->bounds = w.bounds;
+    w.core->buffer = w.core->connected ? buffer : nullptr;
+  }
+
+  // Area given up by a window, now that its hook has returned.
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    if (buffer_ == buffer) {
+      auto drawn = [&](int32 owner) {
+        return std::any_of(windows_.begin(), windows_.end(),
+                           [&](const auto& core) { return core->id == owner && core->connected; });
+      };
+      for (const Work& w : work) {
+        if (w.lost.empty()) continue;
+        for (const Owned& o : owned_) {
+          if (o.owner != w.core->id && !drawn(o.owner)) {
+            paint_region_locked(intersect(w.lost, o.region), owner_color_locked(o.owner));
+          }
+        }
+      }
+    }
+  }
+  if (display_) display_->windows_changed();
+}
+
+// Waits for the hook at most the deadline; after that the server goes on with the change,
+// as the platform does, and the record stays with the connection thread until its hook
+// returns.
+void Server::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info) {
+  Event event{Event::notice, core.id, info->buffer_state};
+  event.format = info->pixel_format;
+  event.bounds = info->window_bounds;
+  event.clips.assign(info->clip_list, info->clip_list + info->clip_list_count);
+  log(std::move(event));
+
+  std::unique_lock<std::mutex> lock(core.connection_mutex);
+  if (!core.connection_thread.joinable() || core.quit_connection) return;
+  core.notices.push_back(std::move(info));
+  const uint64_t ticket = ++core.notices_posted;
+  core.connection_cv.notify_all();
+  {
+    std::lock_guard<std::mutex> wait(hook_wait_mutex_);
+    ++hooks_waited_for_;
+  }
+  const bigtime_t deadline = fHookDeadline.load();
+  const bool returned = core.connection_cv.wait_for(lock, std::chrono::microseconds(deadline),
+                                                    [&] { return core.notices_done >= ticket; });
+  lock.unlock();
+  {
+    std::lock_guard<std::mutex> wait(hook_wait_mutex_);
+    --hooks_waited_for_;
+    hook_wait_cv_.notify_all();
+  }
+  if (returned) return;
+  char call[160];
+  std::snprintf(call, sizeof call, "DirectConnected of window %d did not return within %.3f s; the server goes on",
+                static_cast<int>(core.id), static_cast<double>(deadline) / 1e6);
+  report_rule(Rule::late_hook, call);
+  log({Event::slow_hook, core.id});
+}
+
+void Server::ask_server(const std::function<void()>& answer) {
+  if (!connected() || std::this_thread::get_id() == task_thread_.get_id()) {
+    answer();
+    return;
+  }
+  std::promise<void> answered;
+  std::future<void> done = answered.get_future();
+  post_task([this, &answer, &answered] {
+    {
+      std::unique_lock<std::mutex> wait(hook_wait_mutex_);
+      hook_wait_cv_.wait(wait, [&] { return hooks_waited_for_ == 0; });
+    }
+    answer();
+    answered.set_value();
+  });
+  done.wait();
+}
+
+BRect Server::query_frame() {
+  BRect frame;
+  ask_server([&] { frame = BRect(0, 0, static_cast<float>(screen_width() - 1), static_cast<float>(screen_height() - 1)); });
+  return frame;
+}
+
+color_space Server::query_format() {
+  color_space format = B_NO_COLOR_SPACE;
+  ask_server([&] { format = screen_format(); });
+  return format;
+}
+
+// A timing whose totals give the screen's rate exactly: h_total a multiple of 40 and v_total
+// of 25 make h_total * v_total a multiple of 1000.
+status_t Server::query_mode(display_mode* mode) {
+  if (mode == nullptr) return B_BAD_VALUE;
+  ask_server([&] {
+    const uint32 width = static_cast<uint32>(screen_width());
+    const uint32 height = static_cast<uint32>(screen_height());
+    const uint32 rate = static_cast<uint32>(std::max<int32>(1, fScreenRate.load(std::memory_order_acquire)));
+    const uint32 h_total = (width + 160 + 39) / 40 * 40;
+    const uint32 v_total = (height + 45 + 24) / 25 * 25;
+    *mode = display_mode{};
+    mode->timing.h_display = static_cast<uint16>(width);
+    mode->timing.v_display = static_cast<uint16>(height);
+    mode->timing.h_total = static_cast<uint16>(h_total);
+    mode->timing.v_total = static_cast<uint16>(v_total);
+    mode->timing.pixel_clock = h_total / 40 * (v_total / 25) * rate;
+    mode->space = screen_format();
+    mode->virtual_width = static_cast<uint16>(width);
+    mode->virtual_height = static_cast<uint16>(height);
+  });
+  return B_OK;
+}
+
+Notice Server::current_notice(const WindowCore& core) const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  Notice n;
+  n.buffer_state = B_DIRECT_MODIFY;
+  n.bits = buffer_ ? buffer_->bits() : nullptr;
+  n.bytes_per_row = buffer_ ? buffer_->bytes_per_row() : 0;
+  n.bits_per_pixel = buffer_ ? buffer_->bits_per_pixel() : 0;
+  n.pixel_format = buffer_ ? buffer_->format() : B_NO_COLOR_SPACE;
+  n.window_bounds = bounds_locked(core);
+  n.clips = core.region;
+  return n;
+}
+
+void Server::deliver_raw(WindowCore& core, const Notice& notice) {
+  std::lock_guard<std::mutex> change(change_mutex_);
+  deliver(core, make_record(notice));
+}
+
+}  // namespace standin

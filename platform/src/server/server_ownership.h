@@ -1,0 +1,29 @@
+// Which part of the screen each window, covering window and the desktop shows.
+#pragma once
+
+#include "server_regions.h"
+
+#include <vector>
+
+namespace standin {
+
+// One rectangle of the stacking order.
+struct Stacked {
+  int32 owner;
+  clipping_rect rect;
+};
+
+struct Owned {
+  int32 owner;
+  Region region;
+};
+using Ownership = std::vector<Owned>;
+
+// Layers bottom to top. Each layer shows its rectangle on the screen minus the layers above
+// it; `desktop` shows what no layer covers. Owners left with no area are not listed.
+Ownership ownership(const std::vector<Stacked>& layers, const clipping_rect& screen, int32 desktop);
+
+// The owner's part; empty when it has none.
+const Region& part_of(const Ownership& ownership, int32 owner);
+
+}  // namespace standin

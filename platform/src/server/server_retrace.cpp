@@ -1,0 +1,100 @@
+// The retrace: its count and the threads waiting for it, and the quit and snapshot that
+// ZELVO_QUIT_AFTER and ZELVO_SNAPSHOT ask for at a given retrace.
+#include "server.h"
+
+#include "server_snapshot.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+
+namespace standin {
+
+void Server::retrace() {
+  FrameBufferCopy snapshot;
+  bool quit;
+  {
+    std::unique_lock<std::mutex> lock(retrace_mutex_);
+    // The quit comes at the given retrace, or at the first one after it that finds a window
+    // shown to ask.
+    quit = settings_.quit_after != 0 && !quit_sent_ && retraces_ + 1 >= settings_.quit_after &&
+           any_window_shown();
+    quit_sent_ = quit_sent_ || quit;
+    // The snapshot is read before this retrace is counted, once a drawing thread waits for
+    // it: that thread has finished its frame, and none starts the next until the retrace is
+    // signalled. A frame still drawn after a few periods is read as it stands.
+    if (quit && !settings_.snapshot.empty()) {
+      const int32 rate = std::max<int32>(1, fScreenRate.load(std::memory_order_acquire));
+      const auto bound = std::chrono::microseconds(std::max<int64_t>(100000, 4 * 1000000 / rate));
+      retrace_cv_.wait_for(lock, bound, [&] { return retrace_waiters_ > 0; });
+      snapshot = snapshot_or_exit();
+    }
+    ++retraces_;
+  }
+  retrace_cv_.notify_all();
+  if (!quit) return;
+  if (!settings_.snapshot.empty()) {
+    std::string error;
+    // A picture that cannot be written is a failed run, not a quiet one.
+    if (!write_png(snapshot, settings_.snapshot, error)) {
+      say("ZELVO_SNAPSHOT: " + error);
+      _exit(1);
+    }
+  }
+  for (int32 id : app_windows()) {
+    if (auto core = find(id)) post(*core, std::make_unique<BMessage>(B_QUIT_REQUESTED));
+  }
+}
+
+status_t Server::wait_retrace(bigtime_t timeout) {
+  if (!fRetrace.load(std::memory_order_acquire)) return B_ERROR;
+  const bool may_stall = display_ && display_->may_stall();
+  const int32 rate = std::max<int32>(1, fScreenRate.load(std::memory_order_acquire));
+  std::unique_lock<std::mutex> lock(retrace_mutex_);
+  const uint64_t start = retraces_;
+  auto passed = [&] { return retraces_ > start; };
+  // Counted while waiting, so that a retrace that reads the frame buffer knows a frame ended.
+  ++retrace_waiters_;
+  retrace_cv_.notify_all();
+  struct Done {
+    uint64_t& waiters;
+    ~Done() { --waiters; }
+  } done{retrace_waiters_};
+  if (timeout >= 0) {
+    return retrace_cv_.wait_for(lock, std::chrono::microseconds(timeout), passed) ? B_OK : B_TIMED_OUT;
+  }
+  if (may_stall) {
+    // A display that stopped presenting: after about two periods the clock stands in.
+    retrace_cv_.wait_for(lock, std::chrono::microseconds(2 * 1000000 / rate + 2000), passed);
+    return B_OK;
+  }
+  retrace_cv_.wait(lock, passed);
+  return B_OK;
+}
+
+uint64_t Server::retrace_count() const {
+  std::lock_guard<std::mutex> lock(retrace_mutex_);
+  return retraces_;
+}
+
+void Server::wait_retraces(uint32 n) {
+  std::unique_lock<std::mutex> lock(retrace_mutex_);
+  const uint64_t target = retraces_ + n;
+  retrace_cv_.wait(lock, [&] { return retraces_ >= target; });
+}
+
+FrameBufferCopy Server::snapshot_or_exit() const {
+  try {
+    return read_frame_buffer(false);
+  } catch (const std::bad_alloc&) {
+    say("ZELVO_SNAPSHOT: not enough memory for a copy of the screen");
+    _exit(1);
+  }
+}
+
+bool Server::write_snapshot(const std::string& path, std::string& error) const {
+  return write_png(read_frame_buffer(false), path, error);
+}
+
+}  // namespace standin

@@ -1,0 +1,174 @@
+// Reading the stand-in's settings from the environment.
+#include "server_settings.h"
+
+#include "display.h"
+#include "server_pixel_layouts.h"
+#include "server_snapshot.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+namespace standin {
+
+namespace {
+
+constexpr int32 kMaxSide = 16384;
+constexpr int32 kMaxRate = 10000;
+
+// What ZELVO_SCREEN takes, the formats named from the table of layouts.
+const std::string& screen_expects() {
+  static const std::string text = [] {
+    std::string names;
+    for (const PixelLayout& l : served_layouts()) names += (names.empty() ? "" : " ") + std::string(l.name);
+    return "expected comma-separated items: WxH, a pixel format (" + names + "), fullscreen-only, no-retrace, NNhz";
+  }();
+  return text;
+}
+
+// A decimal number from 1 to `max` filling the whole text.
+bool parse_count(const std::string& text, int64_t max, int64_t& value) {
+  if (text.empty() || text.size() > 18) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  value = std::strtoll(text.c_str(), nullptr, 10);
+  return value >= 1 && value <= max;
+}
+
+// Settings are read leniently where no meaning changes: surrounding spaces and case.
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\n\r\f\v");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\n\r\f\v") - first + 1);
+}
+
+std::string token(const std::string& text) {
+  std::string t = trimmed(text);
+  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return t;
+}
+
+bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std::string& why) {
+  if (const PixelLayout* layout = layout_named(item)) {
+    s.format = layout->format;
+    s.bits_per_pixel = 0;
+    if (flags) flags->format_given = true;
+    return true;
+  }
+  // The red/blue-exchanged names of old: no served format has those layouts.
+  if (item.size() > 3 && item.compare(0, 3, "bgr") == 0 && layout_named("rgb" + item.substr(3))) {
+    why = "'" + item + "' is not a pixel format (formats have the platform's names; a _big one is the same " +
+          "word stored high byte first)";
+    return false;
+  }
+  if (item == "fullscreen-only") {
+    s.window_mode = false;
+    return true;
+  }
+  if (item == "no-retrace") {
+    s.retrace = false;
+    return true;
+  }
+  if (item.size() > 2 && item.compare(item.size() - 2, 2, "hz") == 0) {
+    int64_t rate = 0;
+    if (!parse_count(item.substr(0, item.size() - 2), kMaxRate, rate)) {
+      why = "bad rate '" + item + "' (1hz to " + std::to_string(kMaxRate) + "hz)";
+      return false;
+    }
+    s.rate_hz = static_cast<int32>(rate);
+    if (flags) flags->rate_given = true;
+    return true;
+  }
+  const size_t x = item.find('x');
+  if (x != std::string::npos && x > 0 && item.find_first_not_of("0123456789x") == std::string::npos) {
+    int64_t w = 0, h = 0;
+    if (!parse_count(item.substr(0, x), kMaxSide, w) || !parse_count(item.substr(x + 1), kMaxSide, h)) {
+      why = "bad size '" + item + "' (each side 1 to " + std::to_string(kMaxSide) + ")";
+      return false;
+    }
+    s.width = static_cast<int32>(w);
+    s.height = static_cast<int32>(h);
+    if (flags) flags->size_given = true;
+    return true;
+  }
+  why = "unknown item '" + item + "'";
+  return false;
+}
+
+bool parse_screen(const char* text, ScreenSettings& settings, Settings* flags, std::string& error) {
+  ScreenSettings s = settings;
+  std::stringstream items(text);
+  std::string item;
+  bool any = false;
+  while (std::getline(items, item, ',')) {
+    std::string why;
+    item = token(item);
+    if (item.empty()) continue;
+    any = true;
+    if (!parse_item(item, s, flags, why)) {
+      error = std::string("ZELVO_SCREEN: ") + why + "; " + screen_expects();
+      return false;
+    }
+  }
+  if (!any) {
+    error = std::string("ZELVO_SCREEN: empty; ") + screen_expects();
+    return false;
+  }
+  settings = s;
+  return true;
+}
+
+}  // namespace
+
+bool parse_screen_setting(const char* text, ScreenSettings& settings, std::string& error) {
+  return parse_screen(text ? text : "", settings, nullptr, error);
+}
+
+bool read_settings(Settings& settings, std::string& error) {
+  if (const char* display = std::getenv("ZELVO_DISPLAY"); display && *display) {
+    if (find_display(token(display)) == nullptr) {
+      error = std::string("ZELVO_DISPLAY: unknown display '") + display + "'; expected " + display_names();
+      return false;
+    }
+    settings.display = token(display);
+  }
+  if (const char* screen = std::getenv("ZELVO_SCREEN"); screen && *screen) {
+    if (!parse_screen(screen, settings.screen, &settings, error)) return false;
+    settings.screen_given = true;
+  }
+  if (const char* quit = std::getenv("ZELVO_QUIT_AFTER"); quit && *quit) {
+    int64_t n = 0;
+    if (!parse_count(trimmed(quit), int64_t{1} << 40, n)) {
+      error = std::string("ZELVO_QUIT_AFTER: bad value '") + quit + "'; expected a number of retraces, 1 or more";
+      return false;
+    }
+    settings.quit_after = static_cast<uint64_t>(n);
+  }
+  if (const char* snapshot = std::getenv("ZELVO_SNAPSHOT")) {
+    if (!*snapshot) {
+      error = "ZELVO_SNAPSHOT: empty; expected the path of a PNG file to write";
+      return false;
+    }
+    std::string why;
+    if (!check_snapshot_path(snapshot, why)) {
+      error = "ZELVO_SNAPSHOT: " + why + "; expected the path of a PNG file in a folder that can be written";
+      return false;
+    }
+    settings.snapshot = snapshot;
+  }
+  if (const char* deadline = std::getenv("ZELVO_HOOK_DEADLINE"); deadline && *deadline) {
+    char* end = nullptr;
+    const double seconds = std::strtod(deadline, &end);
+    if (*end != '\0' || !(seconds > 0 && seconds <= 86400)) {
+      error = std::string("ZELVO_HOOK_DEADLINE: bad value '") + deadline +
+              "'; expected seconds above 0, at most 86400 (such as 0.5)";
+      return false;
+    }
+    settings.hook_deadline_us = static_cast<int64_t>(seconds * 1e6);
+  }
+  return true;
+}
+
+}  // namespace standin

@@ -1,0 +1,163 @@
+// Writing the screen as a PNG picture.
+#include "server_snapshot.h"
+
+#include "server_pixel_layouts.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace standin {
+
+namespace {
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A new file beside `path` (same folder, so that a rename moves it into place), with the
+// permissions an ordinary new file gets. Returns -1 with errno set on failure.
+int create_beside(const std::string& path, std::string& temporary) {
+  static std::atomic<unsigned> counter{0};
+  const std::string stem = folder_of(path) + "/." + name_of(path) + "." + std::to_string(getpid()) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = stem + std::to_string(counter++) + ".tmp";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Where the encoder writes, and the first failure it met.
+struct Sink {
+  FILE* file = nullptr;
+  int error = 0;
+  std::string message;
+};
+
+void write_data(png_structp png, png_bytep data, png_size_t length) {
+  auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, length, sink->file) == length) return;
+  sink->error = errno ? errno : EIO;
+  png_error(png, "write failed");
+}
+
+void flush_data(png_structp) {}
+
+void on_error(png_structp png, png_const_charp message) {
+  auto* sink = static_cast<Sink*>(png_get_error_ptr(png));
+  if (sink->message.empty()) sink->message = message;
+  png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+// Encodes the screen part of `buffer` into the sink's file; false when encoding or a write
+// failed.
+bool encode(const FrameBufferCopy& buffer, Sink& sink) {
+  std::vector<png_byte> row(static_cast<size_t>(buffer.width) * 3);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, on_error, on_warning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &sink, write_data, flush_data);
+  png_set_IHDR(png, info, buffer.width, buffer.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const size_t bpp = (buffer.bits_per_pixel + 7) / 8;
+  for (int32 y = 0; y < buffer.height; ++y) {
+    const uint8* in = buffer.bytes.data() + static_cast<size_t>(y) * buffer.bytes_per_row;
+    for (int32 x = 0; x < buffer.width; ++x) {
+      const rgb_color c = decode_pixel(in + x * bpp, buffer.format, bpp);
+      row[x * 3] = c.red;
+      row[x * 3 + 1] = c.green;
+      row[x * 3 + 2] = c.blue;
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// Everything written has reached the file system.
+bool finish(Sink& sink) {
+  if (std::fflush(sink.file) != 0 && sink.error == 0) sink.error = errno;
+  if (fsync(fileno(sink.file)) != 0 && sink.error == 0) sink.error = errno;
+  if (std::fclose(sink.file) != 0 && sink.error == 0) sink.error = errno;
+  return sink.error == 0;
+}
+
+}  // namespace
+
+bool check_snapshot_path(const std::string& path, std::string& why) {
+  const std::string folder = folder_of(path);
+  struct stat st;
+  if (name_of(path).empty() || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    why = "'" + path + "' is a folder";
+    return false;
+  }
+  std::string probe;
+  const int fd = create_beside(path, probe);
+  if (fd < 0) {
+    why = "cannot write into the folder '" + folder + "': " + std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+bool write_png(const FrameBufferCopy& buffer, const std::string& path, std::string& error) {
+  if (buffer.width <= 0 || buffer.height <= 0) {
+    error = "no screen to write";
+    return false;
+  }
+  std::string temporary;
+  const int fd = create_beside(path, temporary);
+  FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!file) {
+    error = "cannot write '" + path + "': " + std::strerror(errno);
+    if (fd >= 0) {
+      close(fd);
+      unlink(temporary.c_str());
+    }
+    return false;
+  }
+  // Written beside the path and renamed: the path holds the old file or the whole new one,
+  // never a part.
+  Sink sink;
+  sink.file = file;
+  const bool encoded = encode(buffer, sink);
+  if (!finish(sink) || !encoded) {
+    unlink(temporary.c_str());
+    if (sink.error != 0) error = "cannot write '" + path + "': " + std::strerror(sink.error);
+    else error = "cannot encode '" + path + "': " + sink.message;
+    return false;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = "cannot write '" + path + "': " + std::strerror(errno);
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace standin

@@ -1,0 +1,241 @@
+// The server's window list: adding, showing, hiding, moving and destroying windows and
+// covers, what each asks about a window, and the stacking order that gives each window its
+// visible region.
+#include "server.h"
+
+#include "server_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+namespace standin {
+
+std::shared_ptr<WindowCore> Server::add_window(BWindow* window, const char* title, clipping_rect frame,
+                                               std::shared_ptr<LooperCore> looper) {
+  auto core = std::make_shared<WindowCore>();
+  core->looper = std::move(looper);
+  core->window = window;
+  core->title = title ? title : "";
+  core->frame = frame;
+  std::lock_guard<std::mutex> state(state_mutex_);
+  core->id = next_id_++;
+  windows_.push_back(core);
+  return core;
+}
+
+void Server::show(const std::shared_ptr<WindowCore>& core) {
+  if (take_failure(Failure::show)) return;
+  std::lock_guard<std::mutex> change(change_mutex_);
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    if (core->shown || core->window == nullptr) return;
+    core->shown = true;
+    // A shown window comes to the top of the application's windows.
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), core), windows_.end());
+    windows_.push_back(core);
+  }
+  log({Event::shown, core->id});
+  commit(false);
+}
+
+void Server::hide(WindowCore& core) {
+  std::lock_guard<std::mutex> change(change_mutex_);
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    if (!core.shown) return;
+    core.shown = false;
+  }
+  {
+    std::lock_guard<std::mutex> queue(core.queue_mutex);
+    core.queue.clear();
+  }
+  commit(false);
+  log({Event::hidden, core.id});
+}
+
+void Server::destroy(WindowCore& core) {
+  std::lock_guard<std::mutex> change(change_mutex_);
+  bool first;
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    first = core.window != nullptr;
+    core.window = nullptr;
+    core.shortcuts.clear();
+    windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                  [&](const std::shared_ptr<WindowCore>& w) { return w.get() == &core; }),
+                   windows_.end());
+  }
+  if (first) log({Event::destroyed, core.id});
+  commit(false);
+}
+
+void Server::forget(WindowCore& core) {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  core.window = nullptr;
+}
+
+void Server::move(WindowCore& core, int32 left, int32 top) {
+  std::lock_guard<std::mutex> change(change_mutex_);
+  bool visible;
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    // Keeps the frame's size; a frame that would leave the coordinate range stops at its end.
+    auto end = [](int32 origin, int64_t extent) {
+      return static_cast<int32>(std::min<int64_t>(origin + extent, INT32_MAX));
+    };
+    const int64_t w = int64_t{core.frame.right} - core.frame.left;
+    const int64_t h = int64_t{core.frame.bottom} - core.frame.top;
+    core.frame = {left, top, end(left, w), end(top, h)};
+    visible = core.shown && !core.full_screen;
+  }
+  if (visible) commit(false);
+}
+
+status_t Server::set_full_screen(WindowCore& core, bool enable) {
+  std::lock_guard<std::mutex> change(change_mutex_);
+  bool shown;
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    if (take_failure(Failure::full_screen)) return B_ERROR;
+    if (core.full_screen == enable) return B_OK;
+    if (!enable && !settings_.screen.window_mode) return B_ERROR;
+    core.full_screen = enable;
+    shown = core.shown;
+  }
+  if (!shown) return B_OK;  // recorded; the start notice at Show describes it
+  log({Event::mode_switch, core.id, enable ? 1u : 0u});
+  if (display_) display_->full_screen_changed(core.id, enable);
+  commit(false);
+  return B_OK;
+}
+
+void Server::set_view_color(WindowCore& core, rgb_color color) {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  core.view_color = color;
+}
+
+void Server::add_shortcut(WindowCore& core, uint32 key, uint32 modifiers, BMessage* message) {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  const uint32 k = static_cast<uint32>(std::tolower(static_cast<int>(key)));
+  core.shortcuts.erase(std::remove_if(core.shortcuts.begin(), core.shortcuts.end(),
+                                      [&](const Shortcut& s) { return s.key == k && s.modifiers == modifiers; }),
+                       core.shortcuts.end());
+  core.shortcuts.push_back({k, modifiers, std::unique_ptr<BMessage>(message)});
+}
+
+clipping_rect Server::frame_of(const WindowCore& core) const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  return core.full_screen && core.shown ? screen_rect(settings_.screen) : core.frame;
+}
+
+bool Server::full_screen_of(const WindowCore& core) const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  return core.full_screen;
+}
+
+bool Server::shown_of(const WindowCore& core) const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  return core.shown;
+}
+
+std::shared_ptr<WindowCore> Server::find(int32 id) const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  for (const auto& w : windows_) {
+    if (w->id == id) return w;
+  }
+  return nullptr;
+}
+
+bool Server::any_window_shown() const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  return std::any_of(windows_.begin(), windows_.end(), [](const auto& w) { return w->shown && w->window; });
+}
+
+std::vector<int32> Server::app_windows() const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  std::vector<int32> ids;
+  for (const auto& w : windows_) ids.push_back(w->id);
+  return ids;
+}
+
+WindowInfo Server::info(const WindowCore& core) const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  WindowInfo info;
+  info.id = core.id;
+  info.title = core.title;
+  info.frame = core.full_screen && core.shown ? screen_rect(settings_.screen) : core.frame;
+  info.shown = core.shown;
+  info.full_screen = core.full_screen;
+  info.direct = core.direct != nullptr;
+  info.connected = core.connected;
+  info.region = core.region;
+  return info;
+}
+
+int32 Server::add_cover(clipping_rect frame, rgb_color color) {
+  std::lock_guard<std::mutex> change(change_mutex_);
+  int32 id;
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    id = next_id_++;
+    covers_.push_back({id, frame, color});
+  }
+  commit(false);
+  return id;
+}
+
+void Server::move_cover(int32 id, clipping_rect frame) {
+  std::lock_guard<std::mutex> change(change_mutex_);
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    for (Cover& c : covers_) {
+      if (c.id == id) c.frame = frame;
+    }
+  }
+  commit(false);
+}
+
+void Server::remove_cover(int32 id) {
+  std::lock_guard<std::mutex> change(change_mutex_);
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    covers_.erase(std::remove_if(covers_.begin(), covers_.end(), [&](const Cover& c) { return c.id == id; }),
+                  covers_.end());
+  }
+  commit(false);
+}
+
+std::vector<Server::Layer> Server::layers_locked() const {
+  std::vector<Layer> layers;
+  for (const auto& w : windows_) {
+    if (w->shown && w->window && !w->full_screen) layers.push_back({w->id, w->frame, w.get()});
+  }
+  for (const Cover& c : covers_) layers.push_back({c.id, c.frame, nullptr});
+  for (const auto& w : windows_) {
+    if (w->shown && w->window && w->full_screen) layers.push_back({w->id, screen_rect(settings_.screen), w.get()});
+  }
+  return layers;
+}
+
+Region Server::visible_region_locked(const WindowCore& core, const std::vector<Layer>& layers) const {
+  size_t i = 0;
+  while (i < layers.size() && layers[i].core != &core) ++i;
+  if (i == layers.size()) return {};
+  Region region = {intersect(layers[i].rect, screen_rect(settings_.screen))};
+  if (is_empty(region.front())) return {};
+  for (++i; i < layers.size(); ++i) region = subtract(region, layers[i].rect);
+  return canonical(region);
+}
+
+Ownership Server::ownership_locked(const std::vector<Layer>& layers) const {
+  std::vector<Stacked> stacked;
+  for (const Layer& layer : layers) stacked.push_back({layer.owner, layer.rect});
+  return ownership(stacked, screen_rect(settings_.screen), kDesktop);
+}
+
+clipping_rect Server::bounds_locked(const WindowCore& core) const {
+  return core.full_screen ? screen_rect(settings_.screen) : core.frame;
+}
+
+}  // namespace standin
