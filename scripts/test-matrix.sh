@@ -1,26 +1,16 @@
 #!/usr/bin/env bash
-# Builds and tests every configuration, one line each as it finishes, then the sum:
-#   default           every test, end-to-end ones included
-#   portable          the pixel routines in plain C++, with the conversion tests
-#   asan              AddressSanitizer + UndefinedBehaviorSanitizer, every test but end-to-end
-#   tsan              ThreadSanitizer, every test but end-to-end
-#   fuzz              the libFuzzer targets, a short bounded run each
-#   i386              32-bit x86 (MMX and the wider levels): conversion and window tests
-#   i386-portable     32-bit x86, plain C++ routines: conversion and window tests
-#   aarch64-portable  64-bit Arm under qemu-user: conversion and window tests
-#   clang             x86-64 built with clang, every test but end-to-end
-#   s390x-portable    big-endian IBM Z under qemu-user: the conversion tests
-#   haiku-x86_64      the platform itself, 64-bit x86: every object of the system, the
-#                     samples and the conversion tests compiled against its SDK (nothing
-#                     can be linked here), and the checks of that build
-#   haiku-x86         the same for its 32-bit x86 system
+# Builds and tests every configuration of the matrix, one line each as it finishes, then the
+# sum. The matrix is the test presets of CMakePresets.json (`cmake --list-presets=test`
+# lists them with what each runs): for each, its configure preset, the build preset of the
+# same name (the whole tree) or, where one is declared, "<name>-matrix" (the targets its
+# tests need), and the test preset with its label filter.
 # Every configuration runs even when one fails; the exit status is 1 if any test or build
 # failed. Each line counts the tests passed, failed and skipped; in the platform's
-# configurations each compiled unit of src/ and samples/ counts as one passed check, and
-# each unit that did not compile (errors, or warnings in the project's own files) as one
-# failed. Each configuration's build and test output is in build/logs/<name>.log; on a
-# failure its failing part is printed.
-#   ZELVO_TEST_CONFIGS  the configurations to run (default: all of the above)
+# configurations (haiku-*) each compiled unit of src/ and samples/ counts as one passed
+# check, and each unit that did not compile (errors, or warnings in the project's own files)
+# as one failed. Each configuration's build and test output is in build/logs/<name>.log; on
+# a failure its failing part is printed.
+#   ZELVO_TEST_CONFIGS  the configurations to run (default: every test preset)
 #   ZELVO_TEST_JOBS     parallel build and test jobs (default: the processors available)
 #   ZELVO_PLATFORM_SDK  the platform's SDK (default: ../shared/platform-sdk from the
 #                       project); without it the platform's configurations are skipped,
@@ -29,29 +19,10 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${ZELVO_TEST_JOBS:-$(nproc)}
-configs=${ZELVO_TEST_CONFIGS:-"default portable asan tsan fuzz i386 i386-portable aarch64-portable clang s390x-portable haiku-x86_64 haiku-x86"}
+configs=${ZELVO_TEST_CONFIGS:-$(cmake --list-presets=test | sed -n 's/^  "\([^"]*\)".*/\1/p')}
 export ZELVO_PLATFORM_SDK=${ZELVO_PLATFORM_SDK:-$PWD/../shared/platform-sdk}
+build_presets=$(cmake --list-presets=build | sed -n 's/^  "\([^"]*\)".*/\1/p')
 mkdir -p build/logs
-
-# What a configuration builds (nothing listed: everything) and which test labels it runs
-# (nothing listed: every test).
-targets_of() {
-  case $1 in
-    portable) echo "zelvo zelvo_static convert_test" ;;
-    fuzz) echo "convert_fuzz connection_fuzz" ;;
-    i386) echo "zelvo zelvo_static convert_test window_tests window_alloc_tests" ;;
-    i386-portable | aarch64-portable) echo "zelvo zelvo_static convert_test window_tests window_alloc_tests" ;;
-    s390x-portable) echo "zelvo zelvo_static convert_test" ;;
-  esac
-}
-labels_of() {
-  case $1 in
-    portable | s390x-portable) echo "convert" ;;
-    fuzz) echo "fuzz" ;;
-    i386 | i386-portable | aarch64-portable) echo "convert|window" ;;
-    haiku-*) echo "platform" ;;
-  esac
-}
 
 # The compiled units of a platform configuration: "<object> <source>" for each compile of
 # src/ and samples/, from the compile commands of its tree.
@@ -98,8 +69,6 @@ for config in $configs; do
   failed=0
   skipped=0
   note=""
-  targets=$(targets_of "$config")
-  labels=$(labels_of "$config")
   platform=0
   [[ $config == haiku-* ]] && platform=1
   if [ "$platform" -eq 1 ] && [ ! -f "$ZELVO_PLATFORM_SDK/headers/os/game/DirectWindow.h" ]; then
@@ -116,7 +85,9 @@ for config in $configs; do
     note=" (configure failed)"
   else
     built=1
-    cmake --build --preset "$config" -j "$jobs" ${targets:+--target $targets} >>"$log" 2>&1 || built=0
+    build_preset=$config
+    grep -qx "$config-matrix" <<<"$build_presets" && build_preset=$config-matrix
+    cmake --build --preset "$build_preset" -j "$jobs" >>"$log" 2>&1 || built=0
     if [ "$platform" -eq 1 ]; then
       # Each unit of the system and the samples is a check; every unit that did not compile
       # (the tests' included) fails one.
@@ -136,7 +107,7 @@ for config in $configs; do
       note=" (build failed)"
     fi
     if [ "$built" -eq 1 ] || [ "$platform" -eq 1 ]; then
-      ctest --test-dir "build/$config" --output-on-failure -j "$jobs" ${labels:+-L "$labels"} >>"$log" 2>&1
+      ctest --preset "$config" -j "$jobs" >>"$log" 2>&1
       summary=$(grep -E "tests passed, [0-9]+ tests? failed out of [0-9]+" "$log" | tail -n 1)
       if [[ $summary =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
         # ctest counts a skipped test as passed: the list of those that did not run says which.

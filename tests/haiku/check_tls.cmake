@@ -1,6 +1,7 @@
 # Fails when an object of the system (OBJECTS) has a relocation of the initial-exec or
-# local-exec TLS models: the platform's loader gives a library loaded at run time no static
-# TLS block, so thread-local variables of the system must use the dynamic model.
+# local-exec TLS models: the platform's runtime loader serves the thread-local variables of a
+# shared library through __tls_get_addr only (the dynamic models), so the system's must use
+# those.
 cmake_minimum_required(VERSION 3.22)
 set(static_tls "R_X86_64_GOTTPOFF|R_X86_64_TPOFF[0-9]*|R_386_TLS_IE|R_386_TLS_GOTIE|R_386_TLS_LE[_0-9]*")
 set(found "")
