@@ -1,5 +1,5 @@
 # Front door: `make run` shows the noise sample, `make test` builds and runs every test.
-.PHONY: all deps build run-tree run test bench fuzz install clean
+.PHONY: all deps build run-tree run test stress bench fuzz install clean
 
 all: build
 
@@ -28,6 +28,14 @@ run: run-tree
 test:
 	@scripts/install-deps.sh test
 	@scripts/test-matrix.sh
+
+# 10,000 signal storms against a program whose handlers close and draw (ZELVO_STORM_RUNS,
+# ZELVO_STORM_JOBS and ZELVO_STORM_SEED change that; make test runs 100).
+stress:
+	@scripts/install-deps.sh test
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target storm_tests storm_program
+	@ZELVO_STORM_RUNS=$${ZELVO_STORM_RUNS:-10000} build/default/tests/reliability/storm_tests
 
 bench:
 	@scripts/install-deps.sh bench

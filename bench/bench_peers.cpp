@@ -6,11 +6,11 @@ namespace {
 
 [[maybe_unused]] int bytesPerPixel(PeerLayout layout) {
     switch (layout) {
-        case PeerLayout::Copy32:
+        case PeerLayout::Rgb32:
         case PeerLayout::Bgr32:
         case PeerLayout::Rgb32Big: return 4;
         case PeerLayout::Rgb24:
-        case PeerLayout::Bgr24: return 3;
+        case PeerLayout::Rgb24Big: return 3;
         default: return 2;
     }
 }
@@ -19,17 +19,17 @@ namespace {
 
 #ifdef ZELVO_BENCH_PLAIN_LOOPS
 extern "C" {
-void plain_loop_copy32(const uint32_t*, uint8_t*, size_t);
+void plain_loop_rgb32(const uint32_t*, uint8_t*, size_t);
 void plain_loop_bgr32(const uint32_t*, uint8_t*, size_t);
 void plain_loop_rgb24(const uint32_t*, uint8_t*, size_t);
-void plain_loop_bgr24(const uint32_t*, uint8_t*, size_t);
-void plain_loop_rgb565(const uint32_t*, uint8_t*, size_t);
-void plain_loop_bgr565(const uint32_t*, uint8_t*, size_t);
-void plain_loop_rgb555(const uint32_t*, uint8_t*, size_t);
-void plain_loop_bgr555(const uint32_t*, uint8_t*, size_t);
-void plain_loop_rgb32_be(const uint32_t*, uint8_t*, size_t);
-void plain_loop_rgb565_be(const uint32_t*, uint8_t*, size_t);
-void plain_loop_rgb555_be(const uint32_t*, uint8_t*, size_t);
+void plain_loop_rgb24_big(const uint32_t*, uint8_t*, size_t);
+void plain_loop_rgb16(const uint32_t*, uint8_t*, size_t);
+void plain_loop_bgr16(const uint32_t*, uint8_t*, size_t);
+void plain_loop_rgb15(const uint32_t*, uint8_t*, size_t);
+void plain_loop_bgr15(const uint32_t*, uint8_t*, size_t);
+void plain_loop_rgb32_big(const uint32_t*, uint8_t*, size_t);
+void plain_loop_rgb16_big(const uint32_t*, uint8_t*, size_t);
+void plain_loop_rgb15_big(const uint32_t*, uint8_t*, size_t);
 }
 
 namespace {
@@ -37,9 +37,9 @@ namespace {
 Peer plainLoopPeer() {
     return {"clang-loop", [](PeerLayout layout, const uint32_t* source, uint8_t* destination, int width, int height) {
                 void (*const loops[])(const uint32_t*, uint8_t*, size_t) = {
-                    plain_loop_copy32, plain_loop_bgr32,  plain_loop_rgb24,  plain_loop_bgr24,
-                    plain_loop_rgb565, plain_loop_bgr565, plain_loop_rgb555, plain_loop_bgr555,
-                    plain_loop_rgb32_be, plain_loop_rgb565_be, plain_loop_rgb555_be};
+                    plain_loop_rgb32, plain_loop_rgb32_big, plain_loop_rgb24, plain_loop_rgb24_big,
+                    plain_loop_rgb16, plain_loop_rgb16_big, plain_loop_rgb15, plain_loop_rgb15_big,
+                    plain_loop_bgr32, plain_loop_bgr16,     plain_loop_bgr15};
                 const auto loop = loops[static_cast<int>(layout)];
                 const size_t pixels = size_t(width) * height;
                 return std::function<void()>([=] { loop(source, destination, pixels); });
@@ -65,16 +65,16 @@ namespace {
 using YuvFunction = int (*)(const uint8_t*, int, uint8_t*, int, int, int);
 YuvFunction yuvFunction(PeerLayout layout) {
     switch (layout) {
-        case PeerLayout::Copy32: return libyuv::ARGBCopy;
+        case PeerLayout::Rgb32: return libyuv::ARGBCopy;
         case PeerLayout::Bgr32: return libyuv::ARGBToABGR;
         case PeerLayout::Rgb24: return libyuv::ARGBToRGB24;
-        case PeerLayout::Bgr24: return libyuv::ARGBToRAW;
-        case PeerLayout::Rgb565:
-        case PeerLayout::Bgr565:
-        case PeerLayout::Rgb565Big: return libyuv::ARGBToRGB565;
-        case PeerLayout::Rgb555:
-        case PeerLayout::Bgr555:
-        case PeerLayout::Rgb555Big: return libyuv::ARGBToARGB1555;
+        case PeerLayout::Rgb24Big: return libyuv::ARGBToRAW;
+        case PeerLayout::Rgb16:
+        case PeerLayout::Bgr16:
+        case PeerLayout::Rgb16Big: return libyuv::ARGBToRGB565;
+        case PeerLayout::Rgb15:
+        case PeerLayout::Bgr15:
+        case PeerLayout::Rgb15Big: return libyuv::ARGBToARGB1555;
         case PeerLayout::Rgb32Big: return libyuv::ARGBToBGRA;
     }
     return nullptr;
@@ -82,36 +82,36 @@ YuvFunction yuvFunction(PeerLayout layout) {
 
 pixman_format_code_t pixmanFormat(PeerLayout layout) {
     switch (layout) {
-        case PeerLayout::Copy32: return PIXMAN_a8r8g8b8;
+        case PeerLayout::Rgb32: return PIXMAN_a8r8g8b8;
         case PeerLayout::Bgr32: return PIXMAN_x8b8g8r8;
         case PeerLayout::Rgb24: return PIXMAN_r8g8b8;
-        case PeerLayout::Bgr24: return PIXMAN_b8g8r8;
-        case PeerLayout::Rgb565: return PIXMAN_r5g6b5;
-        case PeerLayout::Bgr565: return PIXMAN_b5g6r5;
-        case PeerLayout::Rgb555: return PIXMAN_x1r5g5b5;
-        case PeerLayout::Bgr555: return PIXMAN_x1b5g5r5;
+        case PeerLayout::Rgb24Big: return PIXMAN_b8g8r8;
+        case PeerLayout::Rgb16: return PIXMAN_r5g6b5;
+        case PeerLayout::Bgr16: return PIXMAN_b5g6r5;
+        case PeerLayout::Rgb15: return PIXMAN_x1r5g5b5;
+        case PeerLayout::Bgr15: return PIXMAN_x1b5g5r5;
         // pixman has no big-endian 16-bit formats: the little-endian ones, as for libyuv.
         case PeerLayout::Rgb32Big: return PIXMAN_b8g8r8x8;
-        case PeerLayout::Rgb565Big: return PIXMAN_r5g6b5;
-        case PeerLayout::Rgb555Big: return PIXMAN_x1r5g5b5;
+        case PeerLayout::Rgb16Big: return PIXMAN_r5g6b5;
+        case PeerLayout::Rgb15Big: return PIXMAN_x1r5g5b5;
     }
     return PIXMAN_a8r8g8b8;
 }
 
 Uint32 sdlFormat(PeerLayout layout) {
     switch (layout) {
-        case PeerLayout::Copy32: return SDL_PIXELFORMAT_ARGB8888;
+        case PeerLayout::Rgb32: return SDL_PIXELFORMAT_ARGB8888;
         case PeerLayout::Bgr32: return SDL_PIXELFORMAT_XBGR8888;
         case PeerLayout::Rgb24: return SDL_PIXELFORMAT_BGR24;
-        case PeerLayout::Bgr24: return SDL_PIXELFORMAT_RGB24;
-        case PeerLayout::Rgb565: return SDL_PIXELFORMAT_RGB565;
-        case PeerLayout::Bgr565: return SDL_PIXELFORMAT_BGR565;
-        case PeerLayout::Rgb555: return SDL_PIXELFORMAT_XRGB1555;
-        case PeerLayout::Bgr555: return SDL_PIXELFORMAT_XBGR1555;
+        case PeerLayout::Rgb24Big: return SDL_PIXELFORMAT_RGB24;
+        case PeerLayout::Rgb16: return SDL_PIXELFORMAT_RGB565;
+        case PeerLayout::Bgr16: return SDL_PIXELFORMAT_BGR565;
+        case PeerLayout::Rgb15: return SDL_PIXELFORMAT_XRGB1555;
+        case PeerLayout::Bgr15: return SDL_PIXELFORMAT_XBGR1555;
         // Nor has SDL.
         case PeerLayout::Rgb32Big: return SDL_PIXELFORMAT_BGRX8888;
-        case PeerLayout::Rgb565Big: return SDL_PIXELFORMAT_RGB565;
-        case PeerLayout::Rgb555Big: return SDL_PIXELFORMAT_XRGB1555;
+        case PeerLayout::Rgb16Big: return SDL_PIXELFORMAT_RGB565;
+        case PeerLayout::Rgb15Big: return SDL_PIXELFORMAT_XRGB1555;
     }
     return SDL_PIXELFORMAT_UNKNOWN;
 }

@@ -5,7 +5,9 @@
 #include <functional>
 #include <vector>
 
-enum class PeerLayout { Copy32, Bgr32, Rgb24, Bgr24, Rgb565, Bgr565, Rgb555, Bgr555, Rgb32Big, Rgb565Big, Rgb555Big };
+// The converters' layouts, named after the platform's codes (bgr32, bgr16, bgr15: rgb32, rgb16
+// and rgb15 with red and blue exchanged), in the order of the converters' slots.
+enum class PeerLayout { Rgb32, Rgb32Big, Rgb24, Rgb24Big, Rgb16, Rgb16Big, Rgb15, Rgb15Big, Bgr32, Bgr16, Bgr15 };
 
 struct Peer {
     const char* name;

@@ -2,6 +2,9 @@
 // memcpy of the same rows' source bytes and with the nearest conversion of other libraries.
 // After the runs it prints, per converter and frame size, the medians as ratios.
 #include <benchmark/benchmark.h>
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -10,9 +13,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_peers.h"
+#include "medians.h"
 #include "convert_routines.h"
 #include "zelvo_convert.h"
 
@@ -23,65 +28,52 @@ struct Size {
 };
 const Size kSizes[] = {{320, 200}, {1920, 1080}, {3840, 2160}};
 
-using BlockRoutine = void (*)(void*, const void*, uint32_t);
-
 struct Version {
-    const char* name;
-    BlockRoutine routine;
-    int32_t level;
+    const char* name;  // the level's
+    zelvo_block_routine routine;
 };
 
 struct Converter {
-    const char* name;
+    const char* name;  // the slot's label
     PeerLayout layout;
-    int bytes;  // a destination pixel
+    int32_t format;  // the color_space code of the layout, or 0
+    int bytes;       // a destination pixel
     zelvo_converter convert;
-    std::vector<Version> versions;  // block routines of this layout, each on its own
+    std::vector<Version> versions;  // the slot's routine at each level that fills it, each on its own
 };
 
-#ifdef ZELVO_CONVERT_PORTABLE
-#define VERSIONS(...) {}
-#else
-#define VERSIONS(...) {__VA_ARGS__}
-#endif
-// A block routine by its instruction set's prefix: V(sse2, memcpy) is sse2_memcpy.
-constexpr int32_t level_mmx = ZELVO_LEVEL_MMX, level_sse2 = ZELVO_LEVEL_SSE2, level_ssse3 = ZELVO_LEVEL_SSSE3,
-                  level_avx2 = ZELVO_LEVEL_AVX2;
-#define V(set, name) {#set, set##_##name, level_##set}
-
+// The converters in the order of the slots they call, with the routines the levels of the
+// table put in each slot (the levels this processor runs).
 std::vector<Converter> converters() {
-    std::vector<Converter> all = {
-        {"32_rgb888", PeerLayout::Copy32, 4, zelvo_convert_32_to_32_rgb888,
-         VERSIONS(V(mmx, memcpy), V(sse2, memcpy), V(avx2, memcpy))},
-        {"32_bgr888", PeerLayout::Bgr32, 4, zelvo_convert_32_to_32_bgr888,
-         VERSIONS(V(ssse3, convert_32_to_32_bgr888), V(avx2, convert_32_to_32_bgr888))},
-        {"24_rgb888", PeerLayout::Rgb24, 3, zelvo_convert_32_to_24_rgb888,
-         VERSIONS(V(mmx, convert_32_to_24_rgb888), V(sse2, convert_32_to_24_rgb888), V(ssse3, convert_32_to_24_rgb888),
-                  V(avx2, convert_32_to_24_rgb888))},
-        {"24_bgr888", PeerLayout::Bgr24, 3, zelvo_convert_32_to_24_bgr888,
-         VERSIONS(V(ssse3, convert_32_to_24_bgr888), V(avx2, convert_32_to_24_bgr888))},
-        {"16_rgb565", PeerLayout::Rgb565, 2, zelvo_convert_32_to_16_rgb565,
-         VERSIONS(V(mmx, convert_32_to_16_rgb565), V(sse2, convert_32_to_16_rgb565), V(avx2, convert_32_to_16_rgb565))},
-        {"16_bgr565", PeerLayout::Bgr565, 2, zelvo_convert_32_to_16_bgr565,
-         VERSIONS(V(mmx, convert_32_to_16_bgr565), V(sse2, convert_32_to_16_bgr565), V(avx2, convert_32_to_16_bgr565))},
-        {"16_rgb555", PeerLayout::Rgb555, 2, zelvo_convert_32_to_16_rgb555,
-         VERSIONS(V(mmx, convert_32_to_16_rgb555), V(sse2, convert_32_to_16_rgb555), V(avx2, convert_32_to_16_rgb555))},
-        {"16_bgr555", PeerLayout::Bgr555, 2, zelvo_convert_32_to_16_bgr555,
-         VERSIONS(V(mmx, convert_32_to_16_bgr555), V(sse2, convert_32_to_16_bgr555), V(avx2, convert_32_to_16_bgr555))},
-        {"32_rgb888_be", PeerLayout::Rgb32Big, 4, zelvo_convert_32_to_32_rgb888_be,
-         VERSIONS(V(mmx, convert_32_to_32_rgb888_be), V(sse2, convert_32_to_32_rgb888_be),
-                  V(ssse3, convert_32_to_32_rgb888_be), V(avx2, convert_32_to_32_rgb888_be))},
-        {"16_rgb565_be", PeerLayout::Rgb565Big, 2, zelvo_convert_32_to_16_rgb565_be,
-         VERSIONS(V(mmx, convert_32_to_16_rgb565_be), V(sse2, convert_32_to_16_rgb565_be),
-                  V(avx2, convert_32_to_16_rgb565_be))},
-        {"16_rgb555_be", PeerLayout::Rgb555Big, 2, zelvo_convert_32_to_16_rgb555_be,
-         VERSIONS(V(mmx, convert_32_to_16_rgb555_be), V(sse2, convert_32_to_16_rgb555_be),
-                  V(avx2, convert_32_to_16_rgb555_be))},
+    const struct {
+        int32_t slot;
+        int32_t format;  // 0: none names the layout
+        int bytes;
+        zelvo_converter convert;
+    } slots[] = {
+        {ZELVO_SLOT_RGB32, ZELVO_RGB32, 4, zelvo_convert_32_to_32_rgb888},
+        {ZELVO_SLOT_RGB32_BIG, ZELVO_RGB32_BIG, 4, zelvo_convert_32_to_32_rgb888_be},
+        {ZELVO_SLOT_RGB24, ZELVO_RGB24, 3, zelvo_convert_32_to_24_rgb888},
+        {ZELVO_SLOT_RGB24_BIG, ZELVO_RGB24_BIG, 3, zelvo_convert_32_to_24_bgr888},
+        {ZELVO_SLOT_RGB16, ZELVO_RGB16, 2, zelvo_convert_32_to_16_rgb565},
+        {ZELVO_SLOT_RGB16_BIG, ZELVO_RGB16_BIG, 2, zelvo_convert_32_to_16_rgb565_be},
+        {ZELVO_SLOT_RGB15, ZELVO_RGB15, 2, zelvo_convert_32_to_16_rgb555},
+        {ZELVO_SLOT_RGB15_BIG, ZELVO_RGB15_BIG, 2, zelvo_convert_32_to_16_rgb555_be},
+        {ZELVO_SLOT_BGR32, 0, 4, zelvo_convert_32_to_32_bgr888},
+        {ZELVO_SLOT_BGR16, 0, 2, zelvo_convert_32_to_16_bgr565},
+        {ZELVO_SLOT_BGR15, 0, 2, zelvo_convert_32_to_16_bgr555},
     };
-    for (Converter& c : all)
-        c.versions.erase(std::remove_if(c.versions.begin(), c.versions.end(),
-                                        [](const Version& v) { return v.level > zelvo_convert_supported_level(); }),
-                         c.versions.end());
+    std::vector<Converter> all;
+    for (const auto& s : slots) {
+        Converter c{zelvo_convert_slot_name(s.slot), PeerLayout(s.slot), s.format, s.bytes, s.convert, {}};
+        for (int32_t level = ZELVO_LEVEL_PORTABLE + 1; level <= zelvo_convert_supported_level(); ++level) {
+            const zelvo_routine_set* set = zelvo_convert_level(level);
+            const zelvo_routine_set* below = zelvo_convert_level(level - 1);
+            if (set && below && set->slots[s.slot] != below->slots[s.slot])
+                c.versions.push_back({set->name, set->slots[s.slot]});
+        }
+        all.push_back(c);
+    }
     return all;
 }
 
@@ -128,6 +120,19 @@ void registerAll() {
                     std::memcpy(&f.destination[y * row], &f.source[size_t(y) * size.width], row);
             });
         });
+#ifdef __SSE__
+        // The memory limit of streamed rectangles: the level's streaming copy of the source frame
+        // in one call, fenced.
+        if (const zelvo_block_routine stream = zelvo_convert_routines()->stream_copy) {
+            benchmark::RegisterBenchmark(key(size, "memcpy", "stream").c_str(), [size, stream](benchmark::State& state) {
+                Frame& f = frame(size);
+                runFrames(state, f, [&] {
+                    stream(f.destination.data(), f.source.data(), uint32_t(size.width) * size.height * 4);
+                    _mm_sfence();
+                });
+            });
+        }
+#endif
         for (const Converter& c : converters()) {
             benchmark::RegisterBenchmark(key(size, c.name, "zelvo").c_str(), [size, c](benchmark::State& state) {
                 Frame& f = frame(size);
@@ -137,15 +142,36 @@ void registerAll() {
                         c.convert(&f.source[size_t(y) * size.width], &f.destination[y * row], size.width);
                 });
             });
+            // The rectangle call as it chooses, with streaming stores forced off, and with the level
+            // forced to AVX2 where the processor runs more.
+            const struct {
+                const char* impl;
+                int32_t streaming, level;
+            } rects[] = {{"zelvo-rect", ZELVO_STREAMING_BY_SIZE, zelvo_convert_supported_level()},
+                         {"zelvo-rect-cached", ZELVO_STREAMING_NEVER, zelvo_convert_supported_level()},
+                         {"zelvo-rect-avx2", ZELVO_STREAMING_BY_SIZE, ZELVO_LEVEL_AVX2}};
+            for (const auto& r : rects) {
+                if (!c.format || r.level > zelvo_convert_supported_level()) continue;
+                if (r.level == ZELVO_LEVEL_AVX2 && r.level == zelvo_convert_supported_level()) continue;
+                benchmark::RegisterBenchmark(key(size, c.name, r.impl).c_str(), [size, c, r](benchmark::State& state) {
+                    Frame& f = frame(size);
+                    zelvo_convert_force_streaming(r.streaming);
+                    zelvo_convert_force_level(r.level);
+                    runFrames(state, f, [&] {
+                        zelvo_convert_rect(c.format, f.source.data(), size.width * 4, f.destination.data(),
+                                           size.width * c.bytes, size.width, size.height);
+                    });
+                    zelvo_convert_force_level(zelvo_convert_supported_level());
+                    zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
+                });
+            }
             for (const Version& v : c.versions) {
                 benchmark::RegisterBenchmark(key(size, c.name, v.name).c_str(), [size, c, v](benchmark::State& state) {
                     Frame& f = frame(size);
                     const size_t row = size_t(size.width) * c.bytes;
-                    const bool bytes = c.layout == PeerLayout::Copy32;
                     runFrames(state, f, [&] {
                         for (int y = 0; y < size.height; ++y)
-                            v.routine(&f.destination[y * row], &f.source[size_t(y) * size.width],
-                                      bytes ? size.width * 4 : size.width);
+                            v.routine(&f.destination[y * row], &f.source[size_t(y) * size.width], size.width);
                     });
                 });
             }
@@ -160,28 +186,20 @@ void registerAll() {
     }
 }
 
-// Keeps the median real time of every benchmark as the console reporter prints it.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
-// One table row per converter and size: speed of the converter, its ratio to memcpy of the
-// source bytes, to the fastest peer, and to the memory-traffic limit (the memcpy time scaled
-// by (4 + 2k) / 12 for k destination bytes a pixel), then each block routine version.
+// One table row per converter and size: speed of the converter row by row, its ratio to memcpy
+// of the source bytes, to the fastest peer, and to the memory-traffic limit (the memcpy time
+// scaled by (4 + 2k) / 12 for k destination bytes a pixel); the rectangle call against the
+// fastest peer, against itself at the AVX2 level (where the processor runs more), against the
+// streaming limit (the streaming copy's time scaled by (4 + k) / 8) and against the rows (and
+// with streaming stores forced off); then each level's routine on its own.
 void printTable(const std::map<std::string, double>& medians) {
     auto find = [&](const std::string& name) {
         auto it = medians.find(name);
         return it == medians.end() ? 0.0 : it->second;
     };
     std::printf("\n| converter | frame | Mpx/s | x memcpy | x fastest peer (peer) | x memory limit |");
-    std::printf(" versions (x memcpy) |\n|---|---|---:|---:|---|---:|---|\n");
+    std::printf(" rectangle: x fastest peer | x AVX2 level | x streaming limit | x rows |");
+    std::printf(" versions (x memcpy) |\n|---|---|---:|---:|---|---:|---:|---:|---:|---|---|\n");
     for (const Converter& c : converters()) {
         for (const Size& size : kSizes) {
             const double ours = find(key(size, c.name, "zelvo"));
@@ -201,6 +219,23 @@ void printTable(const std::map<std::string, double>& medians) {
             else
                 std::printf("n/a | ");
             std::printf("%.2f |", limit / ours);
+            const double rect = find(key(size, c.name, "zelvo-rect"));
+            const double cached = find(key(size, c.name, "zelvo-rect-cached"));
+            const double avx2 = find(key(size, c.name, "zelvo-rect-avx2"));
+            const double stream = find(key(size, "memcpy", "stream")) * (4 + c.bytes) / 8.0;
+            auto ratio = [&](double over, double under) {
+                if (over > 0 && under > 0)
+                    std::printf(" %.2f |", over / under);
+                else
+                    std::printf(" n/a |");
+            };
+            ratio(peer, rect);
+            ratio(avx2, rect);
+            ratio(stream, rect);
+            if (rect > 0 && cached > 0)
+                std::printf(" %.2f (%.2f without streaming) |", ours / rect, ours / cached);
+            else
+                std::printf(" n/a |");
             for (const Version& v : c.versions) {
                 const double t = find(key(size, c.name, v.name));
                 if (t > 0) std::printf(" %s %.2f", v.name, copy / t);
@@ -208,13 +243,12 @@ void printTable(const std::map<std::string, double>& medians) {
             std::printf(" |\n");
         }
     }
-    // The big-endian layouts against their little-endian siblings, the same word stored the
-    // other way round.
+    // The _big layouts against their siblings, the same word stored the other way round.
     std::printf("\n| converter | frame | x sibling (sibling) |\n|---|---|---:|\n");
     for (const Converter& c : converters()) {
         const std::string name = c.name;
-        if (name.size() < 3 || name.compare(name.size() - 3, 3, "_be") != 0) continue;
-        const std::string sibling = name.substr(0, name.size() - 3);
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, "_big") != 0) continue;
+        const std::string sibling = name.substr(0, name.size() - 4);
         for (const Size& size : kSizes) {
             const double ours = find(key(size, c.name, "zelvo")), theirs = find(key(size, sibling.c_str(), "zelvo"));
             if (ours > 0 && theirs > 0)
@@ -227,12 +261,10 @@ void printTable(const std::map<std::string, double>& medians) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    registerAll();
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printTable(reporter.medians);
-    benchmark::Shutdown();
-    return 0;
+    std::printf("converter levels of this processor:");
+    for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= zelvo_convert_supported_level(); ++level)
+        if (const zelvo_routine_set* set = zelvo_convert_level(level)) std::printf(" %s", set->name);
+    std::printf("\nconverter level: %s; rectangles stream above %llu bytes read and written\n",
+                zelvo_convert_level_name(), static_cast<unsigned long long>(zelvo_convert_streaming_threshold()));
+    return run_benchmarks(argc, argv, registerAll, printTable);
 }

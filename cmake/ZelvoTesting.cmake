@@ -44,12 +44,44 @@ function(zelvo_add_gtest target)
   target_link_libraries(${target} PRIVATE ${arg_LIBS} zelvo_platform GTest::gtest GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      LABELS "${arg_LABELS}"
-      TIMEOUT 300
-      ENVIRONMENT "ZELVO_DISPLAY=headless;ZELVO_SCREEN=${arg_SCREEN};ZELVO_HOOK_DEADLINE=${ZELVO_TEST_HOOK_DEADLINE};TSAN_OPTIONS=atexit_sleep_ms=0:halt_on_error=1:second_deadlock_stack=1;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    DISCOVERY_TIMEOUT 60)
+  # The discovered tests' properties would pass through one flat list that splits every list
+  # value (the labels, the environment) into loose words: set them from a file of our own,
+  # read by CTest after the list of the target's tests.
+  set(environment
+    ZELVO_DISPLAY=headless
+    ZELVO_SCREEN=${arg_SCREEN}
+    ZELVO_HOOK_DEADLINE=${ZELVO_TEST_HOOK_DEADLINE}
+    TSAN_OPTIONS=atexit_sleep_ms=0:halt_on_error=1:second_deadlock_stack=1
+    ASAN_OPTIONS=detect_leaks=1
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+  set(properties ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${properties} "if(DEFINED ${target}_TESTS)
+  set_tests_properties(\${${target}_TESTS} PROPERTIES
+    LABELS [==[${arg_LABELS}]==]
+    TIMEOUT 300
+    ENVIRONMENT [==[${environment}]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
 endfunction()
+
+# zelvo_add_skipped_test(<name> LABELS <labels...> REASON <text>)
+#
+# Stands for a test this configuration cannot run (it lacks a library, a display, a native
+# target): CTest reports it skipped, with the reason, instead of passing or failing it.
+set(ZELVO_SKIP_RETURN_CODE 77)
+function(zelvo_add_skipped_test name)
+  cmake_parse_arguments(arg "" "REASON" "LABELS" ${ARGN})
+  add_test(NAME ${name} COMMAND sh -c "echo \"skipped: $1\"; exit ${ZELVO_SKIP_RETURN_CODE}" sh "${arg_REASON}")
+  set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}" SKIP_RETURN_CODE ${ZELVO_SKIP_RETURN_CODE})
+endfunction()
+
+# The stand-in writes snapshots only with libpng (platform/CMakeLists.txt looks for it the
+# same way); tests of snapshots skip without it. The platform's own build has no stand-in.
+if(NOT HAIKU)
+  find_package(PNG)
+endif()
 
 # The libFuzzer targets (tests/fuzz*) need clang; CTest gives each a short bounded run.
 if(ZELVO_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -25,18 +25,34 @@ ZELVO_EXPORT const char* zelvo_version(void);
 /* Any thread may call these functions at any moment. Exactly one zelvo_open at a time
  * opens a window; the others return 0 at once.
  *
- * zelvo_close and zelvo_update take no lock: a signal handler (SIGINT, SIGTERM, ...) may
- * call them without deadlocking the process. zelvo_open is not async-signal-safe. */
+ * zelvo_close and zelvo_update take no lock and keep errno: a signal handler (SIGINT,
+ * SIGTERM, ...) may call them without deadlocking the process. The library's own threads
+ * block the asynchronous signals, so handlers run only on the program's threads.
+ * zelvo_open is not async-signal-safe.
+ *
+ * While the process ends, zelvo_close returns at once and zelvo_update returns 0 at once
+ * in exit's handlers (atexit, static destructors); on the program's other threads they
+ * wait for the end; zelvo_open opens nothing. So the process ends with the status its first
+ * ending gave. Should the teardown of a close not finish within 10 s (a signal handler
+ * closed on a thread that held a lock the teardown needs, the allocator's say), the
+ * process ends with status 0 without it and without exit's handlers. In a child forked while a window was open (or being
+ * opened) the window is the parent's: zelvo_update returns 0 at once, zelvo_open opens
+ * nothing, and zelvo_close ends the child at once with exit status 0 (as _exit(0) does:
+ * no exit handlers run there). */
 
 /* Opens the window, centred on the screen. Returns 1, or 0 when nothing was opened: a size
- * below 1, a window already open or being opened, or a display that cannot be opened (the
- * reason is printed). */
+ * below 1, a window already open or being opened, a display that cannot be opened, ... The
+ * reason is printed in one line on stderr. */
 ZELVO_EXPORT int32_t zelvo_open(const char* title, int32_t width, int32_t height);
 
 /* Shows the picture; returns 1 once it is on the screen and a retrace has passed. The
- * picture must stay unchanged until then. Returns 0 at once when no window is open (also
- * while one is still being opened) or the picture is null. Once the window is closing (by
- * zelvo_close or by its user) it never returns: the process ends first. */
+ * picture must stay unchanged until then, and is not read after the call returned. With
+ * several callers at once the latest picture handed over is drawn: a picture replaced by a
+ * later caller's before it was drawn is never shown, and its call returns 1 after the
+ * retrace that shows the later one. So a return of 1 stands for the frame on the screen
+ * then: the caller's own, or one handed over after it. Returns 0 at once when no window is
+ * open (also while one is still being opened) or the picture is null. Once the window is
+ * closing (by zelvo_close or by its user) it never returns: the process ends first. */
 ZELVO_EXPORT int32_t zelvo_update(const uint32_t* picture);
 
 /* Closes the window and ends the process with exit status 0; it never returns then, nor
@@ -128,12 +144,60 @@ ZELVO_EXPORT uint32_t zelvo_mouse(int32_t* x, int32_t* y);
  * ends the process with status 0. */
 ZELVO_EXPORT void zelvo_close_events(int32_t enable);
 
-/* Changes the window's title; 1, or 0 when no window is open or the title is null. */
+/* Changes the window's title (as zelvo_open's, cut to its first 4096 bytes at a UTF-8
+ * character's start); 1, or 0 when no window is open or the title is null. */
 ZELVO_EXPORT int32_t zelvo_set_title(const char* title);
 
 /* The screen's refresh rate in Hz, from its display mode; 0 when no window is open or the
  * rate is unknown. */
 ZELVO_EXPORT double zelvo_refresh_rate(void);
+
+/* Big pixels: each picture pixel shown as a scale x scale block. In window mode the window
+ * is picture x scale, centred on the screen; in full screen the scaled picture is centred on
+ * black. ZELVO_SCALE_FIT is the largest scale (1 to 16) at which the picture fits: the screen
+ * less the window's border and title in window mode, the whole screen in full screen; it is
+ * worked out again at each switch of mode. Mouse positions stay in picture pixels. */
+#define ZELVO_SCALE_FIT 0
+
+/* Sets the scale of window mode and of full screen, each 1 to 16 or ZELVO_SCALE_FIT; both
+ * are 1 until set. Returns 1, or 0 (nothing changed) for a value out of range. Before
+ * zelvo_open it sets how the window opens; while a window is open it applies from the next
+ * zelvo_update on (the window is resized and centred again; in full screen the screen is
+ * cleared once). */
+ZELVO_EXPORT int32_t zelvo_set_scale(int32_t window_scale, int32_t fullscreen_scale);
+
+/* The scale the current mode shows the picture at; 1 before a window is open. */
+ZELVO_EXPORT int32_t zelvo_scale(void);
+
+/* Frame timing. Times are the platform's clock in microseconds (system_time()). */
+typedef struct zelvo_frame {
+  uint32_t size;          /* set by the caller to sizeof(zelvo_frame); fields beyond it are not written */
+  int64_t shown;          /* the clock just after the retrace that put the frame on the screen */
+  int64_t retrace;        /* that retrace's number, counted from the window's opening (missed ones too) */
+  int64_t missed;         /* retraces lost: without a content rate, those between the previous frame's
+                             retrace and this one's beyond the one expected; with one, the retrace
+                             shown minus the first retrace at or after the frame's due time */
+  int64_t dropped;        /* content frames skipped before this one (a late caller, or a content
+                             rate above the screen's) */
+  double period;          /* the screen's period in microseconds, measured from the retraces (the
+                             mode's until enough are seen) */
+  double nominal_hz;      /* the mode's rate */
+  double drift;           /* shown minus the frame's due time (0 without a content rate) */
+  int32_t paced_by_clock; /* 1 where the screen has no retrace and the clock paces the frames */
+} zelvo_frame;
+
+/* Fills *info (up to info->size bytes) with the record of the last frame shown and returns
+ * 1; 0 before the first frame or for a null pointer. Safe from any thread; never blocks. */
+ZELVO_EXPORT int32_t zelvo_frame_info(zelvo_frame* info);
+
+/* The content rate in frames a second: 0 (the default) shows a frame at every retrace;
+ * from 1 to 1000, frame n after the call is due at the first zelvo_update's time + n / hz
+ * and is shown at the first retrace at or after that time; zelvo_update returns after it.
+ * A frame more than one content period late starts the schedule again from itself (the
+ * content frames skipped are counted in `dropped`), so returns never come faster than the
+ * rate. Returns 1, or 0 for any other value (NaN, infinity). May be called before
+ * zelvo_open. */
+ZELVO_EXPORT int32_t zelvo_set_frame_rate(double hz);
 
 #ifdef __cplusplus
 }

@@ -5,11 +5,11 @@
 # same name (the whole tree) or, where one is declared, "<name>-matrix" (the targets its
 # tests need), and the test preset with its label filter.
 # Every configuration runs even when one fails; the exit status is 1 if any test or build
-# failed. Each line counts the tests passed, failed and skipped; in the platform's
-# configurations (haiku-*) each compiled unit of src/ and samples/ counts as one passed
-# check, and each unit that did not compile (errors, or warnings in the project's own files)
-# as one failed. Each configuration's build and test output is in build/logs/<name>.log; on
-# a failure its failing part is printed.
+# failed. Each line counts the tests passed, failed and skipped (for lack of what the
+# configuration has); in the platform's configurations (haiku-*) each compiled unit of src/
+# and samples/ counts as one passed check, and each unit that did not compile (errors, or
+# warnings in the project's own files) as one failed. Each configuration's build and test
+# output is in build/logs/<name>.log; on a failure its failing part is printed.
 #   ZELVO_TEST_CONFIGS  the configurations to run (default: every test preset)
 #   ZELVO_TEST_JOBS     parallel build and test jobs (default: the processors available)
 #   ZELVO_PLATFORM_SDK  the platform's SDK (default: ../shared/platform-sdk from the

@@ -1,11 +1,18 @@
 // Frame pacing: the interval between successive zelvo_update returns, against the refresh
 // period of the display, as median and 99th percentile (with the worst and the mean) over
-// one run; and what the noise sample costs at 60 Hz.
+// one run; what the noise sample costs at 60 Hz; and frame timing: the measured period's
+// error after 10 s, and a content rate of 60 on a 144 Hz screen.
 //   pacing [frames]          the headless display at 60, 144, 240 and 500 Hz and at 60 Hz
-//                            without a retrace, the sdl display where it opens, then the
-//                            noise sample's CPU share and voluntary context switches
+//                            without a retrace, the sdl display where it opens, the noise
+//                            sample's CPU share and voluntary context switches, then timing
+//   pacing --timing          timing alone: the period's error in ppm after 10 s at 60,
+//                            59.94, 144 and 240 Hz, and at a content rate of 60 on 144 Hz
+//                            the interval between returns (median, p99, in content periods)
+//                            and the drift after 60 s; the five runs at once
 //   pacing --here [frames]   the display and screen the environment chooses (ZELVO_DISPLAY,
 //                            ZELVO_SCREEN ...)
+//   pacing --period S        in that screen: the period's error after S seconds
+//   pacing --content HZ S    in that screen: a content rate of HZ for S seconds
 // Each run is a process of its own: zelvo_close ends the process.
 #include <standin/Control.h>
 #include <zelvo.h>
@@ -15,6 +22,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,12 +72,81 @@ double percentile(const std::vector<double>& sorted, double p) {
   std::printf(
       "%-8s %4d Hz%-11s period %6.2f ms, %d frames, in periods: median %.3f, p99 %.3f, worst %.3f,"
       " mean %.3f (median %.2f ms, p99 %.2f ms)\n",
-      standin::display_name().c_str(), static_cast<int>(screen.rate_hz),
+      standin::display_name().c_str(), static_cast<int>(std::lround(screen.rate_hz)),
       screen.retrace ? "," : ", no retrace,", period_ms, frames, median / period_ms, p99 / period_ms,
       intervals.back() / period_ms, mean / period_ms, median, p99);
   std::fflush(stdout);
   zelvo_close();
   std::exit(0);  // not reached: zelvo_close ends the process
+}
+
+// Frames for `seconds`; the measured period's error against the screen's true one.
+[[noreturn]] void period_error(double seconds) {
+  if (zelvo_open("pacing", kWidth, kHeight) == 0) std::exit(1);
+  const standin::ScreenSettings screen = standin::screen();
+  std::vector<uint32_t> picture(kWidth * kHeight);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) zelvo_update(picture.data());
+  zelvo_frame frame = {};
+  frame.size = sizeof frame;
+  zelvo_frame_info(&frame);
+  const double period = 1e6 / screen.rate_hz;
+  std::printf("timing   %7.2f Hz, period after %.0f s: %.4f us against %.4f us, error %+.1f ppm (%lld retraces)\n",
+              screen.rate_hz, seconds, frame.period, period, (frame.period - period) / period * 1e6,
+              static_cast<long long>(frame.retrace));
+  std::fflush(stdout);
+  zelvo_close();
+  std::exit(0);
+}
+
+// A content rate of `hz` for `seconds`: the interval between returns in content periods,
+// and the drift of the last frame.
+[[noreturn]] void content_rate(double hz, double seconds) {
+  zelvo_set_frame_rate(hz);
+  if (zelvo_open("pacing", kWidth, kHeight) == 0) std::exit(1);
+  const standin::ScreenSettings screen = standin::screen();
+  std::vector<uint32_t> picture(kWidth * kHeight);
+  std::vector<double> intervals;
+  const double content_ms = 1000.0 / hz;
+  auto last = std::chrono::steady_clock::now();
+  const auto end = last + std::chrono::duration<double>(seconds);
+  for (int frame = -kWarmUp; last < end; ++frame) {
+    zelvo_update(picture.data());
+    const auto now = std::chrono::steady_clock::now();
+    if (frame >= 0) intervals.push_back(std::chrono::duration<double, std::milli>(now - last).count() / content_ms);
+    last = now;
+  }
+  zelvo_frame info = {};
+  info.size = sizeof info;
+  zelvo_frame_info(&info);
+  // Frames show at retraces, so one interval is a whole number of them (at 60 on 144 Hz 2
+  // or 3, 0.833 or 1.25 content periods); the pattern repeats after `group` frames, a whole
+  // number of retraces, whose span per frame is the content period.
+  int group = 1;
+  while (group < 100 && std::fabs(group * screen.rate_hz / hz - std::round(group * screen.rate_hz / hz)) > 1e-6)
+    ++group;
+  std::vector<double> spans;
+  double total = 0;
+  for (size_t i = 0; i < intervals.size(); ++i) {
+    total += intervals[i];
+    if (i + 1 >= static_cast<size_t>(group)) {
+      double span = 0;
+      for (int k = 0; k < group; ++k) span += intervals[i - k];
+      spans.push_back(span / group);
+    }
+  }
+  std::sort(intervals.begin(), intervals.end());
+  std::sort(spans.begin(), spans.end());
+  std::printf(
+      "timing   content %.0f on %.2f Hz, %.0f s, %zu frames: interval in content periods median %.4f, p99 %.4f,"
+      " mean %.4f; over %d frames median %.4f, p99 %.4f; drift %+.1f us (a screen period is %.1f us),"
+      " %lld dropped in the last\n",
+      hz, screen.rate_hz, seconds, intervals.size(), percentile(intervals, 0.5), percentile(intervals, 0.99),
+      total / static_cast<double>(intervals.size()), group, percentile(spans, 0.5), percentile(spans, 0.99),
+      info.drift, 1e6 / screen.rate_hz, static_cast<long long>(info.dropped));
+  std::fflush(stdout);
+  zelvo_close();
+  std::exit(0);
 }
 
 // Runs `argv` with these settings over the environment; its exit status, with its resource
@@ -80,7 +157,8 @@ struct Run {
   double seconds = 0;
 };
 
-Run spawn(std::vector<std::string> argv, const std::vector<std::string>& settings) {
+// Starts `argv` with these settings over the environment; 0 when it cannot.
+pid_t launch(std::vector<std::string> argv, const std::vector<std::string>& settings) {
   std::vector<std::string> entries;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -96,10 +174,15 @@ Run spawn(std::vector<std::string> argv, const std::vector<std::string>& setting
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
+  pid_t pid = 0;
+  return posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) == 0 ? pid : 0;
+}
+
+Run spawn(std::vector<std::string> argv, const std::vector<std::string>& settings) {
   Run run;
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return run;
+  const pid_t pid = launch(std::move(argv), settings);
+  if (pid == 0) return run;
   int status = 0;
   if (wait4(pid, &status, 0, &run.usage) != pid) return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -137,10 +220,40 @@ void noise_cost() {
 }
 #endif
 
+// The timing runs, all at once (each paced by its own screen); failures counted.
+int timing() {
+  struct Job {
+    std::vector<std::string> argv;
+    std::string screen;
+  };
+  const std::vector<Job> jobs = {
+      {{"/proc/self/exe", "--period", "10"}, "60hz"},
+      {{"/proc/self/exe", "--period", "10"}, "59.94hz"},
+      {{"/proc/self/exe", "--period", "10"}, "144hz"},
+      {{"/proc/self/exe", "--period", "10"}, "240hz"},
+      {{"/proc/self/exe", "--content", "60", "60"}, "144hz"},
+  };
+  std::vector<pid_t> pids;
+  for (const Job& job : jobs)
+    pids.push_back(launch(job.argv, {"ZELVO_DISPLAY=headless", "ZELVO_SCREEN=640x480,rgb32," + job.screen}));
+  int failures = 0;
+  for (size_t i = 0; i < pids.size(); ++i) {
+    int status = 0;
+    if (pids[i] == 0 || waitpid(pids[i], &status, 0) != pids[i] || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::printf("timing   %s %s did not run\n", jobs[i].screen.c_str(), jobs[i].argv[1].c_str());
+      ++failures;
+    }
+  }
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--here") == 0) measure(argc > 2 ? std::atoi(argv[2]) : 600);
+  if (argc > 2 && std::strcmp(argv[1], "--period") == 0) period_error(std::atof(argv[2]));
+  if (argc > 3 && std::strcmp(argv[1], "--content") == 0) content_rate(std::atof(argv[2]), std::atof(argv[3]));
+  if (argc > 1 && std::strcmp(argv[1], "--timing") == 0) return timing() > 0 ? 1 : 0;
   const std::string frames = argc > 1 ? argv[1] : "600";
   if (std::atoi(frames.c_str()) < 1) {
     std::fprintf(stderr, "usage: pacing [frames] | pacing --here [frames]\n");
@@ -160,5 +273,6 @@ int main(int argc, char** argv) {
 #ifdef ZELVO_NOISE_PROGRAM
   noise_cost();
 #endif
+  failures += timing();
   return failures > 0 ? 1 : 0;
 }

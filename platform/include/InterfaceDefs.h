@@ -8,6 +8,7 @@ enum window_type : uint32 {
   B_TITLED_WINDOW = 1,
   B_MODAL_WINDOW = 3,
   B_DOCUMENT_WINDOW = 11,
+  B_NO_BORDER_WINDOW = 19,
   B_BORDERED_WINDOW = 20,
   B_FLOATING_WINDOW = 21,
 };

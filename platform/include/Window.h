@@ -37,6 +37,9 @@ class BWindow : public BLooper {
 
   BRect Bounds() const;  // the content area in the window's own coordinates
   BRect Frame() const;   // the content area in screen coordinates
+  // The frame with the window's border and title tab, in screen coordinates; Frame() for a
+  // window without them.
+  BRect DecoratorFrame() const;
   const char* Title() const;
   void SetTitle(const char* title);
   // The message being handled, while a hook runs on the window's message thread.
@@ -44,6 +47,9 @@ class BWindow : public BLooper {
 
   void AddChild(BView* child, BView* before = nullptr);
   void MoveTo(float x, float y);  // moves the content origin
+  // The content becomes (width + 1) x (height + 1) pixels, its origin kept; the program may
+  // resize a window its user may not.
+  void ResizeTo(float width, float height);
   void Sync() const;
 
   // Binds the key with these modifiers (the command key is always implied); the window

@@ -1,13 +1,38 @@
 // The noise sample: a 320 x 200 window of grey noise, a new picture every frame, until
-// the window is closed or Escape is pressed; Space pauses and resumes.
+// the window is closed or Escape is pressed; Space pauses and resumes. `--scale N` (1 to 16)
+// or `--scale fit` shows it in big pixels, in the window and in full screen.
 #include <zelvo.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include "noise.h"
 
 static int32_t seed = NOISE_FIRST_SEED;
 static uint32_t pixel[NOISE_WIDTH * NOISE_HEIGHT];
 
-int main() {
+// The scale an option gives: "fit", or 1 to 16 written plainly; -1 for anything else.
+static int32_t scale_of(const char* text) {
+  if (std::strcmp(text, "fit") == 0)
+    return ZELVO_SCALE_FIT;
+  int32_t scale = 0;
+  for (const char* c = text; *c != '\0'; c++) {
+    if (*c < '0' || *c > '9' || (c == text && *c == '0') || c - text >= 2)
+      return -1;
+    scale = scale * 10 + (*c - '0');
+  }
+  return scale >= 1 && scale <= 16 ? scale : -1;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 1) {
+    const int32_t scale = argc == 3 && std::strcmp(argv[1], "--scale") == 0 ? scale_of(argv[2]) : -1;
+    if (scale < 0) {
+      std::fprintf(stderr, "usage: %s [--scale N | --scale fit]   (N from 1 to 16)\n", argv[0]);
+      return 1;
+    }
+    zelvo_set_scale(scale, scale);
+  }
   if (zelvo_open("test (Zelvo for BeOS v0.1)", NOISE_WIDTH, NOISE_HEIGHT) == 0)
     return 1;
   // Closing the window ends the process from the window's teardown; so does Escape,

@@ -1,6 +1,7 @@
 /* The paint sample: draw with the mouse. The primary button draws, the secondary one
  * erases; keys 1 to 8 choose the colour, C clears, the wheel changes the brush. The title
- * shows the colour, the brush and the screen's refresh rate. A close asks first: close
+ * shows the colour, the brush and the screen's rate as measured (at most once a second
+ * anew). A close asks first: close
  * again or press Y to end, N to go on. Plain C, against zelvo.h alone. */
 #include <zelvo.h>
 
@@ -30,7 +31,9 @@ static struct {
   int asking; /* a close came: the next one, or Y, ends */
   int drawing;
   int last_x, last_y;
-} state = {0, 3, 0, 0, 0, 0};
+  double rate;      /* Hz, as the title shows it */
+  int64_t titled;   /* when the rate was last measured (the platform's clock, microseconds) */
+} state = {0, 3, 0, 0, 0, 0, 0, 0};
 
 static void dab(int cx, int cy, uint32_t color) {
   const int r = state.brush - 1;
@@ -63,9 +66,20 @@ static void show_title(void) {
   if (state.asking)
     snprintf(title, sizeof title, "paint: close? Y ends, N goes on (or close again)");
   else
-    snprintf(title, sizeof title, "paint: %s, brush %d, %.1f Hz", kPalette[state.colour].name, state.brush,
-             zelvo_refresh_rate());
+    snprintf(title, sizeof title, "paint: %s, brush %d, %.2f Hz", kPalette[state.colour].name, state.brush,
+             state.rate > 0 ? state.rate : zelvo_refresh_rate());
   zelvo_set_title(title);
+}
+
+/* The rate from the period measured over the retraces, into the title once a second. */
+static void measure_rate(void) {
+  zelvo_frame frame;
+  frame.size = sizeof frame;
+  if (zelvo_frame_info(&frame) == 0 || frame.period <= 0 || frame.shown - state.titled < 1000000)
+    return;
+  state.titled = frame.shown;
+  state.rate = 1e6 / frame.period;
+  show_title();
 }
 
 static void clear(void) {
@@ -143,8 +157,12 @@ static void handle(const zelvo_event* event) {
 
 int main(void) {
   zelvo_close_events(1);
+  /* Big pixels: the window at most twice the canvas, as large as fits in full screen. */
+  zelvo_set_scale(ZELVO_SCALE_FIT, ZELVO_SCALE_FIT);
   if (zelvo_open("paint", WIDTH, HEIGHT) == 0)
     return 1;
+  if (zelvo_scale() > 2)
+    zelvo_set_scale(2, ZELVO_SCALE_FIT);
   clear();
   show_title();
   for (;;) {
@@ -152,5 +170,6 @@ int main(void) {
     while (zelvo_poll_event(&event) == 1)
       handle(&event);
     zelvo_update(canvas);
+    measure_rate();
   }
 }

@@ -12,10 +12,12 @@ ZelvoBeOS::ZelvoBeOS() : BApplication(kSignature), fWindow(nullptr) {
 ZelvoBeOS::~ZelvoBeOS() {
 }
 
-status_t ZelvoBeOS::OpenWindow(const char* title, int32 width, int32 height) {
+status_t ZelvoBeOS::OpenWindow(const char* title, int32 width, int32 height,
+                               ZelvoWindow::FrameShownHook shown) {
   fWindow = new (std::nothrow) ZelvoWindow(title, width, height);
   if (fWindow == nullptr)
     return B_NO_MEMORY;
+  fWindow->SetFrameShownHook(shown);
   const status_t status = fWindow->Open();
   if (status != B_OK)
     EndWindow();

@@ -4,7 +4,7 @@
 #include <Application.h>
 #include <SupportDefs.h>
 
-class ZelvoWindow;
+#include "window/ZelvoWindow.h"
 
 class ZelvoBeOS : public BApplication {
  public:
@@ -13,9 +13,10 @@ class ZelvoBeOS : public BApplication {
   // The window has gone by now: it ends only through CloseWindow or the user's close.
   ~ZelvoBeOS() override;
 
-  // Makes, opens and shows the window. On failure the window has been ended again and the
-  // reason is returned.
-  status_t OpenWindow(const char* title, int32 width, int32 height);
+  // Makes, opens and shows the window, which tells `shown` of each frame it has shown. On
+  // failure the window has been ended again and the reason is returned.
+  status_t OpenWindow(const char* title, int32 width, int32 height,
+                      ZelvoWindow::FrameShownHook shown);
   // Ends the window with Quit() under its lock and returns once it has gone.
   void CloseWindow();
 

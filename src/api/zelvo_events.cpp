@@ -1,11 +1,11 @@
-// The public functions of the window's events, its title and the screen's rate. Each is
+// The public functions of the window's events, its title and scale, and the screen's rate. Each is
 // safe from any thread; no exception leaves them.
 #include <zelvo.h>
 
-#include <Accelerant.h>
 #include <Screen.h>
 
 #include "events/ZelvoEvents.h"
+#include "window/ZelvoWindow.h"
 
 int32_t zelvo_poll_event(zelvo_event* event) {
   if (event == nullptr)
@@ -37,18 +37,20 @@ void zelvo_close_events(int32_t enable) {
 }
 
 int32_t zelvo_set_title(const char* title) {
-  return ZelvoEvents::Default().SetTitle(title) ? 1 : 0;
+  return ZelvoWindow::RequestTitle(title) ? 1 : 0;
+}
+
+int32_t zelvo_set_scale(int32_t window_scale, int32_t fullscreen_scale) {
+  return ZelvoWindow::RequestScales(window_scale, fullscreen_scale) ? 1 : 0;
+}
+
+int32_t zelvo_scale(void) {
+  return ZelvoWindow::CurrentScale();
 }
 
 double zelvo_refresh_rate(void) {
-  if (!ZelvoEvents::Default().WindowOpen())
+  if (!ZelvoWindow::IsOpen())
     return 0;
   BScreen screen(B_MAIN_SCREEN_ID);
-  display_mode mode;
-  if (!screen.IsValid() || screen.GetMode(&mode) != B_OK)
-    return 0;
-  const double pixels = double(mode.timing.h_total) * double(mode.timing.v_total);
-  if (pixels <= 0)
-    return 0;
-  return double(mode.timing.pixel_clock) * 1000.0 / pixels;
+  return ZelvoWindow::RefreshRate(screen);
 }

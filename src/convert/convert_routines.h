@@ -46,6 +46,14 @@ ZELVO_INTERNAL void portable_convert_32_to_16_rgb555(void* destination, const vo
 ZELVO_INTERNAL void portable_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void portable_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
 
+// Row lengths from which the AVX-512 routines work differently. The 16- and 24-bit ones start
+// with the pixels up to the destination's next 64-byte boundary, so that the block stores
+// after them fill whole cache lines (in shorter rows that head costs more than it gains); the
+// copy uses the processor's fast string copy where it has one, which writes whole cache lines
+// without reading them first (below, its start-up costs more than it saves).
+#define ZELVO_ALIGNED_ROW_PIXELS 1024u
+#define ZELVO_FAST_STRING_BYTES 4096u
+
 #ifndef ZELVO_CONVERT_PORTABLE
 // The MMX block routines, x86 only. Copies count - count % 4 bytes.
 ZELVO_INTERNAL void mmx_memcpy(void* destination, const void* source, uint32_t count);
@@ -62,9 +70,6 @@ ZELVO_INTERNAL void mmx_convert_32_to_16_rgb565_be(void* destination, const void
 ZELVO_INTERNAL void mmx_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
 
 // The same contract in wider registers, each file compiled for its instruction set alone.
-// Beyond the nine, SSSE3 and AVX2 have byte-shuffle versions of the red/blue-exchanged
-// 32-bit (R, G, B, 0) and 24-bit (R, G, B) layouts, and SSSE3 a shuffle 24-bit B, G, R and a
-// shuffle big-endian 32-bit layout.
 ZELVO_INTERNAL void sse2_memcpy(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void sse2_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void sse2_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count);
@@ -74,6 +79,9 @@ ZELVO_INTERNAL void sse2_convert_32_to_16_bgr555(void* destination, const void* 
 ZELVO_INTERNAL void sse2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void sse2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void sse2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
+// Exactly count bytes, non-temporal stores for the destination's 16-byte-aligned middle; the
+// caller fences.
+ZELVO_INTERNAL void sse2_stream_copy(void* destination, const void* source, uint32_t count);
 
 ZELVO_INTERNAL void ssse3_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void ssse3_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count);
@@ -91,6 +99,39 @@ ZELVO_INTERNAL void avx2_convert_32_to_24_bgr888(void* destination, const void* 
 ZELVO_INTERNAL void avx2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void avx2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
 ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
+
+// AVX-512 (F, BW, VL, VBMI): the 32-bit copy, the 24-bit layouts, the exchanged and
+// big-endian 32-bit layouts and the six 16-bit layouts.
+ZELVO_INTERNAL void avx512_memcpy(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
+
+// What the processor and the operating system report, as far as the choice of the AVX-512
+// level reads it.
+typedef struct zelvo_cpu_report {
+    uint32_t max_leaf;   // CPUID leaf 0, EAX
+    uint32_t leaf1_ecx;  // leaf 1, ECX (bit 27: OSXSAVE)
+    uint32_t leaf7_ebx;  // leaf 7 subleaf 0, EBX and ECX (the AVX-512 sets)
+    uint32_t leaf7_ecx;
+    uint64_t xcr0;       // XGETBV(0): the register state the operating system saves; 0 without OSXSAVE
+} zelvo_cpu_report;
+
+// This processor's report.
+ZELVO_INTERNAL zelvo_cpu_report zelvo_cpu_read(void);
+// Whether this processor has the enhanced string copy (ERMS, CPUID leaf 7 EBX bit 9); read
+// once.
+ZELVO_INTERNAL int zelvo_cpu_fast_strings(void);
+// Whether the AVX-512 routines may run: the processor has F, BW, VL and VBMI and the operating
+// system saves the SSE, AVX, opmask and upper-register state.
+ZELVO_INTERNAL int zelvo_cpu_runs_avx512(const zelvo_cpu_report* report);
 #endif
 
 // Instruction-set levels of the converters, lowest first. The portable level (the scalar
@@ -101,30 +142,73 @@ enum zelvo_convert_level {
     ZELVO_LEVEL_SSE2 = 2,
     ZELVO_LEVEL_SSSE3 = 3,
     ZELVO_LEVEL_AVX2 = 4,
+    ZELVO_LEVEL_AVX512 = 5,
+    ZELVO_LEVEL_COUNT
 };
 
-// What a level runs for each converter, all as (destination, source, count in pixels).
-typedef void (*zelvo_block_routine)(void* destination, const void* source, uint32_t count);
-typedef struct zelvo_routines {
-    zelvo_block_routine rgb_32;
-    zelvo_block_routine rgb_32_be;
-    zelvo_block_routine bgr_32;
-    zelvo_block_routine rgb_24;
-    zelvo_block_routine bgr_24;
-    zelvo_block_routine rgb_565;
-    zelvo_block_routine rgb_565_be;
-    zelvo_block_routine bgr_565;
-    zelvo_block_routine rgb_555;
-    zelvo_block_routine rgb_555_be;
-    zelvo_block_routine bgr_555;
-} zelvo_routines;
+// The slots of a level: the row routines the converters call, each named after the platform's
+// code of the layout it writes. bgr32, bgr16 and bgr15 are the red/blue-exchanged layouts of
+// rgb32, rgb16 and rgb15, which no code names (rgb24_big already is rgb24 exchanged).
+enum zelvo_convert_slot {
+    ZELVO_SLOT_RGB32,      // B, G, R, byte 3 (the copy)
+    ZELVO_SLOT_RGB32_BIG,  // byte 3, R, G, B
+    ZELVO_SLOT_RGB24,      // B, G, R
+    ZELVO_SLOT_RGB24_BIG,  // R, G, B
+    ZELVO_SLOT_RGB16,      // the word R5 G6 B5, low byte first
+    ZELVO_SLOT_RGB16_BIG,  // the same word, high byte first
+    ZELVO_SLOT_RGB15,      // the word 0 R5 G5 B5, low byte first
+    ZELVO_SLOT_RGB15_BIG,  // the same word, high byte first
+    ZELVO_SLOT_BGR32,      // R, G, B, 0
+    ZELVO_SLOT_BGR16,      // the word B5 G6 R5, low byte first
+    ZELVO_SLOT_BGR15,      // the word 0 B5 G5 R5, low byte first
+    ZELVO_SLOT_COUNT
+};
 
-// One entry of the table of levels.
+// A new level is an enumerator above, a row of the table (converters.cpp) naming the slots it
+// fills, its detection there, and its expected slots and public name in the tests. A new slot
+// is an enumerator here, its label and portable routine in converters.cpp, and its layout in
+// the tests' reference.
+
+// A slot's routine: (destination, source, count in pixels).
+typedef void (*zelvo_block_routine)(void* destination, const void* source, uint32_t count);
+
+// A level with every slot resolved: the routines it fills itself, the level below's in the
+// others (converters.cpp holds the table of levels, each naming only the slots it fills).
 typedef struct zelvo_routine_set {
     int32_t level;
-    zelvo_routines routines;
+    const char* name;  // "portable", "mmx", "sse2", ...
+    zelvo_block_routine slots[ZELVO_SLOT_COUNT];
+    // The level's streaming copy: (destination, source, exactly count bytes), non-temporal
+    // stores for the aligned middle, ordinary ones before and after it; null where the level
+    // never streams (portable, MMX). A table row names it as the slot ZELVO_STREAM_COPY and
+    // the levels above inherit it like any slot.
+    zelvo_block_routine stream_copy;
 } zelvo_routine_set;
+#define ZELVO_STREAM_COPY ZELVO_SLOT_COUNT
 
+// Streaming stores for large rectangles. By size (the default), zelvo_convert_rect streams a
+// rectangle whose bytes read plus written exceed zelvo_convert_streaming_threshold(): each
+// row is converted in chunks into a buffer that stays in the first-level cache and written
+// out through the level's streaming copy (the 32-bit copy streams straight from the source),
+// with one store fence before the call returns. The other two modes are the tests' and the
+// benchmark's seam: always or never, whatever the size; a level without a streaming copy
+// never streams.
+enum zelvo_convert_streaming {
+    ZELVO_STREAMING_BY_SIZE = 0,
+    ZELVO_STREAMING_ALWAYS = 1,
+    ZELVO_STREAMING_NEVER = 2,
+};
+// Sets the mode for every later rectangle call.
+ZELVO_INTERNAL void zelvo_convert_force_streaming(int32_t mode);
+// Half of the last-level cache (CPUID leaf 4 or 0x8000001D; 8 MiB when it says nothing).
+ZELVO_INTERNAL uint64_t zelvo_convert_streaming_threshold(void);
+// Whether a rectangle call would stream, at the level in use, in the mode in force.
+ZELVO_INTERNAL int zelvo_convert_rect_streams(int32_t format, uint32_t width, uint32_t height);
+
+// The resolved set of a level of this build, or null when the build lacks the level.
+ZELVO_INTERNAL const zelvo_routine_set* zelvo_convert_level(int32_t level);
+// The label of a slot ("rgb16_big"), or null.
+ZELVO_INTERNAL const char* zelvo_convert_slot_name(int32_t slot);
 // The highest level this processor runs.
 ZELVO_INTERNAL int32_t zelvo_convert_supported_level(void);
 // The set the converters use: the supported level's unless another was forced.

@@ -1,8 +1,15 @@
-// The converters, the routines each level runs for them, and the choice among the converters
-// by the frame buffer's color_space code.
+// The converters, the routines each level runs for them, the choice among the converters by
+// the frame buffer's color_space code, and the rectangle call with its streaming stores.
 #include <GraphicsDefs.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <iterator>
 
 #include "convert_routines.h"
 #include "zelvo_convert.h"
@@ -24,51 +31,152 @@ void copy_pixels(void* destination, const void* source, uint32_t count) {
 }
 #endif
 
-// Lowest level first, one entry each. Below SSSE3 the two red/blue-exchanged 8-bit layouts
-// are their scalar twins. The AVX2 level copies with SSE2: 32-byte moves measured slower out
-// of cache, as fast in it.
-const zelvo_routine_set kLevels[] = {
-    {ZELVO_LEVEL_PORTABLE,
-     {portable_convert_32_to_32_rgb888, portable_convert_32_to_32_rgb888_be, portable_convert_32_to_32_bgr888,
-      portable_convert_32_to_24_rgb888, portable_convert_32_to_24_bgr888, portable_convert_32_to_16_rgb565,
-      portable_convert_32_to_16_rgb565_be, portable_convert_32_to_16_bgr565, portable_convert_32_to_16_rgb555,
-      portable_convert_32_to_16_rgb555_be, portable_convert_32_to_16_bgr555}},
-#ifndef ZELVO_CONVERT_PORTABLE
-    {ZELVO_LEVEL_MMX,
-     {copy_pixels<mmx_memcpy>, mmx_convert_32_to_32_rgb888_be, portable_convert_32_to_32_bgr888,
-      mmx_convert_32_to_24_rgb888, portable_convert_32_to_24_bgr888, mmx_convert_32_to_16_rgb565,
-      mmx_convert_32_to_16_rgb565_be, mmx_convert_32_to_16_bgr565, mmx_convert_32_to_16_rgb555,
-      mmx_convert_32_to_16_rgb555_be, mmx_convert_32_to_16_bgr555}},
-    {ZELVO_LEVEL_SSE2,
-     {copy_pixels<sse2_memcpy>, sse2_convert_32_to_32_rgb888_be, portable_convert_32_to_32_bgr888,
-      sse2_convert_32_to_24_rgb888, portable_convert_32_to_24_bgr888, sse2_convert_32_to_16_rgb565,
-      sse2_convert_32_to_16_rgb565_be, sse2_convert_32_to_16_bgr565, sse2_convert_32_to_16_rgb555,
-      sse2_convert_32_to_16_rgb555_be, sse2_convert_32_to_16_bgr555}},
-    {ZELVO_LEVEL_SSSE3,
-     {copy_pixels<sse2_memcpy>, ssse3_convert_32_to_32_rgb888_be, ssse3_convert_32_to_32_bgr888,
-      ssse3_convert_32_to_24_rgb888, ssse3_convert_32_to_24_bgr888, sse2_convert_32_to_16_rgb565,
-      sse2_convert_32_to_16_rgb565_be, sse2_convert_32_to_16_bgr565, sse2_convert_32_to_16_rgb555,
-      sse2_convert_32_to_16_rgb555_be, sse2_convert_32_to_16_bgr555}},
-    {ZELVO_LEVEL_AVX2,
-     {copy_pixels<sse2_memcpy>, avx2_convert_32_to_32_rgb888_be, avx2_convert_32_to_32_bgr888,
-      avx2_convert_32_to_24_rgb888, avx2_convert_32_to_24_bgr888, avx2_convert_32_to_16_rgb565,
-      avx2_convert_32_to_16_rgb565_be, avx2_convert_32_to_16_bgr565, avx2_convert_32_to_16_rgb555,
-      avx2_convert_32_to_16_rgb555_be, avx2_convert_32_to_16_bgr555}},
-#endif
+const char* const kSlotNames[] = {"rgb32", "rgb32_big", "rgb24", "rgb24_big", "rgb16", "rgb16_big",
+                                  "rgb15", "rgb15_big", "bgr32", "bgr16", "bgr15"};
+static_assert(std::size(kSlotNames) == ZELVO_SLOT_COUNT, "a name for every slot");
+
+// A routine a level puts in a slot.
+struct Fill {
+    int32_t slot = -1;  // none: the rest of a row
+    zelvo_block_routine routine = nullptr;
 };
 
-// The entry of a level of this build (every level from the portable one to the supported one
+// A row of the table: a level and the slots it fills, the streaming copy among them.
+struct Level {
+    int32_t level;
+    const char* name;
+    Fill fills[ZELVO_SLOT_COUNT + 1];
+};
+
+// The levels of this build, lowest first, each naming only the slots it fills itself: every
+// other slot runs what the level below runs. The portable level fills them all. The SSSE3 and
+// AVX2 levels copy with SSE2: 32-byte moves measured slower out of cache, as fast in it.
+constexpr Level kLevels[] = {
+    {ZELVO_LEVEL_PORTABLE,
+     "portable",
+     {{ZELVO_SLOT_RGB32, portable_convert_32_to_32_rgb888},
+      {ZELVO_SLOT_RGB32_BIG, portable_convert_32_to_32_rgb888_be},
+      {ZELVO_SLOT_RGB24, portable_convert_32_to_24_rgb888},
+      {ZELVO_SLOT_RGB24_BIG, portable_convert_32_to_24_bgr888},
+      {ZELVO_SLOT_RGB16, portable_convert_32_to_16_rgb565},
+      {ZELVO_SLOT_RGB16_BIG, portable_convert_32_to_16_rgb565_be},
+      {ZELVO_SLOT_RGB15, portable_convert_32_to_16_rgb555},
+      {ZELVO_SLOT_RGB15_BIG, portable_convert_32_to_16_rgb555_be},
+      {ZELVO_SLOT_BGR32, portable_convert_32_to_32_bgr888},
+      {ZELVO_SLOT_BGR16, portable_convert_32_to_16_bgr565},
+      {ZELVO_SLOT_BGR15, portable_convert_32_to_16_bgr555}}},
+#ifndef ZELVO_CONVERT_PORTABLE
+    {ZELVO_LEVEL_MMX,
+     "mmx",
+     {{ZELVO_SLOT_RGB32, copy_pixels<mmx_memcpy>},
+      {ZELVO_SLOT_RGB32_BIG, mmx_convert_32_to_32_rgb888_be},
+      {ZELVO_SLOT_RGB24, mmx_convert_32_to_24_rgb888},
+      {ZELVO_SLOT_RGB16, mmx_convert_32_to_16_rgb565},
+      {ZELVO_SLOT_RGB16_BIG, mmx_convert_32_to_16_rgb565_be},
+      {ZELVO_SLOT_RGB15, mmx_convert_32_to_16_rgb555},
+      {ZELVO_SLOT_RGB15_BIG, mmx_convert_32_to_16_rgb555_be},
+      {ZELVO_SLOT_BGR16, mmx_convert_32_to_16_bgr565},
+      {ZELVO_SLOT_BGR15, mmx_convert_32_to_16_bgr555}}},
+    {ZELVO_LEVEL_SSE2,
+     "sse2",
+     {{ZELVO_SLOT_RGB32, copy_pixels<sse2_memcpy>},
+      {ZELVO_SLOT_RGB32_BIG, sse2_convert_32_to_32_rgb888_be},
+      {ZELVO_SLOT_RGB24, sse2_convert_32_to_24_rgb888},
+      {ZELVO_SLOT_RGB16, sse2_convert_32_to_16_rgb565},
+      {ZELVO_SLOT_RGB16_BIG, sse2_convert_32_to_16_rgb565_be},
+      {ZELVO_SLOT_RGB15, sse2_convert_32_to_16_rgb555},
+      {ZELVO_SLOT_RGB15_BIG, sse2_convert_32_to_16_rgb555_be},
+      {ZELVO_SLOT_BGR16, sse2_convert_32_to_16_bgr565},
+      {ZELVO_SLOT_BGR15, sse2_convert_32_to_16_bgr555},
+      {ZELVO_STREAM_COPY, sse2_stream_copy}}},
+    {ZELVO_LEVEL_SSSE3,
+     "ssse3",
+     {{ZELVO_SLOT_RGB32_BIG, ssse3_convert_32_to_32_rgb888_be},
+      {ZELVO_SLOT_RGB24, ssse3_convert_32_to_24_rgb888},
+      {ZELVO_SLOT_RGB24_BIG, ssse3_convert_32_to_24_bgr888},
+      {ZELVO_SLOT_BGR32, ssse3_convert_32_to_32_bgr888}}},
+    {ZELVO_LEVEL_AVX2,
+     "avx2",
+     {{ZELVO_SLOT_RGB32_BIG, avx2_convert_32_to_32_rgb888_be},
+      {ZELVO_SLOT_RGB24, avx2_convert_32_to_24_rgb888},
+      {ZELVO_SLOT_RGB24_BIG, avx2_convert_32_to_24_bgr888},
+      {ZELVO_SLOT_RGB16, avx2_convert_32_to_16_rgb565},
+      {ZELVO_SLOT_RGB16_BIG, avx2_convert_32_to_16_rgb565_be},
+      {ZELVO_SLOT_RGB15, avx2_convert_32_to_16_rgb555},
+      {ZELVO_SLOT_RGB15_BIG, avx2_convert_32_to_16_rgb555_be},
+      {ZELVO_SLOT_BGR32, avx2_convert_32_to_32_bgr888},
+      {ZELVO_SLOT_BGR16, avx2_convert_32_to_16_bgr565},
+      {ZELVO_SLOT_BGR15, avx2_convert_32_to_16_bgr555}}},
+    {ZELVO_LEVEL_AVX512,
+     "avx512",
+     {{ZELVO_SLOT_RGB32, copy_pixels<avx512_memcpy>},
+      {ZELVO_SLOT_RGB32_BIG, avx512_convert_32_to_32_rgb888_be},
+      {ZELVO_SLOT_RGB24, avx512_convert_32_to_24_rgb888},
+      {ZELVO_SLOT_RGB24_BIG, avx512_convert_32_to_24_bgr888},
+      {ZELVO_SLOT_RGB16, avx512_convert_32_to_16_rgb565},
+      {ZELVO_SLOT_RGB16_BIG, avx512_convert_32_to_16_rgb565_be},
+      {ZELVO_SLOT_RGB15, avx512_convert_32_to_16_rgb555},
+      {ZELVO_SLOT_RGB15_BIG, avx512_convert_32_to_16_rgb555_be},
+      {ZELVO_SLOT_BGR32, avx512_convert_32_to_32_bgr888},
+      {ZELVO_SLOT_BGR16, avx512_convert_32_to_16_bgr565},
+      {ZELVO_SLOT_BGR15, avx512_convert_32_to_16_bgr555}}},
+#endif
+};
+constexpr size_t kLevelCount = std::size(kLevels);
+
+struct Resolved {
+    zelvo_routine_set sets[kLevelCount];
+};
+
+// Each level's set: the level below's, then the level's own fills over it.
+constexpr Resolved resolve() {
+    Resolved resolved{};
+    for (size_t i = 0; i < kLevelCount; ++i) {
+        zelvo_routine_set& set = resolved.sets[i];
+        set.level = kLevels[i].level;
+        set.name = kLevels[i].name;
+        if (i > 0) {
+            for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot) set.slots[slot] = resolved.sets[i - 1].slots[slot];
+            set.stream_copy = resolved.sets[i - 1].stream_copy;
+        }
+        for (const Fill& fill : kLevels[i].fills) {
+            if (fill.slot == ZELVO_STREAM_COPY)
+                set.stream_copy = fill.routine;
+            else if (fill.slot >= 0)
+                set.slots[fill.slot] = fill.routine;
+        }
+    }
+    return resolved;
+}
+
+// The rows are the levels in order from the portable one, which fills every slot.
+constexpr bool wellFormed() {
+    for (size_t i = 0; i < kLevelCount; ++i)
+        if (kLevels[i].level != static_cast<int32_t>(i)) return false;
+    for (int32_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot) {
+        bool filled = false;
+        for (const Fill& fill : kLevels[0].fills) filled = filled || fill.slot == slot;
+        if (!filled) return false;
+    }
+    return true;
+}
+static_assert(wellFormed(), "levels in order from the portable one, which fills every slot");
+
+// Resolved when the library is built: constant data, the same for every thread from the start.
+constexpr Resolved kResolved = resolve();
+
+// The set of a level of this build (every level from the portable one to the supported one
 // is there).
-const zelvo_routine_set* entryOf(int32_t level) {
-    for (const zelvo_routine_set& entry : kLevels)
-        if (entry.level == level) return &entry;
-    return &kLevels[0];
+const zelvo_routine_set* setOf(int32_t level) {
+    return level >= 0 && static_cast<size_t>(level) < kLevelCount ? &kResolved.sets[level] : nullptr;
 }
 
 int32_t detectLevel() {
 #ifdef ZELVO_CONVERT_PORTABLE
     return ZELVO_LEVEL_PORTABLE;
 #else
+    const zelvo_cpu_report report = zelvo_cpu_read();
+    if (zelvo_cpu_runs_avx512(&report)) return ZELVO_LEVEL_AVX512;
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) return ZELVO_LEVEL_AVX2;
     if (__builtin_cpu_supports("ssse3")) return ZELVO_LEVEL_SSSE3;
@@ -81,12 +189,118 @@ int32_t detectLevel() {
 // a forced level.
 std::atomic<const zelvo_routine_set*> gActive{nullptr};
 
-inline const zelvo_routines& active() {
+inline const zelvo_routine_set& activeSet() {
     const zelvo_routine_set* set = gActive.load(std::memory_order_acquire);
-    return (set ? set : zelvo_convert_routines())->routines;
+    return set ? *set : *zelvo_convert_routines();
+}
+
+inline zelvo_block_routine active(int32_t slot) { return activeSet().slots[slot]; }
+
+// The slot of a served code's layout, or -1. Whole codes only: a served code with any other
+// bit set is not served. A _BIG code is the same word as its partner, stored high byte first.
+int32_t slotOf(int32_t format) {
+    switch (static_cast<uint32_t>(format)) {
+        case B_RGB32: return ZELVO_SLOT_RGB32;
+        case B_RGB32_BIG: return ZELVO_SLOT_RGB32_BIG;
+        case B_RGB24: return ZELVO_SLOT_RGB24;
+        case B_RGB24_BIG: return ZELVO_SLOT_RGB24_BIG;
+        case B_RGB16: return ZELVO_SLOT_RGB16;
+        case B_RGB16_BIG: return ZELVO_SLOT_RGB16_BIG;
+        case B_RGB15: return ZELVO_SLOT_RGB15;
+        case B_RGB15_BIG: return ZELVO_SLOT_RGB15_BIG;
+        default: return -1;
+    }
+}
+
+constexpr uint32_t kBytesPerPixel[] = {4, 4, 3, 3, 2, 2, 2, 2, 4, 2, 2};
+static_assert(std::size(kBytesPerPixel) == ZELVO_SLOT_COUNT, "the bytes of every slot's pixel");
+
+// The size of the cache furthest from the processor that a deterministic cache-parameters leaf
+// (4 on Intel, 0x8000001D on AMD) describes, or 0.
+uint64_t cacheBytesOf(unsigned leaf) {
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned a, b, c, d;
+    if (static_cast<unsigned>(__get_cpuid_max(leaf & 0x80000000u, nullptr)) < leaf) return 0;
+    uint64_t bytes = 0;
+    unsigned deepest = 0;
+    for (unsigned index = 0; index < 16; ++index) {
+        __cpuid_count(leaf, index, a, b, c, d);
+        const unsigned type = a & 0x1F, level = (a >> 5) & 0x7;
+        if (type == 0) break;  // no more caches
+        if (type == 2 || level < deepest) continue;  // instruction cache, or nearer
+        deepest = level;
+        bytes = uint64_t((b >> 22) + 1) * (((b >> 12) & 0x3FF) + 1) * ((b & 0xFFF) + 1) * (uint64_t(c) + 1);
+    }
+    return bytes;
+#else
+    (void)leaf;
+    return 0;
+#endif
+}
+
+uint64_t lastLevelCacheBytes() {
+    if (const uint64_t bytes = cacheBytesOf(4)) return bytes;
+    if (const uint64_t bytes = cacheBytesOf(0x8000001D)) return bytes;
+    return uint64_t{8} << 20;
+}
+
+std::atomic<int32_t> gStreaming{ZELVO_STREAMING_BY_SIZE};
+
+bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_t height) {
+    if (!set.stream_copy) return false;
+    switch (gStreaming.load(std::memory_order_relaxed)) {
+        case ZELVO_STREAMING_ALWAYS: return true;
+        case ZELVO_STREAMING_NEVER: return false;
+    }
+    return uint64_t{width} * height * (4 + kBytesPerPixel[slot]) > zelvo_convert_streaming_threshold();
+}
+
+// Pixels converted at a time into the buffer of a streamed row: whole 64-byte lines of output
+// for every pixel size, so that each chunk after the first starts where the last one's
+// aligned middle ended, and few enough to stay in the first-level cache.
+constexpr uint32_t kChunkPixels = 1024;
+
+void streamRow(const zelvo_routine_set& set, int32_t slot, unsigned char* destination, const unsigned char* source,
+               uint32_t width) {
+    if (slot == ZELVO_SLOT_RGB32) {
+        set.stream_copy(destination, source, width * 4);
+        return;
+    }
+    const uint32_t bytes = kBytesPerPixel[slot];
+    alignas(64) unsigned char buffer[kChunkPixels * 4];
+    for (uint32_t done = 0; done < width; done += kChunkPixels) {
+        const uint32_t count = std::min(kChunkPixels, width - done);
+        set.slots[slot](buffer, source + 4 * size_t{done}, count);
+        set.stream_copy(destination + bytes * size_t{done}, buffer, count * bytes);
+    }
+}
+
+// Orders the streamed stores before any store after the call, as ordinary stores are.
+void storeFence() {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("sfence" ::: "memory");
+#endif
 }
 
 }  // namespace
+
+const zelvo_routine_set* zelvo_convert_level(int32_t level) { return setOf(level); }
+
+const char* zelvo_convert_slot_name(int32_t slot) {
+    return slot >= 0 && slot < ZELVO_SLOT_COUNT ? kSlotNames[slot] : nullptr;
+}
+
+void zelvo_convert_force_streaming(int32_t mode) { gStreaming.store(mode, std::memory_order_relaxed); }
+
+uint64_t zelvo_convert_streaming_threshold(void) {
+    static const uint64_t bytes = lastLevelCacheBytes() / 2;
+    return bytes;
+}
+
+int zelvo_convert_rect_streams(int32_t format, uint32_t width, uint32_t height) {
+    const int32_t slot = slotOf(format);
+    return slot >= 0 && streams(activeSet(), slot, width, height);
+}
 
 int32_t zelvo_convert_supported_level(void) {
     static const int32_t level = detectLevel();
@@ -97,73 +311,93 @@ const zelvo_routine_set* zelvo_convert_routines(void) {
     const zelvo_routine_set* set = gActive.load(std::memory_order_acquire);
     if (set) return set;
     // First use: every thread that gets here computes the same set; the first to store wins.
-    const zelvo_routine_set* detected = entryOf(zelvo_convert_supported_level());
+    const zelvo_routine_set* detected = setOf(zelvo_convert_supported_level());
     return gActive.compare_exchange_strong(set, detected, std::memory_order_acq_rel) ? detected : set;
 }
 
 int32_t zelvo_convert_force_level(int32_t level) {
     const int32_t supported = zelvo_convert_supported_level();
     const int32_t chosen = level < ZELVO_LEVEL_PORTABLE ? ZELVO_LEVEL_PORTABLE : level > supported ? supported : level;
-    gActive.store(entryOf(chosen), std::memory_order_release);
+    gActive.store(setOf(chosen), std::memory_order_release);
     return chosen;
 }
 
 void zelvo_convert_32_to_32_rgb888(const void* source, void* destination, uint32_t count) {
-    active().rgb_32(destination, source, count);
+    active(ZELVO_SLOT_RGB32)(destination, source, count);
 }
 
 void zelvo_convert_32_to_32_rgb888_be(const void* source, void* destination, uint32_t count) {
-    active().rgb_32_be(destination, source, count);
+    active(ZELVO_SLOT_RGB32_BIG)(destination, source, count);
 }
 
 void zelvo_convert_32_to_32_bgr888(const void* source, void* destination, uint32_t count) {
-    active().bgr_32(destination, source, count);
+    active(ZELVO_SLOT_BGR32)(destination, source, count);
 }
 
 void zelvo_convert_32_to_24_rgb888(const void* source, void* destination, uint32_t count) {
-    active().rgb_24(destination, source, count);
+    active(ZELVO_SLOT_RGB24)(destination, source, count);
 }
 
 void zelvo_convert_32_to_24_bgr888(const void* source, void* destination, uint32_t count) {
-    active().bgr_24(destination, source, count);
+    active(ZELVO_SLOT_RGB24_BIG)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_rgb565(const void* source, void* destination, uint32_t count) {
-    active().rgb_565(destination, source, count);
+    active(ZELVO_SLOT_RGB16)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_rgb565_be(const void* source, void* destination, uint32_t count) {
-    active().rgb_565_be(destination, source, count);
+    active(ZELVO_SLOT_RGB16_BIG)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_bgr565(const void* source, void* destination, uint32_t count) {
-    active().bgr_565(destination, source, count);
+    active(ZELVO_SLOT_BGR16)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_rgb555(const void* source, void* destination, uint32_t count) {
-    active().rgb_555(destination, source, count);
+    active(ZELVO_SLOT_RGB15)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_rgb555_be(const void* source, void* destination, uint32_t count) {
-    active().rgb_555_be(destination, source, count);
+    active(ZELVO_SLOT_RGB15_BIG)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_bgr555(const void* source, void* destination, uint32_t count) {
-    active().bgr_555(destination, source, count);
+    active(ZELVO_SLOT_BGR15)(destination, source, count);
 }
 
-// Whole codes only: a served code with any other bit set is not served. A _BIG code is the
-// same word as its partner, stored high byte first; for 24 bits that is the R, G, B loop.
 zelvo_converter zelvo_request_converter(int32_t format) {
-    switch (static_cast<uint32_t>(format)) {
-        case B_RGB32: return zelvo_convert_32_to_32_rgb888;
-        case B_RGB32_BIG: return zelvo_convert_32_to_32_rgb888_be;
-        case B_RGB24: return zelvo_convert_32_to_24_rgb888;
-        case B_RGB24_BIG: return zelvo_convert_32_to_24_bgr888;
-        case B_RGB16: return zelvo_convert_32_to_16_rgb565;
-        case B_RGB16_BIG: return zelvo_convert_32_to_16_rgb565_be;
-        case B_RGB15: return zelvo_convert_32_to_16_rgb555;
-        case B_RGB15_BIG: return zelvo_convert_32_to_16_rgb555_be;
-        default: return nullptr;
-    }
+    // By slot: the served layouts are the first eight.
+    static const zelvo_converter converters[] = {
+        zelvo_convert_32_to_32_rgb888, zelvo_convert_32_to_32_rgb888_be, zelvo_convert_32_to_24_rgb888,
+        zelvo_convert_32_to_24_bgr888, zelvo_convert_32_to_16_rgb565, zelvo_convert_32_to_16_rgb565_be,
+        zelvo_convert_32_to_16_rgb555, zelvo_convert_32_to_16_rgb555_be,
+    };
+    static_assert(std::size(converters) == ZELVO_SLOT_RGB15_BIG + 1, "a converter for every served slot");
+    const int32_t slot = slotOf(format);
+    return slot < 0 ? nullptr : converters[slot];
 }
+
+int32_t zelvo_convert_rect(int32_t format, const void* source, int32_t source_pitch_bytes, void* destination,
+                           int32_t destination_pitch_bytes, uint32_t width, uint32_t height) {
+    const int32_t slot = slotOf(format);
+    if (slot < 0) return 0;
+    if (width == 0 || height == 0) return 1;
+    const zelvo_routine_set& set = activeSet();
+    const auto* s = static_cast<const unsigned char*>(source);
+    auto* d = static_cast<unsigned char*>(destination);
+    if (streams(set, slot, width, height)) {
+        for (uint32_t y = 0; y < height; ++y)
+            streamRow(set, slot, d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y),
+                      s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t(y), width);
+        storeFence();
+        return 1;
+    }
+    const zelvo_block_routine row = set.slots[slot];
+    for (uint32_t y = 0; y < height; ++y)
+        row(d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y), s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t(y),
+            width);
+    return 1;
+}
+
+const char* zelvo_convert_level_name(void) { return activeSet().name; }

@@ -145,3 +145,25 @@ void sse2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint
     for (; i + 4 <= count; i += 4, s += 16, d += 16) store(d, reverse(load(s)));
     if (i < count) portable_convert_32_to_32_rgb888_be(d, s, count - i);
 }
+
+// Exactly count bytes, the 16-byte-aligned middle of the destination with non-temporal stores
+// (past the caches, no read of the lines first), the bytes before and after it one at a
+// time. The caller fences once after its last call.
+void sse2_stream_copy(void* destination, const void* source, uint32_t count) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
+    const uint32_t misalignment = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d) % 16);
+    uint32_t head = misalignment ? 16 - misalignment : 0;
+    if (head > count) head = count;
+    count -= head;
+    for (; head > 0; --head) *d++ = *s++;
+    for (; count >= 64; count -= 64, s += 64, d += 64) {
+        const __m128i a = load(s), b = load(s + 16), c = load(s + 32), e = load(s + 48);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + 48), e);
+    }
+    for (; count >= 16; count -= 16, s += 16, d += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(d), load(s));
+    for (; count > 0; --count) *d++ = *s++;
+}

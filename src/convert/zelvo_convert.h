@@ -54,6 +54,31 @@ ZELVO_EXPORT void zelvo_convert_32_to_16_rgb555_be(const void* source, void* des
    when the code is not served. */
 ZELVO_EXPORT zelvo_converter zelvo_request_converter(int32_t format);
 
+/* Converts a rectangle of width x height pixels into the layout of the code format, as that
+   code's converter would row by row: source row y starts at source + y * source_pitch_bytes,
+   destination row y at destination + y * destination_pitch_bytes (a pitch may be negative or
+   leave rows unaligned). Only the rectangle's bytes are read and written. Returns 1; returns
+   0 and writes nothing when the code is not served. A width or height of 0 writes nothing.
+   A rectangle larger than about half of the processor's last-level cache is written with
+   streaming stores, which bypass the caches. */
+ZELVO_EXPORT int32_t zelvo_convert_rect(int32_t format, const void* source, int32_t source_pitch_bytes,
+                                        void* destination, int32_t destination_pitch_bytes, uint32_t width,
+                                        uint32_t height);
+
+/* The instruction-set level the converters run, chosen once for the processor: "portable",
+   "mmx", "sse2", "ssse3" or "avx2". */
+ZELVO_EXPORT const char* zelvo_convert_level_name(void);
+
+/* Converts a row scaled up by a whole factor: each source pixel becomes scale destination
+   pixels. count is in destination pixels; phase (0 to scale - 1) is how many destination pixels
+   of the first source pixel's block lie before destination. Reads source pixels 0 to
+   (phase + count - 1) / scale, nothing for a count of 0. */
+typedef void (*zelvo_scaled_converter)(const void* source, void* destination, uint32_t count, uint32_t phase);
+
+/* The scaled converter for a color_space code (as zelvo_request_converter takes) and a scale
+   from 1 to 16, or null when the code is not served or the scale is out of range. */
+ZELVO_EXPORT zelvo_scaled_converter zelvo_request_scaled_converter(int32_t format, int32_t scale);
+
 #ifdef __cplusplus
 }
 #endif

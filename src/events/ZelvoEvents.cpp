@@ -1,10 +1,5 @@
 #include "events/ZelvoEvents.h"
 
-#include <new>
-
-// What code of a title change the program asks for: 'ZTTL'.
-static const uint32 kSetTitle = 0x5A54544C;
-
 static bool IsMovement(const zelvo_event& event) {
   return event.type == ZELVO_MOUSE_MOVE || event.type == ZELVO_WHEEL;
 }
@@ -182,46 +177,5 @@ bool ZelvoEvents::OfferClose() {
   zelvo_event close = {};
   close.type = ZELVO_CLOSE_REQUESTED;
   Push(close);
-  return true;
-}
-
-void ZelvoEvents::Attach(BWindow* window) {
-  std::lock_guard<std::mutex> lock(fWindowMutex);
-  fWindow = window;
-}
-
-void ZelvoEvents::Detach(BWindow* window) {
-  std::lock_guard<std::mutex> lock(fWindowMutex);
-  if (fWindow == window)
-    fWindow = nullptr;
-}
-
-bool ZelvoEvents::WindowOpen() const {
-  std::lock_guard<std::mutex> lock(fWindowMutex);
-  return fWindow != nullptr;
-}
-
-// Posted, not called: the window's functions belong to its own thread, and posting never
-// waits for it.
-bool ZelvoEvents::SetTitle(const char* title) {
-  if (title == nullptr)
-    return false;
-  try {
-    BMessage request(kSetTitle);
-    if (request.AddString("title", title) != B_OK)
-      return false;
-    std::lock_guard<std::mutex> lock(fWindowMutex);
-    return fWindow != nullptr && fWindow->PostMessage(&request) == B_OK;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-bool ZelvoEvents::HandleRequest(BWindow* window, BMessage* message) {
-  if (message->what != kSetTitle)
-    return false;
-  const char* title = nullptr;
-  if (message->FindString("title", &title) == B_OK)
-    window->SetTitle(title);
   return true;
 }

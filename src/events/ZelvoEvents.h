@@ -1,12 +1,9 @@
 // The program's side of the window's events: a bounded queue of them and the state they
 // leave (keys and buttons held, where the mouse is), filled by the window's view on the
-// window's message thread and read by the program from any thread. It also keeps the
-// window that requests from the program (a new title) go to.
+// window's message thread and read by the program from any thread.
 #pragma once
 
-#include <Message.h>
 #include <SupportDefs.h>
-#include <Window.h>
 
 #include <zelvo.h>
 
@@ -38,14 +35,6 @@ class ZelvoEvents {
   void SetCloseEvents(bool enable);
   bool OfferClose();
 
-  // The window that takes requests; Detach only forgets that window.
-  void Attach(BWindow* window);
-  void Detach(BWindow* window);
-  bool WindowOpen() const;
-  bool SetTitle(const char* title);
-  // Carries out a request on the window's message thread; false for other messages.
-  static bool HandleRequest(BWindow* window, BMessage* message);
-
  private:
   ZelvoEvents() = default;
   void ReleaseKeys(int64 when);
@@ -69,9 +58,4 @@ class ZelvoEvents {
   int32 fMouseX = 0;
   int32 fMouseY = 0;
   bool fCloseEvents = false;
-
-  // Separate from fMutex: a request may wait for the window while its thread queues
-  // events.
-  mutable std::mutex fWindowMutex;
-  BWindow* fWindow = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "window/ZelvoView.h"
 
 #include "events/ZelvoEvents.h"
+#include "window/PictureArea.h"
+#include "window/ZelvoWindow.h"
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
@@ -37,10 +39,6 @@ static int64 When(const BMessage* message) {
 
 ZelvoView::ZelvoView(BRect frame, int32 width, int32 height)
     : BView(frame, "", B_FOLLOW_ALL_SIDES, B_WILL_DRAW), fWidth(width), fHeight(height) {}
-
-ZelvoView::~ZelvoView() {
-  ZelvoEvents::Default().Detach(Window());
-}
 
 const BMessage* ZelvoView::Current() const {
   return Window() != nullptr ? Window()->CurrentMessage() : nullptr;
@@ -85,17 +83,19 @@ void ZelvoView::MouseMoved(BPoint where, uint32, const BMessage*) {
 }
 
 // The view covers the window, which in full screen is the screen with the picture centred
-// on it, as the drawing places it.
+// on it, as the drawing places it at the window's scale.
 void ZelvoView::PushMouse(int32 type, BPoint where) {
   const BMessage* message = Current();
   const BRect bounds = Window()->Bounds();
-  const int32 left = (int32(std::ceil(bounds.Width())) + 1 - fWidth) / 2;
-  const int32 top = (int32(std::ceil(bounds.Height())) + 1 - fHeight) / 2;
+  const int32 scale = static_cast<const ZelvoWindow*>(Window())->Scale();
+  const clipping_rect picture =
+      PictureArea({0, 0, int32(std::ceil(bounds.Width())), int32(std::ceil(bounds.Height()))},
+                  fWidth * scale, fHeight * scale);
   zelvo_event event = {};
   event.type = type;
   event.when = When(message);
-  event.x = int32(std::floor(where.x)) - left;
-  event.y = int32(std::floor(where.y)) - top;
+  event.x = PicturePixel(int32(std::floor(where.x)) - picture.left, scale);
+  event.y = PicturePixel(int32(std::floor(where.y)) - picture.top, scale);
   event.buttons = uint32(Int32Field(message, "buttons"));
   event.modifiers = uint32(Int32Field(message, "modifiers"));
   if (type == ZELVO_MOUSE_DOWN)

@@ -14,8 +14,6 @@ class ZelvoView : public BView {
  public:
   // width x height is the picture's size, which mouse positions are given against.
   ZelvoView(BRect frame, int32 width, int32 height);
-  // Stops requests from the program reaching the window.
-  ~ZelvoView() override;
 
   void KeyDown(const char* bytes, int32 numBytes) override;
   void KeyUp(const char* bytes, int32 numBytes) override;

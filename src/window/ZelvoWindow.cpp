@@ -1,22 +1,55 @@
 #include "window/ZelvoWindow.h"
 
 #include "events/ZelvoEvents.h"
+#include "window/PictureArea.h"
+#include "window/ZelvoProcess.h"
+#include "window/ZelvoTiming.h"
 #include "window/ZelvoView.h"
+
+#include <zelvo.h>
 
 #include <Application.h>
 #include <Message.h>
 #include <Screen.h>
 #include <View.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 // What code of the Command+F shortcut: 'FSWM'.
 static const uint32 kToggleFullScreen = 0x4653574D;
+// What code of a title change the program asks for: 'ZTTL'.
+static const uint32 kSetTitle = 0x5A54544C;
+// What code of a change of scale the program asks for: 'ZSCL'.
+static const uint32 kSetScale = 0x5A53434C;
+// What code of the note that the screen changed, posted to the window's own thread: 'ZSCR'.
+static const uint32 kScreenChanged = 0x5A534352;
+static const int32 kMaxScale = 16;
+
+// The scales asked for (read at open and by each change), zelvo_scale's answer, and the
+// changes posted to the open window against those it has applied.
+static std::atomic<int32> sWindowScaleAsked(1);
+static std::atomic<int32> sFullScreenScaleAsked(1);
+static std::atomic<int32> sScale(1);
+static std::atomic<int32> sScaleRequests(0);
+static std::atomic<int32> sScaleApplied(0);
+
+// The open window. Its teardown takes it out under the lock before anything of the window
+// goes, so a request that finds it there may still post to it.
+static std::mutex sOpenLock;
+static ZelvoWindow* sOpen = nullptr;
+
+static void SetOpen(ZelvoWindow* window) {
+  std::lock_guard<std::mutex> lock(sOpenLock);
+  sOpen = window;
+}
 
 static clipping_rect Intersect(const clipping_rect& a, const clipping_rect& b) {
   return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
@@ -25,6 +58,35 @@ static clipping_rect Intersect(const clipping_rect& a, const clipping_rect& b) {
 
 static bool IsEmpty(const clipping_rect& r) {
   return r.left > r.right || r.top > r.bottom;
+}
+
+// The bytes a pixel of a served layout takes; 0 for other codes.
+static int32 LayoutBytes(color_space format) {
+  switch (format) {
+    case B_RGB32:
+    case B_RGB32_BIG:
+      return 4;
+    case B_RGB24:
+    case B_RGB24_BIG:
+      return 3;
+    case B_RGB16:
+    case B_RGB16_BIG:
+    case B_RGB15:
+    case B_RGB15_BIG:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// The screen in whole pixels, from its frame.
+static clipping_rect ScreenRect(const BRect& frame) {
+  return {0, 0, int32(std::ceil(frame.right - frame.left)), int32(std::ceil(frame.bottom - frame.top))};
+}
+
+// The largest scale, 1 to 16, at which a width x height picture fits into the available area.
+static int32 FitScale(int32 availableWidth, int32 availableHeight, int32 width, int32 height) {
+  return std::clamp<int32>(std::min<int32>(availableWidth / width, availableHeight / height), 1, kMaxScale);
 }
 
 // Frames are inclusive, so a width x height content area is (0, 0, width - 1, height - 1).
@@ -37,6 +99,9 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fConnected(false),
       fFullScreen(false),
       fClearPending(false),
+      fWindowScale(1),
+      fFullScreenScale(1),
+      fScale(1),
       fOpened(false),
       fEndsProcess(false),
       fDrawThread(-1),
@@ -45,8 +110,9 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fWidth(width),
       fHeight(height),
       fFrameReady(-1),
-      fFrameDone(-1),
-      fSource(nullptr),
+      fLatest(0),
+      fPictures{},
+      fFrameShown(nullptr),
       fBits(nullptr),
       fBytesPerRow(0),
       fBytesPerPixel(0),
@@ -54,13 +120,17 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fWindowBounds{0, 0, 0, 0},
       fClipCount(0),
       fClipList(nullptr),
-      fConverter(nullptr) {
+      fConverter(nullptr),
+      fRow(nullptr),
+      fRowSize(0) {
 }
 
 status_t ZelvoWindow::Open() {
   try {
     const status_t status = Build();
     fOpened = status == B_OK;
+    if (fOpened)
+      SetOpen(this);
     return status;
   } catch (const std::bad_alloc&) {
     return B_NO_MEMORY;
@@ -74,16 +144,21 @@ status_t ZelvoWindow::Build() {
   AddChild(view.get());
   view->MakeFocus();
   view.release();
-  ZelvoEvents::Default().Attach(this);
 
-  // Centre the content on the screen; a picture larger than the screen goes to negative
-  // coordinates.
+  // The window is the picture at its scale, centred on the screen; a picture larger than
+  // the screen goes to negative coordinates.
   BScreen screen(this);
-  if (screen.IsValid()) {
-    const BRect frame = screen.Frame();
-    const int32 h = int32(std::ceil(frame.bottom - frame.top));
-    const int32 w = int32(std::ceil(frame.right - frame.left));
-    MoveTo((w - (fWidth - 1)) / 2, (h - (fHeight - 1)) / 2);
+  const bool onScreen = screen.IsValid();
+  const BRect screenFrame = onScreen ? screen.Frame() : Frame();
+  const Scales scales = WorkOutScales(screenFrame);
+  fWindowScale = scales.window;
+  fFullScreenScale = scales.fullScreen;
+  if (fWindowScale != 1)
+    ResizeTo(fWidth * fWindowScale - 1, fHeight * fWindowScale - 1);
+  if (onScreen) {
+    const clipping_rect area =
+        PictureArea(ScreenRect(screenFrame), fWidth * fWindowScale, fHeight * fWindowScale);
+    MoveTo(area.left, area.top);
   }
 
   // Before Show this asks the server for the mode; the start notice describes it.
@@ -94,6 +169,9 @@ status_t ZelvoWindow::Build() {
     fFullScreen = true;
   }
 
+  fScale = fFullScreen ? fFullScreenScale : fWindowScale;
+  sScale.store(fScale);
+
   // The window owns the message from the call on, whether or not the call succeeds.
   AddShortcut('f', B_COMMAND_KEY, new BMessage(kToggleFullScreen));
 
@@ -103,11 +181,7 @@ status_t ZelvoWindow::Build() {
   fFrameReady = create_sem(0, "zelvo frame ready");
   if (fFrameReady < 0)
     return fFrameReady;
-  fFrameDone = create_sem(0, "zelvo frame done");
-  if (fFrameDone < 0)
-    return fFrameDone;
-
-  fDrawThread = spawn_thread(DrawDirectWindow, "DrawingThread", B_DISPLAY_PRIORITY, this);
+  fDrawThread = SpawnQuietThread(DrawDirectWindow, "DrawingThread", B_DISPLAY_PRIORITY, this);
   if (fDrawThread < 0)
     return fDrawThread;
   resume_thread(fDrawThread);
@@ -120,6 +194,9 @@ status_t ZelvoWindow::Build() {
 // Quit from another thread), or on the caller's thread when the window was never shown.
 // Hide waits for a message in progress and drops the queued ones.
 ZelvoWindow::~ZelvoWindow() {
+  if (fOpened)
+    SetOpen(nullptr);
+  sScale.store(1);
   fQuitting.store(true, std::memory_order_release);
   // The stop notice has reached DirectConnected when Hide returns.
   if (!IsHidden())
@@ -131,29 +208,101 @@ ZelvoWindow::~ZelvoWindow() {
   if (fDrawThread >= 0)
     wait_for_thread(fDrawThread, nullptr);
   free(fClipList);
+  free(fRow);
   delete fModeLock;
   delete fConnectionLock;
   if (fFrameReady >= 0)
     delete_sem(fFrameReady);
-  // A caller of Update may wait on fFrameDone until the process ends: deleting it would
-  // wake that caller into a window that is gone. Only a window that never opened had none.
-  if (!fOpened && fFrameDone >= 0)
-    delete_sem(fFrameDone);
   if (fEndsProcess)
-    exit(0);
+    EndProcess();
+}
+
+bool ZelvoWindow::IsOpen() {
+  std::lock_guard<std::mutex> lock(sOpenLock);
+  return sOpen != nullptr;
+}
+
+// Posted, not called: the window's functions belong to its own thread, and posting never
+// waits for it.
+bool ZelvoWindow::RequestTitle(const char* title) {
+  if (title == nullptr)
+    return false;
+  try {
+    BMessage request(kSetTitle);
+    if (request.AddString("title", title) != B_OK)
+      return false;
+    std::lock_guard<std::mutex> lock(sOpenLock);
+    return sOpen != nullptr && sOpen->PostMessage(&request) == B_OK;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool ZelvoWindow::RequestScales(int32 windowScale, int32 fullScreenScale) {
+  auto valid = [](int32 scale) { return scale == ZELVO_SCALE_FIT || (scale >= 1 && scale <= kMaxScale); };
+  if (!valid(windowScale) || !valid(fullScreenScale))
+    return false;
+  int32 serial;
+  {
+    std::lock_guard<std::mutex> lock(sOpenLock);
+    sWindowScaleAsked.store(windowScale);
+    sFullScreenScaleAsked.store(fullScreenScale);
+    if (sOpen == nullptr)
+      return true;
+    serial = sScaleRequests.fetch_add(1) + 1;
+    try {
+      BMessage request(kSetScale);
+      if (request.AddInt32("serial", serial) != B_OK || sOpen->PostMessage(&request) != B_OK)
+        return true;
+    } catch (const std::bad_alloc&) {
+      return true;
+    }
+  }
+  // The window's thread resizes the window; one that closes meanwhile never applies it.
+  while (sScaleApplied.load() < serial && IsOpen())
+    snooze(1000);
+  return true;
+}
+
+int32 ZelvoWindow::CurrentScale() {
+  return sScale.load();
 }
 
 void ZelvoWindow::MessageReceived(BMessage* message) {
-  if (ZelvoEvents::HandleRequest(this, message))
-    return;
-  if (message->what != kToggleFullScreen) {
-    BDirectWindow::MessageReceived(message);
-    return;
+  switch (message->what) {
+    case kSetTitle: {
+      const char* title = nullptr;
+      if (message->FindString("title", &title) == B_OK)
+        SetTitle(title);
+      return;
+    }
+    case kSetScale: {
+      int32 serial = 0;
+      message->FindInt32("serial", &serial);
+      ApplyScales();
+      sScaleApplied.store(serial);
+      return;
+    }
+    case kScreenChanged:
+      ApplyScales();
+      return;
+    case kToggleFullScreen:
+      if (fWindowModeSupported)
+        ToggleFullScreen();
+      return;
+    default:
+      BDirectWindow::MessageReceived(message);
+      return;
   }
-  if (!fWindowModeSupported)
-    return;
-  // With fModeLock held no frame is drawn, so the flags and the switch change together.
-  // The notices the switch causes take only fConnectionLock and go through meanwhile.
+}
+
+// With fModeLock held no frame is drawn, so the flags, the scale and the switch change
+// together. The notices the switch causes take only fConnectionLock and go through
+// meanwhile. The screen is asked before the lock is taken.
+void ZelvoWindow::ToggleFullScreen() {
+  BScreen screen(this);
+  const BRect screenFrame = screen.IsValid() ? screen.Frame() : Frame();
+  const Scales scales = WorkOutScales(screenFrame);
   fModeLock->Lock();
   if (IsFullScreen()) {
     SwitchMode(false);
@@ -161,7 +310,64 @@ void ZelvoWindow::MessageReceived(BMessage* message) {
     fClearPending = true;
     SwitchMode(true);
   }
+  SetScales(scales, screenFrame);
   fModeLock->Unlock();
+}
+
+void ZelvoWindow::ApplyScales() {
+  BScreen screen(this);
+  const BRect screenFrame = screen.IsValid() ? screen.Frame() : Frame();
+  const Scales scales = WorkOutScales(screenFrame);
+  fModeLock->Lock();
+  SetScales(scales, screenFrame);
+  fModeLock->Unlock();
+}
+
+// The scales asked for, FIT worked out against the screen: all of it in full screen, less
+// the window's border and tab in window mode. A scale is held where the scaled picture's
+// size would leave the coordinates' range.
+ZelvoWindow::Scales ZelvoWindow::WorkOutScales(const BRect& screenFrame) {
+  const clipping_rect screen = ScreenRect(screenFrame);
+  const int32 screenWidth = screen.right + 1;
+  const int32 screenHeight = screen.bottom + 1;
+  const BRect content = Frame();
+  const BRect decorated = DecoratorFrame();
+  const int32 marginWidth = int32(std::ceil(decorated.Width() - content.Width()));
+  const int32 marginHeight = int32(std::ceil(decorated.Height() - content.Height()));
+  const int32 largest = std::max<int32>(1, (INT32_MAX / 2) / std::max(fWidth, fHeight));
+  auto resolve = [&](int32 asked, int32 availableWidth, int32 availableHeight) {
+    const int32 scale =
+        asked == ZELVO_SCALE_FIT ? FitScale(availableWidth, availableHeight, fWidth, fHeight) : asked;
+    return std::min(scale, largest);
+  };
+  return {resolve(sWindowScaleAsked.load(), screenWidth - marginWidth, screenHeight - marginHeight),
+          resolve(sFullScreenScaleAsked.load(), screenWidth, screenHeight)};
+}
+
+// With fModeLock held, on the window's thread. In full screen a picture at another scale
+// leaves parts of the old one around it: the screen is cleared once.
+void ZelvoWindow::SetScales(const Scales& scales, const BRect& screenFrame) {
+  const int32 scale = fFullScreen ? scales.fullScreen : scales.window;
+  if (fFullScreen && scale != fScale)
+    fClearPending = true;
+  fWindowScale = scales.window;
+  fFullScreenScale = scales.fullScreen;
+  fScale = scale;
+  sScale.store(scale);
+  if (!fFullScreen)
+    FitWindow(screenFrame);
+}
+
+// Window mode: a window not the picture at its scale is resized to it and centred again.
+void ZelvoWindow::FitWindow(const BRect& screenFrame) {
+  const int32 width = fWidth * fWindowScale;
+  const int32 height = fHeight * fWindowScale;
+  const BRect frame = Frame();
+  if (std::lround(frame.Width()) + 1 == width && std::lround(frame.Height()) + 1 == height)
+    return;
+  ResizeTo(width - 1, height - 1);
+  const clipping_rect area = PictureArea(ScreenRect(screenFrame), width, height);
+  MoveTo(area.left, area.top);
 }
 
 // With fModeLock held. The flag is set before the switch is asked for; should the platform
@@ -202,6 +408,10 @@ void ZelvoWindow::DirectConnected(direct_buffer_info* info) {
       RecordConnection(info);
       break;
     case B_DIRECT_MODIFY:
+      // A new frame buffer is a new screen mode, for which FIT is worked out again on the
+      // window's thread: posting does not wait for it.
+      if (info->bits != fBits || info->bytes_per_row != fBytesPerRow || info->pixel_format != fPixelFormat)
+        PostMessage(kScreenChanged);
       RecordConnection(info);
       break;
     case B_DIRECT_STOP:
@@ -238,10 +448,17 @@ void ZelvoWindow::RecordConnection(const direct_buffer_info* info) {
   fWindowBounds = info->window_bounds;
 }
 
-sem_id ZelvoWindow::PostFrame(const uint32* picture) {
-  fSource.store(picture, std::memory_order_release);
+// Lock-free, so that a signal handler may hand a frame over while it interrupts another
+// hand-off on the same thread (from another slot).
+uint64 ZelvoWindow::PostFrame(int32 slot, const uint32* picture) {
+  fPictures[slot].store(picture, std::memory_order_release);
+  uint64 latest = fLatest.load(std::memory_order_relaxed);
+  uint64 next;
+  do {
+    next = ((latest >> kSlotBits) + 1) << kSlotBits | uint64(slot);
+  } while (!fLatest.compare_exchange_weak(latest, next, std::memory_order_acq_rel));
   release_sem(fFrameReady);
-  return fFrameDone;
+  return next >> kSlotBits;
 }
 
 status_t ZelvoWindow::DrawDirectWindow(void* data) {
@@ -249,111 +466,147 @@ status_t ZelvoWindow::DrawDirectWindow(void* data) {
   return 0;
 }
 
-// The refresh period in microseconds, from the screen's timing; 60 Hz when it is unknown.
-static bigtime_t RefreshPeriod(BScreen& screen) {
+// The pixel clock is in kHz.
+double ZelvoWindow::RefreshRate(BScreen& screen) {
   display_mode mode;
-  if (screen.GetMode(&mode) != B_OK || mode.timing.pixel_clock == 0 ||
-      mode.timing.h_total == 0 || mode.timing.v_total == 0)
-    return 1000000 / 60;
-  const bigtime_t period = bigtime_t(mode.timing.h_total) * mode.timing.v_total * 1000 /
-                           mode.timing.pixel_clock;
-  return period > 0 ? period : 1;
+  if (!screen.IsValid() || screen.GetMode(&mode) != B_OK)
+    return 0;
+  const double pixels = double(mode.timing.h_total) * double(mode.timing.v_total);
+  if (pixels <= 0)
+    return 0;
+  return double(mode.timing.pixel_clock) * 1000.0 / pixels;
 }
 
-// One frame for each frame handed over: drawn with both locks held, then the retrace
-// waited for with none, so that notices and mode switches go through meanwhile. Where the
-// screen has no retrace to wait for, the clock ticks at the refresh rate stand in.
+// The latest frame handed over, drawn with both locks held, then the retrace waited for
+// with none, so that notices and mode switches go through meanwhile. Where the screen has
+// no retrace to wait for, the clock ticks at the refresh rate stand in. Frames handed over
+// while one was drawn are replaced by the latest of them, which is drawn next. With a
+// content rate a frame first waits, retrace by retrace, until the next one is the first at
+// or after its due time.
 void ZelvoWindow::DrawFrames() {
   BScreen screen(B_MAIN_SCREEN_ID);
-  const bigtime_t period = RefreshPeriod(screen);
-  const bigtime_t start = system_time();
+  ZelvoPacer pacer(screen);
+  uint64 drawn = 0;
   for (;;) {
     if (acquire_sem(fFrameReady) != B_OK || fQuitting.load(std::memory_order_acquire))
       return;
+    // A wake-up whose frame went out with an earlier one's.
+    if ((fLatest.load(std::memory_order_acquire) >> kSlotBits) <= drawn)
+      continue;
+    pacer.Schedule(system_time());
+    while (pacer.Early()) {
+      pacer.WaitForRetrace();
+      if (fQuitting.load(std::memory_order_acquire))
+        return;
+    }
+    // The latest frame by now. The slot's caller waits until this frame is done, so its
+    // picture stays.
+    const uint64 latest = fLatest.load(std::memory_order_acquire);
+    const uint64 frame = latest >> kSlotBits;
+    const uint32* picture =
+        fPictures[latest & ((uint64(1) << kSlotBits) - 1)].load(std::memory_order_acquire);
 
     fModeLock->Lock();
     fConnectionLock->Lock();
-    DrawFrame(fSource.load(std::memory_order_acquire));
+    DrawFrame(picture);
     fConnectionLock->Unlock();
     fModeLock->Unlock();
 
-    if (screen.WaitForRetrace() != B_OK) {
-      // The next tick, less than a period away: a late frame waits no longer than that.
-      const bigtime_t now = system_time();
-      snooze_until(start + ((now - start) / period + 1) * period, B_SYSTEM_TIMEBASE);
-    }
-    // Once teardown has begun the caller is not released: it waits until the process ends.
+    pacer.WaitForRetrace();
+    // Once teardown has begun no caller is released: they wait until the process ends.
     if (fQuitting.load(std::memory_order_acquire))
       return;
-    release_sem(fFrameDone);
+    drawn = frame;
+    // The record is there before the callers it describes return.
+    pacer.Shown();
+    fFrameShown(frame);
   }
 }
 
 // With both locks held. Without a connection, a converter or rectangles the frame is
-// consumed and nothing is drawn. In full screen the picture is converted once, whatever
-// the number of rectangles.
+// consumed and nothing is drawn. In full screen the picture is centred on the screen and
+// converted once, whatever the number of rectangles; the screen is the window bounds of the
+// last notice (in full screen the content is the whole screen): asking the server for the
+// screen's frame here, with both locks held, would stall a notice whose hook needs one of
+// them. Every part drawn is cut to the picture and to those bounds, so nothing outside the
+// picture is read and nothing outside the frame buffer the notice described is written,
+// even when the picture is larger than the screen.
 void ZelvoWindow::DrawFrame(const uint32* source) {
   if (!fConnected || fConverter == nullptr || fClipCount == 0)
     return;
+  const clipping_rect picture = PictureArea(fWindowBounds, fWidth * fScale, fHeight * fScale);
+  const zelvo_scaled_converter scaled =
+      fScale == 1 ? nullptr : zelvo_request_scaled_converter(int32(fPixelFormat), fScale);
+  if (fScale != 1 && scaled == nullptr)
+    return;
   if (fFullScreen) {
-    DrawCentred(source);
+    // Once after a switch into full screen or a change of scale there, the whole screen, so
+    // that nothing of the picture stays where the window or the old picture stood.
+    if (fClearPending)
+      ClearScreen();
+    DrawPart(source, picture, Intersect(picture, fWindowBounds), scaled);
     return;
   }
   for (uint32 i = 0; i < fClipCount; i++)
-    DrawRectangle(fClipList[i], source);
+    DrawPart(source, picture, Intersect(picture, fClipList[i]), scaled);
 }
 
-// One visible rectangle in window mode: its part of the picture, one converter call a row.
-void ZelvoWindow::DrawRectangle(const clipping_rect& rect, const uint32* source) {
-  const int32 columns = rect.right - rect.left + 1;
-  const int32 rows = rect.bottom - rect.top + 1;
-  uint8* destination = fBits + ptrdiff_t(rect.top) * fBytesPerRow +
-                       ptrdiff_t(rect.left) * fBytesPerPixel;
-  const uint32* row = source + ptrdiff_t(rect.top - fWindowBounds.top) * fWidth +
-                      (rect.left - fWindowBounds.left);
-  for (int32 r = 0; r < rows; r++) {
-    fConverter(row, destination, uint32(columns));
-    row += fWidth;
-    destination += fBytesPerRow;
+void ZelvoWindow::ClearScreen() {
+  if (!IsEmpty(fWindowBounds)) {
+    const size_t bytes = size_t(fWindowBounds.right - fWindowBounds.left + 1) * fBytesPerPixel;
+    for (int32 y = fWindowBounds.top; y <= fWindowBounds.bottom; y++)
+      memset(fBits + ptrdiff_t(y) * fBytesPerRow + ptrdiff_t(fWindowBounds.left) * fBytesPerPixel,
+             0, bytes);
   }
+  fClearPending = false;
 }
 
-// Full screen: the picture centred on the screen, the whole of it whatever the rectangles
-// say. The screen is the window bounds of the last notice (in full screen the content is
-// the whole screen): asking the server for the screen's frame here, with both locks held,
-// would stall a notice whose hook needs one of them. Both the clear and the picture are cut
-// to those bounds, so nothing is written outside the frame buffer the notice described,
-// even when the picture is larger than the screen.
-void ZelvoWindow::DrawCentred(const uint32* source) {
-  const int32 screenHeight = fWindowBounds.bottom - fWindowBounds.top + 1;
-  const int32 screenWidth = fWindowBounds.right - fWindowBounds.left + 1;
-
-  // Once after a switch into full screen: the whole screen, so that nothing of the picture
-  // stays where the window stood.
-  if (fClearPending) {
-    if (!IsEmpty(fWindowBounds)) {
-      const size_t bytes = size_t(screenWidth) * fBytesPerPixel;
-      for (int32 y = fWindowBounds.top; y <= fWindowBounds.bottom; y++)
-        memset(fBits + ptrdiff_t(y) * fBytesPerRow + ptrdiff_t(fWindowBounds.left) * fBytesPerPixel,
-               0, bytes);
-    }
-    fClearPending = false;
-  }
-
-  // A picture larger than the screen gets a negative origin and shows its middle.
-  const int32 top = fWindowBounds.top + (screenHeight - fHeight) / 2;
-  const int32 left = fWindowBounds.left + (screenWidth - fWidth) / 2;
-  const clipping_rect shown =
-      Intersect({left, top, left + fWidth - 1, top + fHeight - 1}, fWindowBounds);
-  if (IsEmpty(shown))
+// The part of the picture placed at `picture` (the picture at fScale, in screen pixels) that
+// lies in `part` (inside `picture`, or empty): at scale 1 in one rectangle call, otherwise one
+// scaled converter call a picture row or a screen row. A part may begin inside a block: its
+// first column is that many screen pixels into the block. The frame buffer is only written:
+// the 16- and 24-bit layouts convert each picture row once into fRow, in ordinary memory, and
+// copy it to the screen rows it makes (faster than converting them again, by the benchmark);
+// the 32-bit layouts convert every screen row, as fast as or faster than the copy.
+void ZelvoWindow::DrawPart(const uint32* source, const clipping_rect& picture,
+                           const clipping_rect& part, zelvo_scaled_converter scaled) {
+  if (IsEmpty(part))
     return;
-  const uint32 columns = uint32(shown.right - shown.left + 1);
-  uint8* destination = fBits + ptrdiff_t(shown.top) * fBytesPerRow +
-                       ptrdiff_t(shown.left) * fBytesPerPixel;
-  const uint32* row = source + ptrdiff_t(shown.top - top) * fWidth + (shown.left - left);
-  for (int32 y = shown.top; y <= shown.bottom; y++) {
-    fConverter(row, destination, columns);
-    row += fWidth;
+  const uint32 columns = uint32(part.right - part.left + 1);
+  const int32 column = part.left - picture.left;
+  uint8* destination = fBits + ptrdiff_t(part.top) * fBytesPerRow +
+                       ptrdiff_t(part.left) * fBytesPerPixel;
+  if (scaled == nullptr) {
+    zelvo_convert_rect(int32(fPixelFormat), source + ptrdiff_t(part.top - picture.top) * fWidth + column,
+                       fWidth * 4, destination, fBytesPerRow, columns, uint32(part.bottom - part.top + 1));
+    return;
+  }
+  // The kept row holds what the converter writes, so only a frame buffer whose pixels are the
+  // layout's size takes it.
+  const size_t bytes = size_t(columns) * fBytesPerPixel;
+  const bool keepRows = fBytesPerPixel < 4 && fBytesPerPixel == LayoutBytes(fPixelFormat) && KeepRow(bytes);
+  for (int32 y = part.top; y <= part.bottom; y++) {
+    const uint32* row = source + ptrdiff_t((y - picture.top) / fScale) * fWidth + column / fScale;
+    if (!keepRows) {
+      scaled(row, destination, columns, uint32(column % fScale));
+    } else {
+      if (y == part.top || (y - picture.top) % fScale == 0)
+        scaled(row, fRow, columns, uint32(column % fScale));
+      memcpy(destination, fRow, bytes);
+    }
     destination += fBytesPerRow;
   }
+}
+
+// fRow, at least `bytes` long; false when there is no memory for it (each row is then
+// converted again).
+bool ZelvoWindow::KeepRow(size_t bytes) {
+  if (bytes <= fRowSize)
+    return true;
+  uint8* row = static_cast<uint8*>(realloc(fRow, bytes));
+  if (row == nullptr)
+    return false;
+  fRow = row;
+  fRowSize = bytes;
+  return true;
 }

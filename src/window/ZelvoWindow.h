@@ -1,16 +1,19 @@
 // The one window: placed in the middle of the screen, its content exactly the picture's
-// size, drawn into directly by its own drawing thread.
+// size, drawn into directly by its own drawing thread. It also keeps which window is open,
+// for the requests the program makes from any thread.
 #pragma once
 
 #include <DirectWindow.h>
 #include <Locker.h>
 #include <OS.h>
 #include <Rect.h>
+#include <Screen.h>
 #include <SupportDefs.h>
 
 #include <zelvo_convert.h>
 
 #include <atomic>
+#include <cstddef>
 
 class ZelvoWindow : public BDirectWindow {
  public:
@@ -31,30 +34,74 @@ class ZelvoWindow : public BDirectWindow {
   // Keeps the record of the frame buffer and the visible rectangles the drawing uses.
   void DirectConnected(direct_buffer_info* info) override;
 
-  // Hands the picture to the drawing thread; returns the semaphore it releases once the
-  // frame has been drawn and a retrace has passed. Waiting on it touches nothing of the
-  // window, and once teardown has begun it is never released.
-  sem_id PostFrame(const uint32* picture);
+  // Callers hand frames over at once, each from a slot of its own (0 to kFrameSlots - 1)
+  // that stays its own until its frame is done.
+  static constexpr int32 kFrameSlots = 256;
+  // Told on the drawing thread once frame `frame` is on the screen and a retrace has
+  // passed: that frame, and every frame handed over before it, is done with (drawn, or
+  // replaced by a later one before it was drawn). Never told once teardown has begun.
+  typedef void (*FrameShownHook)(uint64 frame);
+  // Before Open.
+  void SetFrameShownHook(FrameShownHook hook) { fFrameShown = hook; }
+
+  // Hands the picture over from `slot`; returns the frame's number (frames are numbered
+  // from 1 in the order they are handed over). The drawing thread draws the latest frame
+  // only: a frame replaced before it was drawn is never read. The picture is read until
+  // the hook has been told of this frame or a later one.
+  uint64 PostFrame(int32 slot, const uint32* picture);
 
   static status_t DrawDirectWindow(void* data);
 
+  // The open window: one from the moment Open succeeds until its teardown begins.
+  static bool IsOpen();
+  // Posts a new title to the open window, whose message thread sets it; false without one.
+  static bool RequestTitle(const char* title);
+  // The screen's refresh rate in Hz from its display mode; 0 when the mode does not give it.
+  static double RefreshRate(BScreen& screen);
+
+  // The scales asked for window mode and full screen (1 to 16 or ZELVO_SCALE_FIT); false for
+  // one out of range. With a window open it returns once the window has applied them.
+  static bool RequestScales(int32 windowScale, int32 fullScreenScale);
+  // The scale the current mode shows the picture at; 1 before a window is open.
+  static int32 CurrentScale();
+  // The same, for the window's own thread (its view maps the mouse with it).
+  int32 Scale() const { return fScale; }
+
  private:
+  // The scales of both modes, FIT worked out.
+  struct Scales {
+    int32 window;
+    int32 fullScreen;
+  };
+
   status_t Build();
+  Scales WorkOutScales(const BRect& screenFrame);
+  void SetScales(const Scales& scales, const BRect& screenFrame);
+  void FitWindow(const BRect& screenFrame);
+  void ApplyScales();
+  void ToggleFullScreen();
   void DrawFrames();
   void RecordConnection(const direct_buffer_info* info);
   void SwitchMode(bool fullScreen);
   void DrawFrame(const uint32* source);
-  void DrawRectangle(const clipping_rect& rect, const uint32* source);
-  void DrawCentred(const uint32* source);
+  void ClearScreen();
+  void DrawPart(const uint32* source, const clipping_rect& picture, const clipping_rect& part,
+                zelvo_scaled_converter scaled);
+  bool KeepRow(size_t bytes);
 
-  // Shared without a lock: fQuitting by every thread, fSource from the caller of Update to
-  // the drawing thread (the semaphores order it too).
+  // Shared without a lock: fQuitting by every thread, the hand-off below between the
+  // callers and the drawing thread.
   std::atomic<bool> fQuitting;
   bool fWindowModeSupported;
   bool fConnected;
   // Mode flags, changed and read only with fModeLock held (after construction).
   bool fFullScreen;
   bool fClearPending;
+  // The scales of both modes and the one of the mode drawn for: changed on the window's
+  // thread with fModeLock held, so that a frame is drawn with one scale throughout.
+  int32 fWindowScale;
+  int32 fFullScreenScale;
+  int32 fScale;
   bool fOpened;
   bool fEndsProcess;  // set and read on the window's message thread
   thread_id fDrawThread;
@@ -62,10 +109,16 @@ class ZelvoWindow : public BDirectWindow {
   BLocker* fModeLock;
   int32 fWidth;
   int32 fHeight;
-  // The hand-off: a frame for the drawing thread, and the frame's end for the caller.
+  // The hand-off: released once for each frame handed over; the latest frame (its number
+  // above kSlotBits, its slot below); each slot's picture, written before the frame that
+  // names it. A slot's picture stays as it is while the frame naming it is not done.
+  static constexpr int kSlotBits = 8;
+  static_assert(kFrameSlots == 1 << kSlotBits, "a slot fits below the frame's number");
+  static_assert(std::atomic<uint64>::is_always_lock_free, "a signal handler may hand a frame over");
   sem_id fFrameReady;
-  sem_id fFrameDone;
-  std::atomic<const uint32*> fSource;
+  std::atomic<uint64> fLatest;
+  std::atomic<const uint32*> fPictures[kFrameSlots];
+  FrameShownHook fFrameShown;
   // The connection record, guarded by fConnectionLock together with fConnected.
   uint8* fBits;
   int32 fBytesPerRow;
@@ -75,4 +128,7 @@ class ZelvoWindow : public BDirectWindow {
   uint32 fClipCount;
   clipping_rect* fClipList;
   zelvo_converter fConverter;
+  // A screen row of a scaled picture, in ordinary memory: the drawing thread's own.
+  uint8* fRow;
+  size_t fRowSize;
 };

@@ -1,8 +1,8 @@
-# Fails if an object compiled for one instruction set (sse2, ssse3, avx2) defines a weak
+# Fails if an object compiled for one instruction set (sse2, ssse3, avx2, avx512) defines a weak
 # function: the linker may keep that copy for the whole library, and a processor without
 # the set would fault in code that never asked for it.
 foreach(object ${OBJECTS})
-  if(NOT object MATCHES "(sse2|ssse3|avx2)\\.cpp\\.o$")
+  if(NOT object MATCHES "(sse2|ssse3|avx2|avx512)\\.cpp\\.o$")
     continue()
   endif()
   execute_process(COMMAND ${NM} --defined-only ${object} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)

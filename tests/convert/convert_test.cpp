@@ -1,7 +1,9 @@
-// Every block routine and converter against the per-pixel reference, in guarded buffers, for
-// counts around every block size, at every misalignment, on random and named pixels.
+// Every slot of every level in the converters' table against the per-pixel reference, in
+// guarded buffers, for counts around every block size, at every misalignment, on random and
+// named pixels; the slots each level is expected to fill; the converters at every level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -12,135 +14,103 @@
 #include <vector>
 
 #include "abi_check.h"
-#include "convert_reference.h"
+#include "pixel_reference.h"
 #include "convert_routines.h"
 #include "guarded_buffer.h"
+#include "levels.h"
 #include "zelvo_convert.h"
 
 namespace {
 
 using BlockRoutine = void (*)(void*, const void*, uint32_t);
 
+// A routine under test: a slot of a level, or a byte copy.
 struct Routine {
-    const char* name;
+    std::string name;
     Layout layout;
-    BlockRoutine block;         // (destination, source, count), or null for a converter
-    zelvo_converter converter;  // (source, destination, count)
-    bool countsBytes;           // the copies count bytes and copy whole words only
-    int32_t level;              // the processor level a block routine needs
+    BlockRoutine block;  // (destination, source, count)
+    bool countsBytes;    // the copies count bytes and copy whole words only
+    int32_t level;       // the processor level the routine needs
 };
 
 // Names the routine in test listings instead of dumping its bytes.
 void PrintTo(const Routine& r, std::ostream* os) { *os << r.name; }
 
-void call(const Routine& r, void* destination, const void* source, uint32_t count) {
-    if (r.block)
-        r.block(destination, source, count);
-    else
-        r.converter(source, destination, count);
-}
+// The layout of the reference a slot's label names.
+Layout layoutOf(int32_t slot) { return layoutNamed(zelvo_convert_slot_name(slot)).value_or(Layout(-1)); }
 
-#define BLOCK(name, layout, level) {#name, Layout::layout, name, nullptr, false, level}
-#define COPY(name, level) {#name, Layout::Copy32, name, nullptr, true, level}
-#define CONVERTER(name, layout) {#name, Layout::layout, nullptr, name, false, ZELVO_LEVEL_PORTABLE}
-
-const std::vector<Routine>& converters() {
-    static const std::vector<Routine> all = {
-        CONVERTER(zelvo_convert_32_to_32_rgb888, Copy32), CONVERTER(zelvo_convert_32_to_32_bgr888, Bgr32),
-        CONVERTER(zelvo_convert_32_to_24_rgb888, Rgb24),  CONVERTER(zelvo_convert_32_to_24_bgr888, Bgr24),
-        CONVERTER(zelvo_convert_32_to_16_rgb565, Rgb565), CONVERTER(zelvo_convert_32_to_16_bgr565, Bgr565),
-        CONVERTER(zelvo_convert_32_to_16_rgb555, Rgb555), CONVERTER(zelvo_convert_32_to_16_bgr555, Bgr555),
-        CONVERTER(zelvo_convert_32_to_32_rgb888_be, Rgb32Big), CONVERTER(zelvo_convert_32_to_16_rgb565_be, Rgb565Big),
-        CONVERTER(zelvo_convert_32_to_16_rgb555_be, Rgb555Big),
-    };
-    return all;
-}
-
-// Every block routine of every level, the scalar twins first, then the converters.
-const std::vector<Routine>& routines() {
-    static const std::vector<Routine> all = [] {
-        std::vector<Routine> list = {
-            COPY(portable_memcpy, ZELVO_LEVEL_PORTABLE),
-            BLOCK(portable_convert_32_to_32_rgb888, Copy32, ZELVO_LEVEL_PORTABLE),
-            BLOCK(portable_convert_32_to_32_rgb888_be, Rgb32Big, ZELVO_LEVEL_PORTABLE),
-            BLOCK(portable_convert_32_to_32_bgr888, Bgr32, ZELVO_LEVEL_PORTABLE),
-            BLOCK(portable_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_PORTABLE),
-            BLOCK(portable_convert_32_to_24_bgr888, Bgr24, ZELVO_LEVEL_PORTABLE),
-            BLOCK(portable_convert_32_to_16_rgb565, Rgb565, ZELVO_LEVEL_PORTABLE),
-            BLOCK(portable_convert_32_to_16_rgb565_be, Rgb565Big, ZELVO_LEVEL_PORTABLE),
-            BLOCK(portable_convert_32_to_16_bgr565, Bgr565, ZELVO_LEVEL_PORTABLE),
-            BLOCK(portable_convert_32_to_16_rgb555, Rgb555, ZELVO_LEVEL_PORTABLE),
-            BLOCK(portable_convert_32_to_16_rgb555_be, Rgb555Big, ZELVO_LEVEL_PORTABLE),
-            BLOCK(portable_convert_32_to_16_bgr555, Bgr555, ZELVO_LEVEL_PORTABLE),
-#ifndef ZELVO_CONVERT_PORTABLE
-            COPY(mmx_memcpy, ZELVO_LEVEL_MMX),
-            BLOCK(mmx_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_MMX),
-            BLOCK(mmx_convert_32_to_16_rgb565, Rgb565, ZELVO_LEVEL_MMX),
-            BLOCK(mmx_convert_32_to_16_bgr565, Bgr565, ZELVO_LEVEL_MMX),
-            BLOCK(mmx_convert_32_to_16_rgb555, Rgb555, ZELVO_LEVEL_MMX),
-            BLOCK(mmx_convert_32_to_16_bgr555, Bgr555, ZELVO_LEVEL_MMX),
-            BLOCK(mmx_convert_32_to_32_rgb888_be, Rgb32Big, ZELVO_LEVEL_MMX),
-            BLOCK(mmx_convert_32_to_16_rgb565_be, Rgb565Big, ZELVO_LEVEL_MMX),
-            BLOCK(mmx_convert_32_to_16_rgb555_be, Rgb555Big, ZELVO_LEVEL_MMX),
-            COPY(sse2_memcpy, ZELVO_LEVEL_SSE2),
-            BLOCK(sse2_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_SSE2),
-            BLOCK(sse2_convert_32_to_16_rgb565, Rgb565, ZELVO_LEVEL_SSE2),
-            BLOCK(sse2_convert_32_to_16_bgr565, Bgr565, ZELVO_LEVEL_SSE2),
-            BLOCK(sse2_convert_32_to_16_rgb555, Rgb555, ZELVO_LEVEL_SSE2),
-            BLOCK(sse2_convert_32_to_16_bgr555, Bgr555, ZELVO_LEVEL_SSE2),
-            BLOCK(sse2_convert_32_to_32_rgb888_be, Rgb32Big, ZELVO_LEVEL_SSE2),
-            BLOCK(sse2_convert_32_to_16_rgb565_be, Rgb565Big, ZELVO_LEVEL_SSE2),
-            BLOCK(sse2_convert_32_to_16_rgb555_be, Rgb555Big, ZELVO_LEVEL_SSE2),
-            BLOCK(ssse3_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_SSSE3),
-            BLOCK(ssse3_convert_32_to_32_bgr888, Bgr32, ZELVO_LEVEL_SSSE3),
-            BLOCK(ssse3_convert_32_to_24_bgr888, Bgr24, ZELVO_LEVEL_SSSE3),
-            BLOCK(ssse3_convert_32_to_32_rgb888_be, Rgb32Big, ZELVO_LEVEL_SSSE3),
-            COPY(avx2_memcpy, ZELVO_LEVEL_AVX2),
-            BLOCK(avx2_convert_32_to_24_rgb888, Rgb24, ZELVO_LEVEL_AVX2),
-            BLOCK(avx2_convert_32_to_16_rgb565, Rgb565, ZELVO_LEVEL_AVX2),
-            BLOCK(avx2_convert_32_to_16_bgr565, Bgr565, ZELVO_LEVEL_AVX2),
-            BLOCK(avx2_convert_32_to_16_rgb555, Rgb555, ZELVO_LEVEL_AVX2),
-            BLOCK(avx2_convert_32_to_16_bgr555, Bgr555, ZELVO_LEVEL_AVX2),
-            BLOCK(avx2_convert_32_to_32_bgr888, Bgr32, ZELVO_LEVEL_AVX2),
-            BLOCK(avx2_convert_32_to_24_bgr888, Bgr24, ZELVO_LEVEL_AVX2),
-            BLOCK(avx2_convert_32_to_32_rgb888_be, Rgb32Big, ZELVO_LEVEL_AVX2),
-            BLOCK(avx2_convert_32_to_16_rgb565_be, Rgb565Big, ZELVO_LEVEL_AVX2),
-            BLOCK(avx2_convert_32_to_16_rgb555_be, Rgb555Big, ZELVO_LEVEL_AVX2),
-#endif
-        };
-        for (const Routine& r : converters()) list.push_back(r);
-        return list;
-    }();
-    return all;
-}
-
-const char* levelName(int32_t level) {
-    static const char* const names[] = {"portable", "MMX", "SSE2", "SSSE3", "AVX2"};
-    return names[level];
-}
-
-// The scalar twin of a routine's layout: the reference of every routine but the twins.
-BlockRoutine twinOf(const Routine& r) {
-    if (r.countsBytes) return portable_memcpy;
-    switch (r.layout) {
-        case Layout::Copy32: return portable_convert_32_to_32_rgb888;
-        case Layout::Rgb32Big: return portable_convert_32_to_32_rgb888_be;
-        case Layout::Bgr32: return portable_convert_32_to_32_bgr888;
-        case Layout::Rgb24: return portable_convert_32_to_24_rgb888;
-        case Layout::Bgr24: return portable_convert_32_to_24_bgr888;
-        case Layout::Rgb565: return portable_convert_32_to_16_rgb565;
-        case Layout::Rgb565Big: return portable_convert_32_to_16_rgb565_be;
-        case Layout::Bgr565: return portable_convert_32_to_16_bgr565;
-        case Layout::Rgb555: return portable_convert_32_to_16_rgb555;
-        case Layout::Rgb555Big: return portable_convert_32_to_16_rgb555_be;
-        case Layout::Bgr555: return portable_convert_32_to_16_bgr555;
+// Every slot of every level of this build, from the table itself, named level_slot.
+std::vector<Routine> tableRoutines() {
+    std::vector<Routine> all;
+    for (int32_t level = ZELVO_LEVEL_PORTABLE; level < ZELVO_LEVEL_COUNT; ++level) {
+        const zelvo_routine_set* set = zelvo_convert_level(level);
+        if (!set) continue;
+        for (int32_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot) {
+            const std::string name = zelvo_convert_slot_name(slot);
+            all.push_back({std::string(set->name) + "_" + name, layoutOf(slot), set->slots[slot], false, level});
+        }
     }
-    return nullptr;
+    return all;
 }
 
-// The fast block routines are compared with their twin; the twins and the converters (which
-// at the portable level run the twins) with the layouts' definitions, the copies with memcpy.
-bool againstTwin(const Routine& r) { return r.block && r.block != twinOf(r); }
+// The copies behind the rgb32 slots count bytes: checked at every byte count too, and the AVX2
+// one, which the table leaves out, on its own.
+std::vector<Routine> byteCopies() {
+    return {
+        {"portable_memcpy", Layout::Rgb32, portable_memcpy, true, ZELVO_LEVEL_PORTABLE},
+#ifndef ZELVO_CONVERT_PORTABLE
+        {"mmx_memcpy", Layout::Rgb32, mmx_memcpy, true, ZELVO_LEVEL_MMX},
+        {"sse2_memcpy", Layout::Rgb32, sse2_memcpy, true, ZELVO_LEVEL_SSE2},
+        {"avx2_memcpy", Layout::Rgb32, avx2_memcpy, true, ZELVO_LEVEL_AVX2},
+        {"avx512_memcpy", Layout::Rgb32, avx512_memcpy, true, ZELVO_LEVEL_AVX512},
+#endif
+    };
+}
+
+// The public converters, each with the slot it calls.
+struct Converter {
+    const char* name;
+    int32_t slot;
+    zelvo_converter convert;  // (source, destination, count)
+    Layout layout() const { return layoutOf(slot); }
+};
+
+#define CONVERTER(name, slot) {#name, ZELVO_SLOT_##slot, name}
+const Converter kConverters[] = {
+    CONVERTER(zelvo_convert_32_to_32_rgb888, RGB32),    CONVERTER(zelvo_convert_32_to_32_bgr888, BGR32),
+    CONVERTER(zelvo_convert_32_to_24_rgb888, RGB24),    CONVERTER(zelvo_convert_32_to_24_bgr888, RGB24_BIG),
+    CONVERTER(zelvo_convert_32_to_16_rgb565, RGB16),    CONVERTER(zelvo_convert_32_to_16_bgr565, BGR16),
+    CONVERTER(zelvo_convert_32_to_16_rgb555, RGB15),    CONVERTER(zelvo_convert_32_to_16_bgr555, BGR15),
+    CONVERTER(zelvo_convert_32_to_32_rgb888_be, RGB32_BIG), CONVERTER(zelvo_convert_32_to_16_rgb565_be, RGB16_BIG),
+    CONVERTER(zelvo_convert_32_to_16_rgb555_be, RGB15_BIG),
+};
+static_assert(std::size(kConverters) == ZELVO_SLOT_COUNT, "a converter for every slot");
+
+// The slots each level fills itself; in every other slot it must run the level below's
+// routine. So a fast routine lost from the table, its slot falling back, is seen.
+const struct {
+    int32_t level;
+    std::vector<int32_t> slots;
+} kExpectedFills[] = {
+    {ZELVO_LEVEL_PORTABLE,
+     {ZELVO_SLOT_RGB32, ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB24_BIG, ZELVO_SLOT_RGB16,
+      ZELVO_SLOT_RGB16_BIG, ZELVO_SLOT_RGB15, ZELVO_SLOT_RGB15_BIG, ZELVO_SLOT_BGR32, ZELVO_SLOT_BGR16,
+      ZELVO_SLOT_BGR15}},
+    {ZELVO_LEVEL_MMX,
+     {ZELVO_SLOT_RGB32, ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB16, ZELVO_SLOT_RGB16_BIG,
+      ZELVO_SLOT_RGB15, ZELVO_SLOT_RGB15_BIG, ZELVO_SLOT_BGR16, ZELVO_SLOT_BGR15}},
+    {ZELVO_LEVEL_SSE2,
+     {ZELVO_SLOT_RGB32, ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB16, ZELVO_SLOT_RGB16_BIG,
+      ZELVO_SLOT_RGB15, ZELVO_SLOT_RGB15_BIG, ZELVO_SLOT_BGR16, ZELVO_SLOT_BGR15}},
+    {ZELVO_LEVEL_SSSE3, {ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB24_BIG, ZELVO_SLOT_BGR32}},
+    {ZELVO_LEVEL_AVX2,
+     {ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB24_BIG, ZELVO_SLOT_RGB16, ZELVO_SLOT_RGB16_BIG,
+      ZELVO_SLOT_RGB15, ZELVO_SLOT_RGB15_BIG, ZELVO_SLOT_BGR32, ZELVO_SLOT_BGR16, ZELVO_SLOT_BGR15}},
+    {ZELVO_LEVEL_AVX512,
+     {ZELVO_SLOT_RGB32, ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB24_BIG, ZELVO_SLOT_RGB16,
+      ZELVO_SLOT_RGB16_BIG, ZELVO_SLOT_RGB15, ZELVO_SLOT_RGB15_BIG, ZELVO_SLOT_BGR32, ZELVO_SLOT_BGR16,
+      ZELVO_SLOT_BGR15}},
+};
 
 const uint32_t kNamedPixels[] = {0x00FFFFFF, 0x00070307, 0x00080808, 0x00FF0000,
                                  0x000000FF, 0x00123456, 0xAB112233, 0xFF000000};
@@ -153,11 +123,14 @@ uint32_t testSeed() {
     return seed;
 }
 
-// Pixel counts: every count up to 80, then the neighbours of larger block multiples.
+// Pixel counts: every count up to 80, then the neighbours of larger block multiples, then rows
+// long enough for the routines that align their stores.
 std::vector<uint32_t> pixelCounts() {
     std::vector<uint32_t> counts;
     for (uint32_t n = 0; n <= 80; ++n) counts.push_back(n);
     for (uint32_t n : {95u, 96u, 97u, 127u, 128u, 129u, 191u, 192u, 193u, 255u, 256u, 257u, 300u})
+        counts.push_back(n);
+    for (uint32_t n : {ZELVO_ALIGNED_ROW_PIXELS - 1, ZELVO_ALIGNED_ROW_PIXELS, ZELVO_ALIGNED_ROW_PIXELS + 67})
         counts.push_back(n);
     return counts;
 }
@@ -165,11 +138,13 @@ std::vector<uint32_t> pixelCounts() {
 std::vector<uint32_t> countsFor(const Routine& r) {
     std::vector<uint32_t> counts = pixelCounts();
     if (!r.countsBytes) return counts;
-    // Byte counts: every one up to 300, then pixel counts times four with a partial word.
+    // Byte counts: every one up to 300, then pixel counts times four with a partial word, then
+    // those around the length from which a copy may use the processor's string copy.
     std::vector<uint32_t> bytes;
     for (uint32_t n = 0; n <= 300; ++n) bytes.push_back(n);
     for (uint32_t n : counts)
         if (4 * n + n % 4 > 300) bytes.push_back(4 * n + n % 4);
+    for (uint32_t n = ZELVO_FAST_STRING_BYTES - 5; n <= ZELVO_FAST_STRING_BYTES + 4; ++n) bytes.push_back(n);
     return bytes;
 }
 
@@ -195,10 +170,10 @@ void reportFault(int signal) {
 }
 
 constexpr size_t kMargin = 64;               // sentinel bytes checked on each side of the output
-constexpr size_t kMaxBytes = 4 * 300 + 3 + 8;
+constexpr size_t kMaxBytes = 4 * (ZELVO_ALIGNED_ROW_PIXELS + 67) + 3 + 8;
 
 // Runs every case of r; on the first wrong one records a failure naming it and stops.
-void sweep(const Routine& r, const char* context = "") {
+void sweep(const Routine& r) {
     const uint32_t seed = testSeed();
     std::mt19937 rng(seed);
     GuardedBuffer src(kMaxBytes), dst(kMaxBytes + 2 * kMargin);
@@ -224,9 +199,7 @@ void sweep(const Routine& r, const char* context = "") {
                             p |= 0x5A000000;
                         std::memcpy(s + i, &p, std::min<size_t>(4, in - i));
                     }
-                    if (againstTwin(r)) {
-                        twinOf(r)(expected.data(), s, count);
-                    } else if (r.countsBytes) {
+                    if (r.countsBytes) {
                         std::memcpy(expected.data(), s, out);
                     } else {
                         for (uint32_t i = 0; i < count; ++i) {
@@ -240,8 +213,8 @@ void sweep(const Routine& r, const char* context = "") {
                     for (unsigned char* p = lo; p < hi; ++p)
                         *p = static_cast<unsigned char>(0xA5 ^ (p - lo));
 
-                    gCase = {r.name, count, seed, soff, doff, beforeGuard};
-                    call(r, d, s, count);
+                    gCase = {r.name.c_str(), count, seed, soff, doff, beforeGuard};
+                    r.block(d, s, count);
 
                     std::string fault;
                     if (!zelvo_test_x87_works()) fault = "x87 arithmetic broken after the call (MMX state not empty)";
@@ -257,7 +230,7 @@ void sweep(const Routine& r, const char* context = "") {
                         }
                     }
                     if (!fault.empty()) {
-                        ADD_FAILURE() << r.name << context << " count " << count << " source offset " << soff
+                        ADD_FAILURE() << r.name << " count " << count << " source offset " << soff
                                       << " destination offset " << doff
                                       << (beforeGuard ? " (ending at a guard page)" : " (starting at a guard page)")
                                       << " seed " << seed << " (rerun with ZELVO_TEST_SEED=" << seed
@@ -270,17 +243,33 @@ void sweep(const Routine& r, const char* context = "") {
     }
 }
 
-class Sweep : public ::testing::TestWithParam<Routine> {};
+class Slot : public ::testing::TestWithParam<Routine> {};
 
-TEST_P(Sweep, MatchesReferenceInsideGuards) {
+TEST_P(Slot, MatchesReferenceInsideGuards) {
     const Routine& r = GetParam();
     if (r.level > zelvo_convert_supported_level())
-        GTEST_SKIP() << r.name << ": this processor lacks " << levelName(r.level);
+        GTEST_SKIP() << r.name << ": this processor lacks " << level_name(r.level);
     sweep(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Routines, Sweep, ::testing::ValuesIn(routines()),
-                         [](const ::testing::TestParamInfo<Routine>& info) { return std::string(info.param.name); });
+// Each slot's label names a layout of the reference.
+TEST(Slots, AreNamedAfterALayout) {
+    for (int32_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot)
+        EXPECT_TRUE(layoutNamed(zelvo_convert_slot_name(slot))) << "slot " << slot << " " << zelvo_convert_slot_name(slot);
+}
+
+class ByteCopy : public ::testing::TestWithParam<Routine> {};
+
+TEST_P(ByteCopy, MatchesMemcpyInsideGuards) {
+    const Routine& r = GetParam();
+    if (r.level > zelvo_convert_supported_level())
+        GTEST_SKIP() << r.name << ": this processor lacks " << level_name(r.level);
+    sweep(r);
+}
+
+auto routineName = [](const ::testing::TestParamInfo<Routine>& info) { return info.param.name; };
+INSTANTIATE_TEST_SUITE_P(Table, Slot, ::testing::ValuesIn(tableRoutines()), routineName);
+INSTANTIATE_TEST_SUITE_P(Copies, ByteCopy, ::testing::ValuesIn(byteCopies()), routineName);
 
 // The layouts' own examples, one row of 17 equal pixels (blocks and tails) per converter, so
 // that a wrong reference cannot hide a wrong converter.
@@ -307,55 +296,101 @@ TEST(Converters, NamedPixelsGiveTheirBytes) {
         {0xFF000000, {"00 00 00 FF", "00 00 00 00", "00 00 00", "00 00 00", "00 00", "00 00", "00 00", "00 00",
                       "FF 00 00 00", "00 00", "00 00"}},
     };
-    const Routine* converters = &::converters()[0];
-    for (const Row& row : rows) {
-        const std::vector<uint32_t> source(17, row.pixel);
-        for (size_t c = 0; c < std::size(rows[0].bytes); ++c) {
-            std::vector<unsigned char> want;
-            for (const char* p = row.bytes[c]; *p; p += (p[2] ? 3 : 2))
-                want.push_back(static_cast<unsigned char>(std::strtoul(std::string(p, 2).c_str(), nullptr, 16)));
-            const unsigned bpp = layoutBytes(converters[c].layout);
-            ASSERT_EQ(want.size(), bpp);
-            unsigned char reference[4];
-            referencePixel(converters[c].layout, row.pixel, reference);
-            EXPECT_EQ(std::vector<unsigned char>(reference, reference + bpp), want)
-                << "reference for " << converters[c].name << " pixel " << std::hex << row.pixel;
-            std::vector<unsigned char> out(17 * bpp + 1, 0xEE);
-            converters[c].converter(source.data(), out.data(), 17);
-            for (unsigned i = 0; i < 17; ++i)
-                EXPECT_EQ(std::vector<unsigned char>(out.begin() + i * bpp, out.begin() + (i + 1) * bpp), want)
-                    << converters[c].name << " pixel " << std::hex << row.pixel << std::dec << " at " << i;
-            EXPECT_EQ(out.back(), 0xEE) << converters[c].name;
+    const int32_t supported = zelvo_convert_supported_level();
+    for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= supported; ++level) {
+        ASSERT_EQ(zelvo_convert_force_level(level), level);
+        for (const Row& row : rows) {
+            const std::vector<uint32_t> source(17, row.pixel);
+            for (size_t c = 0; c < std::size(rows[0].bytes); ++c) {
+                const Converter& converter = kConverters[c];
+                std::vector<unsigned char> want;
+                for (const char* p = row.bytes[c]; *p; p += (p[2] ? 3 : 2))
+                    want.push_back(static_cast<unsigned char>(std::strtoul(std::string(p, 2).c_str(), nullptr, 16)));
+                const unsigned bpp = layoutBytes(converter.layout());
+                ASSERT_EQ(want.size(), bpp);
+                unsigned char reference[4];
+                referencePixel(converter.layout(), row.pixel, reference);
+                EXPECT_EQ(std::vector<unsigned char>(reference, reference + bpp), want)
+                    << "reference for " << converter.name << " pixel " << std::hex << row.pixel;
+                std::vector<unsigned char> out(17 * bpp + 1, 0xEE);
+                converter.convert(source.data(), out.data(), 17);
+                for (unsigned i = 0; i < 17; ++i)
+                    EXPECT_EQ(std::vector<unsigned char>(out.begin() + i * bpp, out.begin() + (i + 1) * bpp), want)
+                        << converter.name << " at level " << level_name(level) << " pixel " << std::hex << row.pixel
+                        << std::dec << " at " << i;
+                EXPECT_EQ(out.back(), 0xEE) << converter.name << " at level " << level_name(level);
+            }
+        }
+    }
+    zelvo_convert_force_level(supported);
+}
+
+// Every level of the build fills exactly the slots listed for it.
+TEST(Levels, FillTheirExpectedSlots) {
+    for (int32_t level = ZELVO_LEVEL_PORTABLE; level < ZELVO_LEVEL_COUNT; ++level) {
+        const zelvo_routine_set* set = zelvo_convert_level(level);
+        if (!set) continue;
+        EXPECT_EQ(set->level, level);
+        const auto expected = std::find_if(std::begin(kExpectedFills), std::end(kExpectedFills),
+                                           [&](const auto& e) { return e.level == level; });
+        if (expected == std::end(kExpectedFills)) {
+            ADD_FAILURE() << "no list of the slots the " << set->name << " level is expected to fill";
+            continue;
+        }
+        const zelvo_routine_set* below = zelvo_convert_level(level - 1);
+        for (int32_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot) {
+            const bool filled = !below || set->slots[slot] != below->slots[slot];
+            const bool listed =
+                std::find(expected->slots.begin(), expected->slots.end(), slot) != expected->slots.end();
+            EXPECT_EQ(filled, listed) << set->name << " " << zelvo_convert_slot_name(slot)
+                                      << (listed ? ": runs the level below's routine instead of its own"
+                                                 : ": fills a slot it is not expected to");
         }
     }
 }
 
-// The converters at each level the processor runs, forced in turn.
-class AtLevel : public ::testing::TestWithParam<int32_t> {};
-
-TEST_P(AtLevel, ConvertersMatchTheReference) {
-    const int32_t level = GetParam(), supported = zelvo_convert_supported_level();
-    if (level > supported) GTEST_SKIP() << levelName(level) << " is not available: not in this build or not on this processor";
-    ASSERT_EQ(zelvo_convert_force_level(level), level);
-    ASSERT_EQ(zelvo_convert_routines()->level, level);
-    const std::string context = std::string(" at level ") + levelName(level);
-    for (const Routine& r : converters()) sweep(r, context.c_str());
-    zelvo_convert_force_level(supported);
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, AtLevel,
-                         ::testing::Values(ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_MMX, ZELVO_LEVEL_SSE2, ZELVO_LEVEL_SSSE3,
-                                           ZELVO_LEVEL_AVX2),
-                         [](const ::testing::TestParamInfo<int32_t>& info) { return levelName(info.param); });
-
 TEST(Levels, StartAtTheHighestAndClampWhatIsForced) {
     const int32_t supported = zelvo_convert_supported_level();
     EXPECT_EQ(zelvo_convert_routines()->level, supported);
-    EXPECT_EQ(zelvo_convert_force_level(ZELVO_LEVEL_AVX2 + 1), supported);
+    EXPECT_EQ(zelvo_convert_force_level(ZELVO_LEVEL_COUNT), supported);
     EXPECT_EQ(zelvo_convert_force_level(-1), ZELVO_LEVEL_PORTABLE);
     EXPECT_EQ(zelvo_convert_routines()->level, ZELVO_LEVEL_PORTABLE);
     zelvo_convert_force_level(supported);
 }
+
+#ifndef ZELVO_CONVERT_PORTABLE
+// The AVX-512 level needs each of its instruction sets and the operating system's saving of
+// every register state it uses; a report lacking any one of them refuses it.
+TEST(Levels, Avx512NeedsEverySetAndTheSavedState) {
+    const zelvo_cpu_report full = {0x0D, 1u << 27, 1u << 16 | 1u << 30 | 1u << 31, 1u << 1, 0xE7};
+    EXPECT_TRUE(zelvo_cpu_runs_avx512(&full));
+    const struct {
+        const char* lacking;
+        void (*change)(zelvo_cpu_report&);
+    } cases[] = {
+        {"CPUID leaf 7", [](zelvo_cpu_report& r) { r.max_leaf = 6; }},
+        {"OSXSAVE", [](zelvo_cpu_report& r) { r.leaf1_ecx = 0; }},
+        {"SSE state", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 1); }},
+        {"AVX state", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 2); }},
+        {"opmask state", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 5); }},
+        {"upper halves of zmm0-15", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 6); }},
+        {"zmm16-31", [](zelvo_cpu_report& r) { r.xcr0 &= ~(uint64_t{1} << 7); }},
+        {"any AVX-512 state (an AVX2-only system)", [](zelvo_cpu_report& r) { r.xcr0 = 0x07; }},
+        {"AVX-512 F", [](zelvo_cpu_report& r) { r.leaf7_ebx &= ~(1u << 16); }},
+        {"AVX-512 BW", [](zelvo_cpu_report& r) { r.leaf7_ebx &= ~(1u << 30); }},
+        {"AVX-512 VL", [](zelvo_cpu_report& r) { r.leaf7_ebx &= ~(1u << 31); }},
+        {"AVX-512 VBMI", [](zelvo_cpu_report& r) { r.leaf7_ecx &= ~(1u << 1); }},
+    };
+    for (const auto& c : cases) {
+        zelvo_cpu_report report = full;
+        c.change(report);
+        EXPECT_FALSE(zelvo_cpu_runs_avx512(&report)) << "without " << c.lacking;
+    }
+    // This processor's own report agrees with the level chosen.
+    const zelvo_cpu_report own = zelvo_cpu_read();
+    EXPECT_EQ(zelvo_cpu_runs_avx512(&own) != 0, zelvo_convert_supported_level() == ZELVO_LEVEL_AVX512);
+}
+#endif
 
 // Threads converting while the level changes under them always get whole, right rows.
 TEST(Levels, ChangingTheLevelWhileConvertingIsSafe) {
@@ -366,13 +401,13 @@ TEST(Levels, ChangingTheLevelWhileConvertingIsSafe) {
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0}, rows{0};
     std::vector<std::thread> threads;
-    for (const Routine& r : converters()) {
+    for (const Converter& r : kConverters) {
         threads.emplace_back([&, r] {
-            const unsigned bpp = layoutBytes(r.layout);
+            const unsigned bpp = layoutBytes(r.layout());
             std::vector<unsigned char> want(bpp * source.size()), out(want.size());
-            for (size_t i = 0; i < source.size(); ++i) referencePixel(r.layout, source[i], &want[bpp * i]);
+            for (size_t i = 0; i < source.size(); ++i) referencePixel(r.layout(), source[i], &want[bpp * i]);
             while (!stop.load()) {
-                r.converter(source.data(), out.data(), static_cast<uint32_t>(source.size()));
+                r.convert(source.data(), out.data(), static_cast<uint32_t>(source.size()));
                 if (out != want) wrong.fetch_add(1);
                 rows.fetch_add(1);
             }
@@ -404,16 +439,18 @@ uint64_t mm3After(zelvo_converter converter) {
 }
 
 // The converters built on MMX routines run them exactly while the level is MMX: only then do
-// the MMX registers change (never at the portable level, never for the two exchanged 8-bit
-// layouts, whose MMX level runs their twins).
+// the MMX registers change (never at the portable level, never for the slots the MMX level
+// leaves to the twins).
 TEST(Levels, ConvertersRunTheForcedLevel) {
     const int32_t supported = zelvo_convert_supported_level();
+    const zelvo_routine_set* mmx = zelvo_convert_level(ZELVO_LEVEL_MMX);
+    const zelvo_routine_set* portable = zelvo_convert_level(ZELVO_LEVEL_PORTABLE);
     for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= supported; ++level) {
         zelvo_convert_force_level(level);
-        for (const Routine& r : converters()) {
-            const bool touched = level == ZELVO_LEVEL_MMX && r.layout != Layout::Bgr32 && r.layout != Layout::Bgr24;
-            EXPECT_EQ(mm3After(r.converter) != 0x0123456789ABCDEFull, touched)
-                << r.name << " at level " << levelName(level);
+        for (const Converter& c : kConverters) {
+            const bool touched = level == ZELVO_LEVEL_MMX && mmx->slots[c.slot] != portable->slots[c.slot];
+            EXPECT_EQ(mm3After(c.convert) != 0x0123456789ABCDEFull, touched)
+                << c.name << " at level " << level_name(level);
         }
     }
     zelvo_convert_force_level(supported);
@@ -433,17 +470,19 @@ TEST(MmxState, X87CheckSeesADirtyState) {
 TEST(Abi, CalleeSavedRegistersSurviveEveryRoutine) {
     std::vector<uint32_t> source(301, 0xAB112233);
     std::vector<unsigned char> out(4 * 301);
-    for (const Routine& r : routines()) {
+    std::vector<Routine> all = tableRoutines();
+    for (const Routine& r : byteCopies()) all.push_back(r);
+    for (const Routine& r : all) {
         if (r.level > zelvo_convert_supported_level()) continue;
         for (uint32_t count : {0u, 3u, 17u, 301u}) {
             const uint32_t n = r.countsBytes ? 4 * count : count;
-            const unsigned changed =
-                r.block ? zelvo_test_call_checked(reinterpret_cast<const void*>(r.block), out.data(), source.data(), n)
-                        : zelvo_test_call_checked(reinterpret_cast<const void*>(r.converter), source.data(),
-                                                  out.data(), n);
-            EXPECT_EQ(changed, 0u) << r.name << " count " << count
-                                   << " changed (bit per register: " << kCalleeSavedRegisters << ")";
+            EXPECT_EQ(zelvo_test_call_checked(reinterpret_cast<const void*>(r.block), out.data(), source.data(), n), 0u)
+                << r.name << " count " << count << " changed (bit per register: " << kCalleeSavedRegisters << ")";
         }
+    }
+    for (const Converter& c : kConverters) {
+        EXPECT_EQ(zelvo_test_call_checked(reinterpret_cast<const void*>(c.convert), source.data(), out.data(), 301), 0u)
+            << c.name << " changed (bit per register: " << kCalleeSavedRegisters << ")";
     }
 }
 #endif

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "convert_reference.h"
+#include "pixel_reference.h"
 #include "convert_routines.h"
 #include "zelvo_convert.h"
 

@@ -101,8 +101,8 @@ std::string describe(const Placement& p) {
 // A test with its own X server and the pattern program on it.
 class PatternTest : public ::testing::Test {
  protected:
-  void start_x(int depth = 24) {
-    fX = std::make_unique<XSession>(kScreenWidth, kScreenHeight, depth);
+  void start_x(int depth = 24, bool window_manager = true) {
+    fX = std::make_unique<XSession>(kScreenWidth, kScreenHeight, depth, window_manager);
     ASSERT_TRUE(fX->ok()) << fX->error();
   }
 
@@ -119,7 +119,8 @@ class PatternTest : public ::testing::Test {
     ASSERT_TRUE(open) << "the program reported no window; stderr:\n" << fProgram->error_output();
     char display[32] = "";
     unsigned format = 0;
-    std::sscanf(open->c_str(), "open %31s %d %d %x", display, &fScreenWidth, &fScreenHeight, &format);
+    std::sscanf(open->c_str(), "open %31s %d %d %x %d %lf", display, &fScreenWidth, &fScreenHeight, &format,
+                &fScreenRate, &fRefreshRate);
     fDisplayName = display;
     fFormat = static_cast<color_space>(format);
     const std::optional<XWindow> window = fX->find_window(kPatternTitle);
@@ -236,6 +237,8 @@ class PatternTest : public ::testing::Test {
   std::string fDisplayName;
   int fScreenWidth = 0;
   int fScreenHeight = 0;
+  int fScreenRate = 0;       // the stand-in's screen
+  double fRefreshRate = 0;   // as zelvo_refresh_rate() gives it
   color_space fFormat = B_NO_COLOR_SPACE;
   bool fSawFullScreen = false;
 };
@@ -289,6 +292,9 @@ TEST_P(ScreenFormat, ShowsThePatternInACentredWindowAndClosesWithStatusZero) {
   EXPECT_EQ(fFormat, c.format);
   EXPECT_EQ(fScreenWidth, kScreenWidth);  // the desktop's size
   EXPECT_EQ(fScreenHeight, kScreenHeight);
+  // The rate the program is told is the screen's, the host's mode (60 where it gives none).
+  EXPECT_GT(fScreenRate, 0);
+  EXPECT_EQ(fRefreshRate, fScreenRate);
 
   expect_window_at(centred(kScreenWidth, kPatternWidth), centred(kScreenHeight, kPatternHeight));
   expect_pattern_in_window(c.kept);
@@ -453,20 +459,79 @@ TEST_F(PatternTest, HostMoveMovesTheWindow) {
   close_window();
 }
 
-// ---------------------------------------------------------------------------------------
-// The window system destroys the window (from another client, or by killing the program's
-// connection): the program ends as after its user's close request, with status 0.
-
-class WindowSystem : public PatternTest, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(WindowSystem, DestroyingTheWindowEndsTheProgramWithStatusZero) {
+// Titles of 16 MiB, at opening and later, reach the host cut to their first 4096 bytes;
+// the program goes on and closes with status 0.
+TEST_F(PatternTest, HugeTitlesAreCut) {
   ASSERT_NO_FATAL_FAILURE(start_x());
+  fProgram = std::make_unique<Process>(
+      std::vector<std::string>{E2E_PATTERN, "huge-titles"},
+      std::map<std::string, std::string>{{"DISPLAY", fX->name()}, {"ZELVO_SCREEN", "rgb32"}});
+  ASSERT_TRUE(fProgram->started());
+  const std::optional<XWindow> window = fX->find_window(kPatternTitle, Seconds(30), true);
+  ASSERT_TRUE(window) << "no window; stderr:\n" << fProgram->error_output();
+  fWindow = *window;
+  const std::string complaint = eventually([&] {
+    const std::string title = fX->title_of(fWindow).value_or("");
+    if (title == "second" + std::string(4096 - 6, '.')) return std::string();
+    return "the title has " + std::to_string(title.size()) + " bytes: " + title.substr(0, 20);
+  });
+  EXPECT_EQ(complaint, "");
+  close_window();
+}
+
+// Without a window manager another client can resize the host window: the resize is
+// undone, and a click over a picture pixel reports that pixel.
+TEST_F(PatternTest, HostResizeWithoutAWindowManagerIsUndone) {
+  ASSERT_NO_FATAL_FAILURE(start_x(24, false));
   ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}));
+  const int x = centred(kScreenWidth, kPatternWidth);
+  const int y = centred(kScreenHeight, kPatternHeight);
+  expect_window_at(x, y);
+  ASSERT_TRUE(fX->xdotool({"windowsize", std::to_string(fWindow), std::to_string(2 * kPatternWidth),
+                           std::to_string(2 * kPatternHeight)}));
+  expect_window_at(x, y);
   expect_pattern_in_window({8, 8, 8});
-  if (std::string(GetParam()) == "destroy") {
-    fX->destroy_window(fWindow);
+  ASSERT_TRUE(fX->xdotool({"mousemove", "--window", std::to_string(fWindow), "50", "40", "click", "1"}));
+  expect_lines({"press 50 40 1 1 1"});
+  close_window();
+}
+
+// ---------------------------------------------------------------------------------------
+// The window goes away from outside: destroyed by another client (xdotool windowclose), its
+// connection killed (windowkill), or the X server ending. The program ends with status 0,
+// whether or not it asked for close events (the paint sample does): it is no close request
+// the program could refuse.
+
+struct GoneCase {
+  const char* name;
+  const char* how;  // "windowclose", "windowkill" or "server"
+  bool paint;       // the paint sample (close events on); else the pattern program
+  bool close_events;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowGone : public PatternTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(WindowGone, EndsTheProgramWithStatusZero) {
+  const GoneCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  if (c.paint) {
+    fProgram = std::make_unique<Process>(std::vector<std::string>{E2E_PAINT},
+                                         std::map<std::string, std::string>{{"DISPLAY", fX->name()}});
+    ASSERT_TRUE(fProgram->started());
+    const std::optional<XWindow> window = fX->find_window("paint", Seconds(30), true);
+    ASSERT_TRUE(window) << "no window; stderr:\n" << fProgram->error_output();
+    fWindow = *window;
   } else {
-    ASSERT_TRUE(fX->xdotool({"windowkill", std::to_string(fWindow)}));
+    ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}},
+                                         c.close_events ? "close-events" : nullptr));
+    expect_pattern_in_window({8, 8, 8});
+  }
+  if (std::string(c.how) == "server") {
+    fX->kill_server();
+  } else {
+    ASSERT_TRUE(fX->xdotool({c.how, std::to_string(fWindow)}));
   }
   const std::optional<int> status = fProgram->wait_exit();
   ASSERT_TRUE(status) << (fProgram->signal() ? "killed by signal " + std::to_string(fProgram->signal())
@@ -474,11 +539,76 @@ TEST_P(WindowSystem, DestroyingTheWindowEndsTheProgramWithStatusZero) {
                       << "; stderr:\n"
                       << fProgram->error_output();
   EXPECT_EQ(*status, 0) << fProgram->error_output();
+  EXPECT_EQ(fProgram->error_output(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(, WindowSystem, ::testing::Values("destroy", "kill_client"),
+INSTANTIATE_TEST_SUITE_P(
+    , WindowGone,
+    ::testing::Values(GoneCase{"windowclose", "windowclose", false, false},
+                      GoneCase{"windowkill", "windowkill", false, false},
+                      GoneCase{"server_ends", "server", false, false},
+                      GoneCase{"windowclose_close_events", "windowclose", false, true},
+                      GoneCase{"windowkill_close_events", "windowkill", false, true},
+                      GoneCase{"server_ends_close_events", "server", false, true},
+                      GoneCase{"paint_windowclose", "windowclose", true, true},
+                      GoneCase{"paint_windowkill", "windowkill", true, true},
+                      GoneCase{"paint_server_ends", "server", true, true}),
+    [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });
+
+// The X server killed while the program opens its window, at a moment of each row (in
+// milliseconds after the start). Either zelvo_open returns 0 after one line (the pattern
+// program then ends with status 1), or the window was up and the program ends with status
+// 0 and nothing printed; never a hang, a crash or Xlib's own fatal message.
+class ServerKilledWhileOpening : public PatternTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ServerKilledWhileOpening, OpenFailsWithOneLineOrTheProgramEndsWithStatusZero) {
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  fProgram = std::make_unique<Process>(
+      std::vector<std::string>{E2E_PATTERN},
+      std::map<std::string, std::string>{{"DISPLAY", fX->name()}, {"ZELVO_SCREEN", "rgb32"}});
+  ASSERT_TRUE(fProgram->started());
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+  fX->kill_server();
+  const std::optional<int> status = fProgram->wait_exit(Seconds(30));  // a watchdog, no speed bound
+  ASSERT_TRUE(status) << (fProgram->signal() ? "killed by signal " + std::to_string(fProgram->signal())
+                                             : std::string("still running"))
+                      << "; stderr:\n"
+                      << fProgram->error_output();
+  const std::string errors = fProgram->error_output();
+  if (*status == 0) {
+    EXPECT_EQ(errors, "");
+  } else {
+    EXPECT_EQ(*status, 1) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  }
+  EXPECT_EQ(errors.find("X Error"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("XIO"), std::string::npos) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(, ServerKilledWhileOpening, ::testing::Values(0, 15, 30, 50, 80, 120),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "after_" + std::to_string(info.param) + "ms";
+                         });
+
+// The sdl display's rate and retrace are the host's: a screen setting that names either is
+// refused with one line naming the item, and no window opens.
+class HostTiming : public PatternTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostTiming, SettingsNamingTheRateOrRetraceAreRefused) {
+  ASSERT_NO_FATAL_FAILURE(start_x());
+  Process program({E2E_PATTERN}, {{"DISPLAY", fX->name()}, {"ZELVO_DISPLAY", "sdl"},
+                                  {"ZELVO_SCREEN", std::string("rgb32,") + GetParam()}});
+  ASSERT_TRUE(program.started());
+  const std::optional<int> status = program.wait_exit();
+  ASSERT_TRUE(status) << "did not exit; stderr:\n" << program.error_output();
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(program.error_output(), std::string("ZELVO_SCREEN: '") + GetParam() +
+                                        "' is not taken by the sdl display, whose rate and retrace are the host's\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(, HostTiming, ::testing::Values("144hz", "no-retrace"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param);
+                           return std::string(info.param[0] == 'n' ? "no_retrace" : info.param);
                          });
 
 // The window manager's own full-screen request is refused in either mode: its state goes
@@ -595,6 +725,36 @@ bool same(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
          });
 }
 
+// --scale 2: a 640 x 400 window, centred, whose every 2 x 2 block is one grey.
+TEST(NoiseSample, ScaleTwoShowsTwoByTwoBlocksOfOneGrey) {
+  XSession x(kScreenWidth, kScreenHeight, 24);
+  ASSERT_TRUE(x.ok()) << x.error();
+  Process noise({E2E_NOISE, "--scale", "2"}, {{"DISPLAY", x.name()}});
+  ASSERT_TRUE(noise.started());
+  const auto placed = placed_window(x, noise, "test (Zelvo for BeOS v0.1)", false, 640, 400);
+  ASSERT_TRUE(placed);
+  const auto [window, p] = *placed;
+  const std::string complaint = eventually([&, p = p] {
+    const Image shot = x.screenshot();
+    std::set<int> levels;
+    for (int y = p.y; y < p.y + p.height; ++y) {
+      for (int px = p.x; px < p.x + p.width; ++px) {
+        const Rgb& c = shot.at(px, y);
+        const Rgb& block = shot.at(p.x + (px - p.x) / 2 * 2, p.y + (y - p.y) / 2 * 2);
+        if (c.r != c.g || c.g != c.b || c.r != block.r)
+          return "(" + std::to_string(px) + ", " + std::to_string(y) + ") is not the grey of its block";
+        levels.insert(c.r);
+      }
+    }
+    return levels.size() < 200 ? std::to_string(levels.size()) + " grey levels" : std::string();
+  });
+  EXPECT_EQ(complaint, "");
+  x.request_close(window);
+  const std::optional<int> status = noise.wait_exit();
+  ASSERT_TRUE(status) << "did not exit; stderr:\n" << noise.error_output();
+  EXPECT_EQ(*status, 0) << noise.error_output();
+}
+
 // Space stops the noise and starts it again; Escape ends the sample with status 0.
 TEST(NoiseSample, SpacePausesAndResumesAndEscapeEndsWithStatusZero) {
   XSession x(kScreenWidth, kScreenHeight, 24);
@@ -628,8 +788,10 @@ TEST(NoiseSample, SpacePausesAndResumesAndEscapeEndsWithStatusZero) {
 
 // The paint sample: draws where it is clicked, in the colour its keys choose; its title
 // shows the refresh rate; a close asks first and a second one ends it with status 0.
+// The canvas opens at twice its size, which fits the screen: a click lands on the canvas
+// pixel under it, drawn as a 2 x 2 block.
 TEST(PaintSample, DrawsWhereClickedInTheChosenColourAndAsksBeforeItCloses) {
-  constexpr int kWidth = 400, kHeight = 300;
+  constexpr int kWidth = 400 * 2, kHeight = 300 * 2;
   XSession x(kScreenWidth, kScreenHeight, 24);
   ASSERT_TRUE(x.ok()) << x.error();
   Process paint({E2E_PAINT}, {{"DISPLAY", x.name()}});
@@ -725,6 +887,17 @@ INSTANTIATE_TEST_SUITE_P(, DisplayChoice,
                                                       0,
                                                       "headless",
                                                       nullptr},
+                                           ChoiceCase{"named_x_server_absent",
+                                                      {{"DISPLAY", ":4077"}},
+                                                      1,
+                                                      nullptr,
+                                                      "no display can be opened (DISPLAY=:4077: no X server "
+                                                      "answered); to run without one, set ZELVO_DISPLAY=headless\n"},
+                                           ChoiceCase{"stale_wayland_display",
+                                                      {{"WAYLAND_DISPLAY", "wayland-77"}, {"XDG_RUNTIME_DIR", "/nonexistent"}},
+                                                      1,
+                                                      nullptr,
+                                                      "no display can be opened (WAYLAND_DISPLAY=wayland-77: "},
                                            ChoiceCase{"forced_sdl_fails",
                                                       {{"ZELVO_DISPLAY", "sdl"}},
                                                       1,

@@ -1,12 +1,14 @@
 // Opens a window showing the pattern until the window is closed. It reports on stdout,
 // one line each, what the display server says about it:
-//   open <display> <screen width> <screen height> <format code, hex>
+//   open <display> <screen width> <screen height> <format code, hex> <screen rate> <zelvo_refresh_rate>
 //   window <left> <top> <right> <bottom> <full screen 0 or 1>   (at start and on each change)
 //   key_down|key_up <raw key> <bytes> <modifiers> [repeat]       (hex; bytes "-" for none)
 //   press|release <x> <y> <button> <buttons> <clicks>            (picture pixels)
 //   move <x> <y> <buttons>, wheel <dx> <dy>, focus <0 or 1>
-// Exit status 1 when the window cannot be opened. The argument "mmx" forces the converters to
-// the MMX routines first.
+// Exit status 1 when the window cannot be opened. Arguments: "mmx" forces the converters to
+// the MMX routines first; "close-events" turns a close into an event, which it ignores;
+// "huge-titles" opens with a title of 16 MiB that starts with the usual one, and sets one of
+// 16 MiB starting with "second" after the first frame.
 #include "pattern.h"
 
 #include <standin/Control.h>
@@ -80,11 +82,19 @@ void report_event(const zelvo_event& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "mmx") == 0) zelvo_convert_force_level(ZELVO_LEVEL_MMX);
-  if (zelvo_open(kPatternTitle, kPatternWidth, kPatternHeight) == 0) return 1;
+  bool huge_titles = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "mmx") == 0) zelvo_convert_force_level(ZELVO_LEVEL_MMX);
+    if (std::strcmp(argv[i], "close-events") == 0) zelvo_close_events(1);
+    huge_titles |= std::strcmp(argv[i], "huge-titles") == 0;
+  }
+  const std::string filler(16 << 20, '.');
+  const std::string title = huge_titles ? kPatternTitle + filler : kPatternTitle;
+  if (zelvo_open(title.c_str(), kPatternWidth, kPatternHeight) == 0) return 1;
   const standin::ScreenSettings screen = standin::screen();
-  std::printf("open %s %d %d %x\n", standin::display_name().c_str(), static_cast<int>(screen.width),
-              static_cast<int>(screen.height), static_cast<unsigned>(screen.format));
+  std::printf("open %s %d %d %x %d %g\n", standin::display_name().c_str(), static_cast<int>(screen.width),
+              static_cast<int>(screen.height), static_cast<unsigned>(screen.format),
+              static_cast<int>(screen.rate_hz), zelvo_refresh_rate());
   std::fflush(stdout);
 
   // Byte 3 of a picture word is not a colour: set it, and it must not show.
@@ -96,6 +106,8 @@ int main(int argc, char** argv) {
   std::string last;
   for (;;) {
     zelvo_update(picture.data());
+    if (huge_titles) zelvo_set_title(("second" + filler).c_str());
+    huge_titles = false;
     report_window(last);
     zelvo_event event;
     while (zelvo_poll_event(&event) == 1) report_event(event);

@@ -4,6 +4,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <bitset>
 #include <thread>
@@ -29,7 +31,8 @@ uint8_t channel(unsigned long pixel, unsigned long mask) {
 
 }  // namespace
 
-XSession::XSession(int width, int height, int depth) : fWidth(width), fHeight(height) {
+XSession::XSession(int width, int height, int depth, bool window_manager)
+    : fWidth(width), fHeight(height), fWantWindowManager(window_manager) {
   XSetErrorHandler(ignore_error);
   // -displayfd 1: the server picks a free display number and writes it on its stdout.
   const std::string screen =
@@ -53,6 +56,7 @@ XSession::XSession(int width, int height, int depth) : fWidth(width), fHeight(he
     fError = "cannot connect to Xvfb on " + fName;
     return;
   }
+  if (!window_manager) return;
 
   fWindowManager =
       std::make_unique<Process>(std::vector<std::string>{"openbox", "--config-file", E2E_OPENBOX_RC},
@@ -84,6 +88,14 @@ XSession::~XSession() {
   if (fServer) fServer->terminate();
 }
 
+void XSession::kill_server() {
+  if (fDisplay) XCloseDisplay(fDisplay);
+  fDisplay = nullptr;
+  if (!fServer) return;
+  kill(fServer->pid(), SIGKILL);
+  fServer->wait_exit();
+}
+
 std::optional<std::string> XSession::title_of(XWindow window) {
   const Atom net_name = XInternAtom(fDisplay, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(fDisplay, "UTF8_STRING", False);
@@ -91,7 +103,7 @@ std::optional<std::string> XSession::title_of(XWindow window) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(fDisplay, window, net_name, 0, 1024, False, utf8, &type, &format, &count, &after,
+  if (XGetWindowProperty(fDisplay, window, net_name, 0, 8192, False, utf8, &type, &format, &count, &after,
                          &data) == Success &&
       data != nullptr) {
     std::string title(reinterpret_cast<char*>(data), count);

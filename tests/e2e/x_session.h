@@ -37,14 +37,14 @@ struct Placement {
 
 class XSession {
  public:
-  // Starts the server with one screen of that size and depth, then the window manager.
-  // On failure ok() is false and error() says why.
-  XSession(int width, int height, int depth);
+  // Starts the server with one screen of that size and depth, then the window manager
+  // unless told not to. On failure ok() is false and error() says why.
+  XSession(int width, int height, int depth, bool window_manager = true);
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
 
-  bool ok() const { return fDisplay != nullptr && fWindowManager != nullptr; }
+  bool ok() const { return fDisplay != nullptr && (fWindowManager != nullptr || !fWantWindowManager); }
   const std::string& error() const { return fError; }
   // The value of DISPLAY for programs on this server (":N").
   const std::string& name() const { return fName; }
@@ -65,6 +65,8 @@ class XSession {
   void toggle_full_screen_state(XWindow window);
   // Whether the window's _NET_WM_STATE says full screen.
   bool full_screen_state(XWindow window);
+  // Kills the X server, as when it crashes; this session's own connection is closed first.
+  void kill_server();
   // Runs xdotool on this server with these arguments; true when it succeeded.
   bool xdotool(const std::vector<std::string>& args);
 
@@ -72,6 +74,7 @@ class XSession {
   std::optional<XWindow> search(XWindow parent, const std::string& title, bool prefix);
 
   int fWidth, fHeight;
+  bool fWantWindowManager;
   std::string fName;
   std::string fError;
   std::unique_ptr<Process> fServer;

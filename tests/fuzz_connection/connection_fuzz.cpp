@@ -26,7 +26,6 @@
 namespace {
 
 using frame_model::Buffer;
-using frame_model::GuardedMemory;
 using frame_model::GuardedPicture;
 using frame_model::Record;
 
@@ -47,7 +46,7 @@ struct TargetBuffer {
     expected.bytes_per_pixel = bits / 8;
     expected.bytes_per_row = width * int32(bits / 8) + padding;
     expected.bytes.assign(size_t(height) * expected.bytes_per_row, kUntouched);
-    bits_ = flush_end ? memory.at_end() : memory.at_start();
+    bits_ = flush_end ? memory.beforeGuard(expected.bytes.size()) : memory.begin();
     memcpy(bits_, expected.bytes.data(), expected.bytes.size());
   }
   std::string check() const {
@@ -55,7 +54,7 @@ struct TargetBuffer {
     memcpy(actual.bytes.data(), bits_, actual.bytes.size());
     return frame_model::compare(actual, frame_model::Spans(expected.width, expected.height, {}), expected, expected);
   }
-  GuardedMemory memory;
+  GuardedBuffer memory;
   uint8* bits_;
   Buffer expected;
 };
@@ -104,8 +103,8 @@ uint32 buffer_state_mode(FuzzedDataProvider& in) {
 
 color_space pick_format(FuzzedDataProvider& in) {
   const std::vector<color_space>& formats = in.ConsumeIntegralInRange(0, 3) != 0
-                                                ? frame_model::served_formats()
-                                                : frame_model::unserved_formats();
+                                                ? served_formats()
+                                                : unserved_formats();
   return formats[in.ConsumeIntegralInRange<size_t>(0, formats.size() - 1)];
 }
 
@@ -186,8 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int32 top = in.ConsumeIntegralInRange(-kHeight - 3, screen.height + 3);
       notice.window_bounds = {left, top, left + kWidth - 1, top + kHeight - 1};
     }
-    const clipping_rect area = frame_model::intersect(notice.window_bounds, screen_rect);
-    const int count = frame_model::is_empty(area) ? 0 : in.ConsumeIntegralInRange(0, 6);
+    const clipping_rect area = intersect(notice.window_bounds, screen_rect);
+    const int count = is_empty(area) ? 0 : in.ConsumeIntegralInRange(0, 6);
     for (int i = 0; i < count; i++)
       notice.clips.push_back(inside(in, area));
     standin::deliver_notice(gWindow, notice);
@@ -215,8 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!difference.empty())
         fault("step " + std::to_string(step) + ", " + (full ? "full screen" : "window mode") +
               ", state " + std::to_string(notice.buffer_state) + ", format " +
-              frame_model::format_name(notice.pixel_format) + ", bounds " +
-              frame_model::to_string(notice.window_bounds) + ", " +
+              format_name(notice.pixel_format) + ", bounds " +
+              to_string(notice.window_bounds) + ", " +
               std::to_string(notice.clips.size()) + " rectangles: " + difference);
     }
   }

@@ -140,6 +140,86 @@ TEST_F(Events, TheMouseIsInPicturePixelsInBothModesAndOutsideThePictureAsItIs) {
   });
 }
 
+// Wherever the picture is drawn, the mouse over a drawn pixel reports that pixel: screens
+// whose margins halve with and without a remainder, a picture larger than the screen, and
+// big pixels. Each pixel of the picture holds its own position, with a bit set that tells
+// it from the black around it.
+TEST_F(Events, TheMouseReportsThePicturePixelDrawnUnderIt) {
+  struct Case {
+    int32 width, height, scale;
+  };
+  for (const Case c : {Case{641, 481, 1}, Case{642, 482, 1}, Case{321, 201, 1}, Case{301, 151, 1},
+                       Case{643, 483, 2}, Case{701, 421, 3}}) {
+    SCOPED_TRACE(testing::Message() << "screen " << c.width << "x" << c.height << " at x" << c.scale);
+    EXPECT_CHILD_EXITS_CLEANLY({
+      standin::configure_screen(screen_of(c.width, c.height));
+      require(zelvo_set_scale(c.scale, c.scale) == 1, "zelvo_set_scale returns 1");
+      require(zelvo_open("input", kWidth, kHeight) == 1, "zelvo_open returns 1");
+      const int32 window = the_window();
+      std::vector<uint32_t> picture(size_t(kWidth) * kHeight);
+      for (size_t i = 0; i < picture.size(); i++)
+        picture[i] = 0x800000 | uint32_t(i);
+      for (const bool full_screen : {false, true}) {
+        if (full_screen) {
+          require(standin::press_shortcut(window, 'f', B_COMMAND_KEY), "Command+F is a shortcut");
+          require(standin::wait_idle(window) && info_of(window).full_screen, "full screen");
+        }
+        require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
+        const standin::FrameBufferCopy fb = standin::read_frame_buffer();
+        int32 probed = 0;
+        for (const standin::MouseInput& probe :
+             {at(c.width / 2, c.height / 2), at(0, 0), at(c.width - 1, c.height - 1), at(c.width / 3, c.height - 2)}) {
+          const uint8* p = &fb.bytes[size_t(probe.y) * fb.bytes_per_row + size_t(probe.x) * 4];
+          const uint32_t drawn = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+          if ((drawn & 0x800000) == 0)
+            continue;
+          const uint32_t i = drawn & 0x7FFFFF;
+          char expected[80];
+          std::snprintf(expected, sizeof expected, "move %u,%u button=0 buttons=0 clicks=0 mods=0",
+                        unsigned(i % kWidth), unsigned(i / kWidth));
+          standin::mouse_moved(window, probe);
+          const std::vector<std::string> got = describe_all(drain(window));
+          require(got == std::vector<std::string>{expected},
+                  std::string(full_screen ? "full screen" : "window") + " at " + std::to_string(probe.x) + "," +
+                      std::to_string(probe.y) + ": got" + join(got) + "\nexpected " + expected);
+          probed++;
+        }
+        require(probed > 0, "the picture is drawn under one of the probes at least");
+      }
+      zelvo_close();
+    });
+  }
+}
+
+// At scale 3 a picture pixel is three screen pixels wide: positions round down, so the three
+// screen pixels left of the picture are picture pixel -1. Full screen on 1000 x 700 puts the
+// 960 x 600 picture at (20, 50).
+TEST_F(Events, BigPixelsGiveThePicturePixelRoundedDown) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    standin::configure_screen(screen_of(1000, 700));
+    require(zelvo_set_scale(1, 3) == 1, "zelvo_set_scale returns 1");
+    require(zelvo_open("input", kWidth, kHeight) == 1, "zelvo_open returns 1");
+    const int32 window = the_window();
+    require(standin::press_shortcut(window, 'f', B_COMMAND_KEY), "Command+F is a shortcut");
+    require(standin::wait_idle(window) && info_of(window).full_screen, "full screen");
+    struct Case {
+      int32 screen_x, screen_y, x, y;  // screen pixels into the picture, and the picture pixel
+    };
+    for (const Case c : {Case{0, 0, 0, 0}, Case{2, 2, 0, 0}, Case{3, 3, 1, 1}, Case{-1, -1, -1, -1},
+                         Case{-3, -3, -1, -1}, Case{-4, -4, -2, -2}, Case{959, 599, 319, 199},
+                         Case{960, 600, 320, 200}}) {
+      standin::mouse_moved(window, at(20 + c.screen_x, 50 + c.screen_y));
+      const std::string expected = "move " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                                   " button=0 buttons=0 clicks=0 mods=0";
+      const std::vector<std::string> got = describe_all(drain(window));
+      require(got == std::vector<std::string>{expected}, std::to_string(c.screen_x) + "," +
+                                                             std::to_string(c.screen_y) + " screen pixels in: got" +
+                                                             join(got) + "\nexpected " + expected);
+    }
+    zelvo_close();
+  });
+}
+
 TEST_F(Events, LosingTheFocusReleasesTheHeldKeys) {
   EXPECT_CHILD_EXITS_CLEANLY({
     const int32 window = open_window();

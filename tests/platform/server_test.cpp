@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "rules.h"
+#include "skips.h"
 
 namespace {
 
@@ -193,6 +194,64 @@ TEST_F(ServerTest, NoticesFollowShowMoveCoverFullScreenFormatAndHide) {
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Event::mode_switch), 2);
   EXPECT_EQ(kinds.back(), Event::hidden);
   close(w);
+}
+
+// The program resizes its window though the user may not: a modify with the new bounds and
+// clipping, the origin kept; in full screen the size waits for the return to the window.
+TEST_F(ServerTest, ResizeToGivesTheNewSizeWithAResizeNotice) {
+  RecordingWindow* w = open(160, 140);
+  w->take();
+  const uint32 resize_flags = B_BUFFER_RESIZED | B_CLIPPING_MODIFIED;
+  struct Step {
+    float width, height;
+    clipping_rect bounds;
+    std::vector<clipping_rect> clips;
+  };
+  for (const Step& step : {Step{639, 399, {160, 140, 799, 539}, {{160, 140, 639, 479}}},
+                           Step{0, -5, {160, 140, 160, 140}, {{160, 140, 160, 140}}},
+                           Step{319, 199, {160, 140, 479, 339}, {{160, 140, 479, 339}}}}) {
+    SCOPED_TRACE(testing::Message() << "ResizeTo(" << step.width << ", " << step.height << ")");
+    w->ResizeTo(step.width, step.height);
+    const auto r = w->take();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].state & B_DIRECT_MODE_MASK, B_DIRECT_MODIFY);
+    EXPECT_EQ(r[0].state & (resize_flags | B_BUFFER_MOVED), resize_flags);
+    EXPECT_EQ(r[0].bounds, step.bounds);
+    EXPECT_EQ(r[0].clips, step.clips);
+    EXPECT_EQ(w->Frame(), BRect(step.bounds.left, step.bounds.top, step.bounds.right, step.bounds.bottom));
+    EXPECT_EQ(w->Bounds().Width(), float(step.bounds.right - step.bounds.left));
+  }
+  // What the shrinking gave up is the desktop's again.
+  const auto fb = standin::read_frame_buffer();
+  EXPECT_EQ(std::vector<uint8>(fb.bytes.begin() + 400 * fb.bytes_per_row + 600 * 4,
+                               fb.bytes.begin() + 400 * fb.bytes_per_row + 601 * 4),
+            standin::encode_color(standin::desktop_color(), fb.format, fb.bits_per_pixel));
+
+  ASSERT_EQ(w->SetFullScreen(true), B_OK);
+  w->take();
+  w->ResizeTo(99, 49);
+  EXPECT_TRUE(w->take().empty());
+  ASSERT_EQ(w->SetFullScreen(false), B_OK);
+  const auto r = w->take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].bounds, (clipping_rect{160, 140, 259, 189}));
+  close(w);
+}
+
+// The border and tab of the headless screen's look around the content, by window type.
+TEST_F(ServerTest, DecoratorFrameAddsTheBorderAndTabOfTheWindowsType) {
+  struct Case {
+    window_type type;
+    BRect expected;
+  };
+  for (const Case& c : {Case{B_TITLED_WINDOW, BRect(95, 73, 424, 304)}, Case{B_BORDERED_WINDOW, BRect(95, 95, 424, 304)},
+                        Case{B_NO_BORDER_WINDOW, BRect(100, 100, 419, 299)}}) {
+    SCOPED_TRACE(testing::Message() << "window type " << c.type);
+    auto* w = new BWindow(BRect(100, 100, 419, 299), "decorated", c.type, 0);
+    EXPECT_EQ(w->DecoratorFrame(), c.expected);
+    w->Lock();
+    w->Quit();
+  }
 }
 
 struct RegionCase {
@@ -418,19 +477,35 @@ TEST_F(ServerTest, QuitEndsTheWindowOnItsOwnThread) {
   EXPECT_TRUE(standin::app_windows().empty());
 }
 
+// The mode's timing gives the screen's rate: exactly for whole hertz, within 1 ppm for any
+// other, whatever the screen's size.
 TEST_F(ServerTest, ScreenModeGivesTheRateAndNoRetraceFailsAtOnce) {
-  for (const int32 rate : {60, 144, 1000}) {
+  struct Case {
+    int32 width, height;
+    double rate;
+  };
+  for (const Case c : {Case{640, 480, 60}, Case{640, 480, 144}, Case{640, 480, 1000}, Case{640, 480, 59.94},
+                       Case{1920, 1080, 143.856}, Case{320, 200, 60.0988}, Case{1, 1, 1.5},
+                       Case{1, 1, 1.000001}, Case{16384, 2, 9999.99}, Case{2, 16384, 10000}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.rate << " Hz");
     standin::ScreenSettings s = standin::screen();
-    s.rate_hz = rate;
-    s.retrace = rate != 144;
+    s.width = c.width;
+    s.height = c.height;
+    s.rate_hz = c.rate;
+    s.retrace = c.rate == 60;
     standin::configure_screen(s);
     BScreen screen(B_MAIN_SCREEN_ID);
     display_mode mode;
     ASSERT_EQ(screen.GetMode(&mode), B_OK);
-    EXPECT_EQ(uint64_t(mode.timing.pixel_clock) * 1000 % (uint64_t(mode.timing.h_total) * mode.timing.v_total), 0u);
-    EXPECT_EQ(uint64_t(mode.timing.pixel_clock) * 1000 / (uint64_t(mode.timing.h_total) * mode.timing.v_total),
-              uint64_t(rate));
-    EXPECT_EQ(screen.WaitForRetrace(), rate == 144 ? B_ERROR : B_OK) << rate;
+    EXPECT_GE(mode.timing.h_total, c.width);
+    EXPECT_GE(mode.timing.v_total, c.height);
+    const uint64_t pixels = uint64_t(mode.timing.h_total) * mode.timing.v_total;
+    if (c.rate == double(int64_t(c.rate))) {
+      EXPECT_EQ(uint64_t(mode.timing.pixel_clock) * 1000 % pixels, 0u);
+      EXPECT_EQ(uint64_t(mode.timing.pixel_clock) * 1000 / pixels, uint64_t(c.rate));
+    }
+    EXPECT_NEAR(mode.timing.pixel_clock * 1000.0 / double(pixels) / c.rate, 1.0, 1e-6);
+    EXPECT_EQ(screen.WaitForRetrace(), c.rate == 60 ? B_OK : B_ERROR);
   }
 }
 
@@ -485,6 +560,7 @@ TEST_F(ServerTest, RawNoticesReachTheHookAsMade) {
 }
 
 TEST_F(ServerTest, SnapshotWritesAPng) {
+  SKIP_WITHOUT_PNG();
   RecordingWindow* w = open(0, 0);
   const std::string path = ::testing::TempDir() + "snapshot-" + std::to_string(getpid()) + ".png";
   std::string error;
@@ -511,6 +587,66 @@ TEST_F(FrameBufferDeathTest, WritesPastTheFrameBufferFault) {
   auto* end = static_cast<volatile uint8*>(r[0].bits) + r[0].bytes_per_row * 480;
   EXPECT_DEATH(end[0] = 1, "");
   close(w);
+}
+
+// Titles are kept to their first 4096 bytes, cut where a character begins: at 4095 where a
+// two-byte character straddles the limit, at 4096 where one starts there.
+TEST_F(ServerTest, TitlesAreCutToWhatTheDisplayTakes) {
+  const std::string head(4095, 't');
+  const std::string huge = head + "\xc3\xa9" + std::string(16 << 20, 'u');
+  RecordingWindow* w = open(0, 0, huge.c_str());
+  const int32 id = standin::app_windows().back();
+  EXPECT_TRUE(standin::window_info(id)->title == head) << standin::window_info(id)->title.size();
+  w->SetTitle(("x" + huge).c_str());
+  EXPECT_TRUE(standin::window_info(id)->title == "x" + head) << standin::window_info(id)->title.size();
+  w->SetTitle(("\xc3\xa9" + head).c_str());
+  EXPECT_TRUE(standin::window_info(id)->title == "\xc3\xa9" + head.substr(0, 4094))
+      << standin::window_info(id)->title.size();
+  w->SetTitle("short");
+  EXPECT_EQ(standin::window_info(id)->title, "short");
+  close(w);
+}
+
+// A display that goes away ends the application once a window is shown: the window's stop
+// notice, then status 0, even where the window refuses to quit. Before any window is shown
+// it is one line, and no window shows.
+class DisplayLossDeathTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ServerTest::SetUp();
+  }
+};
+
+// Says "stopped" when its stop notice comes, and refuses every quit request.
+class StubbornWindow : public RecordingWindow {
+ public:
+  StubbornWindow() : RecordingWindow(BRect(0, 0, 99, 99), "stubborn") {}
+  void DirectConnected(direct_buffer_info* info) override {
+    if ((info->buffer_state & B_DIRECT_MODE_MASK) == B_DIRECT_STOP) std::fputs("stopped\n", stderr);
+  }
+  bool QuitRequested() override { return false; }
+};
+
+[[noreturn]] void lose_display_while_shown() {
+  (new StubbornWindow)->Show();
+  standin::lose_display();
+  std::exit(6);
+}
+
+[[noreturn]] void lose_display_before_shown() {
+  standin::lose_display();
+  auto* w = new StubbornWindow;
+  w->Show();
+  const bool hidden = w->IsHidden();
+  w->Lock();
+  w->Quit();
+  std::exit(hidden ? 3 : 4);
+}
+
+TEST_F(DisplayLossDeathTest, EndsTheApplicationOnceAWindowIsShown) {
+  EXPECT_EXIT(lose_display_while_shown(), ::testing::ExitedWithCode(0), "^stopped\n$");
+  EXPECT_EXIT(lose_display_before_shown(), ::testing::ExitedWithCode(3), "^zelvo: the display is gone \\([^\n]*\\)\n$");
 }
 
 }  // namespace

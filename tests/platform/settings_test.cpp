@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "skips.h"
+
 namespace {
 
 struct GoodCase {
@@ -16,7 +18,7 @@ struct GoodCase {
   int32 width, height;
   color_space format;
   bool window_mode;
-  int32 rate;
+  double rate;
 };
 
 TEST(ScreenSetting, GoodValues) {
@@ -35,6 +37,12 @@ TEST(ScreenSetting, GoodValues) {
       {"rgb16_BIG", 640, 480, B_RGB16_BIG, true, 60},
       {" 640x480 , rgb16 ", 640, 480, B_RGB16, true, 60},
       {"320X200,\tFullScreen-Only ,120HZ", 320, 200, B_RGB32, false, 120},
+      // Fractional rates.
+      {"59.94hz", 640, 480, B_RGB32, true, 59.94},
+      {"143.856HZ", 640, 480, B_RGB32, true, 143.856},
+      {"60.0hz", 640, 480, B_RGB32, true, 60},
+      {"1.000001hz", 640, 480, B_RGB32, true, 1.000001},
+      {"10000.0hz", 640, 480, B_RGB32, true, 10000},
   };
   for (const GoodCase& c : cases) {
     standin::ScreenSettings s;
@@ -44,7 +52,7 @@ TEST(ScreenSetting, GoodValues) {
     EXPECT_EQ(s.height, c.height) << c.text;
     EXPECT_EQ(s.format, c.format) << c.text;
     EXPECT_EQ(s.window_mode, c.window_mode) << c.text;
-    EXPECT_EQ(s.rate_hz, c.rate) << c.text;
+    EXPECT_DOUBLE_EQ(s.rate_hz, c.rate) << c.text;
   }
 }
 
@@ -52,7 +60,8 @@ TEST(ScreenSetting, BadValuesNameTheVariableAndWhatItExpects) {
   for (const char* text : {"", "abc", "0x0", "640x0", "x480", "640x", "-640x480", "640x480x3", "rgb33",
                            "0hz", "hz", "99999hz", "16385x10", "fullscreen", "rgb32big",
                            "rgb24_", "big", "bgr", "bgr32x", " , ", "640 x 480", "rgb 16",
-                           "6 0hz"}) {
+                           "6 0hz", "59.hz", ".5hz", "0.5hz", "1e2hz", "59.9999999hz", "10000.5hz",
+                           "+60hz", "60.5.5hz", "59 .94hz"}) {
     standin::ScreenSettings s;
     std::string error;
     EXPECT_FALSE(standin::parse_screen_setting(text, s, error)) << text;
@@ -100,6 +109,46 @@ TEST(SettingsDeathTest, BadSettingsRefuseToOpen) {
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", " 100 "), ::testing::ExitedWithCode(0), "");
 }
 
+// Spaces around a value never matter, and a hook deadline below a millisecond is refused.
+TEST(SettingsDeathTest, HookDeadlineFromAMillisecond) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* good : {"0.5 ", " 0.5", "\t0.001\n", "86400"}) {
+    EXPECT_EXIT(open_with("ZELVO_HOOK_DEADLINE", good), ::testing::ExitedWithCode(0), "") << good;
+  }
+  for (const char* bad : {"1e-9", "0.0009", "0", "-1", "86401", "0.5s", "0. 5", "nan", " "}) {
+    EXPECT_EXIT(open_with("ZELVO_HOOK_DEADLINE", bad), ::testing::ExitedWithCode(3),
+                "^ZELVO_HOOK_DEADLINE: bad value '.*'; expected seconds from 0.001 to 86400 .*\n$")
+        << bad;
+  }
+}
+
+// A long bad value is quoted by its first 60 bytes at most, cut where a character begins:
+// here 59, since the 60th byte is inside a two-byte character.
+TEST(SettingsDeathTest, ErrorLinesQuoteAtMostSixtyBytesOfTheValue) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string head(58, 'a');
+  const std::string value = "a" + head + "\xc3\xa9" + std::string(5000, 'b');
+  const std::string quote = "'a" + head + "\\.\\.\\.'";
+  const struct {
+    const char* variable;
+    std::string value;
+    std::string line;  // the start of the expected line
+  } cases[] = {
+      {"ZELVO_DISPLAY", value, "^ZELVO_DISPLAY: unknown display " + quote + "; expected"},
+      {"ZELVO_SCREEN", value, "^ZELVO_SCREEN: unknown item " + quote + "; expected"},
+      {"ZELVO_SCREEN", "1x" + head, "^ZELVO_SCREEN: unknown item '1x" + head + "'; expected"},
+      {"ZELVO_QUIT_AFTER", value, "^ZELVO_QUIT_AFTER: bad value " + quote + "; expected"},
+      {"ZELVO_HOOK_DEADLINE", value, "^ZELVO_HOOK_DEADLINE: bad value " + quote + "; expected"},
+      {"ZELVO_SNAPSHOT", "/" + head + "\xc3\xa9" + std::string(5000, 'b') + "/shot.png",
+       "^ZELVO_SNAPSHOT: cannot write into the folder '/" + head + "\\.\\.\\.': "},
+      // Control characters would break the line: they are shown as '?'.
+      {"ZELVO_DISPLAY", "a\nb\rc", "^ZELVO_DISPLAY: unknown display 'a\\?b\\?c'; expected [^\n]*\n$"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(open_with(c.variable, c.value.c_str()), ::testing::ExitedWithCode(3), c.line) << c.variable;
+  }
+}
+
 // ZELVO_QUIT_AFTER asks the window to quit after that many retraces, and ZELVO_SNAPSHOT
 // writes the screen first; a window shown only later is asked at its first retrace.
 void quit_after(const char* retraces, uint32 wait_before_show) {
@@ -127,6 +176,7 @@ void quit_after(const char* retraces, uint32 wait_before_show) {
 }
 
 TEST(SettingsDeathTest, QuitAfterRetracesWithSnapshot) {
+  SKIP_WITHOUT_PNG();
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(quit_after("5", 0), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(quit_after("1", 10), ::testing::ExitedWithCode(0), "");

@@ -19,6 +19,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "skips.h"
 
 namespace {
 
@@ -37,7 +40,9 @@ std::set<std::string> files_in(const std::string& folder) {
 }
 
 void remove_folder(const std::string& folder) {
-  for (const std::string& name : files_in(folder)) unlink((folder + "/" + name).c_str());
+  for (const std::string& name : files_in(folder)) {
+    if (unlink((folder + "/" + name).c_str()) != 0) rmdir((folder + "/" + name).c_str());
+  }
   rmdir(folder.c_str());
 }
 
@@ -58,6 +63,7 @@ std::string contents(const std::string& path) {
 void put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(Snapshot, ReplacesTheFileWholeAndLeavesNothingBeside) {
+  SKIP_WITHOUT_PNG();
   standin::ScreenSettings s;
   s.rate_hz = 1000;
   standin::configure_screen(s);
@@ -142,13 +148,87 @@ class SnapshotDeathTest : public ::testing::Test {
 };
 
 TEST_F(SnapshotDeathTest, FileSizeLimitEndsTheRunWithStatusOne) {
+  SKIP_WITHOUT_PNG();
   ASSERT_TRUE(prepare("fsize", false));
   expect_failed_run(quit_under_file_size_limit, "File too large");
 }
 
 TEST_F(SnapshotDeathTest, FullDiskEndsTheRunWithStatusOne) {
+  SKIP_WITHOUT_PNG();
   if (!prepare("full", true)) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
   expect_failed_run(quit_with_snapshot, "No space left on device");
+}
+
+// The application's constructor reads the settings; the child ends with 3 when it refused.
+[[noreturn]] void open_with_snapshot(const std::string& path) {
+  setenv("ZELVO_SNAPSHOT", path.c_str(), 1);
+  status_t error = B_OK;
+  BApplication app("application/x-vnd.test", &error);
+  std::exit(error != B_OK ? 3 : 0);
+}
+
+// Only a regular file or a new name is written: anything else at the path is refused at
+// the start with one line, and later left as it was. Names up to the file system's limit
+// of 255 bytes are written.
+TEST(SnapshotPathDeathTest, OnlyARegularFileOrANewNameIsWritten) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Made by the parent; a child (this test run again) finds it through the environment and
+  // runs up to its own case, making nothing new and opening no display before its own.
+  const char* given = std::getenv("ZELVO_TEST_SNAPSHOT_KINDS");
+  const std::string folder = given ? given : fresh_folder("kinds");
+  setenv("ZELVO_TEST_SNAPSHOT_KINDS", folder.c_str(), 1);
+  if (!given) put(folder + "/target", kOld);
+  const struct {
+    const char* name;
+    const char* kind;
+    void (*make)(const std::string& path, const std::string& folder);
+  } refused[] = {
+      {"fifo", "a named pipe", [](const std::string& p, const std::string&) { mkfifo(p.c_str(), 0644); }},
+      {"link", "a symbolic link",
+       [](const std::string& p, const std::string& f) { symlink((f + "/target").c_str(), p.c_str()); }},
+      {"dangling", "a symbolic link",
+       [](const std::string& p, const std::string& f) { symlink((f + "/nothing").c_str(), p.c_str()); }},
+      {"folder", "a folder", [](const std::string& p, const std::string&) { mkdir(p.c_str(), 0755); }},
+  };
+  std::vector<struct stat> before;
+  for (const auto& c : refused) {
+    const std::string path = folder + "/" + c.name;
+    if (!given) c.make(path, folder);
+    before.emplace_back();
+    ASSERT_EQ(lstat(path.c_str(), &before.back()), 0) << c.name;
+    EXPECT_EXIT(open_with_snapshot(path), ::testing::ExitedWithCode(3),
+                "^ZELVO_SNAPSHOT: '" + path + "' is " + c.kind + ", not a regular file; expected [^\n]*\n$");
+  }
+  std::vector<std::string> long_names;
+  for (const size_t length : {size_t{250}, size_t{255}}) {
+    long_names.push_back(folder + "/" + std::string(length - 4, 'n') + ".png");
+    EXPECT_EXIT(open_with_snapshot(long_names.back()), ::testing::ExitedWithCode(0), "") << length;
+  }
+
+  // A snapshot taken later refuses them too.
+  standin::ScreenSettings s;
+  s.rate_hz = 1000;
+  standin::configure_screen(s);
+  if (!be_app) new BApplication("application/x-vnd.test");
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    const std::string path = folder + "/" + refused[i].name;
+    std::string error;
+    EXPECT_FALSE(standin::write_snapshot(path, error)) << path;
+    EXPECT_NE(error.find(refused[i].kind), std::string::npos) << error;
+    struct stat after;
+    ASSERT_EQ(lstat(path.c_str(), &after), 0) << path;
+    EXPECT_EQ(after.st_ino, before[i].st_ino) << path;
+    EXPECT_EQ(after.st_mode, before[i].st_mode) << path;
+  }
+  EXPECT_EQ(contents(folder + "/target"), kOld);
+  for (const std::string& path : long_names) {
+    std::string error;
+    EXPECT_TRUE(standin::write_snapshot(path, error)) << error;  // new
+    EXPECT_TRUE(standin::write_snapshot(path, error)) << error;  // replacing the file
+    EXPECT_EQ(contents(path).substr(0, 4), "\x89PNG") << path.size();
+  }
+  remove_folder(folder);
+  unsetenv("ZELVO_TEST_SNAPSHOT_KINDS");
 }
 
 }  // namespace

@@ -23,28 +23,17 @@
 #include <thread>
 #include <vector>
 
+#include "child.h"
+
 namespace {
 
-constexpr unsigned kChildSeconds = 60;
 constexpr int32_t kWidth = 97, kHeight = 61;
-
-void require(bool ok, const std::string& what) {
-  if (ok)
-    return;
-  fprintf(stderr, "scenario failed: %s\n", what.c_str());
-  fflush(stderr);
-  _exit(1);
-}
 
 std::atomic<int> gExits(0);
 
 // The screen, and a check at exit that the process ends once.
 void prepare() {
-  standin::ScreenSettings s;
-  s.width = 200;
-  s.height = 150;
-  s.rate_hz = 1000;
-  standin::configure_screen(s);
+  standin::configure_screen(screen_of(200, 150));
   atexit([] { require(gExits.fetch_add(1) == 0, "exit ran once"); });
 }
 
@@ -92,6 +81,7 @@ std::atomic<int> gOpened(0);
 struct Scenario {
   const char* name;
   std::function<void()> body;  // runs in the child and ends it
+  const char* stderr_pattern = "";  // what the child must print on stderr ("" for anything)
 };
 
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
@@ -110,7 +100,9 @@ const std::vector<Scenario>& scenarios() {
          require(standin::app_windows().size() == 1, "one window");
          require(zelvo_update(picture().data()) == 1, "the window works");
          zelvo_close();
-       }},
+       },
+       // The three that lost, each in one line.
+       "^(zelvo: no window opened: a window is (being opened|open already)\n){3}$"},
       {"UpdateDuringOpen",
        [] {
          // zelvo_update returns 0 until the window is open, and never touches a half-built one.
@@ -194,10 +186,7 @@ const std::vector<Scenario>& scenarios() {
   return table;
 }
 
-class Concurrency : public ::testing::TestWithParam<Scenario> {
- protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
+class Concurrency : public ChildTest, public ::testing::WithParamInterface<Scenario> {};
 
 TEST_P(Concurrency, EndsOnceWithStatusZero) {
   EXPECT_EXIT(
@@ -206,7 +195,7 @@ TEST_P(Concurrency, EndsOnceWithStatusZero) {
         GetParam().body();
         require(false, "the scenario returned");
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0), GetParam().stderr_pattern);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Concurrency, ::testing::ValuesIn(scenarios()),

@@ -10,18 +10,27 @@
 #include <Application.h>
 #include <OS.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "child.h"
 #include "frame_model.h"
 #include "process_state.h"
 
@@ -33,23 +42,6 @@ using process_state::leave_address_space;
 using frame_model::GuardedPicture;
 using frame_model::Observer;
 
-constexpr unsigned kChildSeconds = 60;
-
-void require(bool ok, const std::string& what) {
-  if (ok)
-    return;
-  fprintf(stderr, "row failed: %s\n", what.c_str());
-  fflush(stderr);
-  _exit(1);
-}
-
-// The sanitizers reserve address space of their own and cannot run under a limit on it.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kCanLimitAddressSpace = false;
-#else
-constexpr bool kCanLimitAddressSpace = true;
-#endif
-
 // The end of a row whose outcome returns: nothing is left, and the normal exit finds no leak.
 [[noreturn]] void nothing_left(int threads_before) {
   require(be_app == nullptr, "no application object");
@@ -57,17 +49,6 @@ constexpr bool kCanLimitAddressSpace = true;
   require(thread_count() == threads_before,
           "threads: " + std::to_string(thread_count()) + ", before " + std::to_string(threads_before));
   exit(0);
-}
-
-standin::ScreenSettings screen_of(int32 width, int32 height, color_space format = B_RGB32,
-                                  bool window_mode = true, int32 rate = 1000) {
-  standin::ScreenSettings s;
-  s.width = width;
-  s.height = height;
-  s.format = format;
-  s.window_mode = window_mode;
-  s.rate_hz = rate;
-  return s;
 }
 
 // A window opened on a fresh screen, a picture for it, and the frame checks.
@@ -121,12 +102,69 @@ struct Opened {
 };
 
 struct Row {
-  Row(std::string n, std::function<void()> b, std::string pattern = "")
-      : name(std::move(n)), body(std::move(b)), stderr_pattern(std::move(pattern)) {}
+  Row(std::string n, std::function<void()> b, std::string pattern = "", int s = 0)
+      : name(std::move(n)), body(std::move(b)), stderr_pattern(std::move(pattern)), status(s) {}
+  Row(std::string n, std::function<void()> b, std::string pattern, const char* lacking)
+      : Row(std::move(n), std::move(b), std::move(pattern)) {
+    skip_reason = lacking;
+  }
   std::string name;
   std::function<void()> body;  // runs in the child and ends it
   std::string stderr_pattern;  // what the child must print on stderr ("" for anything)
+  int status;                  // the child's exit status
+  const char* skip_reason = nullptr;  // what this build lacks to run the row, or null
 };
+
+// The line of a zelvo_open that opened nothing, as the whole of stderr.
+std::string refusal(const std::string& reason) {
+  return "^zelvo: no window opened: " + reason + "\n$";
+}
+
+// What a handler run by exit (atexit, a static destructor) finds: zelvo_update returns 0
+// and zelvo_close returns, both at once. The last exit handler checks that one ran.
+std::atomic<int> gEndingChecks(0);
+
+void check_while_ending() {
+  static const std::vector<uint32_t> picture(320 * 200);
+  require(zelvo_update(picture.data()) == 0, "zelvo_update returns 0 while the process ends");
+  zelvo_close();
+  gEndingChecks.fetch_add(1);
+}
+
+void expect_ending_checks(int count) {
+  static int sExpected;
+  sExpected = count;
+  atexit([] {
+    require(gEndingChecks.load() == sExpected, "exit ran " + std::to_string(gEndingChecks.load()) +
+                                                   " closes, not " + std::to_string(sExpected));
+  });
+}
+
+struct EndingCheck {
+  ~EndingCheck() { check_while_ending(); }
+};
+
+// The threads of this process.
+std::vector<pid_t> threads_now() {
+  std::vector<pid_t> tids;
+  DIR* tasks = opendir("/proc/self/task");
+  require(tasks != nullptr, "/proc/self/task can be read");
+  while (const dirent* entry = readdir(tasks))
+    if (entry->d_name[0] != '.')
+      tids.push_back(pid_t(atoi(entry->d_name)));
+  closedir(tasks);
+  return tids;
+}
+
+std::string thread_name(pid_t tid) {
+  std::ifstream comm("/proc/self/task/" + std::to_string(tid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// The thread each signal's handler last ran on; 0 while it never ran.
+std::atomic<pid_t> gHandledOn[NSIG];
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
@@ -157,7 +195,8 @@ std::vector<Row> rows() {
       require(standin::display_name().empty(), "the display is not opened");
       require(zelvo_update(nullptr) == 0, "zelvo_update returns 0 afterwards");
       nothing_left(threads);
-    }});
+    }, refusal("a size of " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+               "; width and height must be at least 1")});
   }
 
   // A setting that cannot be read: one line naming it, zelvo_open returns 0, nothing made.
@@ -189,7 +228,8 @@ std::vector<Row> rows() {
 
   // The largest screen in a small address space.
   constexpr size_t kLargestFrameBuffer = size_t(16384) * (16384 * 4 + 24);
-  if (kCanLimitAddressSpace) table.push_back({"OpenScreenBeyondMemory", [] {
+  const char* const no_limit = process_state::address_space_limit_unavailable();
+  table.push_back({"OpenScreenBeyondMemory", [] {
     // Room for a quarter of its frame buffer: one line, zelvo_open returns 0, nothing made.
     standin::configure_screen(screen_of(16384, 16384));
     const int threads = thread_count();
@@ -197,9 +237,9 @@ std::vector<Row> rows() {
     require(zelvo_open("beyond memory", 320, 200) == 0, "zelvo_open returns 0");
     require(zelvo_update(nullptr) == 0, "zelvo_update returns 0 afterwards");
     nothing_left(threads);
-  }, "^zelvo: not enough memory for a 16384x16384 screen of 32 bits per pixel\n$"});
+  }, "^zelvo: not enough memory for a 16384x16384 screen of 32 bits per pixel\n$", no_limit});
 
-  if (kCanLimitAddressSpace) table.push_back({"LargestScreenWithinTwiceItsFrameBuffer", [] {
+  table.push_back({"LargestScreenWithinTwiceItsFrameBuffer", [] {
     // The server keeps the frame buffer and the record of its own painting, and nothing else
     // of the screen's size: opening, frames, a move and the close all fit beside them.
     standin::configure_screen(screen_of(16384, 16384));
@@ -211,7 +251,7 @@ std::vector<Row> rows() {
     standin::move_window(window, 16000, 16000);
     require(zelvo_update(picture.data()) == 1, "a frame after the move");
     zelvo_close();  // status 0 (the teardown checks would copy the screen twice over)
-  }});
+  }, "", no_limit});
 
   table.push_back({"SecondOpen", [] {
     // Returns 0; the first window stays as it was and keeps drawing.
@@ -224,7 +264,7 @@ std::vector<Row> rows() {
     require(o.info().title == "first", "title kept");
     o.frame(true, "after the second open");
     o.close(false);
-  }});
+  }, refusal("a window is open already")});
 
   table.push_back({"NullPicture", [] {
     // Returns 0 at once; nothing drawn.
@@ -245,7 +285,7 @@ std::vector<Row> rows() {
   table.push_back({"LongTitle", [] {
     const std::string title(100000, 't');
     Opened o(screen_of(200, 150), 10, 10, title.c_str());
-    require(o.info().title == title, "title kept");
+    require(o.info().title == title.substr(0, 4096), "title cut to its first 4096 bytes");
     o.close(false);
   }});
 
@@ -260,7 +300,7 @@ std::vector<Row> rows() {
       Opened o(screen_of(160, 120), l.width, l.height);
       const clipping_rect frame = o.info().frame;
       require(frame.left == (159 - (l.width - 1)) / 2 && frame.top == (119 - (l.height - 1)) / 2,
-              "centred at " + frame_model::to_string(frame));
+              "centred at " + to_string(frame));
       o.frame(true, "centred");
       standin::move_window(o.window, 160 - l.width, 120 - l.height);
       o.frame(true, "its far corner on the screen");
@@ -340,15 +380,15 @@ std::vector<Row> rows() {
 
   // The screen's format changes to an unserved one mid-run: frames are consumed and nothing
   // is drawn; back on a served format the window draws again.
-  for (const color_space unserved : frame_model::unserved_formats()) {
-    table.push_back({"UnservedFormatMidRun" + frame_model::format_name(unserved).substr(2), [unserved] {
+  for (const color_space unserved : unserved_formats()) {
+    table.push_back({"UnservedFormatMidRun" + format_name(unserved).substr(2), [unserved] {
       Opened o(screen_of(200, 150, B_RGB16), 97, 61);
       o.frame(true, "rgb16");
       standin::configure_screen(screen_of(200, 150, unserved));
       o.frame(false, "unserved");
       o.frame(false, "unserved, again");
       standin::configure_screen(screen_of(200, 150, B_RGB24_BIG));
-      o.frame(true, "bgr24");
+      o.frame(true, "rgb24_big");
       o.close(true);
     }});
   }
@@ -426,23 +466,155 @@ std::vector<Row> rows() {
     require(false, "zelvo_close returned");
   }});
 
+  // A close while the process ends (exit's handlers run it) returns at once and leaves the
+  // status as the first ending gave it: the program's zelvo_close or its user's close (0),
+  // or the program's own exit. The handler is registered before the window opens or after,
+  // or is a static object's destructor (made after the window opened).
+  const struct { const char* name; bool by_user; int handler; } endings[] = {
+      {"AtExitBeforeOpenAfterZelvoClose", false, 0}, {"AtExitBeforeOpenAfterUsersClose", true, 0},
+      {"AtExitAfterOpenAfterZelvoClose", false, 1},  {"AtExitAfterOpenAfterUsersClose", true, 1},
+      {"StaticDestructorAfterZelvoClose", false, 2}, {"StaticDestructorAfterUsersClose", true, 2},
+  };
+  for (const auto& e : endings) {
+    table.push_back({std::string("CloseWhileEnding") + e.name, [e] {
+      expect_ending_checks(1);
+      if (e.handler == 0)
+        atexit(check_while_ending);
+      standin::configure_screen(screen_of(200, 150));
+      require(zelvo_open("ending", 97, 61) == 1, "zelvo_open returns 1");
+      if (e.handler == 1)
+        atexit(check_while_ending);
+      if (e.handler == 2)
+        static EndingCheck check;
+      const std::vector<uint32_t> picture(97 * 61);
+      require(zelvo_update(picture.data()) == 1, "a frame");
+      if (!e.by_user) {
+        zelvo_close();
+        require(false, "zelvo_close returned");
+      }
+      standin::request_close(standin::app_windows().at(0));
+      for (;;)
+        snooze(1000);
+    }});
+  }
+  table.push_back({"OtherThreadsWaitWhileEnding", [] {
+    // A thread of the program that calls in while exit's handlers run (here on the
+    // closer's thread) waits for the end: its calls neither return nor change the status.
+    static std::atomic<bool> sExitRuns(false);
+    atexit([] {
+      sExitRuns = true;
+      snooze(100000);
+    });
+    standin::configure_screen(screen_of(200, 150));
+    require(zelvo_open("ending", 97, 61) == 1, "zelvo_open returns 1");
+    std::thread([] {
+      static const std::vector<uint32_t> picture(97 * 61);
+      while (!sExitRuns)
+        snooze(100);
+      zelvo_update(picture.data());
+      _exit(1);
+    }).detach();
+    std::thread([] {
+      while (!sExitRuns)
+        snooze(100);
+      zelvo_close();
+      _exit(2);
+    }).detach();
+    zelvo_close();
+  }});
+  table.push_back({"CloseWhileEndingAfterExitWithTheWindowOpen", [] {
+    // The program's own exit, the window open: its status stays. A zelvo_open refuses.
+    expect_ending_checks(1);
+    atexit([] {
+      check_while_ending();
+      require(zelvo_open("while ending", 10, 10) == 0, "zelvo_open returns 0 while the process ends");
+    });
+    standin::configure_screen(screen_of(200, 150));
+    require(zelvo_open("ending", 97, 61) == 1, "zelvo_open returns 1");
+    exit(3);
+  }, refusal("the process is ending"), 3});
+
+  // After fork the window is the parent's: the child's calls return 0 at once and its
+  // zelvo_close ends it with status 0; the parent goes on drawing, also while frames flow
+  // from another thread.
+  for (const bool flowing : {false, true}) {
+    table.push_back({flowing ? "ForkWhileFramesFlow" : "Fork", [flowing] {
+      Opened o(screen_of(200, 150), 97, 61);
+      o.frame(true, "before the fork");
+      static std::atomic<bool> sStop(false);
+      std::thread frames;
+      if (flowing) {
+        frames = std::thread([] {
+          static const std::vector<uint32_t> picture(97 * 61);
+          while (!sStop)
+            zelvo_update(picture.data());
+        });
+      }
+      const std::vector<uint32_t> picture(97 * 61);
+      const pid_t child = fork();
+      require(child >= 0, "fork");
+      if (child == 0) {
+        alarm(kChildSeconds);
+        if (zelvo_update(picture.data()) != 0 || zelvo_open("child", 10, 10) != 0)
+          _exit(1);
+        zelvo_close();
+        _exit(2);
+      }
+      int status = 0;
+      require(waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+              "the child ends with status 0");
+      sStop = true;
+      if (frames.joinable())
+        frames.join();
+      o.frame(true, "after the child ended");
+      o.close(false);
+    }, refusal("the window is the parent process's")});
+  }
+
+  table.push_back({"SignalsAimedAtTheLibrarysThreads", [] {
+    // Every thread that opening the window started (the drawing thread, the closer and the
+    // platform's) keeps the asynchronous signals blocked: a handler never runs there.
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGCHLD, SIGWINCH};
+    struct sigaction action = {};
+    action.sa_handler = [](int signal) { gHandledOn[signal].store(pid_t(syscall(SYS_gettid))); };
+    for (const int signal : signals)
+      require(sigaction(signal, &action, nullptr) == 0, "handler installed");
+    const std::vector<pid_t> before = threads_now();
+    Opened o(screen_of(200, 150), 97, 61);
+    o.frame(true, "a frame");
+    std::vector<std::string> names;
+    for (const pid_t tid : threads_now()) {
+      if (std::find(before.begin(), before.end(), tid) != before.end())
+        continue;
+      names.push_back(thread_name(tid));
+      for (const int signal : signals)
+        syscall(SYS_tgkill, getpid(), tid, signal);
+    }
+    for (const char* name : {"DrawingThread", "ZelvoCloser"})
+      require(std::find(names.begin(), names.end(), name) != names.end(), std::string(name) + " was aimed at");
+    o.frame(true, "a frame after the signals");
+    for (const int signal : signals)
+      require(gHandledOn[signal].load() == 0, std::string("the handler of ") + strsignal(signal) +
+                                                  " ran on a thread the window started");
+    o.close(false);
+  }});
+
   return table;
 }
 
-class Reliability : public ::testing::TestWithParam<Row> {
- protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
+class Reliability : public ChildTest, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(Reliability, Outcome) {
   const Row& row = GetParam();
+  if (row.skip_reason != nullptr)
+    GTEST_SKIP() << row.skip_reason;
   EXPECT_EXIT(
       {
         alarm(kChildSeconds);
         row.body();
         require(false, "the row's body returned");
       },
-      ::testing::ExitedWithCode(0), row.stderr_pattern);
+      ::testing::ExitedWithCode(row.status), row.stderr_pattern);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Reliability, ::testing::ValuesIn(rows()),

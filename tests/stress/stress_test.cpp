@@ -39,7 +39,6 @@ using frame_model::GuardedPicture;
 using frame_model::Spans;
 using frame_model::Record;
 using frame_model::Rng;
-using frame_model::to_string;
 
 uint64_t env_number(const char* name, uint64_t fallback) {
   const char* text = getenv(name);
@@ -105,7 +104,7 @@ class Driver {
     const Size screen = kScreens[fRng.below(std::size(kScreens))];
     fScreen.width = screen.width;
     fScreen.height = screen.height;
-    fScreen.format = frame_model::served_formats()[fRng.below(8)];
+    fScreen.format = served_formats()[fRng.below(8)];
     fScreen.rate_hz = 1000;
     fPictures[0] = std::make_unique<GuardedPicture>(fWidth, fHeight, true);
     fPictures[1] = std::make_unique<GuardedPicture>(fWidth, fHeight, false);
@@ -127,8 +126,8 @@ class Driver {
   std::string event() {
     if (fStopped && fRng.chance(25))
       return stop_or_start();
-    if (!frame_model::layout_of(fScreen.format) && fRng.chance(25))
-      return change_format(frame_model::served_formats());
+    if (!layout_of(fScreen.format) && fRng.chance(25))
+      return change_format(served_formats());
     const uint32 pick = fRng.below(100);
     if (pick < 24) return move_window();
     if (pick < 34) return add_cover();
@@ -137,8 +136,8 @@ class Driver {
     if (pick < 62) return toggle();
     if (pick < 66) return stop_or_start();
     if (pick < 69) return empty_modify();
-    if (pick < 79) return change_format(fRng.chance(80) ? frame_model::served_formats()
-                                                        : frame_model::unserved_formats());
+    if (pick < 79) return change_format(fRng.chance(80) ? served_formats()
+                                                        : unserved_formats());
     if (pick < 89) return change_size();
     return "nothing";
   }
@@ -188,8 +187,8 @@ class Driver {
              "seed %" PRIu64 ", picture %dx%d, event %" PRIu64
              " (%s), screen %dx%d format %s, %s, %sconnected, record bounds %s with %zu "
              "rectangles",
-             fSeed, fWidth, fHeight, step, what.c_str(), fScreen.width, fScreen.height,
-             frame_model::format_name(fScreen.format).c_str(),
+             fSeed, int(fWidth), int(fHeight), step, what.c_str(), int(fScreen.width), int(fScreen.height),
+             format_name(fScreen.format).c_str(),
              fFullScreen ? "full screen" : "window mode", record.connected ? "" : "not ",
              to_string(record.bounds).c_str(), record.clips.size());
     return text;
@@ -314,7 +313,7 @@ class Driver {
   std::string change_format(const std::vector<color_space>& formats) {
     fScreen.format = formats[fRng.below(uint32(formats.size()))];
     standin::configure_screen(fScreen);
-    return "screen format " + frame_model::format_name(fScreen.format);
+    return "screen format " + format_name(fScreen.format);
   }
 
   std::string change_size() {
@@ -331,7 +330,7 @@ class Driver {
     for (size_t i = 0; i < fCovers.size(); i++) {
       if (!fCovers[i].permanent)
         continue;
-      const clipping_rect area = frame_model::intersect(fCovers[i].frame, screen);
+      const clipping_rect area = intersect(fCovers[i].frame, screen);
       for (int32 y = area.top; y <= area.bottom; y++) {
         for (int32 x = area.left; x <= area.right; x++) {
           size_t top = i;

@@ -5,7 +5,6 @@
 #include "convert_routines.h"
 
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,8 @@ inline std::vector<int32_t> frame_test_levels() {
   return levels;
 }
 
+// The level's name in the converters' table ("mmx"), usable in a test's name.
 inline std::string level_name(int32_t level) {
-  static const char* const names[] = {"portable", "MMX", "SSE2", "SSSE3", "AVX2"};
-  return level >= 0 && level < int32_t(std::size(names)) ? names[level] : "level" + std::to_string(level);
+  const zelvo_routine_set* set = zelvo_convert_level(level);
+  return set != nullptr ? set->name : "level" + std::to_string(level);
 }

@@ -29,6 +29,16 @@ inline int thread_count() {
   return count;
 }
 
+// Why this build cannot limit its address space, or null when it can: the sanitizers reserve
+// address space of their own and cannot run under a limit on it.
+inline const char* address_space_limit_unavailable() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return "a sanitizer's own reservations do not fit under a limit on the address space";
+#else
+  return nullptr;
+#endif
+}
+
 // Lets the process map at most `room` bytes more than it has mapped now.
 inline void leave_address_space(size_t room) {
   long pages = 0;

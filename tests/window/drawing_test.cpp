@@ -14,14 +14,6 @@
 
 namespace {
 
-std::string format_name(color_space format) {
-  return "format 0x" + [&] {
-    char text[16];
-    snprintf(text, sizeof text, "%04x", unsigned(format));
-    return std::string(text);
-  }();
-}
-
 int32 open_window(const standin::ScreenSettings& settings, int32 width = 320, int32 height = 200) {
   standin::configure_screen(settings);
   require(zelvo_open("drawn", width, height) == 1, "zelvo_open returns 1");
@@ -173,7 +165,7 @@ TEST_P(Drawing, FollowsChangesOfThePixelFormat) {
     for (const color_space format : {B_RGB15, B_CMAP8, B_RGB16_BIG, B_RGB16_BIG, B_RGB32}) {
       standin::configure_screen(screen_of(640, 480, format));
       update(picture);
-      if (reference_pixel(0, format).empty())
+      if (!layout_of(format))
         require_nothing_drawn(format_name(format));
       else
         require_window_frame(window, picture, 320, format_name(format));

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "pixel_reference.h"
 #include "rules.h"
 
 extern char** environ;
@@ -31,10 +32,11 @@ std::string temporary_path(const char* name, const char* suffix) {
          std::to_string(getpid()) + suffix;
 }
 
-// Runs the sample with these settings over the test's environment; returns its exit
-// status, or -1 when it did not exit normally. Its stderr is passed on, and a platform rule
-// it broke fails the test.
-int run_sample(const std::map<std::string, std::string>& settings) {
+// Runs the sample with these settings over the test's environment and these arguments;
+// returns its exit status, or -1 when it did not exit normally. Its stderr is passed on (and
+// kept in *errorsOut when given), and a platform rule it broke fails the test.
+int run_sample(const std::map<std::string, std::string>& settings, std::vector<std::string> arguments = {},
+               std::string* errorsOut = nullptr) {
   std::vector<std::string> entries;
   for (char** e = environ; *e != nullptr; e++) {
     const std::string entry = *e;
@@ -49,14 +51,17 @@ int run_sample(const std::map<std::string, std::string>& settings) {
   envp.push_back(nullptr);
 
   char program[] = ZELVO_NOISE_PROGRAM;
-  char* argv[] = {program, nullptr};
+  std::vector<char*> argv = {program};
+  for (std::string& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
   const std::string errorPath = temporary_path("zelvo-noise-stderr", ".txt");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
-  const bool spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) == 0;
+  const bool spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   const bool exited = spawned && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
@@ -65,6 +70,8 @@ int run_sample(const std::map<std::string, std::string>& settings) {
   const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   remove(errorPath.c_str());
   fputs(errors.c_str(), stderr);
+  if (errorsOut != nullptr)
+    *errorsOut = errors;
   EXPECT_EQ(rules::reports_in(errors), "") << "the sample broke a platform rule";
   return exited ? WEXITSTATUS(status) : -1;
 }
@@ -94,8 +101,8 @@ bool read_png(const std::string& path, Snapshot& snapshot) {
 // an instrumented build.
 TEST(NoiseSample, ShowsGreyNoiseWhereItsWindowStands) {
   const uint8_t desktop[3] = {0x33, 0x66, 0x99};
-  for (const char* format :
-       {"rgb32", "rgb32_big", "rgb24", "rgb24_big", "rgb16", "rgb16_big", "rgb15", "rgb15_big"}) {
+  for (const PlatformFormat& f : kPlatformFormats) {
+    const char* format = f.name;
     SCOPED_TRACE(format);
     const std::string snapshot = temporary_path("zelvo-noise", ".png");
     remove(snapshot.c_str());
@@ -110,7 +117,7 @@ TEST(NoiseSample, ShowsGreyNoiseWhereItsWindowStands) {
     ASSERT_EQ(shot.width, 640);
     ASSERT_EQ(shot.height, 480);
 
-    const int drop = std::string(format).substr(3, 2) == "16" || std::string(format).substr(3, 2) == "15" ? 3 : 0;
+    const int drop = layoutBytes(f.layout) == 2 ? 3 : 0;  // the low bits a 16-bit format loses
     std::set<int> greys;
     for (int32_t y = 0; y < shot.height; y++) {
       for (int32_t x = 0; x < shot.width; x++) {
@@ -127,6 +134,62 @@ TEST(NoiseSample, ShowsGreyNoiseWhereItsWindowStands) {
       }
     }
     EXPECT_GE(greys.size(), size_t(256 >> drop) / 2) << "too few grey levels for noise";
+  }
+}
+
+// --scale 2 on a 640 x 480 screen: a 640 x 400 window at (0, 40) whose every 2 x 2 block
+// is one grey; --scale fit on 1000 x 700 gives 3 (the border leaves 990 x 668): 960 x 600 at
+// (20, 50) in blocks of 3 x 3.
+TEST(NoiseSample, ShowsBigPixelsWithScale) {
+  struct Case {
+    const char* scale;
+    const char* screen;
+    int32_t width, height, block;
+  };
+  for (const Case& c : {Case{"2", "640x480,rgb32,60hz", 640, 480, 2}, Case{"fit", "1000x700,rgb24_big,60hz", 1000, 700, 3}}) {
+    SCOPED_TRACE(c.scale);
+    const std::string snapshot = temporary_path("zelvo-noise-scaled", ".png");
+    remove(snapshot.c_str());
+    ASSERT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"},
+                          {"ZELVO_SCREEN", c.screen},
+                          {"ZELVO_QUIT_AFTER", "30"},
+                          {"ZELVO_SNAPSHOT", snapshot}},
+                         {"--scale", c.scale}),
+              0);
+    Snapshot shot;
+    ASSERT_TRUE(read_png(snapshot, shot)) << snapshot;
+    remove(snapshot.c_str());
+    ASSERT_EQ(shot.width, c.width);
+    const int32_t w = 320 * c.block, h = 200 * c.block;
+    const int32_t left = (c.width - w) / 2, top = (c.height - h) / 2;
+    std::set<int> greys;
+    for (int32_t y = top; y < top + h; y++) {
+      for (int32_t x = left; x < left + w; x++) {
+        const uint8_t* p = &shot.rgb[(size_t(y) * shot.width + x) * 3];
+        const int32_t bx = left + (x - left) / c.block * c.block, by = top + (y - top) / c.block * c.block;
+        const uint8_t* corner = &shot.rgb[(size_t(by) * shot.width + bx) * 3];
+        ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << "not grey at " << x << ", " << y;
+        ASSERT_EQ(p[0], corner[0]) << "not the grey of its block at " << x << ", " << y;
+        greys.insert(p[0]);
+      }
+    }
+    EXPECT_GE(greys.size(), size_t(16)) << "too few grey levels for noise";
+    const uint8_t* outside = &shot.rgb[(size_t(top - 1) * shot.width + left) * 3];
+    EXPECT_NE(outside[0], outside[2]) << "the desktop above the window";
+  }
+}
+
+// Anything but one --scale with 1 to 16 or fit: usage on stderr and status 1, no window.
+TEST(NoiseSample, RefusesOtherArguments) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"--scale"}, {"--scale", "0"}, {"--scale", "17"}, {"--scale", "02"}, {"--scale", "two"},
+           {"--scale=2"}, {"--scale", "2", "--scale", "3"}, {"-s", "2"}, {"--scale", "-1"}, {"fit"}}) {
+    std::string line;
+    for (const std::string& a : arguments) line += " " + a;
+    SCOPED_TRACE(line);
+    std::string errors;
+    EXPECT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"}}, arguments, &errors), 1);
+    EXPECT_NE(errors.find("usage:"), std::string::npos) << errors;
   }
 }
 

@@ -23,8 +23,13 @@ struct ScreenSettings {
   color_space format = B_RGB32;
   uint32 bits_per_pixel = 0;  // 0: the format's own (32, 24, 16, 16; 8 for anything else)
   bool window_mode = true;    // false: direct access only in full screen
-  int32 rate_hz = 60;
+  double rate_hz = 60;        // may be fractional (59.94); the mode's timing gives it within 1 ppm
   bool retrace = true;        // false ("no-retrace"): WaitForRetrace returns B_ERROR at once
+  // The headless screen's stepped mode: its retraces, and the platform's clock as the system
+  // reads it (system_time, snooze_until), advance only through step_retraces(). The
+  // stand-in's own deadlines, snooze() and the timeouts of semaphores and WaitForRetrace keep
+  // host time. Ignored by the sdl display.
+  bool stepped = false;
 };
 
 // Parses a ZELVO_SCREEN value over `settings` (items it names replace the defaults).
@@ -88,6 +93,10 @@ void remove_cover(int32 cover);
 bool press_shortcut(int32 window, uint32 key, uint32 modifiers);
 void post_message(int32 window, uint32 what);
 void request_close(int32 window);  // the user's close button: posts B_QUIT_REQUESTED
+// The host's display goes away (its connection lost, its window destroyed): with a window
+// shown the application ends with status 0 after its windows' teardown, on this thread;
+// before that one line says so, this returns, and windows are no longer shown.
+void lose_display();
 void move_window(int32 window, int32 left, int32 top);  // content origin, as the user drags
 
 // Keyboard, mouse and activation, posted to the window as the display's input is (the
@@ -166,6 +175,14 @@ EventLogUse event_log_use();
 uint64_t retrace_count();
 // Returns after n more retraces of the display.
 void wait_retraces(uint32 n);
+// The stepped mode: n retraces, one after the other, each moving the platform's clock to
+// its time (the screen's open + k periods, k counted from the start of the stepped mode or
+// the latest change of rate). False, with nothing done, when the screen is not stepped.
+bool step_retraces(uint32 n);
+// Waits until a thread waits for the next retrace (on a screen without one: sleeps in
+// snooze_until for a time the stepped clock has not reached); false when none does within
+// timeout_ms. Stepping after it, the step is the one that thread waits for.
+bool wait_retrace_waiter(int32 timeout_ms = 5000);
 // Waits until the window's message queue is empty and no message is being handled;
 // false when it does not happen within timeout_ms (or the window is gone).
 bool wait_idle(int32 window, int32 timeout_ms = 5000);

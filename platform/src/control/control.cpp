@@ -60,6 +60,8 @@ void post_message(int32 window, uint32 what) {
 
 void request_close(int32 window) { post_message(window, B_QUIT_REQUESTED); }
 
+void lose_display() { server().end_after_loss("lost through the control interface"); }
+
 void move_window(int32 window, int32 left, int32 top) {
   with_window(window, [&](WindowCore& c) { server().move(c, left, top); });
 }
@@ -78,6 +80,8 @@ EventLogUse event_log_use() { return server().event_log_use(); }
 
 uint64_t retrace_count() { return server().retrace_count(); }
 void wait_retraces(uint32 n) { server().wait_retraces(n); }
+bool step_retraces(uint32 n) { return server().step_retraces(n); }
+bool wait_retrace_waiter(int32 timeout_ms) { return server().wait_retrace_waiter(timeout_ms); }
 
 bool wait_idle(int32 window, int32 timeout_ms) {
   return with_window(window, [&](WindowCore& c) { return server().wait_idle(c, timeout_ms); });

@@ -3,6 +3,8 @@
 
 #include "server_settings.h"
 
+#include <Rect.h>
+
 #include <memory>
 #include <string>
 
@@ -19,7 +21,12 @@ class Display {
   // retrace, after it has read the frame buffer for that retrace.
   virtual void start() = 0;
   // The screen's rate changed.
-  virtual void rate_changed(int32 /*rate_hz*/) {}
+  virtual void rate_changed(double /*rate_hz*/) {}
+  // Whether the display has a stepped mode (ScreenSettings::stepped); then set_stepped
+  // enters and leaves it, and step gives n retraces in it (false when not stepped).
+  virtual bool steps() const { return false; }
+  virtual void set_stepped(bool /*stepped*/) {}
+  virtual bool step(uint32 /*n*/) { return false; }
   // A window of the application was shown, hidden, moved or destroyed, or the screen changed.
   // Called by the thread making the change, which may hold the server's change lock: the
   // display must not wait for anything that waits for that lock.
@@ -31,12 +38,19 @@ class Display {
   virtual bool may_stall() const { return false; }
   // Called once at process exit: stop touching the display, within a bounded time.
   virtual void park() {}
+
+  // The margins (left, top, right, bottom) a titled window's border and tab add around its
+  // content; where the display does not know them, the platform's own look. Called with the
+  // server's state lock held: it must not wait.
+  static constexpr clipping_rect kDecoration = {5, 27, 5, 5};
+  virtual clipping_rect decoration() const { return kDecoration; }
 };
 
 // One kind of display, as an entry of the table of displays.
 struct DisplayEntry {
   const char* name;  // as ZELVO_DISPLAY names it
   bool automatic;    // tried when ZELVO_DISPLAY names no display
+  bool own_timing;   // its rate and retrace are the host's: NNhz and no-retrace are refused
   // Whether this build can open the display; false with the reason otherwise.
   bool (*available)(std::string& why);
   // Opens the display. Where settings leave the screen's size or format open, the display

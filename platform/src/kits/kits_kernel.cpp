@@ -1,5 +1,7 @@
-// Kernel services: threads that start once resumed, semaphores, and sleeping.
+// Kernel services: threads that start once resumed, semaphores, sleeping and the clock.
+#include "kits_clock.h"
 #include "server_rules.h"
+#include "server_threads.h"
 
 #include <OS.h>
 
@@ -15,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -66,7 +69,7 @@ thread_id spawn_thread(thread_func func, const char* name, int32 /*priority*/, v
     t.threads[id] = record;
   }
   // Priorities are not applied: an ordinary process may not raise them on this host.
-  record->thread = std::thread([record, id]() -> void {
+  record->thread = standin::start_thread([record, id]() -> void {
     {
       std::unique_lock<std::mutex> lock(record->mutex);
       record->cv.wait(lock, [&] { return record->resumed; });
@@ -132,15 +135,114 @@ status_t snooze(bigtime_t microseconds) {
   return B_OK;
 }
 
-bigtime_t system_time() {
+// ---------------------------------------------------------------------------------------
+// The clock. Running, it is the host's steady clock plus an offset (which keeps it
+// continuous after a stepped stretch); stepped, it is a time that only clock_step_to moves.
+// The stand-in's own waits (semaphore timeouts, deadlines) are measured in host time.
+
+namespace {
+
+int64_t host_ns() {
   using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+  return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+constexpr int64_t kRunning = -1;
+
+// Constant-initialised, read without a lock.
+std::atomic<int64_t> gSteppedNs{kRunning};  // the stepped clock's time; kRunning: not stepped
+std::atomic<int64_t> gOffsetNs{0};          // the running clock: host time + this
+
+// Threads in snooze_until on the stepped clock, by the time each waits for.
+struct Sleepers {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::multiset<int64_t> until;
+  int64_t released = 0;  // the stepped time that sleepers have been woken for
+};
+
+// Never destroyed: sleepers may still wait while the process exits.
+Sleepers& sleepers() {
+  static Sleepers* s = new Sleepers;
+  return *s;
+}
+
+}  // namespace
+
+namespace standin {
+
+int64_t clock_now_ns() {
+  const int64_t stepped = gSteppedNs.load();
+  return stepped != kRunning ? stepped : host_ns() + gOffsetNs.load();
+}
+
+std::chrono::steady_clock::time_point clock_host_time(int64_t ns) {
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns - gOffsetNs.load()));
+}
+
+void clock_set_stepped(bool stepped) {
+  Sleepers& s = sleepers();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const int64_t now = clock_now_ns();
+  if (stepped) {
+    gSteppedNs.store(now);
+    s.released = now;
+  } else if (gSteppedNs.load() != kRunning) {
+    gOffsetNs.store(now - host_ns());
+    gSteppedNs.store(kRunning);
+  }
+  s.cv.notify_all();
+}
+
+void clock_step_to(int64_t ns) {
+  Sleepers& s = sleepers();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const int64_t stepped = gSteppedNs.load();
+  if (stepped == kRunning || ns <= stepped) return;
+  gSteppedNs.store(ns);
+}
+
+void clock_wake_sleepers() {
+  Sleepers& s = sleepers();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const int64_t stepped = gSteppedNs.load();
+  if (stepped == kRunning) return;
+  s.released = stepped;
+  s.cv.notify_all();
+}
+
+bool clock_wait_for_sleeper(std::chrono::milliseconds timeout) {
+  Sleepers& s = sleepers();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  return s.cv.wait_for(lock, timeout, [&] {
+    return gSteppedNs.load() != kRunning && !s.until.empty() && *s.until.rbegin() > s.released;
+  });
+}
+
+}  // namespace standin
+
+bigtime_t system_time() { return standin::clock_now_ns() / 1000; }
 
 status_t snooze_until(bigtime_t time, int timeBase) {
   if (timeBase != B_SYSTEM_TIMEBASE) return B_BAD_VALUE;
-  const bigtime_t now = system_time();
-  return time > now ? snooze(time - now) : B_OK;
+  const int64_t until = time > INT64_MAX / 1000 ? INT64_MAX : time * 1000;
+  Sleepers& s = sleepers();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  const auto waiting = s.until.insert(until);
+  s.cv.notify_all();
+  for (;;) {
+    const int64_t stepped = gSteppedNs.load();
+    if (stepped == kRunning) {
+      // The running clock: a host sleep, woken early should the clock be stopped meanwhile.
+      if (host_ns() + gOffsetNs.load() >= until) break;
+      s.cv.wait_until(lock, standin::clock_host_time(until));
+    } else {
+      if (s.released >= until) break;
+      s.cv.wait(lock);
+    }
+  }
+  s.until.erase(waiting);
+  return B_OK;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -172,13 +274,17 @@ Slot* slot_of(sem_id id) {
   return slot->state.load(std::memory_order_acquire) == kUnused ? nullptr : slot;
 }
 
-// Sleeps while the sequence word still holds `seen`, at most until `deadline` (a
-// system_time(); INT64_MAX: no limit). False once the deadline has passed.
+// Host time in microseconds: the semaphores' timeouts run on it, so that they expire on a
+// stepped clock too.
+bigtime_t host_us() { return host_ns() / 1000; }
+
+// Sleeps while the sequence word still holds `seen`, at most until `deadline` (host time;
+// INT64_MAX: no limit). False once the deadline has passed.
 bool sleep_on(Slot& slot, uint32_t seen, bigtime_t deadline) {
   timespec wait = {};
   timespec* limit = nullptr;
   if (deadline != INT64_MAX) {
-    const bigtime_t left = deadline - system_time();
+    const bigtime_t left = deadline - host_us();
     if (left <= 0) return false;
     wait.tv_sec = static_cast<time_t>(left / 1000000);
     wait.tv_nsec = static_cast<long>(left % 1000000) * 1000;
@@ -224,12 +330,15 @@ status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags, bigtime_t timeout
   if (count < 1) return B_BAD_VALUE;
   Slot* slot = slot_of(id);
   if (slot == nullptr) return B_BAD_SEM_ID;
+  // An absolute timeout is a system_time(): what is left of it is waited in host time.
   bigtime_t deadline = INT64_MAX;
+  const bigtime_t now = host_us();
   if (flags & B_RELATIVE_TIMEOUT) {
-    const bigtime_t now = system_time();
     deadline = timeout > INT64_MAX - now ? INT64_MAX : now + timeout;
   } else if (flags & B_ABSOLUTE_TIMEOUT) {
-    deadline = timeout;
+    const bigtime_t platform_now = system_time();
+    const bigtime_t left = timeout > platform_now ? timeout - platform_now : 0;
+    deadline = left > INT64_MAX - now ? INT64_MAX : now + left;
   }
   for (;;) {
     const uint32_t seen = slot->sequence.load(std::memory_order_seq_cst);

@@ -36,8 +36,8 @@ BRect to_brect(clipping_rect r) {
 
 using standin::server;
 
-BWindow::BWindow(BRect frame, const char* title, window_type, uint32, uint32) {
-  fCore = server().add_window(this, title, standin::to_clipping(frame), SharedLooperState());
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32, uint32) {
+  fCore = server().add_window(this, title, type, standin::to_clipping(frame), SharedLooperState());
 }
 
 BWindow::~BWindow() {
@@ -75,7 +75,7 @@ void BWindow::Show() {
     if (!fCore->message_thread.joinable()) {
       std::shared_ptr<standin::WindowCore> core = fCore;
       LooperState().running.store(true);
-      fCore->message_thread = std::thread([core] { server().run_message_loop(core); });
+      fCore->message_thread = standin::start_thread([core] { server().run_message_loop(core); });
     }
   }
   server().show(fCore);
@@ -122,6 +122,8 @@ BRect BWindow::Bounds() const {
 
 BRect BWindow::Frame() const { return standin::to_brect(server().frame_of(*fCore)); }
 
+BRect BWindow::DecoratorFrame() const { return standin::to_brect(server().decorator_frame_of(*fCore)); }
+
 const char* BWindow::Title() const { return fCore->title.c_str(); }
 
 void BWindow::AddChild(BView* child, BView*) {
@@ -133,6 +135,21 @@ void BWindow::AddChild(BView* child, BView*) {
 
 void BWindow::MoveTo(float x, float y) {
   server().move(*fCore, standin::to_pixel(x), standin::to_pixel(y));
+}
+
+// A size below one pixel is one pixel. Views that follow all sides grow or shrink with the
+// content.
+void BWindow::ResizeTo(float width, float height) {
+  const int32 w = std::max<int32>(0, standin::to_pixel(width));
+  const int32 h = std::max<int32>(0, standin::to_pixel(height));
+  const clipping_rect before = server().resize(*fCore, w, h);
+  const float dw = static_cast<float>(int64_t{w} - (int64_t{before.right} - before.left));
+  const float dh = static_cast<float>(int64_t{h} - (int64_t{before.bottom} - before.top));
+  for (BView* child : fCore->children) {
+    if (child->fResizingMode != B_FOLLOW_ALL_SIDES) continue;
+    child->fFrame.right += dw;
+    child->fFrame.bottom += dh;
+  }
 }
 
 void BWindow::Sync() const {

@@ -3,6 +3,7 @@
 #include "server.h"
 
 #include "server_pixel_layouts.h"
+#include "server_timing.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,7 @@ status_t Server::connect() {
   }
 
   settings.screen.bits_per_pixel = normalized_bits(settings.screen);
+  settings.screen.stepped = settings.screen.stepped && display->steps();
   std::shared_ptr<FrameBuffer> buffer;
   std::vector<uint8> painted;
   if (!allocate_screen(settings.screen, buffer, painted)) {
@@ -95,7 +97,7 @@ status_t Server::connect() {
     display_ = std::move(display);
     publish_screen_locked();
   }
-  task_thread_ = std::thread([this] { run_tasks(); });
+  task_thread_ = start_thread([this] { run_tasks(); });
   std::atexit([] {
     Server& server = Server::get();
     if (server.display_) server.display_->park();
@@ -118,6 +120,7 @@ void Server::publish_screen_locked() {
   fWindowMode.store(s.window_mode, std::memory_order_release);
   fScreenRate.store(s.rate_hz, std::memory_order_release);
   fRetrace.store(s.retrace, std::memory_order_release);
+  timing_ = timing_for(s.width, s.height, s.rate_hz);
 }
 
 ScreenSettings Server::screen() const {
@@ -138,12 +141,15 @@ void Server::configure_screen(const ScreenSettings& requested) {
   std::lock_guard<std::mutex> change(change_mutex_);
   bool replace;
   bool rate_changed;
+  bool stepped_changed;
   {
     std::lock_guard<std::mutex> state(state_mutex_);
     const ScreenSettings old = settings_.screen;
+    s.stepped = s.stepped && display_->steps();
     replace = old.width != s.width || old.height != s.height || old.format != s.format ||
               old.bits_per_pixel != s.bits_per_pixel;
     rate_changed = old.rate_hz != s.rate_hz;
+    stepped_changed = old.stepped != s.stepped;
     // Everything the new screen needs is made before anything is replaced, so a failed
     // allocation leaves the old screen whole.
     if (replace) {
@@ -156,6 +162,7 @@ void Server::configure_screen(const ScreenSettings& requested) {
     settings_.screen = s;
     publish_screen_locked();
   }
+  if (stepped_changed) display_->set_stepped(s.stepped);
   if (rate_changed) display_->rate_changed(s.rate_hz);
   commit(replace);
 }

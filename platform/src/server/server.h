@@ -21,6 +21,7 @@
 #include "server_ownership.h"
 #include "server_regions.h"
 #include "server_settings.h"
+#include "server_threads.h"
 
 #include <Accelerant.h>
 #include <DirectWindow.h>
@@ -59,6 +60,7 @@ struct WindowCore {
   BWindow* window = nullptr;        // null once destroyed
   BDirectWindow* direct = nullptr;  // direct windows, until their destructor ran
   std::string title;
+  window_type type = B_TITLED_WINDOW;
   clipping_rect frame = {};  // content area, screen coordinates, window mode
   bool shown = false;
   bool full_screen = false;
@@ -121,6 +123,10 @@ clipping_rect screen_rect(const ScreenSettings& settings);
 // One line on stderr.
 void say(const std::string& line);
 
+// The longest title a window keeps, in bytes.
+constexpr size_t kMaxTitle = 4096;
+std::string shown_title(const char* title);
+
 class Server {
  public:
   // The one server of the process; never destroyed, so its threads may run through exit.
@@ -148,20 +154,34 @@ class Server {
   ScreenSettings screen() const;
 
   // Windows.
-  std::shared_ptr<WindowCore> add_window(BWindow* window, const char* title, clipping_rect frame,
-                                         std::shared_ptr<LooperCore> looper);
+  std::shared_ptr<WindowCore> add_window(BWindow* window, const char* title, window_type type,
+                                         clipping_rect frame, std::shared_ptr<LooperCore> looper);
   void start_connection_thread(WindowCore& core, BDirectWindow* direct);
   void stop_connection_thread(WindowCore& core);
   void show(const std::shared_ptr<WindowCore>& core);
   void hide(WindowCore& core);      // caller holds the looper lock
   void destroy(WindowCore& core);   // caller holds the looper lock; the window is hidden
+  // The display is gone: its connection was lost, or its window destroyed by the host's
+  // window system. With a window shown, the application is ended (its windows' teardown,
+  // then status 0); before that, one line says why, and no window is shown any more. Any
+  // thread may call it (the display's own, inside its library); the work is done on the
+  // server's task thread.
+  void display_lost(const std::string& why);
+  // The same on the calling thread, which must hold none of the server's locks; returns
+  // only when no window was shown.
+  void end_after_loss(const std::string& why);
   // The window is being deleted by Quit: no more messages, and destroy() logs nothing more.
   void forget(WindowCore& core);
   void move(WindowCore& core, int32 left, int32 top);
+  // The content becomes (width + 1) x (height + 1) pixels; in full screen the frame the
+  // window returns to. Returns the window-mode frame before.
+  clipping_rect resize(WindowCore& core, int32 width, int32 height);
   status_t set_full_screen(WindowCore& core, bool enable);
   void set_view_color(WindowCore& core, rgb_color color);
   void add_shortcut(WindowCore& core, uint32 key, uint32 modifiers, BMessage* message);
   clipping_rect frame_of(const WindowCore& core) const;
+  // frame_of with the border and tab the display draws around the window's type.
+  clipping_rect decorator_frame_of(const WindowCore& core) const;
   bool full_screen_of(const WindowCore& core) const;
   bool shown_of(const WindowCore& core) const;
   std::shared_ptr<WindowCore> find(int32 id) const;
@@ -199,6 +219,8 @@ class Server {
   status_t wait_retrace(bigtime_t timeout);
   uint64_t retrace_count() const;
   void wait_retraces(uint32 n);
+  bool step_retraces(uint32 n);
+  bool wait_retrace_waiter(int32 timeout_ms);
   bool write_snapshot(const std::string& path, std::string& error) const;
 
   // Event log.
@@ -243,7 +265,7 @@ class Server {
   std::atomic<int32> fScreenHeight{0};
   std::atomic<color_space> fScreenFormat{B_NO_COLOR_SPACE};
   std::atomic<bool> fWindowMode{true};
-  std::atomic<int32> fScreenRate{60};
+  std::atomic<double> fScreenRate{60};
   std::atomic<bool> fRetrace{true};
   std::atomic<bigtime_t> fHookDeadline{500000};
 
@@ -261,18 +283,20 @@ class Server {
   bool screen_configured_ = false;
   std::unique_ptr<Display> display_;
   std::shared_ptr<FrameBuffer> buffer_;
+  display_timing timing_ = {};      // the mode's timing, for the screen's size and rate
   std::vector<uint8> painted_;      // what the server painted, byte for byte
   Ownership owned_;                 // each owner's part of the screen: 0 desktop, window or cover id
   std::vector<std::shared_ptr<WindowCore>> windows_;  // bottom to top
   std::vector<Cover> covers_;                         // bottom to top, above the windows
   int32 next_id_ = 1;
+  bool display_lost_ = false;
 
   EventLog log_{4096};  // about 400 KiB of notices of one rectangle each
 
   mutable std::mutex retrace_mutex_;
   std::condition_variable retrace_cv_;
   uint64_t retraces_ = 0;
-  uint64_t retrace_waiters_ = 0;  // threads in WaitForRetrace
+  uint64_t retrace_waiters_ = 0;  // threads in WaitForRetrace for the next retrace
   bool quit_sent_ = false;  // ZELVO_QUIT_AFTER's request has gone out
 
   std::mutex task_mutex_;

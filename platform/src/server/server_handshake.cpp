@@ -42,7 +42,7 @@ void Server::start_connection_thread(WindowCore& core, BDirectWindow* direct) {
     core.direct = direct;
   }
   WindowCore* c = &core;
-  core.connection_thread = std::thread([c, direct] {
+  core.connection_thread = start_thread([c, direct] {
     std::unique_lock<std::mutex> lock(c->connection_mutex);
     for (;;) {
       c->connection_cv.wait(lock, [c] { return !c->notices.empty() || c->quit_connection; });
@@ -100,12 +100,16 @@ void Server::commit(bool buffer_replaced) {
       } else if (!wanted) {
         state_code = B_DIRECT_STOP;
       } else {
-        const bool moved = bounds != core->bounds;
-        const bool clipped = region != core->region;
+        const bool moved = bounds.left != core->bounds.left || bounds.top != core->bounds.top;
+        const bool resized = bounds.right - bounds.left != core->bounds.right - core->bounds.left ||
+                             bounds.bottom - bounds.top != core->bounds.bottom - core->bounds.top;
+        // A new size is new clipping too, even where the visible part stays the same.
+        const bool clipped = region != core->region || resized;
         if (!moved && !clipped && !buffer_replaced) continue;
         state_code = B_DIRECT_MODIFY | (clipped ? uint32{B_CLIPPING_MODIFIED} : 0u) |
                      (moved ? uint32{B_BUFFER_MOVED} : 0u) |
-                     (buffer_replaced ? uint32{B_BUFFER_RESET | B_BUFFER_RESIZED} : 0u);
+                     (resized || buffer_replaced ? uint32{B_BUFFER_RESIZED} : 0u) |
+                     (buffer_replaced ? uint32{B_BUFFER_RESET} : 0u);
       }
       Region lost = core->connected && !buffer_replaced ? subtract(core->region, region) : Region{};
       work.push_back({core, state_code, std::move(region), bounds, std::move(lost)});
@@ -234,22 +238,16 @@ color_space Server::query_format() {
   return format;
 }
 
-// A timing whose totals give the screen's rate exactly: h_total a multiple of 40 and v_total
-// of 25 make h_total * v_total a multiple of 1000.
 status_t Server::query_mode(display_mode* mode) {
   if (mode == nullptr) return B_BAD_VALUE;
   ask_server([&] {
     const uint32 width = static_cast<uint32>(screen_width());
     const uint32 height = static_cast<uint32>(screen_height());
-    const uint32 rate = static_cast<uint32>(std::max<int32>(1, fScreenRate.load(std::memory_order_acquire)));
-    const uint32 h_total = (width + 160 + 39) / 40 * 40;
-    const uint32 v_total = (height + 45 + 24) / 25 * 25;
     *mode = display_mode{};
-    mode->timing.h_display = static_cast<uint16>(width);
-    mode->timing.v_display = static_cast<uint16>(height);
-    mode->timing.h_total = static_cast<uint16>(h_total);
-    mode->timing.v_total = static_cast<uint16>(v_total);
-    mode->timing.pixel_clock = h_total / 40 * (v_total / 25) * rate;
+    {
+      std::lock_guard<std::mutex> state(state_mutex_);
+      mode->timing = timing_;
+    }
     mode->space = screen_format();
     mode->virtual_width = static_cast<uint16>(width);
     mode->virtual_height = static_cast<uint16>(height);

@@ -39,8 +39,9 @@ bool Server::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool
 }
 
 void Server::set_title(WindowCore& core, const char* title) {
+  std::string text = shown_title(title);
   std::lock_guard<std::mutex> state(state_mutex_);
-  core.title = title ? title : "";
+  core.title = std::move(text);
 }
 
 void Server::run_message_loop(std::shared_ptr<WindowCore> core) {

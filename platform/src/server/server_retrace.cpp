@@ -1,7 +1,8 @@
-// The retrace: its count and the threads waiting for it, and the quit and snapshot that
-// ZELVO_QUIT_AFTER and ZELVO_SNAPSHOT ask for at a given retrace.
+// The retrace: its count and the threads waiting for it, the stepped mode's steps, and the
+// quit and snapshot that ZELVO_QUIT_AFTER and ZELVO_SNAPSHOT ask for at a given retrace.
 #include "server.h"
 
+#include "kits_clock.h"
 #include "server_snapshot.h"
 
 #include <unistd.h>
@@ -25,12 +26,14 @@ void Server::retrace() {
     // it: that thread has finished its frame, and none starts the next until the retrace is
     // signalled. A frame still drawn after a few periods is read as it stands.
     if (quit && !settings_.snapshot.empty()) {
-      const int32 rate = std::max<int32>(1, fScreenRate.load(std::memory_order_acquire));
-      const auto bound = std::chrono::microseconds(std::max<int64_t>(100000, 4 * 1000000 / rate));
+      const double rate = std::max(1.0, fScreenRate.load(std::memory_order_acquire));
+      const auto bound = std::chrono::microseconds(std::max<int64_t>(100000, int64_t(4e6 / rate)));
       retrace_cv_.wait_for(lock, bound, [&] { return retrace_waiters_ > 0; });
       snapshot = snapshot_or_exit();
     }
     ++retraces_;
+    // Those waiting have their retrace: from now on the count is of waits for the next one.
+    retrace_waiters_ = 0;
   }
   retrace_cv_.notify_all();
   if (!quit) return;
@@ -50,23 +53,27 @@ void Server::retrace() {
 status_t Server::wait_retrace(bigtime_t timeout) {
   if (!fRetrace.load(std::memory_order_acquire)) return B_ERROR;
   const bool may_stall = display_ && display_->may_stall();
-  const int32 rate = std::max<int32>(1, fScreenRate.load(std::memory_order_acquire));
+  const double rate = std::max(1.0, fScreenRate.load(std::memory_order_acquire));
   std::unique_lock<std::mutex> lock(retrace_mutex_);
   const uint64_t start = retraces_;
   auto passed = [&] { return retraces_ > start; };
-  // Counted while waiting, so that a retrace that reads the frame buffer knows a frame ended.
+  // Counted while waiting, so that a retrace that reads the frame buffer knows a frame ended
+  // and a step knows its retrace is waited for. The retrace itself clears the count.
   ++retrace_waiters_;
   retrace_cv_.notify_all();
   struct Done {
-    uint64_t& waiters;
-    ~Done() { --waiters; }
-  } done{retrace_waiters_};
+    Server& server;
+    uint64_t start;
+    ~Done() {
+      if (server.retraces_ == start) --server.retrace_waiters_;
+    }
+  } done{*this, start};
   if (timeout >= 0) {
     return retrace_cv_.wait_for(lock, std::chrono::microseconds(timeout), passed) ? B_OK : B_TIMED_OUT;
   }
   if (may_stall) {
     // A display that stopped presenting: after about two periods the clock stands in.
-    retrace_cv_.wait_for(lock, std::chrono::microseconds(2 * 1000000 / rate + 2000), passed);
+    retrace_cv_.wait_for(lock, std::chrono::microseconds(int64_t(2e6 / rate) + 2000), passed);
     return B_OK;
   }
   retrace_cv_.wait(lock, passed);
@@ -82,6 +89,23 @@ void Server::wait_retraces(uint32 n) {
   std::unique_lock<std::mutex> lock(retrace_mutex_);
   const uint64_t target = retraces_ + n;
   retrace_cv_.wait(lock, [&] { return retraces_ >= target; });
+}
+
+bool Server::step_retraces(uint32 n) {
+  Display* display;
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    if (!settings_.screen.stepped) return false;
+    display = display_.get();
+  }
+  return display->step(n);
+}
+
+bool Server::wait_retrace_waiter(int32 timeout_ms) {
+  const auto timeout = std::chrono::milliseconds(std::max<int32>(0, timeout_ms));
+  if (!retrace_supported()) return clock_wait_for_sleeper(timeout);
+  std::unique_lock<std::mutex> lock(retrace_mutex_);
+  return retrace_cv_.wait_for(lock, timeout, [&] { return retrace_waiters_ > 0; });
 }
 
 FrameBufferCopy Server::snapshot_or_exit() const {

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -16,13 +17,19 @@ namespace {
 
 constexpr int32 kMaxSide = 16384;
 constexpr int32 kMaxRate = 10000;
+constexpr size_t kMaxQuoted = 60;
+// The hook deadline, in seconds: the server counts it in microseconds, and below a
+// millisecond no hook could ever keep it.
+constexpr double kMinDeadline = 0.001;
+constexpr double kMaxDeadline = 86400;
 
 // What ZELVO_SCREEN takes, the formats named from the table of layouts.
 const std::string& screen_expects() {
   static const std::string text = [] {
     std::string names;
     for (const PixelLayout& l : served_layouts()) names += (names.empty() ? "" : " ") + std::string(l.name);
-    return "expected comma-separated items: WxH, a pixel format (" + names + "), fullscreen-only, no-retrace, NNhz";
+    return "expected comma-separated items: WxH, a pixel format (" + names +
+           "), fullscreen-only, no-retrace, NNhz (such as 60hz or 59.94hz)";
   }();
   return text;
 }
@@ -35,6 +42,22 @@ bool parse_count(const std::string& text, int64_t max, int64_t& value) {
   }
   value = std::strtoll(text.c_str(), nullptr, 10);
   return value >= 1 && value <= max;
+}
+
+bool all_digits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A rate in hertz: digits, with a fraction after a point where wanted (59.94), from 1 to
+// kMaxRate. Read by hand: strtod would follow the program's locale.
+bool parse_rate(const std::string& text, double& rate) {
+  const size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "0" : text.substr(point + 1);
+  if (!all_digits(whole) || whole.size() > 5 || !all_digits(fraction) || fraction.size() > 6) return false;
+  rate = static_cast<double>(std::stoll(whole)) +
+         static_cast<double>(std::stoll(fraction)) / std::pow(10.0, static_cast<double>(fraction.size()));
+  return rate >= 1 && rate <= kMaxRate;
 }
 
 // Settings are read leniently where no meaning changes: surrounding spaces and case.
@@ -59,7 +82,7 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
   }
   // The red/blue-exchanged names of old: no served format has those layouts.
   if (item.size() > 3 && item.compare(0, 3, "bgr") == 0 && layout_named("rgb" + item.substr(3))) {
-    why = "'" + item + "' is not a pixel format (formats have the platform's names; a _big one is the same " +
+    why = quoted(item) + " is not a pixel format (formats have the platform's names; a _big one is the same " +
           "word stored high byte first)";
     return false;
   }
@@ -69,23 +92,27 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
   }
   if (item == "no-retrace") {
     s.retrace = false;
+    if (flags) flags->timing_item = item;
     return true;
   }
   if (item.size() > 2 && item.compare(item.size() - 2, 2, "hz") == 0) {
-    int64_t rate = 0;
-    if (!parse_count(item.substr(0, item.size() - 2), kMaxRate, rate)) {
-      why = "bad rate '" + item + "' (1hz to " + std::to_string(kMaxRate) + "hz)";
+    double rate = 0;
+    if (!parse_rate(item.substr(0, item.size() - 2), rate)) {
+      why = "bad rate " + quoted(item) + " (1hz to " + std::to_string(kMaxRate) + "hz, such as 59.94hz)";
       return false;
     }
-    s.rate_hz = static_cast<int32>(rate);
-    if (flags) flags->rate_given = true;
+    s.rate_hz = rate;
+    if (flags) {
+      flags->rate_given = true;
+      flags->timing_item = item;
+    }
     return true;
   }
   const size_t x = item.find('x');
   if (x != std::string::npos && x > 0 && item.find_first_not_of("0123456789x") == std::string::npos) {
     int64_t w = 0, h = 0;
     if (!parse_count(item.substr(0, x), kMaxSide, w) || !parse_count(item.substr(x + 1), kMaxSide, h)) {
-      why = "bad size '" + item + "' (each side 1 to " + std::to_string(kMaxSide) + ")";
+      why = "bad size " + quoted(item) + " (each side 1 to " + std::to_string(kMaxSide) + ")";
       return false;
     }
     s.width = static_cast<int32>(w);
@@ -93,7 +120,7 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
     if (flags) flags->size_given = true;
     return true;
   }
-  why = "unknown item '" + item + "'";
+  why = "unknown item " + quoted(item);
   return false;
 }
 
@@ -122,6 +149,19 @@ bool parse_screen(const char* text, ScreenSettings& settings, Settings* flags, s
 
 }  // namespace
 
+std::string quoted(const std::string& value) {
+  size_t length = value.size();
+  if (length > kMaxQuoted) {
+    length = kMaxQuoted;
+    while (length > 0 && (static_cast<unsigned char>(value[length]) & 0xC0) == 0x80) --length;
+  }
+  std::string text = value.substr(0, length);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return "'" + text + (length < value.size() ? "..." : "") + "'";
+}
+
 bool parse_screen_setting(const char* text, ScreenSettings& settings, std::string& error) {
   return parse_screen(text ? text : "", settings, nullptr, error);
 }
@@ -129,7 +169,7 @@ bool parse_screen_setting(const char* text, ScreenSettings& settings, std::strin
 bool read_settings(Settings& settings, std::string& error) {
   if (const char* display = std::getenv("ZELVO_DISPLAY"); display && *display) {
     if (find_display(token(display)) == nullptr) {
-      error = std::string("ZELVO_DISPLAY: unknown display '") + display + "'; expected " + display_names();
+      error = "ZELVO_DISPLAY: unknown display " + quoted(display) + "; expected " + display_names();
       return false;
     }
     settings.display = token(display);
@@ -141,7 +181,7 @@ bool read_settings(Settings& settings, std::string& error) {
   if (const char* quit = std::getenv("ZELVO_QUIT_AFTER"); quit && *quit) {
     int64_t n = 0;
     if (!parse_count(trimmed(quit), int64_t{1} << 40, n)) {
-      error = std::string("ZELVO_QUIT_AFTER: bad value '") + quit + "'; expected a number of retraces, 1 or more";
+      error = "ZELVO_QUIT_AFTER: bad value " + quoted(quit) + "; expected a number of retraces, 1 or more";
       return false;
     }
     settings.quit_after = static_cast<uint64_t>(n);
@@ -153,17 +193,19 @@ bool read_settings(Settings& settings, std::string& error) {
     }
     std::string why;
     if (!check_snapshot_path(snapshot, why)) {
-      error = "ZELVO_SNAPSHOT: " + why + "; expected the path of a PNG file in a folder that can be written";
+      error = "ZELVO_SNAPSHOT: " + why +
+              "; expected the path of a PNG file (a regular file or a new name) in a folder that can be written";
       return false;
     }
     settings.snapshot = snapshot;
   }
   if (const char* deadline = std::getenv("ZELVO_HOOK_DEADLINE"); deadline && *deadline) {
+    const std::string text = trimmed(deadline);
     char* end = nullptr;
-    const double seconds = std::strtod(deadline, &end);
-    if (*end != '\0' || !(seconds > 0 && seconds <= 86400)) {
-      error = std::string("ZELVO_HOOK_DEADLINE: bad value '") + deadline +
-              "'; expected seconds above 0, at most 86400 (such as 0.5)";
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(seconds >= kMinDeadline && seconds <= kMaxDeadline)) {
+      error = "ZELVO_HOOK_DEADLINE: bad value " + quoted(deadline) +
+              "; expected seconds from 0.001 to 86400 (such as 0.5)";
       return false;
     }
     settings.hook_deadline_us = static_cast<int64_t>(seconds * 1e6);

@@ -2,6 +2,7 @@
 #include "server_snapshot.h"
 
 #include "server_pixel_layouts.h"
+#include "server_settings.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -31,16 +32,32 @@ std::string name_of(const std::string& path) {
 }
 
 // A new file beside `path` (same folder, so that a rename moves it into place), with the
-// permissions an ordinary new file gets. Returns -1 with errno set on failure.
+// permissions an ordinary new file gets. Its name is short whatever the path's is, so that
+// every name the file system takes can be written. Returns -1 with errno set on failure.
 int create_beside(const std::string& path, std::string& temporary) {
   static std::atomic<unsigned> counter{0};
-  const std::string stem = folder_of(path) + "/." + name_of(path) + "." + std::to_string(getpid()) + ".";
+  const std::string stem = folder_of(path) + "/.zelvo-" + std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = stem + std::to_string(counter++) + ".tmp";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// What stands at `path` when it is there and not a regular file; null otherwise. The
+// path's last name is not followed: a symbolic link there, dangling or not, is refused
+// rather than replaced, as is a pipe, a device or a folder.
+const char* other_kind(const std::string& path) {
+  struct stat st;
+  if (name_of(path).empty()) return "a folder";
+  if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return nullptr;
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISFIFO(st.st_mode)) return "a named pipe";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "not a regular file";
 }
 
 // Where the encoder writes, and the first failure it met.
@@ -108,16 +125,14 @@ bool finish(Sink& sink) {
 }  // namespace
 
 bool check_snapshot_path(const std::string& path, std::string& why) {
-  const std::string folder = folder_of(path);
-  struct stat st;
-  if (name_of(path).empty() || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-    why = "'" + path + "' is a folder";
+  if (const char* kind = other_kind(path)) {
+    why = quoted(path) + " is " + kind + ", not a regular file";
     return false;
   }
   std::string probe;
   const int fd = create_beside(path, probe);
   if (fd < 0) {
-    why = "cannot write into the folder '" + folder + "': " + std::strerror(errno);
+    why = "cannot write into the folder " + quoted(folder_of(path)) + ": " + std::strerror(errno);
     return false;
   }
   close(fd);
@@ -130,11 +145,16 @@ bool write_png(const FrameBufferCopy& buffer, const std::string& path, std::stri
     error = "no screen to write";
     return false;
   }
+  // Checked again: something else may have taken the name since the start.
+  if (const char* kind = other_kind(path)) {
+    error = "cannot write " + quoted(path) + ": it is " + kind + ", not a regular file";
+    return false;
+  }
   std::string temporary;
   const int fd = create_beside(path, temporary);
   FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (!file) {
-    error = "cannot write '" + path + "': " + std::strerror(errno);
+    error = "cannot write " + quoted(path) + ": " + std::strerror(errno);
     if (fd >= 0) {
       close(fd);
       unlink(temporary.c_str());
@@ -148,12 +168,12 @@ bool write_png(const FrameBufferCopy& buffer, const std::string& path, std::stri
   const bool encoded = encode(buffer, sink);
   if (!finish(sink) || !encoded) {
     unlink(temporary.c_str());
-    if (sink.error != 0) error = "cannot write '" + path + "': " + std::strerror(sink.error);
-    else error = "cannot encode '" + path + "': " + sink.message;
+    if (sink.error != 0) error = "cannot write " + quoted(path) + ": " + std::strerror(sink.error);
+    else error = "cannot encode " + quoted(path) + ": " + sink.message;
     return false;
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write '" + path + "': " + std::strerror(errno);
+    error = "cannot write " + quoted(path) + ": " + std::strerror(errno);
     unlink(temporary.c_str());
     return false;
   }

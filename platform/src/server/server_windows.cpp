@@ -1,5 +1,5 @@
-// The server's window list: adding, showing, hiding, moving and destroying windows and
-// covers, what each asks about a window, and the stacking order that gives each window its
+// The server's window list: adding, showing, hiding, moving, resizing and destroying windows
+// and covers, what each asks about a window (its decoration too), and the stacking order that gives each window its
 // visible region.
 #include "server.h"
 
@@ -8,15 +8,44 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
+#include <cstdlib>
 
 namespace standin {
 
-std::shared_ptr<WindowCore> Server::add_window(BWindow* window, const char* title, clipping_rect frame,
-                                               std::shared_ptr<LooperCore> looper) {
+// A title as the display takes it: its first kMaxTitle bytes at most, cut where a UTF-8
+// character begins (an X server refuses a property of megabytes with an error that ends
+// the process).
+std::string shown_title(const char* title) {
+  if (title == nullptr) return "";
+  std::string text(title, strnlen(title, kMaxTitle + 1));
+  if (text.size() <= kMaxTitle) return text;
+  size_t length = kMaxTitle;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  text.resize(length);
+  return text;
+}
+
+namespace {
+
+// The frame with its content origin at (left, top), (w + 1) x (h + 1) pixels; a frame that
+// would leave the coordinate range stops at its end.
+clipping_rect frame_at(int32 left, int32 top, int64_t w, int64_t h) {
+  auto end = [](int32 origin, int64_t extent) {
+    return static_cast<int32>(std::min<int64_t>(origin + extent, INT32_MAX));
+  };
+  return {left, top, end(left, w), end(top, h)};
+}
+
+}  // namespace
+
+std::shared_ptr<WindowCore> Server::add_window(BWindow* window, const char* title, window_type type,
+                                               clipping_rect frame, std::shared_ptr<LooperCore> looper) {
   auto core = std::make_shared<WindowCore>();
   core->looper = std::move(looper);
   core->window = window;
-  core->title = title ? title : "";
+  core->title = shown_title(title);
+  core->type = type;
   core->frame = frame;
   std::lock_guard<std::mutex> state(state_mutex_);
   core->id = next_id_++;
@@ -29,7 +58,7 @@ void Server::show(const std::shared_ptr<WindowCore>& core) {
   std::lock_guard<std::mutex> change(change_mutex_);
   {
     std::lock_guard<std::mutex> state(state_mutex_);
-    if (core->shown || core->window == nullptr) return;
+    if (core->shown || core->window == nullptr || display_lost_) return;
     core->shown = true;
     // A shown window comes to the top of the application's windows.
     windows_.erase(std::remove(windows_.begin(), windows_.end(), core), windows_.end());
@@ -52,6 +81,36 @@ void Server::hide(WindowCore& core) {
   }
   commit(false);
   log({Event::hidden, core.id});
+}
+
+void Server::display_lost(const std::string& why) {
+  post_task([this, why] { end_after_loss(why); });
+}
+
+// The windows shown are taken down as the server does when a window goes: each one's
+// message in progress ends first (its looper lock), then its stop notice is delivered and
+// the desktop painted where it stood. The locks stay held: nothing runs in these windows
+// again while the process ends.
+void Server::end_after_loss(const std::string& why) {
+  std::vector<std::shared_ptr<WindowCore>> shown;
+  {
+    std::lock_guard<std::mutex> change(change_mutex_);
+    std::lock_guard<std::mutex> state(state_mutex_);
+    if (display_lost_) return;
+    display_lost_ = true;
+    for (const std::shared_ptr<WindowCore>& core : windows_) {
+      if (core->shown) shown.push_back(core);
+    }
+  }
+  if (shown.empty()) {
+    say("zelvo: the display is gone (" + why + ")");
+    return;
+  }
+  for (const std::shared_ptr<WindowCore>& core : shown) {
+    core->looper->lock();
+    hide(*core);
+  }
+  std::exit(0);
 }
 
 void Server::destroy(WindowCore& core) {
@@ -80,16 +139,25 @@ void Server::move(WindowCore& core, int32 left, int32 top) {
   bool visible;
   {
     std::lock_guard<std::mutex> state(state_mutex_);
-    // Keeps the frame's size; a frame that would leave the coordinate range stops at its end.
-    auto end = [](int32 origin, int64_t extent) {
-      return static_cast<int32>(std::min<int64_t>(origin + extent, INT32_MAX));
-    };
-    const int64_t w = int64_t{core.frame.right} - core.frame.left;
-    const int64_t h = int64_t{core.frame.bottom} - core.frame.top;
-    core.frame = {left, top, end(left, w), end(top, h)};
+    core.frame = frame_at(left, top, int64_t{core.frame.right} - core.frame.left,
+                          int64_t{core.frame.bottom} - core.frame.top);
     visible = core.shown && !core.full_screen;
   }
   if (visible) commit(false);
+}
+
+clipping_rect Server::resize(WindowCore& core, int32 width, int32 height) {
+  std::lock_guard<std::mutex> change(change_mutex_);
+  bool visible;
+  clipping_rect before;
+  {
+    std::lock_guard<std::mutex> state(state_mutex_);
+    before = core.frame;
+    core.frame = frame_at(core.frame.left, core.frame.top, width, height);
+    visible = core.shown && !core.full_screen;
+  }
+  if (visible) commit(false);
+  return before;
 }
 
 status_t Server::set_full_screen(WindowCore& core, bool enable) {
@@ -127,6 +195,19 @@ void Server::add_shortcut(WindowCore& core, uint32 key, uint32 modifiers, BMessa
 clipping_rect Server::frame_of(const WindowCore& core) const {
   std::lock_guard<std::mutex> state(state_mutex_);
   return core.full_screen && core.shown ? screen_rect(settings_.screen) : core.frame;
+}
+
+clipping_rect Server::decorator_frame_of(const WindowCore& core) const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  const clipping_rect frame = core.full_screen && core.shown ? screen_rect(settings_.screen) : core.frame;
+  if (core.type == B_NO_BORDER_WINDOW) return frame;
+  clipping_rect margins = display_ ? display_->decoration() : Display::kDecoration;
+  if (core.type == B_BORDERED_WINDOW) margins.top = margins.left;  // no tab, the border all round
+  auto out = [](int32 edge, int64_t by) {
+    return static_cast<int32>(std::clamp<int64_t>(edge + by, INT32_MIN, INT32_MAX));
+  };
+  return {out(frame.left, -int64_t{margins.left}), out(frame.top, -int64_t{margins.top}),
+          out(frame.right, margins.right), out(frame.bottom, margins.bottom)};
 }
 
 bool Server::full_screen_of(const WindowCore& core) const {

@@ -3,8 +3,8 @@
 // The table's entry for the sdl display.
 #include "display_sdl.h"
 
-#include <pthread.h>
-#include <signal.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +19,45 @@ bool is_set(const char* variable) {
   return value != nullptr && *value != '\0';
 }
 
+// Whether the compositor's socket that WAYLAND_DISPLAY names is there: connecting to one
+// that is not makes the Wayland library print a line of its own.
+bool wayland_socket_exists() {
+  std::string path = std::getenv("WAYLAND_DISPLAY");
+  if (path[0] != '/') {
+    if (!is_set("XDG_RUNTIME_DIR")) return false;
+    path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + path;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Whether an X server answers at DISPLAY.
+bool x_server_answers() {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  if (x11 == nullptr) return false;
+  auto open = reinterpret_cast<::Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  auto close = reinterpret_cast<int (*)(::Display*)>(dlsym(x11, "XCloseDisplay"));
+  ::Display* display = open && close ? open(nullptr) : nullptr;
+  if (display) close(display);
+  return display != nullptr;
+}
+
+// Why no display opened, naming what was tried: each display the environment names, or
+// that none is named.
+std::string why_none_opened(bool wayland_named, bool wayland_tried, bool x11_named) {
+  std::string why;
+  const auto add = [&](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
+  if (wayland_named && !wayland_tried) {
+    add("WAYLAND_DISPLAY=" + std::string(std::getenv("WAYLAND_DISPLAY")) + ": no Wayland compositor is there");
+  }
+  if (x11_named && !x_server_answers()) {
+    add("DISPLAY=" + std::string(std::getenv("DISPLAY")) + ": no X server answered");
+  }
+  if (why.empty()) add(std::string("SDL: ") + SDL_GetError());
+  if (!wayland_named && !x11_named) add("DISPLAY and WAYLAND_DISPLAY are not set");
+  return why;
+}
+
 }  // namespace
 
 const DisplayView::Window* shown_window(const DisplayView& view) {
@@ -31,13 +70,23 @@ const DisplayView::Window* shown_window(const DisplayView& view) {
 // Starts the SDL thread and opens the video subsystem on it; fills in what the settings
 // leave open from the desktop.
 bool SdlDisplay::open(Settings& settings, std::string& error) {
-  fThread = std::thread([this, &settings] { main(settings); });
+  fThread = start_thread([this, &settings] { main(settings); });
   std::unique_lock<std::mutex> lock(fMutex);
-  fCv.wait(lock, [&] { return fOpenState != OpenState::opening; });
+  // A thread stopped by a fault in the graphics driver can tell nobody: it is looked for.
+  while (!fCv.wait_for(lock, std::chrono::milliseconds(20), [&] { return fOpenState != OpenState::opening; })) {
+    if (!sFaulted.load()) continue;
+    sConnectionLost.store(true);
+    fConnectionLost = true;
+    fParked = true;
+    fError = kConnectionLost;
+    fOpenState = OpenState::failed;
+  }
   if (fOpenState == OpenState::failed) {
-    lock.unlock();
-    fThread.join();
     error = fError;
+    const bool stopped = fConnectionLost;
+    lock.unlock();
+    if (stopped) fThread.detach();
+    else fThread.join();
     return false;
   }
   fThread.detach();  // runs until the process ends; the display is never destroyed
@@ -85,27 +134,23 @@ void SdlDisplay::end_unless_parked(int status, void* display) {
 }
 
 void SdlDisplay::main(Settings& settings) {
-  // When the window system kills this client, a write to the closed connection must fail
-  // instead of ending the process by SIGPIPE: Xlib then calls connection_lost, and the
-  // window closes as after its user's request. SIGPIPE goes to the thread that writes, and
-  // every thread that talks to the display is this one or one it starts.
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  // This thread started with SIGPIPE blocked: when the window system kills this client, a
+  // write to the closed connection fails instead of ending the process, and Xlib calls
+  // connection_lost. Every thread that talks to the display is this one or one it starts.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the process as usual
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // Only displays someone can see, and only those the environment names: SDL would
   // otherwise settle for its offscreen driver, and probing a Wayland display that is not
   // there prints a line of its own. SDL_VIDEODRIVER still chooses when it is set.
-  const bool wayland = is_set("WAYLAND_DISPLAY");
+  const bool wayland_named = is_set("WAYLAND_DISPLAY");
+  const bool wayland = wayland_named && wayland_socket_exists();
   const bool x11 = is_set("DISPLAY");
   const std::string drivers = std::string(wayland ? "wayland," : "") + (x11 ? "x11," : "");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, (drivers + "KMSDRM").c_str());
+  if (x11) watch_connection();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    fail(std::string("SDL: ") + SDL_GetError() +
-         (wayland || x11 ? "" : "; DISPLAY and WAYLAND_DISPLAY are not set"));
+    fail(why_none_opened(wayland_named, wayland, x11));
     SDL_Quit();
     return;
   }
@@ -152,16 +197,18 @@ void SdlDisplay::fail(const std::string& why) {
 void SdlDisplay::run() {
   // As on the clock, the first retrace comes a period after the start.
   Clock::time_point last = Clock::now();
-  idle_until(last + std::chrono::nanoseconds(1000000000LL / fRate.load()));
+  idle_until(last + period());
   last = Clock::now();
   for (;;) {
     park_point();
     pump_events();
     const DisplayView view = sync();
     const DisplayView::Window* window = shown_window(view);
-    const bool showing = upload(view, window);
+    // A host window destroyed from outside takes no more drawing, from the first request
+    // that failed on it: the graphics driver would work on a drawable that is gone.
+    const bool showing = !fHost.destroyed && !host_window_failed() && upload(view, window);
     fServer.retrace();
-    if (showing && !fHost.minimised && !fHost.destroyed) present();
+    if (showing && !fHost.minimised) present();
     pace(last);
   }
 }
@@ -210,7 +257,7 @@ DisplayView SdlDisplay::sync() {
 // A present that came back well within a period did not wait for a retrace: the clock
 // stands in, keeping a steady cadence.
 void SdlDisplay::pace(Clock::time_point& last) {
-  const auto period = std::chrono::nanoseconds(1000000000LL / fRate.load());
+  const auto period = this->period();
   const Clock::time_point next = last + period;
   Clock::time_point now = Clock::now();
   if (now < next - period / 4) {
@@ -237,10 +284,20 @@ void SdlDisplay::idle_until(Clock::time_point deadline) {
 }
 
 const DisplayEntry kSdlDisplay = {
-    "sdl", true, [](std::string&) { return true; },
+    "sdl", true, true,
+    [](std::string& why) {
+      if (!SdlDisplay::sConnectionLost.load()) return true;
+      why = SdlDisplay::kConnectionLost;
+      return false;
+    },
     [](Server& server, Settings& settings, std::string& error) -> std::unique_ptr<Display> {
       auto display = std::make_unique<SdlDisplay>(server);
-      if (!display->open(settings, error)) return nullptr;
+      if (!display->open(settings, error)) {
+        // Its thread stays inside Xlib, holding the connection's lock, which the X
+        // libraries' own teardown at exit would wait for: the process ends before it.
+        if (display->stopped_for_good()) on_exit(SdlDisplay::end_unless_parked, display.release());
+        return nullptr;
+      }
       on_exit(SdlDisplay::end_unless_parked, display.get());
       return display;
     }};

@@ -66,6 +66,19 @@ struct XCalls {
 // Found where SDL runs on X11; the error handler is installed at once.
 XCalls load_x_calls();
 
+// While it lives, a fault on this thread with the X connection `display` broken counts as
+// the connection lost: the graphics driver talks to the server through XCB, whose failures
+// bypass Xlib's handler, and reads a reply that never came. The thread then stops where it
+// is for good (SdlDisplay::faulted_while_opening tells), as after connection_lost; any
+// other fault goes to the handler that was there before.
+class DriverFaultGuard {
+ public:
+  explicit DriverFaultGuard(::Display* display);
+  ~DriverFaultGuard();
+  DriverFaultGuard(const DriverFaultGuard&) = delete;
+  DriverFaultGuard& operator=(const DriverFaultGuard&) = delete;
+};
+
 // The application window the display shows: the topmost shown one.
 const DisplayView::Window* shown_window(const DisplayView& view);
 
@@ -77,14 +90,28 @@ class SdlDisplay : public Display {
 
   const char* name() const override { return "sdl"; }
   void start() override;
-  void rate_changed(int32 rate_hz) override { fRate.store(std::max<int32>(1, rate_hz)); }
+  void rate_changed(double rate_hz) override { fRate.store(std::max(1.0, rate_hz)); }
   void windows_changed() override;
   void full_screen_changed(int32, bool) override { wait_for_sync(); }
   bool may_stall() const override { return true; }
   void park() override;
+  // The host's border and title bar, once the window manager has told them.
+  clipping_rect decoration() const override;
 
   // Registered with on_exit once the display is open.
   static void end_unless_parked(int status, void* display);
+  // The SDL thread stays for good where a lost connection stopped it: the display may
+  // never be destroyed.
+  bool stopped_for_good() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fConnectionLost;
+  }
+
+  // Once a connection was lost, SDL cannot open again in this process.
+  static constexpr const char* kConnectionLost = "SDL: the connection to the X server was lost";
+  static std::atomic<bool> sConnectionLost;
+  // Set, from a signal handler, when the SDL thread stopped in a DriverFaultGuard.
+  static std::atomic<bool> sFaulted;
 
  private:
   enum class OpenState { opening, open, failed };
@@ -126,6 +153,9 @@ class SdlDisplay : public Display {
   void park_point();
   DisplayView sync();
   void pace(Clock::time_point& last);
+  std::chrono::nanoseconds period() const {
+    return std::chrono::nanoseconds(static_cast<int64_t>(1e9 / fRate.load() + 0.5));
+  }
   void idle_until(Clock::time_point deadline);
 
   // display_sdl_window.cpp: the host window, its events and its place on the desktop.
@@ -139,10 +169,16 @@ class SdlDisplay : public Display {
   void window_event(const SDL_WindowEvent& event);
   void close_requested();
   void host_moved(int x, int y);
+  void host_resized(int width, int height);
+  void read_borders();
 
   // display_sdl_x11.cpp: what only X11 tells: a destroyed window, the window manager's
   // full-screen state, a lost connection.
+  void watch_connection();
   void watch_x11();
+  static void ignore_errors_of(Window window);
+  // Whether a request on the host window failed as on a window that is gone.
+  static bool host_window_failed();
   void x11_event(const XEvent& event);
   void keep_mode();
   bool wm_full_screen();
@@ -158,8 +194,13 @@ class SdlDisplay : public Display {
 
   Server& fServer;
   std::thread fThread;
-  std::atomic<int32> fRate{60};
+  std::atomic<double> fRate{60};
   std::atomic<int> fMovesInFlight{0};
+  // The host's margins, read on the SDL thread; left is -1 until they are known.
+  std::atomic<int> fBorderLeft{-1};
+  std::atomic<int> fBorderTop{0};
+  std::atomic<int> fBorderRight{0};
+  std::atomic<int> fBorderBottom{0};
 
   // Owned by the SDL thread.
   XCalls fX;

@@ -2,7 +2,10 @@
 // (the window shown, its title, place and mode), its events, and moves by its user.
 #include "display_sdl.h"
 
+#include <SDL_opengl.h>
 #include <SDL_syswm.h>
+
+#include <cstring>
 
 namespace standin {
 
@@ -11,6 +14,27 @@ namespace {
 bool same_origin(clipping_rect a, clipping_rect b) { return a.left == b.left && a.top == b.top; }
 bool same_size(clipping_rect a, clipping_rect b) {
   return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
+}
+
+// Whether the renderer draws through OpenGL rasterised by the CPU (Mesa's llvmpipe,
+// softpipe or swrast). On X11 such a driver draws into buffers of its own that it frees
+// when it finds the window gone, even while it is still drawing a frame into them: a
+// window destroyed from outside during a present crashes the process. SDL's software
+// renderer shows the same picture through an image of its own, which stays while the
+// window goes.
+bool rasterised_by_cpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const GLubyte* (*)(GLenum);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr || SDL_GL_GetCurrentContext() == nullptr) return false;
+  const GLubyte* name = get_string(GL_RENDERER);
+  if (name == nullptr) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
+    if (std::strstr(text, cpu) != nullptr) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -22,8 +46,22 @@ bool SdlDisplay::create_host() {
   fHost.window =
       SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64, SDL_WINDOW_HIDDEN);
   if (!fHost.window) return false;
-  fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  const bool x11 = fX.complete() && SDL_GetWindowWMInfo(fHost.window, &wm) && wm.subsystem == SDL_SYSWM_X11;
+  {
+    DriverFaultGuard guard(x11 ? wm.info.x11.display : nullptr);
+    fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
+    if (x11 && fHost.renderer && rasterised_by_cpu(fHost.renderer)) {
+      SDL_DestroyRenderer(fHost.renderer);
+      // The window's image through X11 itself, not a texture of another renderer: there is
+      // no vertical retrace to wait for, and the clock paces.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_SOFTWARE);
+      if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
+    }
+  }
   if (!fHost.renderer) return false;
   SDL_RendererInfo renderer;
   if (SDL_GetRendererInfo(fHost.renderer, &renderer) == 0) {
@@ -31,11 +69,11 @@ bool SdlDisplay::create_host() {
     fHost.max_texture_height = renderer.max_texture_height;
   }
   fHost.frame = {0, 0, 63, 63};
-  SDL_SysWMinfo wm;
-  SDL_VERSION(&wm.version);
-  if (fX.complete() && SDL_GetWindowWMInfo(fHost.window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+  // Asked again: making the renderer may have made a new X window.
+  if (x11 && SDL_GetWindowWMInfo(fHost.window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
     fXDisplay = wm.info.x11.display;
     fHost.x_window = wm.info.x11.window;
+    ignore_errors_of(fHost.x_window);
     fWmState = fX.intern_atom(fXDisplay, "_NET_WM_STATE", False);
     fWmFullScreen = fX.intern_atom(fXDisplay, "_NET_WM_STATE_FULLSCREEN", False);
   }
@@ -70,9 +108,28 @@ void SdlDisplay::sync_host(const DisplayView& view) {
     fHost.shown = true;
   }
   if (fHost.full_screen) return;
+  read_borders();
   const bool moved = !same_origin(fHost.frame, window->frame) || !same_size(fHost.frame, window->frame);
   if (moved && fMovesInFlight.load() == 0) place(window->frame);
   settle(window->frame);
+}
+
+// The window manager tells the frame's extents some time after the window is shown; until
+// then the platform's look stands in.
+void SdlDisplay::read_borders() {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(fHost.window, &top, &left, &bottom, &right) != 0) return;
+  if (top == 0 && left == 0 && bottom == 0 && right == 0) return;
+  fBorderTop.store(top);
+  fBorderRight.store(right);
+  fBorderBottom.store(bottom);
+  fBorderLeft.store(left);
+}
+
+clipping_rect SdlDisplay::decoration() const {
+  const int left = fBorderLeft.load();
+  if (left < 0) return kDecoration;
+  return {left, fBorderTop.load(), fBorderRight.load(), fBorderBottom.load()};
 }
 
 // Full screen takes the desktop-sized mode and shows the whole virtual screen in it,
@@ -94,11 +151,14 @@ void SdlDisplay::scale_to_screen(const ScreenSettings& screen) {
   SDL_RenderSetIntegerScale(fHost.renderer, SDL_TRUE);
 }
 
-// Puts the host window where the model has it, and lets the window manager settle.
+// Puts the host window where the model has it, and lets the window manager settle. The
+// renderer's logical size is the window's: should the host window be resized from
+// outside, the picture keeps its proportions and mouse positions stay picture pixels.
 void SdlDisplay::place(clipping_rect frame) {
-  if (!same_size(fHost.frame, frame)) {
-    SDL_SetWindowSize(fHost.window, frame.right - frame.left + 1, frame.bottom - frame.top + 1);
-  }
+  const int width = frame.right - frame.left + 1;
+  const int height = frame.bottom - frame.top + 1;
+  if (!same_size(fHost.frame, frame)) SDL_SetWindowSize(fHost.window, width, height);
+  SDL_RenderSetLogicalSize(fHost.renderer, width, height);
   SDL_SetWindowPosition(fHost.window, fOriginX + frame.left, fOriginY + frame.top);
   fHost.frame = frame;
   fHost.settle_until = Clock::now() + kSettleTime;
@@ -142,6 +202,9 @@ void SdlDisplay::window_event(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_MOVED:
       host_moved(event.data1, event.data2);
       break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      host_resized(event.data1, event.data2);
+      break;
     case SDL_WINDOWEVENT_MINIMIZED:
       fHost.minimised = true;
       break;
@@ -162,6 +225,15 @@ void SdlDisplay::window_event(const SDL_WindowEvent& event) {
 
 void SdlDisplay::close_requested() {
   if (auto core = fServer.find(fHost.id)) fServer.post(*core, std::make_unique<BMessage>(B_QUIT_REQUESTED));
+}
+
+// A window of the platform has the size its application gives it: a resize from outside
+// (possible without a window manager) is undone.
+void SdlDisplay::host_resized(int width, int height) {
+  if (!fHost.shown || fHost.full_screen || fHost.destroyed) return;
+  const int model_width = fHost.frame.right - fHost.frame.left + 1;
+  const int model_height = fHost.frame.bottom - fHost.frame.top + 1;
+  if (width != model_width || height != model_height) SDL_SetWindowSize(fHost.window, model_width, model_height);
 }
 
 // The user moved the host window: the server moves the application window later, on its

@@ -5,6 +5,12 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 
@@ -13,12 +19,24 @@ namespace standin {
 namespace {
 
 // X errors about a window that went away meanwhile are harmless: the window manager
-// destroys its frame when the window is hidden while SDL may still ask about that frame.
-// SDL's own handler would end the process with status 1 for them.
+// destroys its frame when the window is hidden while SDL may still ask about that frame,
+// and a host window destroyed from outside fails the graphics driver's requests on it
+// (GLXBadDrawable) until the display has seen the destruction. SDL's own handler would
+// end the process with status 1 for them.
 XErrorHandler previous_x_handler = nullptr;
+// Written and read on the SDL thread, the one that calls Xlib.
+Window host_window = 0;
+bool host_window_gone = false;
 
 int on_x_error(::Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  const bool missing = error->error_code == BadWindow || error->error_code == BadDrawable;
+  if (host_window != 0 && error->resourceid == host_window) {
+    // Drawing on after that would have the graphics driver render into buffers it has
+    // already dropped.
+    host_window_gone = host_window_gone || missing || error->error_code >= 128;  // GLXBadDrawable
+    return 0;
+  }
+  if (missing) return 0;
   return previous_x_handler ? previous_x_handler(display, error) : 0;
 }
 
@@ -30,6 +48,64 @@ void load(void* library, const char* name, F& function) {
 }  // namespace
 
 SdlDisplay* SdlDisplay::sConnectionOwner = nullptr;
+std::atomic<bool> SdlDisplay::sConnectionLost{false};
+std::atomic<bool> SdlDisplay::sFaulted{false};
+
+namespace {
+
+struct sigaction previous_fault_action;
+std::atomic<int> guarded_fd{-1};   // the X connection's socket while a guard lives
+std::atomic<pthread_t> guarded_thread{};
+
+// A closed socket reads as its end (0) or fails with an error other than "nothing yet".
+bool socket_broken(int fd) {
+  char byte;
+  const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+void on_fault(int signal, siginfo_t* info, void* context) {
+  const int fd = guarded_fd.load();
+  if (fd >= 0 && pthread_equal(pthread_self(), guarded_thread.load()) && socket_broken(fd)) {
+    SdlDisplay::sFaulted.store(true);
+    for (;;) pause();
+  }
+  // Not this case: the previous handler takes the fault, as if this one had never been.
+  sigaction(signal, &previous_fault_action, nullptr);
+  (void)info;
+  (void)context;
+}
+
+}  // namespace
+
+DriverFaultGuard::DriverFaultGuard(::Display* display) {
+  if (display == nullptr) return;
+  guarded_thread.store(pthread_self());
+  guarded_fd.store(ConnectionNumber(display));
+  struct sigaction action = {};
+  action.sa_sigaction = on_fault;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, &previous_fault_action);
+}
+
+DriverFaultGuard::~DriverFaultGuard() {
+  if (guarded_fd.exchange(-1) < 0) return;
+  sigaction(SIGSEGV, &previous_fault_action, nullptr);
+}
+
+// Before SDL opens its connection, so that a connection lost while SDL is still opening
+// (the X server ended) reaches connection_lost instead of Xlib's default handler, which
+// prints two lines and ends the process with status 1.
+void SdlDisplay::watch_connection() {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  if (x11 == nullptr) return;
+  XIOErrorHandler (*set_io_error_handler)(XIOErrorHandler) = nullptr;
+  load(x11, "XSetIOErrorHandler", set_io_error_handler);
+  if (set_io_error_handler == nullptr) return;
+  sConnectionOwner = this;
+  set_io_error_handler(connection_lost);
+}
 
 XCalls load_x_calls() {
   XCalls x;
@@ -48,13 +124,15 @@ XCalls load_x_calls() {
   return x;
 }
 
-// What SDL does not report: the window destroyed by the window system (treated as its
-// user's close request), and the window manager changing the full-screen state itself.
+// What SDL does not report: the window destroyed by the window system, and the window
+// manager changing the full-screen state itself. No other program can destroy a window of
+// the platform: a host window destroyed is the display lost, which ends the application
+// (never a close request the program could refuse).
 void SdlDisplay::x11_event(const XEvent& event) {
   if (fHost.x_window == 0) return;
   if (event.type == DestroyNotify && event.xdestroywindow.window == fHost.x_window && !fHost.destroyed) {
     fHost.destroyed = true;
-    close_requested();
+    fServer.display_lost("the window system destroyed the window");
   } else if (event.type == PropertyNotify && event.xproperty.window == fHost.x_window &&
              event.xproperty.atom == fWmState) {
     fHost.wm_state_changed = true;
@@ -95,6 +173,10 @@ bool SdlDisplay::wm_full_screen() {
   return full_screen;
 }
 
+void SdlDisplay::ignore_errors_of(Window window) { host_window = window; }
+
+bool SdlDisplay::host_window_failed() { return host_window_gone; }
+
 // Sets up what x11_event needs, where SDL runs on X11.
 void SdlDisplay::watch_x11() {
   fX = load_x_calls();
@@ -104,16 +186,24 @@ void SdlDisplay::watch_x11() {
   fX.set_io_error_handler(connection_lost);
 }
 
-// The X connection is gone (the window system killed the client): nothing of SDL can run
-// again, and Xlib ends the process with status 1 if this returns. Called on the SDL
-// thread, the one that calls Xlib: the window is asked to close as its user would, and
-// the thread stops here for good, counting as parked; at exit the process ends at once.
+// The X connection is gone (the window system killed the client, or the X server ended):
+// nothing of SDL can run again, and Xlib ends the process with status 1 if this returns.
+// Called on the SDL thread, the one that calls Xlib, which stops here for good, counting
+// as parked; at exit the process ends at once. While the display opens, the opening fails
+// with the reason; once it is open, the server is told the display is lost.
 int SdlDisplay::connection_lost(::Display*) {
   SdlDisplay& self = *sConnectionOwner;
-  self.close_requested();
+  sConnectionLost.store(true);
+  bool opening;
+  {
+    std::lock_guard<std::mutex> lock(self.fMutex);
+    opening = self.fOpenState == OpenState::opening;
+    self.fConnectionLost = true;
+    self.fParked = true;
+  }
+  if (opening) self.fail(kConnectionLost);
+  else self.fServer.display_lost("the connection to the X server was lost");
   std::unique_lock<std::mutex> lock(self.fMutex);
-  self.fConnectionLost = true;
-  self.fParked = true;
   self.fCv.notify_all();
   self.fCv.wait(lock, [] { return false; });
   return 0;

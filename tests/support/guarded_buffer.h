@@ -31,13 +31,13 @@ public:
 
     // The highest address p with p + bytes <= end() and p % modulus == offset: the buffer ends
     // within modulus - 1 bytes of the guard page after it.
-    unsigned char* beforeGuard(size_t bytes, size_t offset, size_t modulus) const {
+    unsigned char* beforeGuard(size_t bytes, size_t offset = 0, size_t modulus = 1) const {
         uintptr_t p = reinterpret_cast<uintptr_t>(end()) - bytes;
         p -= (p % modulus + modulus - offset) % modulus;
         return reinterpret_cast<unsigned char*>(p);
     }
     // begin() + offset: the buffer starts within offset bytes of the guard page before it.
-    unsigned char* afterGuard(size_t offset) const { return begin() + offset; }
+    unsigned char* afterGuard(size_t offset = 0) const { return begin() + offset; }
 
 private:
     unsigned char* fMapping;

@@ -1,7 +1,7 @@
 // What one frame must leave in a frame buffer, worked out independently of the window: the
 // window's record of its connection folded from the notices it got, the drawing of a frame
 // under that record, byte-exact comparison, and a check of the teardown. Shared by the
-// stress, reliability and connection fuzz tests.
+// drawing, stress, reliability and connection fuzz tests.
 #pragma once
 
 #include <DirectWindow.h>
@@ -10,7 +10,6 @@
 #include <standin/Control.h>
 #include <zelvo.h>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,41 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "convert_reference.h"
+#include "formats.h"
+#include "guarded_buffer.h"
+#include "pixel_reference.h"
+#include "rects.h"
 
 namespace frame_model {
-
-// Memory between two inaccessible pages: a read or write just before at_start() or just
-// after at_end() faults.
-class GuardedMemory {
- public:
-  explicit GuardedMemory(size_t bytes) : fBytes(bytes) {
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    fInner = (bytes + page - 1) / page * page;
-    if (fInner == 0)
-      fInner = page;
-    fMapping = static_cast<uint8*>(mmap(nullptr, fInner + 2 * page, PROT_READ | PROT_WRITE,
-                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    if (fMapping == MAP_FAILED || mprotect(fMapping, page, PROT_NONE) != 0 ||
-        mprotect(fMapping + page + fInner, page, PROT_NONE) != 0)
-      abort();
-    fPage = page;
-  }
-  ~GuardedMemory() { munmap(fMapping, fInner + 2 * fPage); }
-  GuardedMemory(const GuardedMemory&) = delete;
-  GuardedMemory& operator=(const GuardedMemory&) = delete;
-
-  // `bytes` bytes starting right after the lower guard page.
-  uint8* at_start() const { return fMapping + fPage; }
-  // `bytes` bytes ending right before the upper guard page.
-  uint8* at_end() const { return fMapping + fPage + fInner - fBytes; }
-
- private:
-  size_t fBytes;
-  size_t fInner = 0;
-  size_t fPage = 0;
-  uint8* fMapping = nullptr;
-};
 
 // A picture of width x height pixels in guarded memory, either flush against the page
 // after it (a read past its end faults) or against the page before it.
@@ -65,13 +35,13 @@ class GuardedPicture {
  public:
   GuardedPicture(int32 width, int32 height, bool flush_end)
       : fMemory(size_t(width) * size_t(height) * 4), fWidth(width), fHeight(height) {
-    fPixels = reinterpret_cast<uint32_t*>(flush_end ? fMemory.at_end() : fMemory.at_start());
+    fPixels = reinterpret_cast<uint32_t*>(flush_end ? fMemory.beforeGuard(count() * 4) : fMemory.begin());
   }
   uint32_t* pixels() const { return fPixels; }
   size_t count() const { return size_t(fWidth) * size_t(fHeight); }
 
  private:
-  GuardedMemory fMemory;
+  GuardedBuffer fMemory;
   int32 fWidth;
   int32 fHeight;
   uint32_t* fPixels;
@@ -99,52 +69,8 @@ class Rng {
 
 inline void fill_random(Rng& rng, uint32_t* pixels, size_t count) {
   for (size_t i = 0; i < count; i++)
-    pixels[i] = uint32(rng.next());
+    pixels[i] = uint32_t(rng.next());
 }
-
-// The eight served formats, and some the window must refuse to draw in.
-inline const std::vector<color_space>& served_formats() {
-  static const std::vector<color_space> formats = {B_RGB32, B_RGB32_BIG, B_RGB24, B_RGB24_BIG,
-                                                   B_RGB16, B_RGB16_BIG, B_RGB15, B_RGB15_BIG};
-  return formats;
-}
-inline const std::vector<color_space>& unserved_formats() {
-  static const std::vector<color_space> formats = {B_CMAP8, B_GRAY8, B_RGBA32, B_RGBA15,
-                                                   B_NO_COLOR_SPACE, color_space(0x7777)};
-  return formats;
-}
-
-// The layout a served format's frame buffer holds; nothing for any other code.
-inline std::optional<Layout> layout_of(color_space format) {
-  switch (format) {
-    case B_RGB32: return Layout::Copy32;
-    case B_RGB32_BIG: return Layout::Rgb32Big;
-    case B_RGB24: return Layout::Rgb24;
-    case B_RGB24_BIG: return Layout::Bgr24;
-    case B_RGB16: return Layout::Rgb565;
-    case B_RGB16_BIG: return Layout::Rgb565Big;
-    case B_RGB15: return Layout::Rgb555;
-    case B_RGB15_BIG: return Layout::Rgb555Big;
-    default: return std::nullopt;
-  }
-}
-
-inline std::string format_name(color_space format) {
-  char text[16];
-  snprintf(text, sizeof text, "0x%04x", unsigned(format));
-  return text;
-}
-
-inline std::string to_string(const clipping_rect& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
-         std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
-}
-
-inline clipping_rect intersect(const clipping_rect& a, const clipping_rect& b) {
-  return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-          a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-}
-inline bool is_empty(const clipping_rect& r) { return r.left > r.right || r.top > r.bottom; }
 
 // The window's record of its connection, as it must be after the notices it got: start
 // connects and refreshes, modify refreshes, stop disconnects and keeps the rest, any other
@@ -336,12 +262,12 @@ inline std::string compare(const Buffer& actual, const Spans& spans, const Buffe
       if (differing++ == 0) {
         char text[160];
         if (padding)
-          snprintf(text, sizeof text, "row %d padding byte %d: 0x%02x, expected 0x%02x", y,
-                   i - pixel_bytes, actual.bytes[at], want);
+          snprintf(text, sizeof text, "row %d padding byte %d: 0x%02x, expected 0x%02x", int(y),
+                   int(i - pixel_bytes), actual.bytes[at], want);
         else
           snprintf(text, sizeof text,
-                   "pixel (%d, %d) byte %d (%s the region): 0x%02x, expected 0x%02x", x, y,
-                   i % int32(bpp), in ? "inside" : "outside", actual.bytes[at], want);
+                   "pixel (%d, %d) byte %d (%s the region): 0x%02x, expected 0x%02x", int(x), int(y),
+                   int(i % int32(bpp)), in ? "inside" : "outside", actual.bytes[at], want);
         first = text;
       }
     }

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "convert_reference.h"
+#include "pixel_reference.h"
 
 namespace {
 

@@ -13,8 +13,11 @@
 #include <functional>
 #include <string>
 
-// A child that hangs is ended by SIGALRM instead of the test's timeout.
-inline constexpr unsigned kChildSeconds = 30;
+#include "rects.h"
+
+// A child that hangs is ended by SIGALRM instead of the test's timeout (long enough for an
+// instrumented build under load).
+inline constexpr unsigned kChildSeconds = 60;
 
 inline void require(bool ok, const std::string& what) {
   if (ok)
@@ -40,13 +43,13 @@ class ChildTest : public ::testing::Test {
 };
 
 inline standin::ScreenSettings screen_of(int32 width, int32 height, color_space format = B_RGB32,
-                                         bool window_mode = true) {
+                                         bool window_mode = true, int32 rate_hz = 1000) {
   standin::ScreenSettings settings;
   settings.width = width;
   settings.height = height;
   settings.format = format;
   settings.window_mode = window_mode;
-  settings.rate_hz = 1000;
+  settings.rate_hz = rate_hz;
   return settings;
 }
 
@@ -61,9 +64,4 @@ inline standin::WindowInfo info_of(int32 window) {
   const std::optional<standin::WindowInfo> info = standin::window_info(window);
   require(info.has_value(), "window " + std::to_string(window) + " exists");
   return *info;
-}
-
-inline std::string to_string(const clipping_rect& r) {
-  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
-         std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
 }

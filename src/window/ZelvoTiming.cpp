@@ -1,0 +1,227 @@
+#include "window/ZelvoTiming.h"
+
+#include "window/ZelvoWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+// Constant-initialised: the rate may be set, and the record read, before anything runs.
+static ZelvoTiming sTiming;
+
+// Times are microseconds of the platform's clock, which a retrace's time reaches a little
+// after the retrace: a time this close after a retrace's counts as at it.
+static const double kSlack = 2;
+// The periods the retraces seen must span before the measured period replaces the mode's.
+static const double kSpan = 64;
+
+ZelvoTiming& ZelvoTiming::Default() {
+  return sTiming;
+}
+
+bool ZelvoTiming::SetRate(double hz) {
+  if (!(hz == 0 || (hz >= 1 && hz <= 1000)))
+    return false;
+  fRate.store(hz);
+  fSetting.fetch_add(1);
+  return true;
+}
+
+double ZelvoTiming::Rate(uint64* setting) const {
+  *setting = fSetting.load();
+  return fRate.load();
+}
+
+void ZelvoTiming::Publish(const zelvo_frame& frame) {
+  const uint32 sequence = fSequence.load();
+  fSequence.store(sequence + 1);
+  fShown.store(frame.shown);
+  fRetrace.store(frame.retrace);
+  fMissed.store(frame.missed);
+  fDropped.store(frame.dropped);
+  fPeriod.store(frame.period);
+  fNominal.store(frame.nominal_hz);
+  fDrift.store(frame.drift);
+  fPacedByClock.store(frame.paced_by_clock);
+  fSequence.store(sequence + 2);
+}
+
+// Each field is written only when the caller's size covers the whole of it.
+#define ZELVO_COPY_FIELD(field)                                                        \
+  if (info->size >= offsetof(zelvo_frame, field) + sizeof(record.field))              \
+    info->field = record.field;
+
+bool ZelvoTiming::Read(zelvo_frame* info) const {
+  zelvo_frame record = {};
+  for (;;) {
+    const uint32 before = fSequence.load();
+    if (before == 0)
+      return false;
+    if (before & 1)
+      continue;
+    record.shown = fShown.load();
+    record.retrace = fRetrace.load();
+    record.missed = fMissed.load();
+    record.dropped = fDropped.load();
+    record.period = fPeriod.load();
+    record.nominal_hz = fNominal.load();
+    record.drift = fDrift.load();
+    record.paced_by_clock = fPacedByClock.load();
+    if (fSequence.load() == before)
+      break;
+  }
+  ZELVO_COPY_FIELD(shown)
+  ZELVO_COPY_FIELD(retrace)
+  ZELVO_COPY_FIELD(missed)
+  ZELVO_COPY_FIELD(dropped)
+  ZELVO_COPY_FIELD(period)
+  ZELVO_COPY_FIELD(nominal_hz)
+  ZELVO_COPY_FIELD(drift)
+  ZELVO_COPY_FIELD(paced_by_clock)
+  return true;
+}
+
+#undef ZELVO_COPY_FIELD
+
+ZelvoPacer::ZelvoPacer(BScreen& screen)
+    : fScreen(screen),
+      fNominalHz(ZelvoWindow::RefreshRate(screen)),
+      fNominalPeriod(fNominalHz > 0 ? 1e6 / fNominalHz : 1e6 / 60),
+      fOpen(system_time()),
+      fPacedByClock(false),
+      fLastIndex(0),
+      fLastTime(fOpen),
+      fCurrent(0),
+      fSamples(0),
+      fLastX(0),
+      fFirstTime(0),
+      fMeanIndex(0),
+      fMeanTime(0),
+      fCovariance(0),
+      fSpread(0),
+      fScheduled(false),
+      fSetting(0),
+      fRate(0),
+      fStart(0),
+      fFrame(0),
+      fDue(0),
+      fDueIndex(0),
+      fTarget(0),
+      fDropped(0),
+      fAnyShown(false),
+      fPreviousIndex(0) {
+}
+
+// The slope of the retraces' times against their numbers, once they span enough periods.
+double ZelvoPacer::Period() const {
+  if (fLastX < kSpan || fSpread <= 0)
+    return fNominalPeriod;
+  return fCovariance / fSpread;
+}
+
+int64 ZelvoPacer::LastAtOrBefore(double time) const {
+  return fLastIndex + int64(std::floor((time - double(fLastTime) + kSlack) / Period()));
+}
+
+// A retrace within the slack of the time counts as before it: a frame due just as a retrace
+// comes (or taken just after one) is shown at the next.
+int64 ZelvoPacer::FirstAtOrAfter(double time) const {
+  return fLastIndex + int64(std::ceil((time - double(fLastTime) + kSlack) / Period()));
+}
+
+void ZelvoPacer::Schedule(bigtime_t now) {
+  fCurrent = std::max(fCurrent, LastAtOrBefore(double(now)));
+  fDropped = 0;
+  uint64 setting;
+  const double rate = ZelvoTiming::Default().Rate(&setting);
+  if (rate == 0) {
+    fScheduled = false;
+    fRate = 0;
+    fTarget = fCurrent + 1;
+    return;
+  }
+  const double content = 1e6 / rate;
+  const double tolerance = std::min(Period(), content) / 16;
+  bool restart = !fScheduled || setting != fSetting;
+  if (!restart) {
+    // More than one content period late: the schedule starts again from this frame, and
+    // the content frames whose time passed meanwhile are dropped.
+    const double late = double(now) - (fStart + double(fFrame + 1) * content);
+    if (late > content + tolerance) {
+      fDropped = int64(std::floor((late + tolerance) / content));
+      restart = true;
+    } else {
+      fFrame++;
+    }
+  }
+  if (restart) {
+    fScheduled = true;
+    fSetting = setting;
+    fStart = double(now);
+    fFrame = 0;
+  }
+  fRate = rate;
+  fDue = fStart + double(fFrame) * content;
+  fDueIndex = FirstAtOrAfter(fDue);
+  fTarget = std::max(fDueIndex, fCurrent + 1);
+}
+
+void ZelvoPacer::WaitForRetrace() {
+  const bigtime_t called = system_time();
+  fPacedByClock = fScreen.WaitForRetrace() != B_OK;
+  if (fPacedByClock) {
+    // The next tick of the clock at the mode's rate, less than a period away: a late frame
+    // waits no longer than that. Each tick's time comes from its number, so no rounding
+    // adds up.
+    const double since = double(system_time() - fOpen);
+    const double tick = std::floor((since + kSlack) / fNominalPeriod) + 1;
+    snooze_until(fOpen + bigtime_t(std::floor(tick * fNominalPeriod)), B_SYSTEM_TIMEBASE);
+  }
+  Observe(called, system_time());
+}
+
+// The retrace that ended a wait is the first after the wait began: its number comes from the
+// time of the call, which a late wake-up does not move (the first ones are counted from the
+// opening). Its time, as the thread wakes to it, is a sample of the period.
+void ZelvoPacer::Observe(bigtime_t called, bigtime_t time) {
+  fLastIndex = std::max(fLastIndex + 1, LastAtOrBefore(double(called)) + 1);
+  fLastTime = time;
+  fCurrent = fLastIndex;
+
+  // Least squares of the times against the periods since the first retrace seen, counted
+  // from the time at the period measured so far: a wake-up that came late (or a retrace
+  // the thread was not waiting for) shifts that one sample, never the ones after it, which
+  // a single miscount in the numbering above would do. Welford's running means and sums
+  // of products keep it exact over long runs.
+  if (fSamples == 0)
+    fFirstTime = time;
+  fSamples++;
+  const double y = double(time - fFirstTime);
+  const double x = std::max(fLastX, std::round(y / Period()));
+  fLastX = x;
+  const double dx = x - fMeanIndex;
+  fMeanIndex += dx / double(fSamples);
+  fMeanTime += (y - fMeanTime) / double(fSamples);
+  fCovariance += dx * (y - fMeanTime);
+  fSpread += dx * (x - fMeanIndex);
+}
+
+void ZelvoPacer::Shown() {
+  zelvo_frame frame = {};
+  frame.size = sizeof(frame);
+  frame.shown = fLastTime;
+  frame.retrace = fLastIndex;
+  if (fRate > 0) {
+    frame.missed = std::max<int64>(0, fLastIndex - fDueIndex);
+    frame.drift = double(fLastTime) - fDue;
+  } else if (fAnyShown) {
+    frame.missed = std::max<int64>(0, fLastIndex - fPreviousIndex - 1);
+  }
+  frame.dropped = fDropped;
+  frame.period = Period();
+  frame.nominal_hz = fNominalHz;
+  frame.paced_by_clock = fPacedByClock ? 1 : 0;
+  fAnyShown = true;
+  fPreviousIndex = fLastIndex;
+  ZelvoTiming::Default().Publish(frame);
+}

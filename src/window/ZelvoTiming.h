@@ -1,0 +1,104 @@
+// Frame timing: the content rate the program asks for, the record of the last frame shown,
+// and the drawing thread's pacing of each frame by retrace, clock and content schedule.
+#pragma once
+
+#include <OS.h>
+#include <Screen.h>
+#include <SupportDefs.h>
+
+#include <zelvo.h>
+
+#include <atomic>
+
+// Process-wide, so that the rate may be set before a window opens and the record read from
+// any thread. The record is a sequence lock of atomics: its one writer (the drawing thread)
+// makes the sequence odd while it writes, and a reader tries again until it has read the
+// fields between two equal, even sequence numbers. Nothing waits.
+class ZelvoTiming {
+ public:
+  static ZelvoTiming& Default();
+
+  // 0, or 1 to 1000 frames a second; false, with nothing changed, for any other value.
+  bool SetRate(double hz);
+  // The content rate, and the number of its latest setting (each setting starts a schedule).
+  double Rate(uint64* setting) const;
+
+  // The drawing thread's record of the frame it has just shown.
+  void Publish(const zelvo_frame& frame);
+  // Copies the last record into the fields that `info->size` covers; false before the first.
+  bool Read(zelvo_frame* info) const;
+
+  constexpr ZelvoTiming() = default;
+
+ private:
+  std::atomic<double> fRate{0};
+  std::atomic<uint64> fSetting{0};
+  std::atomic<uint32> fSequence{0};  // 0 before the first record; odd while one is written
+  std::atomic<int64> fShown{0};
+  std::atomic<int64> fRetrace{0};
+  std::atomic<int64> fMissed{0};
+  std::atomic<int64> fDropped{0};
+  std::atomic<double> fPeriod{0};
+  std::atomic<double> fNominal{0};
+  std::atomic<double> fDrift{0};
+  std::atomic<int32> fPacedByClock{0};
+};
+
+// The drawing thread's view of the screen's time: which retrace each frame waits for, the
+// period measured from the retraces it sees, and the record of each frame shown. Retraces
+// are numbered from the window's opening; those the thread does not wait for (while the
+// program is slow) are counted from the time between the ones it sees.
+class ZelvoPacer {
+ public:
+  // Opening: the mode's rate, and the time retraces are counted from.
+  explicit ZelvoPacer(BScreen& screen);
+
+  // A frame was taken at `now`: which retrace it is for. Without a content rate, the next
+  // one; with one, the first at or after its due time, and never one that has passed.
+  void Schedule(bigtime_t now);
+  // Whether the frame waits for a later retrace before it is drawn.
+  bool Early() const { return fCurrent + 1 < fTarget; }
+  // Waits for the next retrace, or where the screen has none for the next tick of the
+  // clock at the mode's rate, and notes its number and time.
+  void WaitForRetrace();
+  // The frame drawn before the last wait is on the screen: publishes its record.
+  void Shown();
+
+ private:
+  double Period() const;
+  // The number of the latest retrace at or before `time`, and of the first at or after it.
+  int64 LastAtOrBefore(double time) const;
+  int64 FirstAtOrAfter(double time) const;
+  void Observe(bigtime_t called, bigtime_t time);
+
+  BScreen& fScreen;
+  double fNominalHz;
+  double fNominalPeriod;  // microseconds
+  bigtime_t fOpen;
+  bool fPacedByClock;
+  // The latest retrace seen (number 0, at fOpen, before any).
+  int64 fLastIndex;
+  bigtime_t fLastTime;
+  int64 fCurrent;  // the latest retrace known to have passed
+  // Least squares of the retraces' times against the periods since the first seen.
+  int64 fSamples;
+  double fLastX;
+  bigtime_t fFirstTime;
+  double fMeanIndex;
+  double fMeanTime;
+  double fCovariance;
+  double fSpread;
+  // The content schedule: frame fFrame of it is due at fStart + fFrame content periods.
+  bool fScheduled;
+  uint64 fSetting;
+  double fRate;
+  double fStart;
+  int64 fFrame;
+  double fDue;
+  int64 fDueIndex;
+  int64 fTarget;
+  int64 fDropped;
+  // The previous frame shown, for the retraces missed without a content rate.
+  bool fAnyShown;
+  int64 fPreviousIndex;
+};

@@ -1,0 +1,167 @@
+// The rectangle call against row-by-row calls of the converters, for rectangles of every shape
+// at every level, with streaming stores forced on and off; when it streams by itself; what it
+// does with input it does not serve; and the name of the level in use.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pixel_reference.h"
+#include "convert_routines.h"
+#include "guarded_buffer.h"
+#include "zelvo_convert.h"
+
+namespace {
+
+// A rectangle and its pitches: each row's bytes plus the extra bytes given, negative when the
+// rows go up in memory from the first.
+struct Shape {
+  uint32_t width, height;
+  int32_t sourceExtra, destinationExtra;
+  bool bottomUp;
+};
+
+const Shape kShapes[] = {
+    {1, 1, 0, 0, false},    {1, 9, 0, 0, false},  {9, 1, 0, 0, false},     {17, 4, 3, 1, false},
+    {69, 5, 1, 7, false},   {300, 3, 0, 13, false}, {1500, 2, 4, 5, false}, {33, 3, 2, 3, true},
+};
+
+// A buffer of rows at a pitch, placed in guarded memory so that its last byte is just before
+// the guard page after it or its first byte just after the guard page before it.
+struct Rows {
+  Rows(uint32_t rowBytes, uint32_t height, int32_t extra, bool bottomUp, bool beforeGuard)
+      : pitch((int32_t(rowBytes) + extra) * (bottomUp ? -1 : 1)),
+        span(size_t(height - 1) * size_t(std::abs(pitch)) + rowBytes),
+        memory(span) {
+    unsigned char* start = beforeGuard ? memory.beforeGuard(span, 0, 1) : memory.afterGuard(0);
+    low = start;
+    first = bottomUp ? start + span - rowBytes : start;
+  }
+  int32_t pitch;
+  size_t span;
+  GuardedBuffer memory;
+  unsigned char* low;    // the lowest byte of the rows
+  unsigned char* first;  // row 0
+};
+
+std::string caseName(const PlatformFormat& format, const Shape& shape, bool beforeGuard, const char* streaming) {
+  return std::string(format.name) + " " + std::to_string(shape.width) + "x" + std::to_string(shape.height) +
+         " pitch extras " + std::to_string(shape.sourceExtra) + "/" + std::to_string(shape.destinationExtra) +
+         (shape.bottomUp ? " bottom-up" : "") + (beforeGuard ? " ending at" : " starting at") + " a guard page, " +
+         streaming;
+}
+
+class RectAtLevel : public ::testing::TestWithParam<int32_t> {};
+
+// The same bytes as one converter call per row, and not one byte more: the gaps between rows
+// keep what they held.
+TEST_P(RectAtLevel, MatchesRowByRowCalls) {
+  const int32_t level = GetParam();
+  if (level > zelvo_convert_supported_level())
+    GTEST_SKIP() << "level " << level << " is not available: not in this build or not on this processor";
+  ASSERT_EQ(zelvo_convert_force_level(level), level);
+  std::mt19937 rng(7);
+  for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
+    zelvo_convert_force_streaming(streaming);
+    const char* mode = streaming == ZELVO_STREAMING_NEVER ? "streaming off" : "streaming on";
+    for (const PlatformFormat& format : kPlatformFormats) {
+      const zelvo_converter converter = zelvo_request_converter(format.code);
+      const uint32_t bpp = layoutBytes(format.layout);
+      for (const Shape& shape : kShapes) {
+        for (bool beforeGuard : {true, false}) {
+          Rows source(4 * shape.width, shape.height, shape.sourceExtra, shape.bottomUp, beforeGuard);
+          Rows destination(bpp * shape.width, shape.height, shape.destinationExtra, shape.bottomUp, beforeGuard);
+          for (size_t i = 0; i < source.span; ++i) source.low[i] = static_cast<unsigned char>(rng());
+          for (size_t i = 0; i < destination.span; ++i) destination.low[i] = static_cast<unsigned char>(0xA5 ^ i);
+          std::vector<unsigned char> expected(destination.low, destination.low + destination.span);
+          for (uint32_t y = 0; y < shape.height; ++y)
+            converter(source.first + ptrdiff_t(source.pitch) * y,
+                      &expected[size_t(destination.first - destination.low) + ptrdiff_t(destination.pitch) * y],
+                      shape.width);
+
+          const std::string name = caseName(format, shape, beforeGuard, mode);
+          ASSERT_EQ(zelvo_convert_rect(format.code, source.first, source.pitch, destination.first,
+                                       destination.pitch, shape.width, shape.height),
+                    1)
+              << name;
+          ASSERT_EQ(std::vector<unsigned char>(destination.low, destination.low + destination.span), expected)
+              << name << " at level " << zelvo_convert_level_name();
+        }
+      }
+    }
+  }
+  zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
+  zelvo_convert_force_level(zelvo_convert_supported_level());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RectAtLevel, ::testing::Range<int32_t>(ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_COUNT),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           const zelvo_routine_set* set = zelvo_convert_level(info.param);
+                           return set ? std::string(set->name) : "level" + std::to_string(info.param);
+                         });
+
+// By size, a rectangle streams once its bytes read plus written pass the threshold, and only
+// at the levels with streaming stores (never portable or MMX); forced, whatever its size.
+TEST(Rect, StreamsLargeRectanglesAtTheLevelsThatCan) {
+  const uint64_t threshold = zelvo_convert_streaming_threshold();
+  ASSERT_GT(threshold, 0u);
+  // rgb16 moves 6 bytes a pixel: 4096 pixels a row, just enough rows to pass the threshold.
+  const uint32_t width = 4096, rows = uint32_t(threshold / (6 * 4096)) + 1;
+  for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= zelvo_convert_supported_level(); ++level) {
+    zelvo_convert_force_level(level);
+    const bool can = level >= ZELVO_LEVEL_SSE2;
+    const std::string at = std::string(" at level ") + zelvo_convert_level_name();
+    EXPECT_EQ(bool(zelvo_convert_rect_streams(ZELVO_RGB16, width, rows)), can) << "over the threshold" << at;
+    EXPECT_FALSE(zelvo_convert_rect_streams(ZELVO_RGB16, width, rows - 1)) << "just under it" << at;
+    EXPECT_FALSE(zelvo_convert_rect_streams(ZELVO_RGB32, 320, 200)) << "320x200" << at;
+    EXPECT_FALSE(zelvo_convert_rect_streams(0x0004, width, rows)) << "an unserved code" << at;
+    zelvo_convert_force_streaming(ZELVO_STREAMING_ALWAYS);
+    EXPECT_EQ(bool(zelvo_convert_rect_streams(ZELVO_RGB24, 1, 1)), can) << "forced on" << at;
+    zelvo_convert_force_streaming(ZELVO_STREAMING_NEVER);
+    EXPECT_FALSE(zelvo_convert_rect_streams(ZELVO_RGB16, width, rows)) << "forced off" << at;
+    zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
+  }
+  zelvo_convert_force_level(zelvo_convert_supported_level());
+}
+
+// An unserved code writes nothing and returns 0; an empty rectangle of a served code writes
+// nothing and returns 1, and touches neither pointer.
+TEST(Rect, WritesNothingForUnservedCodesAndEmptyRectangles) {
+  const struct {
+    int32_t format;
+    uint32_t width, height;
+    int32_t result;
+  } cases[] = {
+      {0x0000, 4, 2, 0}, {0x0004, 4, 2, 0},  {0x2008, 4, 2, 0},  {ZELVO_RGB16 | 0x10000, 4, 2, 0},
+      {-1, 4, 2, 0},     {0x0004, 0, 0, 0},  {ZELVO_RGB32, 0, 2, 1}, {ZELVO_RGB24, 4, 0, 1},
+      {ZELVO_RGB15_BIG, 0, 0, 1},
+  };
+  const std::vector<uint32_t> source(8, 0x00123456);
+  for (const auto& c : cases) {
+    std::vector<unsigned char> destination(64, 0xEE);
+    EXPECT_EQ(zelvo_convert_rect(c.format, source.data(), 16, destination.data(), 32, c.width, c.height), c.result)
+        << std::hex << c.format << std::dec << " " << c.width << "x" << c.height;
+    EXPECT_EQ(destination, std::vector<unsigned char>(64, 0xEE))
+        << std::hex << c.format << std::dec << " " << c.width << "x" << c.height;
+    if (c.width == 0 || c.height == 0) {
+      EXPECT_EQ(zelvo_convert_rect(c.format, nullptr, 0, nullptr, 0, c.width, c.height), c.result);
+    }
+  }
+}
+
+// The level in use by its name, for each level forced in turn.
+TEST(LevelName, NamesTheLevelInUse) {
+  const char* const names[] = {"portable", "mmx", "sse2", "ssse3", "avx2", "avx512"};
+  static_assert(std::size(names) == ZELVO_LEVEL_COUNT, "a name for every level");
+  const int32_t supported = zelvo_convert_supported_level();
+  EXPECT_STREQ(zelvo_convert_level_name(), names[supported]);
+  for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= supported; ++level) {
+    zelvo_convert_force_level(level);
+    EXPECT_STREQ(zelvo_convert_level_name(), names[level]);
+  }
+  zelvo_convert_force_level(supported);
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+# cmake -DREADELF=<readelf> -DOBJECTS=<object;...> -P check_tls.cmake
+# Fails when an object has an initial-exec or local-exec TLS relocation.
+set(forbidden "R_X86_64_GOTTPOFF|R_X86_64_TPOFF[0-9]*|R_386_TLS_IE|R_386_TLS_GOTIE|R_386_TLS_LE[_0-9]*")
+foreach(object IN LISTS OBJECTS)
+  execute_process(COMMAND ${READELF} -rW ${object} OUTPUT_VARIABLE relocations RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${READELF} -rW ${object} failed")
+  endif()
+  string(REGEX MATCHALL "[^\n]*(${forbidden})[^\n]*" found "${relocations}")
+  if(found)
+    string(REPLACE ";" "\n  " found "${found}")
+    message(FATAL_ERROR "initial-exec or local-exec TLS in ${object}:\n  ${found}")
+  endif()
+endforeach()
+list(LENGTH OBJECTS count)
+message(STATUS "${count} objects without initial-exec or local-exec TLS")

@@ -1,0 +1,253 @@
+// Frame timing on the stepped headless screen: which retrace each frame is shown at, with and
+// without a content rate. The stand-in's count of retraces is the oracle; zelvo_frame_info
+// is checked against it.
+#include <OS.h>
+#include <zelvo.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "child.h"
+
+namespace {
+
+using Timing = ChildTest;
+
+constexpr int32 kWidth = 32;
+constexpr int32 kHeight = 20;
+
+// Opens the window on a stepped screen of `rate` Hz and starts stepping it: each retrace
+// comes once a thread waits for it, so the drawing thread sees every retrace it waits for
+// and none passes while it draws. Returns the retrace count at the opening.
+uint64_t open_stepped(double rate, bool retrace = true) {
+  standin::ScreenSettings screen = screen_of(320, 240);
+  screen.rate_hz = rate;
+  screen.retrace = retrace;
+  screen.stepped = true;
+  standin::configure_screen(screen);
+  require(zelvo_open("timing", kWidth, kHeight) == 1, "zelvo_open returns 1");
+  const uint64_t opened = standin::retrace_count();
+  std::thread([] {
+    for (;;) {
+      if (standin::wait_retrace_waiter(100))
+        standin::step_retraces(1);
+    }
+  }).detach();
+  return opened;
+}
+
+// Retraces that pass while the program does something else (nothing waits for them).
+void let_pass(uint32 retraces) {
+  require(standin::step_retraces(retraces), "the screen steps");
+}
+
+struct Shown {
+  uint64_t count;  // the stand-in's retraces when zelvo_update returned
+  bigtime_t now;   // the clock then
+  zelvo_frame info;
+};
+
+// One frame; between its return and the next update no retrace comes unless let_pass.
+Shown update() {
+  static uint32_t picture[kWidth * kHeight];
+  require(zelvo_update(picture) == 1, "zelvo_update returns 1");
+  Shown shown = {standin::retrace_count(), system_time(), {}};
+  shown.info.size = sizeof shown.info;
+  require(zelvo_frame_info(&shown.info) == 1, "a record after a frame");
+  return shown;
+}
+
+// What every record says: the retrace it names and the time just after it.
+void require_record(const Shown& s, uint64_t opened, const std::string& what) {
+  require(s.info.retrace == int64_t(s.count - opened),
+          what + ": retrace " + std::to_string(s.info.retrace) + ", the screen's " +
+              std::to_string(s.count - opened));
+  require(s.info.shown == s.now, what + ": shown at the retrace's time");
+}
+
+// At 60 frames a second on a 144 Hz screen each frame stays 2 or 3 retraces, 2.4 on average:
+// after the first frame, N more take at least 2.4 N - 1 and at most 2.4 N + 1 retraces.
+TEST_F(Timing, ContentRateBelowTheScreensShowsEachFrameForTwoOrThreeRetraces) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    require(zelvo_set_frame_rate(60) == 1, "the rate is taken before the window opens");
+    const uint64_t opened = open_stepped(144);
+    const Shown first = update();
+    require_record(first, opened, "first frame");
+    Shown previous = first;
+    const int frames = 50;
+    for (int n = 1; n <= frames; n++) {
+      const Shown s = update();
+      const std::string what = "frame " + std::to_string(n);
+      const uint64_t stayed = s.count - previous.count;
+      require(stayed == 2 || stayed == 3, what + " shown " + std::to_string(stayed) + " retraces after the last");
+      require_record(s, opened, what);
+      require(s.info.missed == 0 && s.info.dropped == 0, what + ": nothing missed or dropped");
+      require(s.info.drift >= 0 && s.info.drift <= 1e6 / 144 + 1, what + ": drift within a period");
+      previous = s;
+    }
+    const double retraces = double(previous.count - first.count);
+    require(retraces >= 2.4 * frames - 1 && retraces <= 2.4 * frames + 1,
+            std::to_string(frames) + " frames took " + std::to_string(retraces) + " retraces");
+    require(std::fabs(previous.info.period * 144 / 1e6 - 1) < 1e-4, "the period is measured");
+    require(std::fabs(previous.info.nominal_hz - 144) < 1e-4, "the mode's rate");
+    require(previous.info.paced_by_clock == 0, "paced by the retrace");
+    zelvo_close();
+  });
+}
+
+// A caller that lets k retraces pass before its next frame, after two frames on schedule.
+// Without a rate the frame shows at the next retrace and k are missed. With one, frame n is
+// due at the first update's time + n content periods and shows at the first retrace after
+// that (the first update comes just after a retrace); missed counts from that retrace, and
+// a frame more than one content period late starts the schedule again, the content frames
+// whose time passed being dropped. On a 60 Hz screen: at 60 a frame is due at each retrace,
+// at 30 at every other one, so a caller back at once waits one more; at 240 four are due at
+// each retrace.
+TEST_F(Timing, MissedAndDroppedAfterALateCaller) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    struct Case {
+      double rate;
+      uint32 passed;
+      uint64_t shown_after;  // retraces after the previous frame's
+      int64_t missed, dropped;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 0, 0},  {0, 1, 2, 1, 0},  {0, 2, 3, 2, 0},  {0, 5, 6, 5, 0},
+        {60, 0, 1, 0, 0}, {60, 1, 2, 1, 0}, {60, 2, 3, 0, 2}, {60, 3, 4, 0, 3},
+        {30, 0, 2, 0, 0}, {30, 1, 2, 0, 0}, {30, 2, 3, 1, 0}, {30, 3, 4, 2, 0},
+        {30, 4, 5, 0, 1}, {30, 5, 6, 0, 2}, {30, 7, 8, 0, 3},
+        // Above the screen's rate each frame shows at the next retrace, three of four dropped.
+        {240, 0, 1, 0, 3}, {240, 2, 3, 0, 11},
+    };
+    const uint64_t opened = open_stepped(60);
+    for (const Case& c : cases) {
+      const std::string what = "rate " + std::to_string(int(c.rate)) + ", " + std::to_string(c.passed) + " passed";
+      require(zelvo_set_frame_rate(c.rate) == 1, what + ": rate taken");
+      update();
+      const Shown before = update();
+      let_pass(c.passed);
+      const Shown s = update();
+      require(s.count - before.count == c.shown_after,
+              what + ": shown " + std::to_string(s.count - before.count) + " retraces after the last");
+      require(s.info.missed == c.missed, what + ": missed " + std::to_string(s.info.missed));
+      require(s.info.dropped == c.dropped, what + ": dropped " + std::to_string(s.info.dropped));
+      require_record(s, opened, what);
+    }
+    zelvo_close();
+  });
+}
+
+// No record before the first frame or for a null pointer; a record is written only as far as
+// the caller's size covers whole fields.
+TEST_F(Timing, TheRecordComesWithTheFirstFrameAndKeepsToTheCallersSize) {
+  zelvo_frame info = {};
+  info.size = sizeof info;
+  EXPECT_EQ(zelvo_frame_info(nullptr), 0);
+  EXPECT_EQ(zelvo_frame_info(&info), 0);
+  EXPECT_CHILD_EXITS_CLEANLY({
+    const uint64_t opened = open_stepped(60);
+    zelvo_frame none = {};
+    none.size = sizeof none;
+    require(zelvo_frame_info(&none) == 0 && zelvo_frame_info(nullptr) == 0, "no record yet");
+    const Shown s = update();
+    require_record(s, opened, "first frame");
+    require(s.info.missed == 0 && s.info.dropped == 0 && s.info.drift == 0, "first frame on time");
+    // A size that covers no field, the first two, two and part of the third, all, more.
+    struct Size {
+      uint32_t size;
+      size_t untouched_from;  // the offset from which the record leaves every byte alone
+    };
+    const size_t end = sizeof(zelvo_frame);
+    const size_t shown = offsetof(zelvo_frame, shown);
+    const size_t missed = offsetof(zelvo_frame, missed);
+    for (const Size c : {Size{0, shown}, Size{uint32_t(shown + 4), shown}, Size{uint32_t(missed), missed},
+                         Size{uint32_t(missed + 4), missed}, Size{uint32_t(end), end}, Size{1000, end}}) {
+      const std::string what = "size " + std::to_string(c.size);
+      zelvo_frame part;
+      memset(&part, 0x55, sizeof part);
+      part.size = c.size;
+      require(zelvo_frame_info(&part) == 1, what + ": a record");
+      const zelvo_frame& full = s.info;
+      const size_t written = c.untouched_from;
+      require(written <= offsetof(zelvo_frame, shown) || part.shown == full.shown, what + ": shown");
+      require(written <= offsetof(zelvo_frame, retrace) || part.retrace == full.retrace, what + ": retrace");
+      require(written < end ||
+                  (part.missed == full.missed && part.period == full.period && part.paced_by_clock == 0),
+              what + ": the rest");
+      const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&part);
+      for (size_t i = written; i < offsetof(zelvo_frame, paced_by_clock) + sizeof part.paced_by_clock; i++)
+        require(bytes[i] == 0x55, what + ": byte " + std::to_string(i) + " left alone");
+    }
+    zelvo_close();
+  });
+}
+
+// Where the screen has no retrace the clock ticks at the mode's rate pace the frames, and
+// the record says so.
+TEST_F(Timing, AScreenWithoutARetraceIsPacedByTheClock) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    const uint64_t opened = open_stepped(60, false);
+    Shown previous = update();
+    for (int n = 1; n <= 3; n++) {
+      const Shown s = update();
+      require(s.count - previous.count == 1, "one tick a frame");
+      require_record(s, opened, "frame " + std::to_string(n));
+      require(s.info.paced_by_clock == 1, "paced by the clock");
+      previous = s;
+    }
+    zelvo_close();
+  });
+}
+
+TEST(FrameRate, TakesZeroAndOneToAThousandOnly) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double hz;
+    int32_t taken;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{59.94, 1}, Case{144, 1}, Case{1000, 1},
+                       Case{std::nan(""), 0}, Case{inf, 0}, Case{-inf, 0}, Case{-60, 0}, Case{0.5, 0},
+                       Case{std::numeric_limits<double>::denorm_min(), 0}, Case{1000.001, 0}, Case{1e300, 0}})
+    EXPECT_EQ(zelvo_set_frame_rate(c.hz), c.taken) << c.hz;
+}
+
+// Readers on other threads while frames go out: every record they read is whole, one frame's
+// fields (its time is the opening's plus its retraces' periods), and records only go forward.
+TEST_F(Timing, ConcurrentReadersSeeWholeRecords) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    open_stepped(144);
+    const bigtime_t open_time = system_time();  // the clock stands until the first frame
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; r++) {
+      readers.emplace_back([&] {
+        int64_t last = 0;
+        while (!done.load()) {
+          zelvo_frame info = {};
+          info.size = sizeof info;
+          if (zelvo_frame_info(&info) == 0)
+            continue;
+          const double expected = double(open_time) + double(info.retrace) * 1e6 / 144;
+          if (std::fabs(double(info.shown) - expected) > 1 || info.retrace < last || info.nominal_hz == 0)
+            torn++;
+          last = info.retrace;
+        }
+      });
+    }
+    for (int n = 0; n < 200; n++)
+      update();
+    done = true;
+    for (std::thread& reader : readers)
+      reader.join();
+    require(torn.load() == 0, std::to_string(torn.load()) + " records read torn or out of order");
+    zelvo_close();
+  });
+}
+
+}  // namespace
