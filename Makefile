@@ -7,10 +7,13 @@ all: build
 # need, in a tree of their own without the tests.
 RUN_DIR := build/run
 
+# Every package set: run, build, test, bench and docs.
 deps:
 	@scripts/install-deps.sh
 
-build: deps
+# The default tree (the library, the samples and the tests) needs only its own packages.
+build:
+	@scripts/install-deps.sh build
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default
 

@@ -29,6 +29,15 @@ function(zelvo_add_gtest target)
   if(NOT arg_SCREEN)
     set(arg_SCREEN "${ZELVO_TEST_SCREEN}")
   endif()
+  if(HAIKU)
+    # On the platform itself: its own kits, no stand-in and so no rule counts or screen.
+    add_executable(${target} ${arg_SOURCES})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS "${arg_LABELS}" TIMEOUT 300)
+    return()
+  endif()
   # Every program fails a test that ends with a platform rule broken (tests/support/rules.h).
   add_executable(${target} ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/rules.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
@@ -69,8 +78,10 @@ function(zelvo_add_skipped_test name)
 endfunction()
 
 # The stand-in writes snapshots only with libpng (platform/CMakeLists.txt looks for it the
-# same way); tests of snapshots skip without it.
-find_package(PNG)
+# same way); tests of snapshots skip without it. The platform's own build has no stand-in.
+if(NOT HAIKU)
+  find_package(PNG)
+endif()
 
 # The libFuzzer targets (tests/fuzz*) need clang; CTest gives each a short bounded run.
 if(ZELVO_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

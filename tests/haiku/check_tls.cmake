@@ -1,0 +1,27 @@
+# Fails when an object of the system (OBJECTS) has a relocation of the initial-exec or
+# local-exec TLS models: the platform's runtime loader serves the thread-local variables of a
+# shared library through __tls_get_addr only (the dynamic models), so the system's must use
+# those.
+cmake_minimum_required(VERSION 3.22)
+set(static_tls "R_X86_64_GOTTPOFF|R_X86_64_TPOFF[0-9]*|R_386_TLS_IE|R_386_TLS_GOTIE|R_386_TLS_LE[_0-9]*")
+set(found "")
+foreach(object ${OBJECTS})
+  execute_process(COMMAND ${READELF} -rW ${object} OUTPUT_VARIABLE relocations RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${READELF} failed on ${object}")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${relocations}")
+  foreach(line ${lines})
+    if(line MATCHES "(^| )(${static_tls}) +[0-9a-fA-F]+ +([^ ]+)")
+      get_filename_component(name ${object} NAME)
+      list(APPEND found "${name}: ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
+    endif()
+  endforeach()
+endforeach()
+if(found)
+  list(REMOVE_DUPLICATES found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "static TLS relocations in the system's objects:\n  ${text}")
+endif()
+list(LENGTH OBJECTS count)
+message(STATUS "${count} objects, no static TLS relocation")
