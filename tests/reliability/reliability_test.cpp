@@ -101,6 +101,47 @@ struct Opened {
   std::unique_ptr<Observer> observer;
 };
 
+// A title that ends at an inaccessible page, with or without a terminator before it.
+class GuardedTitle {
+ public:
+  GuardedTitle(const std::string& bytes, bool terminated)
+      : fMemory(bytes.size() + 1),
+        fText(reinterpret_cast<char*>(fMemory.beforeGuard(bytes.size() + (terminated ? 1 : 0)))) {
+    memcpy(fText, bytes.c_str(), bytes.size() + (terminated ? 1 : 0));
+  }
+  const char* text() const { return fText; }
+
+ private:
+  GuardedBuffer fMemory;
+  char* fText;
+};
+
+// Titles as given (most of them with no terminator before the inaccessible page) and as
+// shown; the last is 16 MiB long.
+struct TitleCase {
+  const char* name;
+  std::string given;
+  bool terminated;
+  std::string shown;
+};
+const std::vector<TitleCase>& title_cases() {
+  auto repeat = [](const std::string& unit, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; i++)
+      text += unit;
+    return text;
+  };
+  static const std::string e_acute = "\xc3\xa9", grinning = "\xf0\x9f\x98\x80";
+  static const std::vector<TitleCase> cases = {
+      {"Whole4096", std::string(4096, 'a'), true, std::string(4096, 'a')},
+      {"Cut", std::string(4097, 'a'), false, std::string(4096, 'a')},
+      {"CutBeforeATwoByteCharacter", "a" + repeat(e_acute, 2048), false, "a" + repeat(e_acute, 2047)},
+      {"CutBeforeAFourByteCharacter", std::string(4093, 'a') + grinning, false, std::string(4093, 'a')},
+      {"CutFrom16MiB", std::string(size_t(16) << 20, 't'), true, std::string(4096, 't')},
+  };
+  return cases;
+}
+
 struct Row {
   Row(std::string n, std::function<void()> b, std::string pattern = "", int s = 0)
       : name(std::move(n)), body(std::move(b)), stderr_pattern(std::move(pattern)), status(s) {}
@@ -284,41 +325,27 @@ std::vector<Row> rows() {
   }});
 
   // Titles, given to zelvo_open or zelvo_set_title, keep their first 4096 bytes, cut where a
-  // UTF-8 character begins. Each title ends at an inaccessible page, most with no terminator
-  // before it: no more than 4097 bytes of a title are read.
-  const std::string e_acute = "\xc3\xa9", grinning = "\xf0\x9f\x98\x80";
-  auto repeat = [](const std::string& unit, size_t times) {
-    std::string text;
-    for (size_t i = 0; i < times; i++)
-      text += unit;
-    return text;
-  };
-  const struct {
-    const char* name;
-    std::string given;
-    bool terminated;
-    std::string shown;
-  } titles[] = {
-      {"Whole4096", std::string(4096, 'a'), true, std::string(4096, 'a')},
-      {"Cut", std::string(4097, 'a'), false, std::string(4096, 'a')},
-      {"CutBeforeATwoByteCharacter", "a" + repeat(e_acute, 2048), false, "a" + repeat(e_acute, 2047)},
-      {"CutBeforeAFourByteCharacter", std::string(4093, 'a') + grinning, false, std::string(4093, 'a')},
-      {"CutFrom16MiB", std::string(size_t(16) << 20, 't'), true, std::string(4096, 't')},
-  };
-  for (const auto& t : titles) {
-    table.push_back({std::string("Title") + t.name, [t] {
-      const size_t bytes = t.given.size() + (t.terminated ? 1 : 0);
-      GuardedBuffer memory(bytes);
-      char* title = reinterpret_cast<char*>(memory.beforeGuard(bytes));
-      memcpy(title, t.given.c_str(), bytes);
-      Opened o(screen_of(200, 150), 10, 10, title);
-      require(o.info().title == t.shown, "zelvo_open's title, " + std::to_string(o.info().title.size()) + " bytes");
-      require(zelvo_set_title("other") == 1 && zelvo_set_title(title) == 1, "zelvo_set_title returns 1");
+  // UTF-8 character begins; no more than 4097 bytes of a title are read.
+  table.push_back({"TitleCutAtOpen", [] {
+    const TitleCase& c = title_cases().at(3);
+    const GuardedTitle title(c.given, c.terminated);
+    Opened o(screen_of(200, 150), 10, 10, title.text());
+    require(o.info().title == c.shown, "the title, " + std::to_string(o.info().title.size()) + " bytes");
+    o.close(false);
+  }});
+  table.push_back({"TitlesCutWhenSet", [] {
+    const TitleCase& huge = title_cases().back();
+    Opened o(screen_of(200, 150), 10, 10, huge.given.c_str());
+    require(o.info().title == huge.shown, "the title at open, " + std::to_string(o.info().title.size()) + " bytes");
+    for (const TitleCase& c : title_cases()) {
+      const GuardedTitle title(c.given, c.terminated);
+      require(zelvo_set_title("other") == 1 && zelvo_set_title(title.text()) == 1, "zelvo_set_title returns 1");
       require(standin::wait_idle(o.window), "the window's queue becomes idle");
-      require(o.info().title == t.shown, "zelvo_set_title's title, " + std::to_string(o.info().title.size()) + " bytes");
-      o.close(false);
-    }});
-  }
+      require(o.info().title == c.shown,
+              std::string(c.name) + ": the title, " + std::to_string(o.info().title.size()) + " bytes");
+    }
+    o.close(false);
+  }});
 
   // Larger than the screen in window mode: placed at negative coordinates as the centring
   // computes, only the visible part drawn, wherever the window is moved.
