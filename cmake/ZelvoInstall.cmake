@@ -1,26 +1,55 @@
-# Install: the public headers, the libraries (with the stand-in they link, shared and as an
-# archive beside libzelvo.a), a CMake package (find_package(zelvo) gives zelvo::zelvo and
-# zelvo::zelvo_static) and a pkg-config file. Installed programs and libraries find the
-# libraries beside them without LD_LIBRARY_PATH.
+# Install: the public headers, the libraries, a CMake package (find_package(zelvo) gives
+# zelvo::zelvo and zelvo::zelvo_static) and a pkg-config file, in the folders of
+# GNUInstallDirs only (a platform's packaging passes its own). Installed programs and
+# libraries find the libraries beside them without LD_LIBRARY_PATH.
+#
+# Two components: runtime (the shared libraries and the licence) and development (headers,
+# archives, the link name, the CMake and pkg-config files).
+# Elsewhere than on the platform, the stand-in is installed beside libzelvo: its shared
+# library, its archive beside libzelvo.a, and its kit headers.
 include(CMakePackageConfigHelpers)
 
-install(FILES include/zelvo.h src/convert/zelvo_convert.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-# The kit headers, without the stand-in's own (its control interface is for the tests).
-install(DIRECTORY platform/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelvo/platform
-  PATTERN standin EXCLUDE)
+install(FILES ${ZELVO_INCLUDE_DIR}/zelvo.h src/convert/zelvo_convert.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 
-# In the build tree the tests link libzelvo.a with the shared stand-in, so that they and the
-# system meet one display server; installed, libzelvo.a goes with the stand-in's archive.
-set_property(TARGET zelvo_static PROPERTY INTERFACE_LINK_LIBRARIES
-  $<BUILD_INTERFACE:zelvo_platform> $<INSTALL_INTERFACE:zelvo::zelvo_platform_static> Threads::Threads)
+set(zelvo_shared zelvo)
+set(zelvo_archives zelvo_static)
+if(HAIKU)
+  set(ZELVO_STANDIN OFF)
+  set(ZELVO_HAVE_SDL OFF)
+  # libzelvo.a goes with the platform's kits.
+  set_property(TARGET zelvo_static PROPERTY INTERFACE_LINK_LIBRARIES ${ZELVO_KITS} Threads::Threads)
+  set(ZELVO_PC_LIBS "-lzelvo")
+  set(ZELVO_PC_LIBS_PRIVATE "-lbe -lgame -lstdc++")
+  set(ZELVO_PC_REQUIRES "")
+else()
+  set(ZELVO_STANDIN ON)
+  # The kit headers, without the stand-in's own (its control interface is for the tests).
+  install(DIRECTORY platform/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelvo/platform
+    COMPONENT development PATTERN standin EXCLUDE)
+  # In the build tree the tests link libzelvo.a with the shared stand-in, so that they and the
+  # system meet one display server; installed, libzelvo.a goes with the stand-in's archive.
+  set_property(TARGET zelvo_static PROPERTY INTERFACE_LINK_LIBRARIES
+    $<BUILD_INTERFACE:zelvo_platform> $<INSTALL_INTERFACE:zelvo::zelvo_platform_static> Threads::Threads)
+  list(APPEND zelvo_shared zelvo_platform)
+  list(APPEND zelvo_archives zelvo_platform_static)
+  set(ZELVO_PC_LIBS "-lzelvo -lzelvo_platform")
+  set(ZELVO_PC_LIBS_PRIVATE "-lstdc++ -lm -lpthread -ldl")
+endif()
 
-set_target_properties(zelvo zelvo_platform PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS zelvo zelvo_static zelvo_platform zelvo_platform_static
+set_target_properties(${zelvo_shared} PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS ${zelvo_shared} ${zelvo_archives}
   EXPORT zelvoTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(EXPORT zelvoTargets NAMESPACE zelvo:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zelvo)
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_SKIP
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+# The link names. Optional only so that a tree that could compile but not link (the
+# platform's build checked on Linux) still installs its other development files.
+install(TARGETS ${zelvo_shared}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development NAMELINK_ONLY OPTIONAL)
+install(EXPORT zelvoTargets NAMESPACE zelvo:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zelvo
+  COMPONENT development)
 
 configure_package_config_file(cmake/zelvoConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/zelvoConfig.cmake
@@ -28,10 +57,14 @@ configure_package_config_file(cmake/zelvoConfig.cmake.in
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zelvoConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelvoConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/zelvoConfigVersion.cmake
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zelvo)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zelvo COMPONENT development)
 
-# Relative to the .pc file, so the package works wherever the prefix is chosen at install time.
+# Relative to the .pc file, so the package works wherever the prefix is chosen at install
+# time (the folders may be given relative to the prefix or in full).
 file(RELATIVE_PATH ZELVO_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" ZELVO_PC_TO_PREFIX "${ZELVO_PC_TO_PREFIX}")
+file(RELATIVE_PATH ZELVO_PC_LIBDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_LIBDIR})
+file(RELATIVE_PATH ZELVO_PC_INCLUDEDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
 configure_file(cmake/zelvo.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT development)

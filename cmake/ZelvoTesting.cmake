@@ -29,6 +29,15 @@ function(zelvo_add_gtest target)
   if(NOT arg_SCREEN)
     set(arg_SCREEN "${ZELVO_TEST_SCREEN}")
   endif()
+  if(HAIKU)
+    # On the platform itself: its own kits, no stand-in and so no rule counts or screen.
+    add_executable(${target} ${arg_SOURCES})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS "${arg_LABELS}" TIMEOUT 300)
+    return()
+  endif()
   # Every program fails a test that ends with a platform rule broken (tests/support/rules.h).
   add_executable(${target} ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/rules.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)

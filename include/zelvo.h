@@ -14,6 +14,14 @@
 extern "C" {
 #endif
 
+/* The version of this header (the build writes the project's version here); zelvo_version()
+ * returns that of the library the program runs with, as "MAJOR.MINOR.PATCH". */
+#define ZELVO_VERSION_MAJOR @PROJECT_VERSION_MAJOR@
+#define ZELVO_VERSION_MINOR @PROJECT_VERSION_MINOR@
+#define ZELVO_VERSION_PATCH @PROJECT_VERSION_PATCH@
+#define ZELVO_VERSION "@PROJECT_VERSION@"
+ZELVO_EXPORT const char* zelvo_version(void);
+
 /* Any thread may call these functions at any moment. Exactly one zelvo_open at a time
  * opens a window; the others return 0 at once.
  *

@@ -2,7 +2,8 @@
 # Installs the Debian packages of the named sets, when any is missing.
 #   scripts/install-deps.sh [set...]     (no set: all of them)
 #   run    build the library and run the noise sample (SDL2 window, PNG snapshot)
-#   test   everything `make test` needs: both compilers, GoogleTest (with its sources, built
+#   test   everything `make test` needs: both compilers (clang 19 with LLVM's linker and
+#          tools for the platform's configurations), GoogleTest (with its sources, built
 #          for the cross targets), the cross compilers and qemu-user, Xvfb and a window manager
 #   bench  the benchmarks and their peers
 #   docs   the sample's screenshot (scripts/screenshot-noise.sh)
@@ -10,7 +11,7 @@ set -euo pipefail
 
 run=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev)
 test=("${run[@]}"
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-19 lld-19 llvm-19 clang-format-19
   libgtest-dev libgmock-dev googletest
   g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
   xvfb openbox xdotool x11-utils)

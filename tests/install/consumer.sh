@@ -43,10 +43,16 @@ check_libzelvo() {
 libdir=$(dirname "$(find "$work/prefix" -name zelvo.pc)")/..
 libdir=$(cd "$libdir" && pwd)
 [ ! -e "$work/prefix/include/zelvo/platform/standin" ] || fail "the stand-in's own headers are installed"
+[ -f "$work/prefix/share/doc/zelvo/LICENSE" ] || fail "the licence is not installed"
 
 # pkg-config, shared.
 export PKG_CONFIG_PATH="$libdir/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 read -ra flags <<<"$(pkg-config --cflags --libs zelvo)"
+# The installed header shows the package's version, written in by the build.
+version=$(pkg-config --modversion zelvo)
+grep -q "^#define ZELVO_VERSION \"$version\"$" "$work/prefix/include/zelvo.h" ||
+  fail "the installed zelvo.h does not define ZELVO_VERSION \"$version\""
+! grep -n "@" "$work/prefix/include/zelvo.h" || fail "the installed zelvo.h has a placeholder left"
 "$cc" -std=c99 -Wall -Werror "$here/consumer.c" -o "$work/pc_shared" "${flags[@]}"
 check_libzelvo "$work/pc_shared" "$libdir"
 run "$work/pc_shared"
