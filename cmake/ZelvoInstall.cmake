@@ -91,8 +91,8 @@ foreach(module IN LISTS zelvo_modules)
     string(APPEND ZELVO_PC_DEPENDENCY_REQUIRES " ${module}")
   endif()
 endforeach()
-string(STRIP "${ZELVO_PC_DEPENDENCIES}" ZELVO_PC_DEPENDENCIES)
 string(STRIP "${ZELVO_PC_DEPENDENCY_REQUIRES}" ZELVO_PC_DEPENDENCY_REQUIRES)
+string(STRIP "${ZELVO_PC_DEPENDENCIES} ${ZELVO_PC_LIBS_PRIVATE}" ZELVO_PC_LIBS_PRIVATE)
 configure_file(cmake/zelvo.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc @ONLY)
 
 # zelvo-static: the archives by their full paths, so that the program needs no libzelvo*.so
@@ -102,7 +102,7 @@ foreach(name IN LISTS zelvo_static_names)
   string(APPEND ZELVO_PC_STATIC_ARCHIVES
     " \${libdir}/${CMAKE_STATIC_LIBRARY_PREFIX}${name}${CMAKE_STATIC_LIBRARY_SUFFIX}")
 endforeach()
-string(STRIP "${ZELVO_PC_STATIC_ARCHIVES}" ZELVO_PC_STATIC_ARCHIVES)
+string(STRIP "${ZELVO_PC_STATIC_ARCHIVES} ${ZELVO_PC_LIBS_PRIVATE}" ZELVO_PC_STATIC_LIBS)
 configure_file(cmake/zelvo-static.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zelvo-static.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc ${CMAKE_CURRENT_BINARY_DIR}/zelvo-static.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
