@@ -1,10 +1,11 @@
-# Front door: `make run` shows the noise sample, `make test` builds and runs every test.
-.PHONY: all deps build run-tree run test stress bench fuzz install clean
+# Front door: `make run` shows the noise sample, `make paint` the paint sample, `make test`
+# builds and runs every test.
+.PHONY: all deps build run-tree samples run paint test stress bench fuzz install clean
 
 all: build
 
-# `make run` and `make install` install and build only what the library and the sample
-# need, in a tree of their own without the tests.
+# `make run`, `make paint` and `make install` install and build only what the library and
+# the samples need, in a tree of their own without the tests.
 RUN_DIR := build/run
 
 # Every package set: run, build, test, bench and docs.
@@ -21,9 +22,14 @@ run-tree:
 	@scripts/install-deps.sh run
 	@cmake --preset run >/dev/null
 
-run: run-tree
-	@cmake --build $(RUN_DIR) --target noise
-	@scripts/run-noise.sh $(RUN_DIR)/samples/noise/noise
+samples: run-tree
+	@cmake --build $(RUN_DIR) --target noise paint
+
+run: samples
+	@scripts/run-sample.sh $(RUN_DIR)/samples/noise/noise
+
+paint: samples
+	@scripts/run-sample.sh $(RUN_DIR)/samples/paint/paint
 
 test:
 	@scripts/install-deps.sh test

@@ -1,12 +1,13 @@
 # Install: the public headers, the libraries, a CMake package (find_package(zelvo) gives
-# zelvo::zelvo and zelvo::zelvo_static) and a pkg-config file, in the folders of
-# GNUInstallDirs only (a platform's packaging passes its own). Installed programs and
+# zelvo::zelvo and zelvo::zelvo_static) and pkg-config files (zelvo, zelvo-static), in the
+# folders of GNUInstallDirs only (a platform's packaging passes its own). Installed programs and
 # libraries find the libraries beside them without LD_LIBRARY_PATH.
 #
 # Two components: runtime (the shared libraries and the licence) and development (headers,
 # archives, the link name, the CMake and pkg-config files).
 # Elsewhere than on the platform, the stand-in is installed beside libzelvo: its shared
-# library, its archive beside libzelvo.a, and its kit headers.
+# library and its archive beside libzelvo.a. Its headers are not installed: a program sees
+# only zelvo.h and zelvo_convert.h.
 include(CMakePackageConfigHelpers)
 
 install(FILES ${ZELVO_INCLUDE_DIR}/zelvo.h src/convert/zelvo_convert.h
@@ -23,11 +24,9 @@ if(HAIKU)
   set(ZELVO_PC_LIBS "-lzelvo")
   set(ZELVO_PC_LIBS_PRIVATE "-lbe -lgame -lstdc++")
   set(ZELVO_PC_REQUIRES "")
+  set(zelvo_static_names zelvo)
 else()
   set(ZELVO_STANDIN ON)
-  # The kit headers, without the stand-in's own (its control interface is for the tests).
-  install(DIRECTORY platform/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelvo/platform
-    COMPONENT development PATTERN standin EXCLUDE)
   # In the build tree the tests link libzelvo.a with the shared stand-in, so that they and the
   # system meet one display server; installed, libzelvo.a goes with the stand-in's archive.
   set_property(TARGET zelvo_static PROPERTY INTERFACE_LINK_LIBRARIES
@@ -36,6 +35,7 @@ else()
   list(APPEND zelvo_archives zelvo_platform_static)
   set(ZELVO_PC_LIBS "-lzelvo -lzelvo_platform")
   set(ZELVO_PC_LIBS_PRIVATE "-lstdc++ -lm -lpthread -ldl")
+  set(zelvo_static_names zelvo zelvo_platform)
 endif()
 
 set_target_properties(${zelvo_shared} PROPERTIES INSTALL_RPATH "$ORIGIN")
@@ -65,6 +65,44 @@ file(RELATIVE_PATH ZELVO_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${C
 string(REGEX REPLACE "/$" "" ZELVO_PC_TO_PREFIX "${ZELVO_PC_TO_PREFIX}")
 file(RELATIVE_PATH ZELVO_PC_LIBDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_LIBDIR})
 file(RELATIVE_PATH ZELVO_PC_INCLUDEDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+# The modules the stand-in was built with (for a static link) are given by their link flags
+# as this build found them: listed as required modules, their compile flags would put
+# their headers on the program's include path. A module not found here stays required.
+set(ZELVO_PC_DEPENDENCIES "")
+set(ZELVO_PC_DEPENDENCY_REQUIRES "")
+string(REPLACE " " ";" zelvo_modules "${ZELVO_PC_REQUIRES}")
+foreach(module IN LISTS zelvo_modules)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(zelvo_module_${module} QUIET ${module})
+  endif()
+  if(zelvo_module_${module}_FOUND)
+    foreach(dir IN LISTS zelvo_module_${module}_LIBRARY_DIRS)
+      if(NOT dir IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+        string(APPEND ZELVO_PC_DEPENDENCIES " -L${dir}")
+      endif()
+    endforeach()
+    foreach(lib IN LISTS zelvo_module_${module}_LIBRARIES)
+      string(APPEND ZELVO_PC_DEPENDENCIES " -l${lib}")
+    endforeach()
+    foreach(flag IN LISTS zelvo_module_${module}_LDFLAGS_OTHER)
+      string(APPEND ZELVO_PC_DEPENDENCIES " ${flag}")
+    endforeach()
+  else()
+    string(APPEND ZELVO_PC_DEPENDENCY_REQUIRES " ${module}")
+  endif()
+endforeach()
+string(STRIP "${ZELVO_PC_DEPENDENCY_REQUIRES}" ZELVO_PC_DEPENDENCY_REQUIRES)
+string(STRIP "${ZELVO_PC_DEPENDENCIES} ${ZELVO_PC_LIBS_PRIVATE}" ZELVO_PC_LIBS_PRIVATE)
 configure_file(cmake/zelvo.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-  COMPONENT development)
+
+# zelvo-static: the archives by their full paths, so that the program needs no libzelvo*.so
+# whatever else is installed, then what they need as shared libraries.
+set(ZELVO_PC_STATIC_ARCHIVES "")
+foreach(name IN LISTS zelvo_static_names)
+  string(APPEND ZELVO_PC_STATIC_ARCHIVES
+    " \${libdir}/${CMAKE_STATIC_LIBRARY_PREFIX}${name}${CMAKE_STATIC_LIBRARY_SUFFIX}")
+endforeach()
+string(STRIP "${ZELVO_PC_STATIC_ARCHIVES} ${ZELVO_PC_LIBS_PRIVATE}" ZELVO_PC_STATIC_LIBS)
+configure_file(cmake/zelvo-static.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zelvo-static.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc ${CMAKE_CURRENT_BINARY_DIR}/zelvo-static.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

@@ -171,6 +171,7 @@ check_install() {
   local devel=$develPackage
   for file in "$relativeIncludeDir/zelvo.h" "$relativeIncludeDir/zelvo_convert.h" \
               "$relativeDevelopLibDir/libzelvo.a" "$relativeDevelopLibDir/pkgconfig/zelvo.pc" \
+              "$relativeDevelopLibDir/pkgconfig/zelvo-static.pc" \
               "$relativeLibDir/cmake/zelvo/zelvoConfig.cmake" "$relativeLibDir/cmake/zelvo/zelvoTargets.cmake"; do
     [ -f "$devel/$file" ] || fail "the development package has no $file (architecture '${arch:-primary}')"
   done
@@ -181,6 +182,8 @@ check_install() {
   includedir=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=includedir zelvo)
   [ "$libdir" = "$prefix/$relativeDevelopLibDir" ] || fail "zelvo.pc: libdir=$libdir"
   [ "$includedir" = "$prefix/$relativeIncludeDir" ] || fail "zelvo.pc: includedir=$includedir"
+  archive=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --libs-only-other zelvo-static | tr ' ' '\n' | grep 'libzelvo\.a$')
+  [ "$archive" = "$prefix/$relativeDevelopLibDir/libzelvo.a" ] || fail "zelvo-static.pc: the archive is at '$archive'"
   archive=$(grep -ho '${_IMPORT_PREFIX}/[^" ]*libzelvo\.a' "$devel/$relativeLibDir/cmake/zelvo"/zelvoTargets-*.cmake | sort -u)
   [ "$archive" = "\${_IMPORT_PREFIX}/$relativeDevelopLibDir/libzelvo.a" ] || fail "zelvoTargets: the archive is at '$archive'"
   echo "recipe: BUILD and INSTALL ($calls) gave the development package its headers, archive, pkg-config and CMake files"

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and builds and runs a plain C program against
-# it, without LD_LIBRARY_PATH: through pkg-config (shared, and --static with only the
+# Installs the build into a temporary prefix and builds and runs plain C programs against
+# it (a consumer and the events example), without LD_LIBRARY_PATH: through pkg-config
+# (zelvo shared; zelvo-static beside the shared libraries; zelvo --static with only the
 # archives installed) and through find_package (zelvo::zelvo and zelvo::zelvo_static).
+# The static programs need no libzelvo*.so, and the programs' include path holds only the
+# two public headers.
 #   consumer.sh <cmake> <build dir> <C compiler>
 set -euo pipefail
 
@@ -9,6 +12,7 @@ cmake=$1
 build=$2
 cc=$3
 here=$(cd "$(dirname "$0")" && pwd)
+source=$(cd "$here/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$here/../support/rules.sh"
@@ -29,24 +33,58 @@ run() {
   no_rule_broken "$1" "$work/errors"
 }
 
-# The program must load libzelvo from the prefix, or not at all (static).
+# The program must load libzelvo from the prefix, or need no libzelvo*.so at all (static).
 check_libzelvo() {
   local found
-  found=$(env -u LD_LIBRARY_PATH ldd "$1" | awk '/libzelvo/ { print $3 }')
   case $2 in
-    none) [ -z "$found" ] || fail "$1 loads $found";;
-    *) [ -n "$found" ] && [[ $found == "$2"/* ]] || fail "$1 loads libzelvo from '${found}', not $2";;
+    none)
+      found=$(readelf -d "$1" | awk '/\(NEEDED\)/ && /libzelvo/ { print $NF }')
+      [ -z "$found" ] || fail "$1 needs $found";;
+    *)
+      found=$(env -u LD_LIBRARY_PATH ldd "$1" | awk '/libzelvo/ { print $3 }')
+      [ -n "$found" ] && [[ $found == "$2"/* ]] || fail "$1 loads libzelvo from '${found}', not $2";;
   esac
+}
+
+# The include directories of compiler flags, one a line, resolved.
+include_dirs() {
+  local flag next=0
+  for flag in "$@"; do
+    if [ "$next" = 1 ]; then
+      (cd "$flag" && pwd)
+      next=0
+    elif [[ $flag == -I?* ]]; then
+      (cd "${flag#-I}" && pwd)
+    elif [ "$flag" = -isystem ] || [ "$flag" = -I ]; then
+      next=1
+    fi
+  done
+}
+
+# A program sees only the prefix's include folder, which holds only the public headers.
+check_include_path() {
+  local dirs
+  dirs=$(include_dirs "$@" | sort -u)
+  [ "$dirs" = "$includedir" ] || fail "include path '${dirs//$'\n'/ }', not $includedir alone"
 }
 
 "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
 libdir=$(dirname "$(find "$work/prefix" -name zelvo.pc)")/..
 libdir=$(cd "$libdir" && pwd)
-[ ! -e "$work/prefix/include/zelvo/platform/standin" ] || fail "the stand-in's own headers are installed"
+includedir=$(cd "$work/prefix/include" && pwd)
 [ -f "$work/prefix/share/doc/zelvo/LICENSE" ] || fail "the licence is not installed"
+headers=$(cd "$includedir" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$headers" = "./zelvo.h ./zelvo_convert.h " ] || fail "the include folder holds $headers"
+while read -r name; do
+  [ -z "$(find "$work/prefix" -name "$name")" ] || fail "the platform header $name is installed"
+done < <(cd "$source/platform/include" && find . -name '*.h' -exec basename {} \;)
 
 # pkg-config, shared.
 export PKG_CONFIG_PATH="$libdir/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+for module in zelvo zelvo-static; do
+  read -ra flags <<<"$(pkg-config --cflags "$module")"
+  check_include_path "${flags[@]}"
+done
 read -ra flags <<<"$(pkg-config --cflags --libs zelvo)"
 # The installed header shows the package's version, written in by the build.
 version=$(pkg-config --modversion zelvo)
@@ -56,6 +94,18 @@ grep -q "^#define ZELVO_VERSION \"$version\"$" "$work/prefix/include/zelvo.h" ||
 "$cc" -std=c99 -Wall -Werror "$here/consumer.c" -o "$work/pc_shared" "${flags[@]}"
 check_libzelvo "$work/pc_shared" "$libdir"
 run "$work/pc_shared"
+"$cc" -std=c99 -Wall -Werror "$source/examples/events.c" -o "$work/events_shared" "${flags[@]}"
+check_libzelvo "$work/events_shared" "$libdir"
+run "$work/events_shared"
+
+# zelvo-static, with the shared libraries installed beside the archives.
+read -ra flags <<<"$(pkg-config --cflags --libs zelvo-static)"
+for program in "$here/consumer.c" "$source/examples/events.c"; do
+  out=$work/static_$(basename "$program" .c)
+  "$cc" -std=c99 -Wall -Werror "$program" -o "$out" "${flags[@]}"
+  check_libzelvo "$out" none
+  run "$out"
+done
 
 # pkg-config --static, against a prefix holding only the archives.
 cp -a "$work/prefix" "$work/static"
@@ -73,13 +123,17 @@ run "$work/own_names"
 
 # find_package, shared and static.
 mkdir "$work/project"
-cp "$here/consumer.c" "$work/project/"
+cp "$here/consumer.c" "$source/examples/events.c" "$work/project/"
 cp "$here/CMakeLists.txt.in" "$work/project/CMakeLists.txt"
 "$cmake" -S "$work/project" -B "$work/project/build" -DCMAKE_C_COMPILER="$cc" \
-  -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+  -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 "$cmake" --build "$work/project/build" >/dev/null
-check_libzelvo "$work/project/build/consumer_shared" "$libdir"
-check_libzelvo "$work/project/build/consumer_static" none
-run "$work/project/build/consumer_shared"
-run "$work/project/build/consumer_static"
-echo "consumer: pkg-config shared and static, own names beside the archive, find_package shared and static: all ran"
+read -ra flags <<<"$(grep -o '"command": "[^"]*"' "$work/project/build/compile_commands.json" | tr '\n' ' ')"
+check_include_path "${flags[@]}"
+for program in consumer events; do
+  check_libzelvo "$work/project/build/${program}_shared" "$libdir"
+  check_libzelvo "$work/project/build/${program}_static" none
+  run "$work/project/build/${program}_shared"
+  run "$work/project/build/${program}_static"
+done
+echo "consumer: pkg-config zelvo, zelvo-static and --static, own names beside the archive, find_package shared and static: all ran"

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -180,6 +181,42 @@ TEST(SettingsDeathTest, QuitAfterRetracesWithSnapshot) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(quit_after("5", 0), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(quit_after("1", 10), ::testing::ExitedWithCode(0), "");
+}
+
+// A window that asks before closing goes on getting ZELVO_QUIT_AFTER's request every as many
+// retraces: the child ends with status 0 once the third has come, none of them early.
+[[noreturn]] void quit_repeats(uint64_t every, uint32 wait_before_show) {
+  setenv("ZELVO_QUIT_AFTER", std::to_string(every).c_str(), 1);
+  unsetenv("ZELVO_SNAPSHOT");
+  new BApplication("application/x-vnd.test");
+  struct Refuser : BWindow {
+    Refuser(uint64_t e, uint64_t f) : BWindow(BRect(0, 0, 9, 9), "r", B_TITLED_WINDOW, 0), every(e), first(f) {}
+    bool QuitRequested() override {
+      // The k-th request is posted no earlier than k - 1 periods after the first could be.
+      const uint64_t earliest = first + requests * every;
+      if (standin::retrace_count() < earliest) std::exit(5);
+      if (++requests == 3) std::exit(0);
+      return false;
+    }
+    uint64_t every, first;
+    uint64_t requests = 0;
+  };
+  standin::wait_retraces(wait_before_show);
+  (new Refuser(every, std::max<uint64_t>(every, wait_before_show)))->Show();
+  standin::wait_retraces(1000);
+  std::exit(6);
+}
+
+TEST(SettingsDeathTest, QuitAfterRepeatsUntilTheProcessEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    uint64_t every;
+    uint32 wait_before_show;
+  } cases[] = {{1, 0}, {4, 0}, {3, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "every " << c.every << ", shown after " << c.wait_before_show);
+    EXPECT_EXIT(quit_repeats(c.every, c.wait_before_show), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

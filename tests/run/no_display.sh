@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# make run's script where no display can be opened: the sample says why, runs on the
-# headless screen, and the script ends with status 0 and the path of the PNG it left. A
-# display asked for explicitly gets no such fallback.
-#   no_display.sh <run-noise.sh> <noise program>
+# The script of make run and make paint where no display can be opened: the sample says
+# why, runs on the headless screen until it closes (paint asks first, and is ended by the
+# second close request), and the script ends with status 0 and the path of the PNG it
+# left. A display asked for explicitly gets no such fallback.
+#   no_display.sh <run-sample.sh> <sample program>
 set -euo pipefail
 
 script=$1
@@ -20,7 +21,7 @@ fail() {
 # leading NAME=value arguments add settings.
 without_display() {
   env -u DISPLAY -u WAYLAND_DISPLAY -u ZELVO_DISPLAY -u ZELVO_QUIT_AFTER SDL_VIDEODRIVER=x11 \
-    ZELVO_SCREEN=" 320x200 , RGB16 , 120hz" ZELVO_SNAPSHOT="$work/noise.png" "$@"
+    ZELVO_SCREEN=" 320x200 , RGB16 , 120hz" ZELVO_SNAPSHOT="$work/sample.png" "$@"
 }
 
 status=0
@@ -28,11 +29,11 @@ out=$(without_display "$script" "$program" 2>"$work/errors") || status=$?
 [ "$status" -eq 0 ] || fail "ended with status $status: $(cat "$work/errors")"
 no_rule_broken "the sample" "$work/errors"
 grep -q '^no display can be opened (.*ZELVO_DISPLAY=headless' "$work/errors" || fail "no reason given: $(cat "$work/errors")"
-[[ $out == *"$work/noise.png" ]] || fail "the PNG's path is not printed: $out"
-[ "$(head -c 8 "$work/noise.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG at $work/noise.png"
+[[ $out == *"$work/sample.png" ]] || fail "the PNG's path is not printed: $out"
+[ "$(head -c 8 "$work/sample.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG at $work/sample.png"
 
 status=0
 without_display ZELVO_DISPLAY=sdl "$script" "$program" >/dev/null 2>"$work/errors" || status=$?
 [ "$status" -eq 1 ] || fail "ZELVO_DISPLAY=sdl without a display ended with status $status"
 no_rule_broken "the sample on ZELVO_DISPLAY=sdl" "$work/errors"
-echo "no_display: ran headless and left $work/noise.png; an explicit sdl display failed"
+echo "no_display: $(basename "$program") ran headless and left a PNG; an explicit sdl display failed"

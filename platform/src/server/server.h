@@ -297,7 +297,8 @@ class Server {
   std::condition_variable retrace_cv_;
   uint64_t retraces_ = 0;
   uint64_t retrace_waiters_ = 0;  // threads in WaitForRetrace for the next retrace
-  bool quit_sent_ = false;  // ZELVO_QUIT_AFTER's request has gone out
+  uint64_t next_quit_ = 0;  // the retrace of ZELVO_QUIT_AFTER's next request; 0: the first
+  bool snapshot_taken_ = false;
 
   std::mutex task_mutex_;
   std::condition_variable task_cv_;

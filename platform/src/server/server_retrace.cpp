@@ -1,5 +1,6 @@
 // The retrace: its count and the threads waiting for it, the stepped mode's steps, and the
-// quit and snapshot that ZELVO_QUIT_AFTER and ZELVO_SNAPSHOT ask for at a given retrace.
+// quit requests and snapshot that ZELVO_QUIT_AFTER and ZELVO_SNAPSHOT ask for at given
+// retraces.
 #include "server.h"
 
 #include "kits_clock.h"
@@ -15,17 +16,22 @@ namespace standin {
 void Server::retrace() {
   FrameBufferCopy snapshot;
   bool quit;
+  bool snapshot_now;
   {
     std::unique_lock<std::mutex> lock(retrace_mutex_);
     // The quit comes at the given retrace, or at the first one after it that finds a window
-    // shown to ask.
-    quit = settings_.quit_after != 0 && !quit_sent_ && retraces_ + 1 >= settings_.quit_after &&
-           any_window_shown();
-    quit_sent_ = quit_sent_ || quit;
-    // The snapshot is read before this retrace is counted, once a drawing thread waits for
-    // it: that thread has finished its frame, and none starts the next until the retrace is
-    // signalled. A frame still drawn after a few periods is read as it stands.
-    if (quit && !settings_.snapshot.empty()) {
+    // shown to ask, and again every as many retraces after that, until the process ends: a
+    // window that asks before closing is ended by a later request.
+    const uint64_t due = next_quit_ != 0 ? next_quit_ : settings_.quit_after;
+    quit = settings_.quit_after != 0 && retraces_ + 1 >= due && any_window_shown();
+    if (quit) next_quit_ = retraces_ + 1 + settings_.quit_after;
+    // The snapshot is taken at the first request, read before this retrace is counted once a
+    // drawing thread waits for it: that thread has finished its frame, and none starts the
+    // next until the retrace is signalled. A frame still drawn after a few periods is read
+    // as it stands.
+    snapshot_now = quit && !snapshot_taken_ && !settings_.snapshot.empty();
+    snapshot_taken_ = snapshot_taken_ || snapshot_now;
+    if (snapshot_now) {
       const double rate = std::max(1.0, fScreenRate.load(std::memory_order_acquire));
       const auto bound = std::chrono::microseconds(std::max<int64_t>(100000, int64_t(4e6 / rate)));
       retrace_cv_.wait_for(lock, bound, [&] { return retrace_waiters_ > 0; });
@@ -37,7 +43,7 @@ void Server::retrace() {
   }
   retrace_cv_.notify_all();
   if (!quit) return;
-  if (!settings_.snapshot.empty()) {
+  if (snapshot_now) {
     std::string error;
     // A picture that cannot be written is a failed run, not a quiet one.
     if (!write_png(snapshot, settings_.snapshot, error)) {
