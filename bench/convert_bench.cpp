@@ -24,7 +24,7 @@
 namespace {
 
 struct Size {
-    int width, height;
+  int width, height;
 };
 const Size kSizes[] = {{320, 200}, {1920, 1080}, {3840, 2160}};
 // A frame of 8 times the last-level cache here, for the rectangle call with and without
@@ -32,165 +32,178 @@ const Size kSizes[] = {{320, 200}, {1920, 1080}, {3840, 2160}};
 const Size kLargest{7680, 4320};
 
 struct Version {
-    const char* name;  // the level's
-    zelvo_block_routine routine;
+  const char* name;  // the level's
+  zelvo_block_routine routine;
 };
 
 struct Converter {
-    const char* name;  // the slot's label
-    PeerLayout layout;
-    int32_t format;  // the color_space code of the layout, or 0
-    int bytes;       // a destination pixel
-    zelvo_converter convert;
-    std::vector<Version> versions;  // the slot's routine at each level that fills it, each on its own
+  const char* name;  // the slot's label
+  PeerLayout layout;
+  int32_t format;  // the color_space code of the layout, or 0
+  int bytes;       // a destination pixel
+  zelvo_converter convert;
+  std::vector<Version> versions;  // the slot's routine at each level that fills it, each on its own
 };
 
 // The converters in the order of the slots they call, with the routines the levels of the
 // table put in each slot (the levels this processor runs).
 std::vector<Converter> converters() {
-    const struct {
-        int32_t slot;
-        int32_t format;  // 0: none names the layout
-        int bytes;
-        zelvo_converter convert;
-    } slots[] = {
-        {ZELVO_SLOT_RGB32, ZELVO_RGB32, 4, zelvo_convert_32_to_32_rgb888},
-        {ZELVO_SLOT_RGB32_BIG, ZELVO_RGB32_BIG, 4, zelvo_convert_32_to_32_rgb888_be},
-        {ZELVO_SLOT_RGB24, ZELVO_RGB24, 3, zelvo_convert_32_to_24_rgb888},
-        {ZELVO_SLOT_RGB24_BIG, ZELVO_RGB24_BIG, 3, zelvo_convert_32_to_24_bgr888},
-        {ZELVO_SLOT_RGB16, ZELVO_RGB16, 2, zelvo_convert_32_to_16_rgb565},
-        {ZELVO_SLOT_RGB16_BIG, ZELVO_RGB16_BIG, 2, zelvo_convert_32_to_16_rgb565_be},
-        {ZELVO_SLOT_RGB15, ZELVO_RGB15, 2, zelvo_convert_32_to_16_rgb555},
-        {ZELVO_SLOT_RGB15_BIG, ZELVO_RGB15_BIG, 2, zelvo_convert_32_to_16_rgb555_be},
-        {ZELVO_SLOT_BGR32, 0, 4, zelvo_convert_32_to_32_bgr888},
-        {ZELVO_SLOT_BGR16, 0, 2, zelvo_convert_32_to_16_bgr565},
-        {ZELVO_SLOT_BGR15, 0, 2, zelvo_convert_32_to_16_bgr555},
-    };
-    std::vector<Converter> all;
-    for (const auto& s : slots) {
-        Converter c{zelvo_convert_slot_name(s.slot), PeerLayout(s.slot), s.format, s.bytes, s.convert, {}};
-        for (int32_t level = ZELVO_LEVEL_PORTABLE + 1; level <= zelvo_convert_supported_level(); ++level) {
-            const zelvo_routine_set* set = zelvo_convert_level(level);
-            const zelvo_routine_set* below = zelvo_convert_level(level - 1);
-            if (set && below && set->slots[s.slot] != below->slots[s.slot])
-                c.versions.push_back({set->name, set->slots[s.slot]});
-        }
-        all.push_back(c);
+  const struct {
+    int32_t slot;
+    int32_t format;  // 0: none names the layout
+    int bytes;
+    zelvo_converter convert;
+  } slots[] = {
+      {ZELVO_SLOT_RGB32, ZELVO_RGB32, 4, zelvo_convert_32_to_32_rgb888},
+      {ZELVO_SLOT_RGB32_BIG, ZELVO_RGB32_BIG, 4, zelvo_convert_32_to_32_rgb888_be},
+      {ZELVO_SLOT_RGB24, ZELVO_RGB24, 3, zelvo_convert_32_to_24_rgb888},
+      {ZELVO_SLOT_RGB24_BIG, ZELVO_RGB24_BIG, 3, zelvo_convert_32_to_24_bgr888},
+      {ZELVO_SLOT_RGB16, ZELVO_RGB16, 2, zelvo_convert_32_to_16_rgb565},
+      {ZELVO_SLOT_RGB16_BIG, ZELVO_RGB16_BIG, 2, zelvo_convert_32_to_16_rgb565_be},
+      {ZELVO_SLOT_RGB15, ZELVO_RGB15, 2, zelvo_convert_32_to_16_rgb555},
+      {ZELVO_SLOT_RGB15_BIG, ZELVO_RGB15_BIG, 2, zelvo_convert_32_to_16_rgb555_be},
+      {ZELVO_SLOT_BGR32, 0, 4, zelvo_convert_32_to_32_bgr888},
+      {ZELVO_SLOT_BGR16, 0, 2, zelvo_convert_32_to_16_bgr565},
+      {ZELVO_SLOT_BGR15, 0, 2, zelvo_convert_32_to_16_bgr555},
+  };
+  std::vector<Converter> all;
+  for (const auto& s : slots) {
+    Converter c{
+        zelvo_convert_slot_name(s.slot), PeerLayout(s.slot), s.format, s.bytes, s.convert, {}};
+    for (int32_t level = ZELVO_LEVEL_PORTABLE + 1; level <= zelvo_convert_supported_level();
+         ++level) {
+      const zelvo_routine_set* set = zelvo_convert_level(level);
+      const zelvo_routine_set* below = zelvo_convert_level(level - 1);
+      if (set && below && set->slots[s.slot] != below->slots[s.slot])
+        c.versions.push_back({set->name, set->slots[s.slot]});
     }
-    return all;
+    all.push_back(c);
+  }
+  return all;
 }
 
 // One source frame of random pixels per size and a destination big enough for any layout.
 struct Frame {
-    Size size;
-    std::vector<uint32_t> source;
-    std::vector<uint8_t> destination;
+  Size size;
+  std::vector<uint32_t> source;
+  std::vector<uint8_t> destination;
 };
 
 Frame& frame(const Size& size) {
-    static std::map<int, std::unique_ptr<Frame>> frames;
-    auto& f = frames[size.width];
-    if (!f) {
-        f.reset(new Frame{size, std::vector<uint32_t>(size_t(size.width) * size.height),
-                          std::vector<uint8_t>(size_t(size.width) * size.height * 4)});
-        std::mt19937 rng(1);
-        for (auto& p : f->source) p = rng();
-    }
-    return *f;
+  static std::map<int, std::unique_ptr<Frame>> frames;
+  auto& f = frames[size.width];
+  if (!f) {
+    f.reset(new Frame{size, std::vector<uint32_t>(size_t(size.width) * size.height),
+                      std::vector<uint8_t>(size_t(size.width) * size.height * 4)});
+    std::mt19937 rng(1);
+    for (auto& p : f->source)
+      p = rng();
+  }
+  return *f;
 }
 
 template <typename Body>
 void runFrames(benchmark::State& state, const Frame& f, Body body) {
-    for (auto _ : state) {
-        body();
-        benchmark::ClobberMemory();
-    }
-    state.counters["px/s"] = benchmark::Counter(double(f.size.width) * f.size.height * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+  for (auto _ : state) {
+    body();
+    benchmark::ClobberMemory();
+  }
+  state.counters["px/s"] = benchmark::Counter(
+      double(f.size.width) * f.size.height * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 std::string key(const Size& s, const char* converter, const std::string& impl) {
-    return std::to_string(s.width) + "x" + std::to_string(s.height) + "/" + converter + "/" + impl;
+  return std::to_string(s.width) + "x" + std::to_string(s.height) + "/" + converter + "/" + impl;
 }
 
 void registerAll() {
-    for (const Size& size : kSizes) {
-        benchmark::RegisterBenchmark(key(size, "memcpy", "memcpy").c_str(), [size](benchmark::State& state) {
-            Frame& f = frame(size);
-            const size_t row = size_t(size.width) * 4;
-            runFrames(state, f, [&] {
-                for (int y = 0; y < size.height; ++y)
-                    std::memcpy(&f.destination[y * row], &f.source[size_t(y) * size.width], row);
-            });
+  for (const Size& size : kSizes) {
+    benchmark::RegisterBenchmark(
+        key(size, "memcpy", "memcpy").c_str(), [size](benchmark::State& state) {
+          Frame& f = frame(size);
+          const size_t row = size_t(size.width) * 4;
+          runFrames(state, f, [&] {
+            for (int y = 0; y < size.height; ++y)
+              std::memcpy(&f.destination[y * row], &f.source[size_t(y) * size.width], row);
+          });
         });
 #ifdef __SSE__
-        // The memory limit of streamed rectangles: the level's streaming copy of the source frame
-        // in one call, fenced.
-        if (const zelvo_block_routine stream = zelvo_convert_routines()->stream_copy) {
-            benchmark::RegisterBenchmark(key(size, "memcpy", "stream").c_str(), [size, stream](benchmark::State& state) {
-                Frame& f = frame(size);
-                runFrames(state, f, [&] {
-                    stream(f.destination.data(), f.source.data(), uint32_t(size.width) * size.height * 4);
-                    _mm_sfence();
-                });
+    // The memory limit of streamed rectangles: the level's streaming copy of the source frame
+    // in one call, fenced.
+    if (const zelvo_block_routine stream = zelvo_convert_routines()->stream_copy) {
+      benchmark::RegisterBenchmark(
+          key(size, "memcpy", "stream").c_str(), [size, stream](benchmark::State& state) {
+            Frame& f = frame(size);
+            runFrames(state, f, [&] {
+              stream(f.destination.data(), f.source.data(), uint32_t(size.width) * size.height * 4);
+              _mm_sfence();
             });
-        }
-#endif
-        for (const Converter& c : converters()) {
-            benchmark::RegisterBenchmark(key(size, c.name, "zelvo").c_str(), [size, c](benchmark::State& state) {
-                Frame& f = frame(size);
-                const size_t row = size_t(size.width) * c.bytes;
-                runFrames(state, f, [&] {
-                    for (int y = 0; y < size.height; ++y)
-                        c.convert(&f.source[size_t(y) * size.width], &f.destination[y * row], size.width);
-                });
-            });
-            // The rectangle call as it chooses, with streaming stores forced on, and with the level
-            // forced to AVX2 where the processor runs more.
-            const struct {
-                const char* impl;
-                int32_t streaming, level;
-            } rects[] = {{"zelvo-rect", ZELVO_STREAMING_BY_SIZE, zelvo_convert_supported_level()},
-                         {"zelvo-rect-streamed", ZELVO_STREAMING_ALWAYS, zelvo_convert_supported_level()},
-                         {"zelvo-rect-avx2", ZELVO_STREAMING_BY_SIZE, ZELVO_LEVEL_AVX2}};
-            for (const auto& r : rects) {
-                if (!c.format || r.level > zelvo_convert_supported_level()) continue;
-                if (r.level == ZELVO_LEVEL_AVX2 && r.level == zelvo_convert_supported_level()) continue;
-                for (const Size& at : {size, kLargest}) {
-                    if (at.width == kLargest.width && (size.width != kSizes[2].width || r.level == ZELVO_LEVEL_AVX2))
-                        continue;
-                    benchmark::RegisterBenchmark(key(at, c.name, r.impl).c_str(), [at, c, r](benchmark::State& state) {
-                        Frame& f = frame(at);
-                        zelvo_convert_force_streaming(r.streaming);
-                        zelvo_convert_force_level(r.level);
-                        runFrames(state, f, [&] {
-                            zelvo_convert_rect(c.format, f.source.data(), at.width * 4, f.destination.data(),
-                                               at.width * c.bytes, at.width, at.height);
-                        });
-                        zelvo_convert_force_level(zelvo_convert_supported_level());
-                        zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
-                    });
-                }
-            }
-            for (const Version& v : c.versions) {
-                benchmark::RegisterBenchmark(key(size, c.name, v.name).c_str(), [size, c, v](benchmark::State& state) {
-                    Frame& f = frame(size);
-                    const size_t row = size_t(size.width) * c.bytes;
-                    runFrames(state, f, [&] {
-                        for (int y = 0; y < size.height; ++y)
-                            v.routine(&f.destination[y * row], &f.source[size_t(y) * size.width], size.width);
-                    });
-                });
-            }
-            for (const Peer& peer : peers()) {
-                benchmark::RegisterBenchmark(key(size, c.name, peer.name).c_str(), [size, c, peer](benchmark::State& state) {
-                    Frame& f = frame(size);
-                    auto run = peer.prepare(c.layout, f.source.data(), f.destination.data(), size.width, size.height);
-                    runFrames(state, f, run);
-                });
-            }
-        }
+          });
     }
+#endif
+    for (const Converter& c : converters()) {
+      benchmark::RegisterBenchmark(
+          key(size, c.name, "zelvo").c_str(), [size, c](benchmark::State& state) {
+            Frame& f = frame(size);
+            const size_t row = size_t(size.width) * c.bytes;
+            runFrames(state, f, [&] {
+              for (int y = 0; y < size.height; ++y)
+                c.convert(&f.source[size_t(y) * size.width], &f.destination[y * row], size.width);
+            });
+          });
+      // The rectangle call as it chooses, with streaming stores forced on, and with the level
+      // forced to AVX2 where the processor runs more.
+      const struct {
+        const char* impl;
+        int32_t streaming, level;
+      } rects[] = {{"zelvo-rect", ZELVO_STREAMING_BY_SIZE, zelvo_convert_supported_level()},
+                   {"zelvo-rect-streamed", ZELVO_STREAMING_ALWAYS, zelvo_convert_supported_level()},
+                   {"zelvo-rect-avx2", ZELVO_STREAMING_BY_SIZE, ZELVO_LEVEL_AVX2}};
+      for (const auto& r : rects) {
+        if (!c.format || r.level > zelvo_convert_supported_level())
+          continue;
+        if (r.level == ZELVO_LEVEL_AVX2 && r.level == zelvo_convert_supported_level())
+          continue;
+        for (const Size& at : {size, kLargest}) {
+          if (at.width == kLargest.width &&
+              (size.width != kSizes[2].width || r.level == ZELVO_LEVEL_AVX2))
+            continue;
+          benchmark::RegisterBenchmark(
+              key(at, c.name, r.impl).c_str(), [at, c, r](benchmark::State& state) {
+                Frame& f = frame(at);
+                zelvo_convert_force_streaming(r.streaming);
+                zelvo_convert_force_level(r.level);
+                runFrames(state, f, [&] {
+                  zelvo_convert_rect(c.format, f.source.data(), at.width * 4, f.destination.data(),
+                                     at.width * c.bytes, at.width, at.height);
+                });
+                zelvo_convert_force_level(zelvo_convert_supported_level());
+                zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
+              });
+        }
+      }
+      for (const Version& v : c.versions) {
+        benchmark::RegisterBenchmark(
+            key(size, c.name, v.name).c_str(), [size, c, v](benchmark::State& state) {
+              Frame& f = frame(size);
+              const size_t row = size_t(size.width) * c.bytes;
+              runFrames(state, f, [&] {
+                for (int y = 0; y < size.height; ++y)
+                  v.routine(&f.destination[y * row], &f.source[size_t(y) * size.width], size.width);
+              });
+            });
+      }
+      for (const Peer& peer : peers()) {
+        benchmark::RegisterBenchmark(
+            key(size, c.name, peer.name).c_str(), [size, c, peer](benchmark::State& state) {
+              Frame& f = frame(size);
+              auto run = peer.prepare(c.layout, f.source.data(), f.destination.data(), size.width,
+                                      size.height);
+              runFrames(state, f, run);
+            });
+      }
+    }
+  }
 }
 
 // One table row per converter and size: speed of the converter row by row, its ratio to memcpy
@@ -201,93 +214,103 @@ void registerAll() {
 // with streaming stores forced on); then each level's routine on its own. Last, the rectangle
 // call forced to stream against itself as it chooses, at the two largest frames.
 void printTable(const std::map<std::string, double>& medians) {
-    auto find = [&](const std::string& name) {
-        auto it = medians.find(name);
-        return it == medians.end() ? 0.0 : it->second;
-    };
-    std::printf("\n| converter | frame | Mpx/s | x memcpy | x fastest peer (peer) | x memory limit |");
-    std::printf(" rectangle: x fastest peer | x AVX2 level | x streaming limit | x rows |");
-    std::printf(" versions (x memcpy) |\n|---|---|---:|---:|---|---:|---:|---:|---:|---|---|\n");
-    for (const Converter& c : converters()) {
-        for (const Size& size : kSizes) {
-            const double ours = find(key(size, c.name, "zelvo"));
-            const double copy = find(key(size, "memcpy", "memcpy"));
-            if (ours <= 0 || copy <= 0) continue;
-            double peer = 0;
-            std::string peerName = "none";
-            for (const Peer& p : peers()) {
-                const double t = find(key(size, c.name, p.name));
-                if (t > 0 && (peer == 0 || t < peer)) peer = t, peerName = p.name;
-            }
-            const double limit = copy * (4 + 2 * c.bytes) / 12.0;
-            const double mpx = double(size.width) * size.height / ours * 1e3;  // times are in ns
-            std::printf("| %s | %dx%d | %.0f | %.2f | ", c.name, size.width, size.height, mpx, copy / ours);
-            if (peer > 0)
-                std::printf("%.2f (%s) | ", peer / ours, peerName.c_str());
-            else
-                std::printf("n/a | ");
-            std::printf("%.2f |", limit / ours);
-            const double rect = find(key(size, c.name, "zelvo-rect"));
-            const double streamed = find(key(size, c.name, "zelvo-rect-streamed"));
-            const double avx2 = find(key(size, c.name, "zelvo-rect-avx2"));
-            const double stream = find(key(size, "memcpy", "stream")) * (4 + c.bytes) / 8.0;
-            auto ratio = [&](double over, double under) {
-                if (over > 0 && under > 0)
-                    std::printf(" %.2f |", over / under);
-                else
-                    std::printf(" n/a |");
-            };
-            ratio(peer, rect);
-            ratio(avx2, rect);
-            ratio(stream, rect);
-            if (rect > 0 && streamed > 0)
-                std::printf(" %.2f (%.2f streamed) |", ours / rect, ours / streamed);
-            else
-                std::printf(" n/a |");
-            for (const Version& v : c.versions) {
-                const double t = find(key(size, c.name, v.name));
-                if (t > 0) std::printf(" %s %.2f", v.name, copy / t);
-            }
-            std::printf(" |\n");
-        }
+  auto find = [&](const std::string& name) {
+    auto it = medians.find(name);
+    return it == medians.end() ? 0.0 : it->second;
+  };
+  std::printf(
+      "\n| converter | frame | Mpx/s | x memcpy | x fastest peer (peer) | x memory limit |");
+  std::printf(" rectangle: x fastest peer | x AVX2 level | x streaming limit | x rows |");
+  std::printf(" versions (x memcpy) |\n|---|---|---:|---:|---|---:|---:|---:|---:|---|---|\n");
+  for (const Converter& c : converters()) {
+    for (const Size& size : kSizes) {
+      const double ours = find(key(size, c.name, "zelvo"));
+      const double copy = find(key(size, "memcpy", "memcpy"));
+      if (ours <= 0 || copy <= 0)
+        continue;
+      double peer = 0;
+      std::string peerName = "none";
+      for (const Peer& p : peers()) {
+        const double t = find(key(size, c.name, p.name));
+        if (t > 0 && (peer == 0 || t < peer))
+          peer = t, peerName = p.name;
+      }
+      const double limit = copy * (4 + 2 * c.bytes) / 12.0;
+      const double mpx = double(size.width) * size.height / ours * 1e3;  // times are in ns
+      std::printf("| %s | %dx%d | %.0f | %.2f | ", c.name, size.width, size.height, mpx,
+                  copy / ours);
+      if (peer > 0)
+        std::printf("%.2f (%s) | ", peer / ours, peerName.c_str());
+      else
+        std::printf("n/a | ");
+      std::printf("%.2f |", limit / ours);
+      const double rect = find(key(size, c.name, "zelvo-rect"));
+      const double streamed = find(key(size, c.name, "zelvo-rect-streamed"));
+      const double avx2 = find(key(size, c.name, "zelvo-rect-avx2"));
+      const double stream = find(key(size, "memcpy", "stream")) * (4 + c.bytes) / 8.0;
+      auto ratio = [&](double over, double under) {
+        if (over > 0 && under > 0)
+          std::printf(" %.2f |", over / under);
+        else
+          std::printf(" n/a |");
+      };
+      ratio(peer, rect);
+      ratio(avx2, rect);
+      ratio(stream, rect);
+      if (rect > 0 && streamed > 0)
+        std::printf(" %.2f (%.2f streamed) |", ours / rect, ours / streamed);
+      else
+        std::printf(" n/a |");
+      for (const Version& v : c.versions) {
+        const double t = find(key(size, c.name, v.name));
+        if (t > 0)
+          std::printf(" %s %.2f", v.name, copy / t);
+      }
+      std::printf(" |\n");
     }
-    std::printf("\n| converter | streamed x as chosen, %dx%d | %dx%d |\n|---|---:|---:|\n", kSizes[2].width,
-                kSizes[2].height, kLargest.width, kLargest.height);
-    for (const Converter& c : converters()) {
-        if (!c.format) continue;
-        std::printf("| %s |", c.name);
-        for (const Size& size : {kSizes[2], kLargest}) {
-            const double rect = find(key(size, c.name, "zelvo-rect"));
-            const double streamed = find(key(size, c.name, "zelvo-rect-streamed"));
-            if (rect > 0 && streamed > 0)
-                std::printf(" %.2f |", rect / streamed);
-            else
-                std::printf(" n/a |");
-        }
-        std::printf("\n");
+  }
+  std::printf("\n| converter | streamed x as chosen, %dx%d | %dx%d |\n|---|---:|---:|\n",
+              kSizes[2].width, kSizes[2].height, kLargest.width, kLargest.height);
+  for (const Converter& c : converters()) {
+    if (!c.format)
+      continue;
+    std::printf("| %s |", c.name);
+    for (const Size& size : {kSizes[2], kLargest}) {
+      const double rect = find(key(size, c.name, "zelvo-rect"));
+      const double streamed = find(key(size, c.name, "zelvo-rect-streamed"));
+      if (rect > 0 && streamed > 0)
+        std::printf(" %.2f |", rect / streamed);
+      else
+        std::printf(" n/a |");
     }
-    // The _big layouts against their siblings, the same word stored the other way round.
-    std::printf("\n| converter | frame | x sibling (sibling) |\n|---|---|---:|\n");
-    for (const Converter& c : converters()) {
-        const std::string name = c.name;
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, "_big") != 0) continue;
-        const std::string sibling = name.substr(0, name.size() - 4);
-        for (const Size& size : kSizes) {
-            const double ours = find(key(size, c.name, "zelvo")), theirs = find(key(size, sibling.c_str(), "zelvo"));
-            if (ours > 0 && theirs > 0)
-                std::printf("| %s | %dx%d | %.2f (%s) |\n", c.name, size.width, size.height, theirs / ours,
-                            sibling.c_str());
-        }
+    std::printf("\n");
+  }
+  // The _big layouts against their siblings, the same word stored the other way round.
+  std::printf("\n| converter | frame | x sibling (sibling) |\n|---|---|---:|\n");
+  for (const Converter& c : converters()) {
+    const std::string name = c.name;
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, "_big") != 0)
+      continue;
+    const std::string sibling = name.substr(0, name.size() - 4);
+    for (const Size& size : kSizes) {
+      const double ours = find(key(size, c.name, "zelvo")),
+                   theirs = find(key(size, sibling.c_str(), "zelvo"));
+      if (ours > 0 && theirs > 0)
+        std::printf("| %s | %dx%d | %.2f (%s) |\n", c.name, size.width, size.height, theirs / ours,
+                    sibling.c_str());
     }
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::printf("converter levels of this processor:");
-    for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= zelvo_convert_supported_level(); ++level)
-        if (const zelvo_routine_set* set = zelvo_convert_level(level)) std::printf(" %s", set->name);
-    std::printf("\nconverter level: %s; rectangles stream above %llu bytes read and written\n",
-                zelvo_convert_level_name(), static_cast<unsigned long long>(zelvo_convert_streaming_threshold()));
-    return run_benchmarks(argc, argv, registerAll, printTable);
+  std::printf("converter levels of this processor:");
+  for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= zelvo_convert_supported_level(); ++level)
+    if (const zelvo_routine_set* set = zelvo_convert_level(level))
+      std::printf(" %s", set->name);
+  std::printf("\nconverter level: %s; rectangles stream above %llu bytes read and written\n",
+              zelvo_convert_level_name(),
+              static_cast<unsigned long long>(zelvo_convert_streaming_threshold()));
+  return run_benchmarks(argc, argv, registerAll, printTable);
 }

@@ -29,7 +29,8 @@ inline double median_of(const std::map<std::string, double>& medians, const std:
 inline int run_benchmarks(int argc, char** argv, void (*register_all)(),
                           void (*print_table)(const std::map<std::string, double>& medians)) {
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
   register_all();
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -33,7 +33,8 @@ void BM_Move(benchmark::State& state) {
   s.height = static_cast<int32>(state.range(1));
   s.rate_hz = 60;
   standin::configure_screen(s);
-  if (be_app == nullptr) new BApplication("application/x-vnd.zelvo-move-bench");
+  if (be_app == nullptr)
+    new BApplication("application/x-vnd.zelvo-move-bench");
   auto* window = new Window(BRect(100, 100, 419, 299));
   window->Show();
   // Heap growth is measured once the event log has had time to fill (once per run, on the
@@ -41,7 +42,8 @@ void BM_Move(benchmark::State& state) {
   static bool warmed_up = false;
   if (!warmed_up) {
     standin::clear_events();
-    for (int i = 0; i < 5000; ++i) window->MoveTo(100 + 8 * (i % 2), 100);
+    for (int i = 0; i < 5000; ++i)
+      window->MoveTo(100 + 8 * (i % 2), 100);
     warmed_up = true;
   }
   const size_t heap_before = heap_in_use();
@@ -57,7 +59,11 @@ void BM_Move(benchmark::State& state) {
   window->Hide();
 }
 
-BENCHMARK(BM_Move)->Args({640, 480})->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Move)
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -30,10 +30,10 @@ struct Format {
   int32_t code;
   int bytes;
 };
-const Format kFormats[] = {{"rgb32", ZELVO_RGB32, 4},    {"rgb32_big", ZELVO_RGB32_BIG, 4},
-                           {"rgb24", ZELVO_RGB24, 3},    {"rgb24_big", ZELVO_RGB24_BIG, 3},
-                           {"rgb16", ZELVO_RGB16, 2},    {"rgb16_big", ZELVO_RGB16_BIG, 2},
-                           {"rgb15", ZELVO_RGB15, 2},    {"rgb15_big", ZELVO_RGB15_BIG, 2}};
+const Format kFormats[] = {{"rgb32", ZELVO_RGB32, 4}, {"rgb32_big", ZELVO_RGB32_BIG, 4},
+                           {"rgb24", ZELVO_RGB24, 3}, {"rgb24_big", ZELVO_RGB24_BIG, 3},
+                           {"rgb16", ZELVO_RGB16, 2}, {"rgb16_big", ZELVO_RGB16_BIG, 2},
+                           {"rgb15", ZELVO_RGB15, 2}, {"rgb15_big", ZELVO_RGB15_BIG, 2}};
 
 struct Frames {
   std::vector<uint32_t> source;
@@ -47,7 +47,8 @@ Frames& frames(const Case& c) {
   if (f.source.empty()) {
     f.source.resize(size_t(c.width) * c.height);
     std::mt19937 rng(1);
-    for (uint32_t& p : f.source) p = rng();
+    for (uint32_t& p : f.source)
+      p = rng();
     f.upscaled.resize(f.source.size() * c.scale * c.scale);
     f.destination.resize(f.upscaled.size() * 4);
   }
@@ -55,8 +56,8 @@ Frames& frames(const Case& c) {
 }
 
 std::string key(const Case& c, const char* format, const char* impl) {
-  return std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.scale) + "/" + format +
-         "/" + impl;
+  return std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.scale) +
+         "/" + format + "/" + impl;
 }
 
 template <typename Body>
@@ -78,21 +79,24 @@ void registerAll() {
                                                        {"kept rows", ZELVO_KEPT_ROWS_ALWAYS},
                                                        {"converted rows", ZELVO_KEPT_ROWS_NEVER}};
       for (const auto& [name, mode] : modes) {
-        benchmark::RegisterBenchmark(key(c, format.name, name).c_str(), [=](benchmark::State& state) {
-          Frames& f = frames(c);
-          zelvo_convert_force_kept_rows(mode);
-          run(state, [&] {
-            zelvo_convert_rect_scaled(format.code, c.scale, 0, 0, f.source.data(), c.width * 4, f.destination.data(),
-                                      int32_t(row), uint32_t(w), uint32_t(h));
-          });
-          zelvo_convert_force_kept_rows(ZELVO_KEPT_ROWS_BY_LAYOUT);
-        });
+        benchmark::RegisterBenchmark(
+            key(c, format.name, name).c_str(), [=](benchmark::State& state) {
+              Frames& f = frames(c);
+              zelvo_convert_force_kept_rows(mode);
+              run(state, [&] {
+                zelvo_convert_rect_scaled(format.code, c.scale, 0, 0, f.source.data(), c.width * 4,
+                                          f.destination.data(), int32_t(row), uint32_t(w),
+                                          uint32_t(h));
+              });
+              zelvo_convert_force_kept_rows(ZELVO_KEPT_ROWS_BY_LAYOUT);
+            });
       }
       // The scaled converter row by row at the highest level and the levels below it, whose
       // repeat routines the highest's must beat to be in the table.
-      for (const int32_t level : {int32_t{ZELVO_LEVEL_SSE2}, int32_t{ZELVO_LEVEL_SSSE3}, int32_t{ZELVO_LEVEL_AVX2},
-                                 int32_t{ZELVO_LEVEL_AVX512}}) {
-        if (level > zelvo_convert_supported_level()) continue;
+      for (const int32_t level : {int32_t{ZELVO_LEVEL_SSE2}, int32_t{ZELVO_LEVEL_SSSE3},
+                                  int32_t{ZELVO_LEVEL_AVX2}, int32_t{ZELVO_LEVEL_AVX512}}) {
+        if (level > zelvo_convert_supported_level())
+          continue;
         benchmark::RegisterBenchmark(key(c, format.name, zelvo_convert_level(level)->name).c_str(),
                                      [=](benchmark::State& state) {
                                        Frames& f = frames(c);
@@ -107,25 +111,30 @@ void registerAll() {
                                        zelvo_convert_force_level(ZELVO_LEVEL_COUNT);
                                      });
       }
-      benchmark::RegisterBenchmark(key(c, format.name, "upscale+convert").c_str(), [=](benchmark::State& state) {
-        Frames& f = frames(c);
-        const zelvo_converter convert = zelvo_request_converter(format.code);
-        run(state, [&] {
-          for (int y = 0; y < h; y++) {
-            const uint32_t* in = &f.source[size_t(y / c.scale) * c.width];
-            uint32_t* out = &f.upscaled[size_t(y) * w];
-            for (int x = 0; x < w; x++) out[x] = in[x / c.scale];
-          }
-          for (int y = 0; y < h; y++) convert(&f.upscaled[size_t(y) * w], &f.destination[y * row], uint32_t(w));
-        });
-      });
-      benchmark::RegisterBenchmark(key(c, format.name, "memcpy").c_str(), [=](benchmark::State& state) {
-        Frames& f = frames(c);
-        const uint8_t* from = reinterpret_cast<const uint8_t*>(f.upscaled.data());
-        run(state, [&] {
-          for (int y = 0; y < h; y++) std::memcpy(&f.destination[y * row], from + y * row, row);
-        });
-      });
+      benchmark::RegisterBenchmark(
+          key(c, format.name, "upscale+convert").c_str(), [=](benchmark::State& state) {
+            Frames& f = frames(c);
+            const zelvo_converter convert = zelvo_request_converter(format.code);
+            run(state, [&] {
+              for (int y = 0; y < h; y++) {
+                const uint32_t* in = &f.source[size_t(y / c.scale) * c.width];
+                uint32_t* out = &f.upscaled[size_t(y) * w];
+                for (int x = 0; x < w; x++)
+                  out[x] = in[x / c.scale];
+              }
+              for (int y = 0; y < h; y++)
+                convert(&f.upscaled[size_t(y) * w], &f.destination[y * row], uint32_t(w));
+            });
+          });
+      benchmark::RegisterBenchmark(
+          key(c, format.name, "memcpy").c_str(), [=](benchmark::State& state) {
+            Frames& f = frames(c);
+            const uint8_t* from = reinterpret_cast<const uint8_t*>(f.upscaled.data());
+            run(state, [&] {
+              for (int y = 0; y < h; y++)
+                std::memcpy(&f.destination[y * row], from + y * row, row);
+            });
+          });
     }
   }
 }
@@ -133,60 +142,72 @@ void registerAll() {
 // The repeat routines alone, in the caches: 512 converted pixels of each size at
 // scales 2 to 5, at each level with its own repeat routines.
 const uint32_t kRepeatScales[] = {2, 3, 4, 5, 8, 12, 16};
-const int32_t kRepeatLevels[] = {ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_SSSE3, ZELVO_LEVEL_AVX2, ZELVO_LEVEL_AVX512};
+const int32_t kRepeatLevels[] = {ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_SSSE3, ZELVO_LEVEL_AVX2,
+                                 ZELVO_LEVEL_AVX512};
 constexpr uint32_t kRepeatPixels = 512;
 
 std::string repeatKey(uint32_t bytes, uint32_t scale, int32_t level) {
-  return "repeat/" + std::to_string(bytes) + "byte/x" + std::to_string(scale) + "/" + zelvo_convert_level(level)->name;
+  return "repeat/" + std::to_string(bytes) + "byte/x" + std::to_string(scale) + "/" +
+         zelvo_convert_level(level)->name;
 }
 
 void registerRepeats() {
   for (const uint32_t bytes : {2u, 3u, 4u})
     for (const uint32_t scale : kRepeatScales)
       for (const int32_t level : kRepeatLevels) {
-        if (level > zelvo_convert_supported_level()) continue;
-        benchmark::RegisterBenchmark(repeatKey(bytes, scale, level).c_str(), [=](benchmark::State& state) {
-          const zelvo_repeat_routine repeat =
-              zelvo_convert_level(level)->repeats[ZELVO_REPEAT_SLOT_OF(bytes, scale)];
-          std::vector<uint8_t> in(kRepeatPixels * bytes + ZELVO_REPEAT_READ_BEYOND, 0x5A);
-          std::vector<uint8_t> out(kRepeatPixels * bytes * scale);
-          run(state, [&] { repeat(out.data(), in.data(), kRepeatPixels, scale); });
-        });
+        if (level > zelvo_convert_supported_level())
+          continue;
+        benchmark::RegisterBenchmark(
+            repeatKey(bytes, scale, level).c_str(), [=](benchmark::State& state) {
+              const zelvo_repeat_routine repeat =
+                  zelvo_convert_level(level)->repeats[ZELVO_REPEAT_SLOT_OF(bytes, scale)];
+              std::vector<uint8_t> in(kRepeatPixels * bytes + ZELVO_REPEAT_READ_BEYOND, 0x5A);
+              std::vector<uint8_t> out(kRepeatPixels * bytes * scale);
+              run(state, [&] { repeat(out.data(), in.data(), kRepeatPixels, scale); });
+            });
       }
 }
 
 void printTable(const std::map<std::string, double>& medians) {
   auto find = [&](const std::string& name) { return median_of(medians, name); };
   auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
-  std::printf("\n| format | frame | scale | Mpx/s out | x upscale+convert | x memcpy | kept x converted rows "
-              "| rows: ssse3 x sse2 | rows: avx2 x ssse3 | rows: avx512 x avx2 |\n"
-              "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::printf(
+      "\n| format | frame | scale | Mpx/s out | x upscale+convert | x memcpy | kept x converted "
+      "rows "
+      "| rows: ssse3 x sse2 | rows: avx2 x ssse3 | rows: avx512 x avx2 |\n"
+      "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Format& format : kFormats) {
     for (const Case& c : kCases) {
       const double ours = find(key(c, format.name, "zelvo"));
-      if (ours <= 0) continue;
+      if (ours <= 0)
+        continue;
       const double pixels = double(c.width) * c.scale * c.height * c.scale;
-      std::printf("| %s | %dx%d | %d | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", format.name, c.width, c.height,
-                  c.scale, pixels / ours * 1e3, ratio(find(key(c, format.name, "upscale+convert")), ours),
+      std::printf("| %s | %dx%d | %d | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n",
+                  format.name, c.width, c.height, c.scale, pixels / ours * 1e3,
+                  ratio(find(key(c, format.name, "upscale+convert")), ours),
                   ratio(find(key(c, format.name, "memcpy")), ours),
-                  ratio(find(key(c, format.name, "converted rows")), find(key(c, format.name, "kept rows"))),
+                  ratio(find(key(c, format.name, "converted rows")),
+                        find(key(c, format.name, "kept rows"))),
                   ratio(find(key(c, format.name, "sse2")), find(key(c, format.name, "ssse3"))),
                   ratio(find(key(c, format.name, "ssse3")), find(key(c, format.name, "avx2"))),
                   ratio(find(key(c, format.name, "avx2")), find(key(c, format.name, "avx512"))));
     }
   }
-  std::printf("\nRepeat routines, %u pixels in the caches: each level's speed over the level below "
-              "with its own routines\n\n| pixel bytes | scale | ssse3 x portable | avx2 x ssse3 | avx512 x avx2 |\n"
-              "|---:|---:|---:|---:|---:|\n",
-              kRepeatPixels);
+  std::printf(
+      "\nRepeat routines, %u pixels in the caches: each level's speed over the level below "
+      "with its own routines\n\n| pixel bytes | scale | ssse3 x portable | avx2 x ssse3 | avx512 x "
+      "avx2 |\n"
+      "|---:|---:|---:|---:|---:|\n",
+      kRepeatPixels);
   for (const uint32_t bytes : {2u, 3u, 4u})
     for (const uint32_t scale : kRepeatScales) {
       double time[std::size(kRepeatLevels)];
       for (size_t l = 0; l < std::size(kRepeatLevels); l++)
-        time[l] = kRepeatLevels[l] <= zelvo_convert_supported_level() ? find(repeatKey(bytes, scale, kRepeatLevels[l]))
-                                                                      : 0;
-      std::printf("| %u | %u | %.2f | %.2f | %.2f |\n", bytes, scale, ratio(time[0], time[1]), ratio(time[1], time[2]),
-                  ratio(time[2], time[3]));
+        time[l] = kRepeatLevels[l] <= zelvo_convert_supported_level()
+                      ? find(repeatKey(bytes, scale, kRepeatLevels[l]))
+                      : 0;
+      std::printf("| %u | %u | %.2f | %.2f | %.2f |\n", bytes, scale, ratio(time[0], time[1]),
+                  ratio(time[1], time[2]), ratio(time[2], time[3]));
     }
 }
 
@@ -194,7 +215,8 @@ void printTable(const std::map<std::string, double>& medians) {
 
 int main(int argc, char** argv) {
   return run_benchmarks(
-      argc, argv, [] {
+      argc, argv,
+      [] {
         registerAll();
         registerRepeats();
       },

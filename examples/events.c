@@ -15,8 +15,10 @@ static uint32_t picture[WIDTH * HEIGHT]; /* 0x00RRGGBB, one row after the other 
 static void handle(const zelvo_event* event) {
   switch (event->type) {
     case ZELVO_KEY_DOWN:
-      if (event->key == ZELVO_KEY_ESCAPE) zelvo_close(); /* ends the process */
-      if (event->bytes[0] == 'c' || event->bytes[0] == 'C') memset(picture, 0, sizeof picture);
+      if (event->key == ZELVO_KEY_ESCAPE)
+        zelvo_close(); /* ends the process */
+      if (event->bytes[0] == 'c' || event->bytes[0] == 'C')
+        memset(picture, 0, sizeof picture);
       break;
     case ZELVO_MOUSE_DOWN:
     case ZELVO_MOUSE_MOVE:
@@ -35,10 +37,12 @@ static void handle(const zelvo_event* event) {
 
 int main(void) {
   zelvo_close_events(1); /* a close becomes an event: the program decides */
-  if (!zelvo_open("events", WIDTH, HEIGHT)) return 1; /* the reason is printed */
+  if (!zelvo_open("events", WIDTH, HEIGHT))
+    return 1; /* the reason is printed */
   for (;;) {
     zelvo_event event;
-    while (zelvo_poll_event(&event)) handle(&event);
+    while (zelvo_poll_event(&event))
+      handle(&event);
     zelvo_update(picture); /* returns once the frame is on the screen and a retrace passed */
   }
 }

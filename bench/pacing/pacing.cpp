@@ -48,7 +48,8 @@ double percentile(const std::vector<double>& sorted, double p) {
 }
 
 [[noreturn]] void measure(int frames) {
-  if (zelvo_open("pacing", kWidth, kHeight) == 0) std::exit(1);
+  if (zelvo_open("pacing", kWidth, kHeight) == 0)
+    std::exit(1);
   const standin::ScreenSettings screen = standin::screen();
   const double period_ms = 1000.0 / screen.rate_hz;
   std::vector<uint32_t> picture(kWidth * kHeight);
@@ -57,14 +58,17 @@ double percentile(const std::vector<double>& sorted, double p) {
   auto last = std::chrono::steady_clock::now();
   for (int frame = -kWarmUp; frame < frames; ++frame) {
     // A new picture each frame, as a program would draw one.
-    for (int i = 0; i < kWidth * kHeight; ++i) picture[i] = static_cast<uint32_t>(i + frame) * 0x010101u;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+      picture[i] = static_cast<uint32_t>(i + frame) * 0x010101u;
     zelvo_update(picture.data());
     const auto now = std::chrono::steady_clock::now();
-    if (frame >= 0) intervals.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+    if (frame >= 0)
+      intervals.push_back(std::chrono::duration<double, std::milli>(now - last).count());
     last = now;
   }
   double total = 0;
-  for (double interval : intervals) total += interval;
+  for (double interval : intervals)
+    total += interval;
   const double mean = total / static_cast<double>(intervals.size());
   std::sort(intervals.begin(), intervals.end());
   const double median = percentile(intervals, 0.5);
@@ -73,8 +77,8 @@ double percentile(const std::vector<double>& sorted, double p) {
       "%-8s %4d Hz%-11s period %6.2f ms, %d frames, in periods: median %.3f, p99 %.3f, worst %.3f,"
       " mean %.3f (median %.2f ms, p99 %.2f ms)\n",
       standin::display_name().c_str(), static_cast<int>(std::lround(screen.rate_hz)),
-      screen.retrace ? "," : ", no retrace,", period_ms, frames, median / period_ms, p99 / period_ms,
-      intervals.back() / period_ms, mean / period_ms, median, p99);
+      screen.retrace ? "," : ", no retrace,", period_ms, frames, median / period_ms,
+      p99 / period_ms, intervals.back() / period_ms, mean / period_ms, median, p99);
   std::fflush(stdout);
   zelvo_close();
   std::exit(0);  // not reached: zelvo_close ends the process
@@ -82,18 +86,22 @@ double percentile(const std::vector<double>& sorted, double p) {
 
 // Frames for `seconds`; the measured period's error against the screen's true one.
 [[noreturn]] void period_error(double seconds) {
-  if (zelvo_open("pacing", kWidth, kHeight) == 0) std::exit(1);
+  if (zelvo_open("pacing", kWidth, kHeight) == 0)
+    std::exit(1);
   const standin::ScreenSettings screen = standin::screen();
   std::vector<uint32_t> picture(kWidth * kHeight);
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) zelvo_update(picture.data());
+  while (std::chrono::steady_clock::now() < end)
+    zelvo_update(picture.data());
   zelvo_frame frame = {};
   frame.size = sizeof frame;
   zelvo_frame_info(&frame);
   const double period = 1e6 / screen.rate_hz;
-  std::printf("timing   %7.2f Hz, period after %.0f s: %.4f us against %.4f us, error %+.1f ppm (%lld retraces)\n",
-              screen.rate_hz, seconds, frame.period, period, (frame.period - period) / period * 1e6,
-              static_cast<long long>(frame.retrace));
+  std::printf(
+      "timing   %7.2f Hz, period after %.0f s: %.4f us against %.4f us, error %+.1f ppm (%lld "
+      "retraces)\n",
+      screen.rate_hz, seconds, frame.period, period, (frame.period - period) / period * 1e6,
+      static_cast<long long>(frame.retrace));
   std::fflush(stdout);
   zelvo_close();
   std::exit(0);
@@ -103,7 +111,8 @@ double percentile(const std::vector<double>& sorted, double p) {
 // and the drift of the last frame.
 [[noreturn]] void content_rate(double hz, double seconds) {
   zelvo_set_frame_rate(hz);
-  if (zelvo_open("pacing", kWidth, kHeight) == 0) std::exit(1);
+  if (zelvo_open("pacing", kWidth, kHeight) == 0)
+    std::exit(1);
   const standin::ScreenSettings screen = standin::screen();
   std::vector<uint32_t> picture(kWidth * kHeight);
   std::vector<double> intervals;
@@ -113,7 +122,9 @@ double percentile(const std::vector<double>& sorted, double p) {
   for (int frame = -kWarmUp; last < end; ++frame) {
     zelvo_update(picture.data());
     const auto now = std::chrono::steady_clock::now();
-    if (frame >= 0) intervals.push_back(std::chrono::duration<double, std::milli>(now - last).count() / content_ms);
+    if (frame >= 0)
+      intervals.push_back(std::chrono::duration<double, std::milli>(now - last).count() /
+                          content_ms);
     last = now;
   }
   zelvo_frame info = {};
@@ -123,7 +134,8 @@ double percentile(const std::vector<double>& sorted, double p) {
   // or 3, 0.833 or 1.25 content periods); the pattern repeats after `group` frames, a whole
   // number of retraces, whose span per frame is the content period.
   int group = 1;
-  while (group < 100 && std::fabs(group * screen.rate_hz / hz - std::round(group * screen.rate_hz / hz)) > 1e-6)
+  while (group < 100 &&
+         std::fabs(group * screen.rate_hz / hz - std::round(group * screen.rate_hz / hz)) > 1e-6)
     ++group;
   std::vector<double> spans;
   double total = 0;
@@ -131,19 +143,23 @@ double percentile(const std::vector<double>& sorted, double p) {
     total += intervals[i];
     if (i + 1 >= static_cast<size_t>(group)) {
       double span = 0;
-      for (int k = 0; k < group; ++k) span += intervals[i - k];
+      for (int k = 0; k < group; ++k)
+        span += intervals[i - k];
       spans.push_back(span / group);
     }
   }
   std::sort(intervals.begin(), intervals.end());
   std::sort(spans.begin(), spans.end());
   std::printf(
-      "timing   content %.0f on %.2f Hz, %.0f s, %zu frames: interval in content periods median %.4f, p99 %.4f,"
-      " mean %.4f; over %d frames median %.4f, p99 %.4f; drift %+.1f us (a screen period is %.1f us),"
+      "timing   content %.0f on %.2f Hz, %.0f s, %zu frames: interval in content periods median "
+      "%.4f, p99 %.4f,"
+      " mean %.4f; over %d frames median %.4f, p99 %.4f; drift %+.1f us (a screen period is %.1f "
+      "us),"
       " %lld dropped in the last\n",
-      hz, screen.rate_hz, seconds, intervals.size(), percentile(intervals, 0.5), percentile(intervals, 0.99),
-      total / static_cast<double>(intervals.size()), group, percentile(spans, 0.5), percentile(spans, 0.99),
-      info.drift, 1e6 / screen.rate_hz, static_cast<long long>(info.dropped));
+      hz, screen.rate_hz, seconds, intervals.size(), percentile(intervals, 0.5),
+      percentile(intervals, 0.99), total / static_cast<double>(intervals.size()), group,
+      percentile(spans, 0.5), percentile(spans, 0.99), info.drift, 1e6 / screen.rate_hz,
+      static_cast<long long>(info.dropped));
   std::fflush(stdout);
   zelvo_close();
   std::exit(0);
@@ -164,15 +180,19 @@ pid_t launch(std::vector<std::string> argv, const std::vector<std::string>& sett
     const std::string entry = *e;
     const std::string name = entry.substr(0, entry.find('=') + 1);
     bool replaced = false;
-    for (const std::string& s : settings) replaced |= s.compare(0, name.size(), name) == 0;
-    if (!replaced) entries.push_back(entry);
+    for (const std::string& s : settings)
+      replaced |= s.compare(0, name.size(), name) == 0;
+    if (!replaced)
+      entries.push_back(entry);
   }
   entries.insert(entries.end(), settings.begin(), settings.end());
   std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
+  for (std::string& entry : entries)
+    envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
+  for (std::string& a : argv)
+    args.push_back(a.data());
   args.push_back(nullptr);
   pid_t pid = 0;
   return posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) == 0 ? pid : 0;
@@ -182,9 +202,11 @@ Run spawn(std::vector<std::string> argv, const std::vector<std::string>& setting
   Run run;
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = launch(std::move(argv), settings);
-  if (pid == 0) return run;
+  if (pid == 0)
+    return run;
   int status = 0;
-  if (wait4(pid, &status, 0, &run.usage) != pid) return run;
+  if (wait4(pid, &status, 0, &run.usage) != pid)
+    return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
@@ -195,19 +217,23 @@ Run spawn(std::vector<std::string> argv, const std::vector<std::string>& setting
 // against its generator alone.
 void noise_cost() {
   const int frames = 1800;
-  const Run run = spawn({ZELVO_NOISE_PROGRAM}, {"ZELVO_DISPLAY=headless", "ZELVO_SCREEN=640x480,rgb32,60hz",
-                                                "ZELVO_QUIT_AFTER=" + std::to_string(frames)});
+  const Run run =
+      spawn({ZELVO_NOISE_PROGRAM}, {"ZELVO_DISPLAY=headless", "ZELVO_SCREEN=640x480,rgb32,60hz",
+                                    "ZELVO_QUIT_AFTER=" + std::to_string(frames)});
   if (run.status != 0) {
     std::printf("noise sample did not run (status %d)\n", run.status);
     return;
   }
-  const double cpu = static_cast<double>(run.usage.ru_utime.tv_sec + run.usage.ru_stime.tv_sec) +
-                     static_cast<double>(run.usage.ru_utime.tv_usec + run.usage.ru_stime.tv_usec) / 1e6;
+  const double cpu =
+      static_cast<double>(run.usage.ru_utime.tv_sec + run.usage.ru_stime.tv_sec) +
+      static_cast<double>(run.usage.ru_utime.tv_usec + run.usage.ru_stime.tv_usec) / 1e6;
   std::vector<uint32_t> picture(NOISE_WIDTH * NOISE_HEIGHT);
   int32_t seed = NOISE_FIRST_SEED;
   const auto start = std::chrono::steady_clock::now();
-  for (int frame = 0; frame < frames; ++frame) noise_fill(picture.data(), NOISE_WIDTH * NOISE_HEIGHT, &seed);
-  const double generator = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (int frame = 0; frame < frames; ++frame)
+    noise_fill(picture.data(), NOISE_WIDTH * NOISE_HEIGHT, &seed);
+  const double generator =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // Keeps the generator's work.
   std::printf("noise    generator checksum %u\n",
               static_cast<unsigned>(picture[static_cast<size_t>(seed) % picture.size()]));
@@ -235,11 +261,13 @@ int timing() {
   };
   std::vector<pid_t> pids;
   for (const Job& job : jobs)
-    pids.push_back(launch(job.argv, {"ZELVO_DISPLAY=headless", "ZELVO_SCREEN=640x480,rgb32," + job.screen}));
+    pids.push_back(
+        launch(job.argv, {"ZELVO_DISPLAY=headless", "ZELVO_SCREEN=640x480,rgb32," + job.screen}));
   int failures = 0;
   for (size_t i = 0; i < pids.size(); ++i) {
     int status = 0;
-    if (pids[i] == 0 || waitpid(pids[i], &status, 0) != pids[i] || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (pids[i] == 0 || waitpid(pids[i], &status, 0) != pids[i] || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
       std::printf("timing   %s %s did not run\n", jobs[i].screen.c_str(), jobs[i].argv[1].c_str());
       ++failures;
     }
@@ -250,10 +278,14 @@ int timing() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--here") == 0) measure(argc > 2 ? std::atoi(argv[2]) : 600);
-  if (argc > 2 && std::strcmp(argv[1], "--period") == 0) period_error(std::atof(argv[2]));
-  if (argc > 3 && std::strcmp(argv[1], "--content") == 0) content_rate(std::atof(argv[2]), std::atof(argv[3]));
-  if (argc > 1 && std::strcmp(argv[1], "--timing") == 0) return timing() > 0 ? 1 : 0;
+  if (argc > 1 && std::strcmp(argv[1], "--here") == 0)
+    measure(argc > 2 ? std::atoi(argv[2]) : 600);
+  if (argc > 2 && std::strcmp(argv[1], "--period") == 0)
+    period_error(std::atof(argv[2]));
+  if (argc > 3 && std::strcmp(argv[1], "--content") == 0)
+    content_rate(std::atof(argv[2]), std::atof(argv[3]));
+  if (argc > 1 && std::strcmp(argv[1], "--timing") == 0)
+    return timing() > 0 ? 1 : 0;
   const std::string frames = argc > 1 ? argv[1] : "600";
   if (std::atoi(frames.c_str()) < 1) {
     std::fprintf(stderr, "usage: pacing [frames] | pacing --here [frames]\n");
@@ -262,14 +294,15 @@ int main(int argc, char** argv) {
   int failures = 0;
   const std::vector<std::string> self = {"/proc/self/exe", "--here", frames};
   for (const char* screen : {"60hz", "144hz", "240hz", "500hz", "60hz,no-retrace"}) {
-    const Run run =
-        spawn(self, {"ZELVO_DISPLAY=headless", std::string("ZELVO_SCREEN=640x480,rgb32,") + screen});
+    const Run run = spawn(
+        self, {"ZELVO_DISPLAY=headless", std::string("ZELVO_SCREEN=640x480,rgb32,") + screen});
     if (run.status != 0) {
       std::printf("headless %s did not run (see above)\n", screen);
       ++failures;
     }
   }
-  if (spawn(self, {"ZELVO_DISPLAY=sdl"}).status != 0) std::printf("sdl      did not run (see above)\n");
+  if (spawn(self, {"ZELVO_DISPLAY=sdl"}).status != 0)
+    std::printf("sdl      did not run (see above)\n");
 #ifdef ZELVO_NOISE_PROGRAM
   noise_cost();
 #endif

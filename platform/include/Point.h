@@ -10,4 +10,6 @@ class BPoint {
   BPoint(float px, float py) : x(px), y(py) {}
 };
 
-inline bool operator==(const BPoint& a, const BPoint& b) { return a.x == b.x && a.y == b.y; }
+inline bool operator==(const BPoint& a, const BPoint& b) {
+  return a.x == b.x && a.y == b.y;
+}

@@ -13,7 +13,9 @@ struct clipping_rect {
 inline bool operator==(const clipping_rect& a, const clipping_rect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
-inline bool operator!=(const clipping_rect& a, const clipping_rect& b) { return !(a == b); }
+inline bool operator!=(const clipping_rect& a, const clipping_rect& b) {
+  return !(a == b);
+}
 
 class BRect {
  public:

@@ -26,7 +26,8 @@ static int32_t scale_of(const char* text) {
 
 int main(int argc, char** argv) {
   if (argc != 1) {
-    const int32_t scale = argc == 3 && std::strcmp(argv[1], "--scale") == 0 ? scale_of(argv[2]) : -1;
+    const int32_t scale =
+        argc == 3 && std::strcmp(argv[1], "--scale") == 0 ? scale_of(argv[2]) : -1;
     if (scale < 0) {
       std::fprintf(stderr, "usage: %s [--scale N | --scale fit]   (N from 1 to 16)\n", argv[0]);
       return 1;

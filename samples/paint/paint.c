@@ -16,7 +16,7 @@ static const struct {
   const char* name;
   uint32_t color;
 } kPalette[8] = {
-    {"white", 0xFFFFFF}, {"red", 0xFF0000},  {"green", 0x00FF00},  {"blue", 0x0000FF},
+    {"white", 0xFFFFFF},  {"red", 0xFF0000},  {"green", 0x00FF00},   {"blue", 0x0000FF},
     {"yellow", 0xFFFF00}, {"cyan", 0x00FFFF}, {"magenta", 0xFF00FF}, {"orange", 0xFF8000},
 };
 
@@ -31,8 +31,8 @@ static struct {
   int asking; /* a close came: the next one, or Y, ends */
   int drawing;
   int last_x, last_y;
-  double rate;      /* Hz, as the title shows it */
-  int64_t titled;   /* when the rate was last measured (the platform's clock, microseconds) */
+  double rate;    /* Hz, as the title shows it */
+  int64_t titled; /* when the rate was last measured (the platform's clock, microseconds) */
 } state = {0, 3, 0, 0, 0, 0, 0, 0};
 
 static void dab(int cx, int cy, uint32_t color) {
@@ -66,8 +66,8 @@ static void show_title(void) {
   if (state.asking)
     snprintf(title, sizeof title, "paint: close? Y ends, N goes on (or close again)");
   else
-    snprintf(title, sizeof title, "paint: %s, brush %d, %.2f Hz", kPalette[state.colour].name, state.brush,
-             state.rate > 0 ? state.rate : zelvo_refresh_rate());
+    snprintf(title, sizeof title, "paint: %s, brush %d, %.2f Hz", kPalette[state.colour].name,
+             state.brush, state.rate > 0 ? state.rate : zelvo_refresh_rate());
   zelvo_set_title(title);
 }
 

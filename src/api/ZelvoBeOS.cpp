@@ -6,11 +6,9 @@
 
 static const char* const kSignature = "application/x-vnd.Orvan-ZelvoSample";
 
-ZelvoBeOS::ZelvoBeOS() : BApplication(kSignature), fWindow(nullptr) {
-}
+ZelvoBeOS::ZelvoBeOS() : BApplication(kSignature), fWindow(nullptr) {}
 
-ZelvoBeOS::~ZelvoBeOS() {
-}
+ZelvoBeOS::~ZelvoBeOS() {}
 
 status_t ZelvoBeOS::OpenWindow(const char* title, int32 width, int32 height,
                                ZelvoWindow::FrameShownHook shown) {

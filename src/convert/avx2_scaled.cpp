@@ -18,7 +18,8 @@ struct Period {
   static constexpr uint32_t kBlock = bytes * scale;
   static constexpr uint32_t output() {
     uint32_t p = kBlock;
-    while (p % kVector != 0) p += kBlock;
+    while (p % kVector != 0)
+      p += kBlock;
     return p;
   }
   static constexpr uint32_t kOutput = output();
@@ -37,7 +38,8 @@ constexpr Period<bytes, scale> period() {
     p.offset[lane] = static_cast<uint16_t>(first);
     for (uint32_t i = 0; i < kLane; i++) {
       const uint32_t o = kLane * lane + i;
-      p.mask[lane / 2][kLane * (lane % 2) + i] = static_cast<unsigned char>(o / P::kBlock * bytes + o % bytes - first);
+      p.mask[lane / 2][kLane * (lane % 2) + i] =
+          static_cast<unsigned char>(o / P::kBlock * bytes + o % bytes - first);
     }
   }
   return p;
@@ -53,7 +55,8 @@ template <uint32_t bytes>
 constexpr Spread<bytes> spread() {
   Spread<bytes> m{};
   for (uint32_t v = 0; v < 3; v++)
-    for (uint32_t i = 0; i < kVector; i++) m.mask[v][i] = static_cast<unsigned char>((kVector * v + i) % bytes);
+    for (uint32_t i = 0; i < kVector; i++)
+      m.mask[v][i] = static_cast<unsigned char>((kVector * v + i) % bytes);
   return m;
 }
 
@@ -70,7 +73,8 @@ void broadcast(void* destination, const void* source, uint32_t count, uint32_t s
   const __m256i m1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.mask[1]));
   const __m256i m2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.mask[2]));
   for (uint32_t i = 0; i < stored; i++, s += bytes, d += block) {
-    const __m256i pixel = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+    const __m256i pixel =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
     const __m256i v0 = _mm256_shuffle_epi8(pixel, m0), v1 = _mm256_shuffle_epi8(pixel, m1),
                   v2 = _mm256_shuffle_epi8(pixel, m2);
     unsigned char* out = d;
@@ -80,8 +84,10 @@ void broadcast(void* destination, const void* source, uint32_t count, uint32_t s
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + kVector), v1);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * kVector), v2);
     }
-    if (v < vectors) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v0);
-    if (v + 1 < vectors) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + kVector), v1);
+    if (v < vectors)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v0);
+    if (v + 1 < vectors)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + kVector), v1);
   }
   tail(d, s, count - stored, scale);
 }
@@ -95,10 +101,12 @@ void repeat(void* destination, const void* source, uint32_t count, uint32_t) {
   auto* s = static_cast<const unsigned char*>(source);
   for (; count >= P::kPixels; count -= P::kPixels, s += P::kPixels * bytes, d += P::kOutput) {
     for (uint32_t v = 0; v < P::kVectors; v++) {
-      const __m256i in = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(s + p.offset[2 * v + 1]),
-                                             reinterpret_cast<const __m128i*>(s + p.offset[2 * v]));
+      const __m256i in =
+          _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(s + p.offset[2 * v + 1]),
+                              reinterpret_cast<const __m128i*>(s + p.offset[2 * v]));
       const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(p.mask[v]));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + kVector * v), _mm256_shuffle_epi8(in, mask));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + kVector * v),
+                          _mm256_shuffle_epi8(in, mask));
     }
   }
   broadcast<bytes, tail>(d, s, count, scale);
@@ -108,36 +116,49 @@ void repeat(void* destination, const void* source, uint32_t count, uint32_t) {
 template <uint32_t bytes, zelvo_repeat_routine tail>
 void repeatWide(void* d, const void* s, uint32_t count, uint32_t scale) {
   switch (scale) {
-    case 5: return repeat<bytes, 5, tail>(d, s, count, scale);
-    case 6: return repeat<bytes, 6, tail>(d, s, count, scale);
-    case 7: return repeat<bytes, 7, tail>(d, s, count, scale);
-    case 8: return repeat<bytes, 8, tail>(d, s, count, scale);
-    case 9: return repeat<bytes, 9, tail>(d, s, count, scale);
-    case 10: return repeat<bytes, 10, tail>(d, s, count, scale);
-    case 11: return repeat<bytes, 11, tail>(d, s, count, scale);
-    case 12: return repeat<bytes, 12, tail>(d, s, count, scale);
-    case 13: return repeat<bytes, 13, tail>(d, s, count, scale);
-    case 14: return repeat<bytes, 14, tail>(d, s, count, scale);
-    case 15: return repeat<bytes, 15, tail>(d, s, count, scale);
-    case 16: return repeat<bytes, 16, tail>(d, s, count, scale);
-    default: return broadcast<bytes, tail>(d, s, count, scale);
+    case 5:
+      return repeat<bytes, 5, tail>(d, s, count, scale);
+    case 6:
+      return repeat<bytes, 6, tail>(d, s, count, scale);
+    case 7:
+      return repeat<bytes, 7, tail>(d, s, count, scale);
+    case 8:
+      return repeat<bytes, 8, tail>(d, s, count, scale);
+    case 9:
+      return repeat<bytes, 9, tail>(d, s, count, scale);
+    case 10:
+      return repeat<bytes, 10, tail>(d, s, count, scale);
+    case 11:
+      return repeat<bytes, 11, tail>(d, s, count, scale);
+    case 12:
+      return repeat<bytes, 12, tail>(d, s, count, scale);
+    case 13:
+      return repeat<bytes, 13, tail>(d, s, count, scale);
+    case 14:
+      return repeat<bytes, 14, tail>(d, s, count, scale);
+    case 15:
+      return repeat<bytes, 15, tail>(d, s, count, scale);
+    case 16:
+      return repeat<bytes, 16, tail>(d, s, count, scale);
+    default:
+      return broadcast<bytes, tail>(d, s, count, scale);
   }
 }
 
 }  // namespace
 
-#define ZELVO_REPEATS(bytes)                                                                 \
+#define ZELVO_REPEATS(bytes)                                                                \
   void avx2_repeat_##bytes##_x2(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 2, portable_repeat_##bytes##_x2>(d, s, count, scale);                      \
-  }                                                                                          \
+    repeat<bytes, 2, portable_repeat_##bytes##_x2>(d, s, count, scale);                     \
+  }                                                                                         \
   void avx2_repeat_##bytes##_x3(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 3, portable_repeat_##bytes##_x3>(d, s, count, scale);                      \
-  }                                                                                          \
+    repeat<bytes, 3, portable_repeat_##bytes##_x3>(d, s, count, scale);                     \
+  }                                                                                         \
   void avx2_repeat_##bytes##_x4(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 4, portable_repeat_##bytes##_x4>(d, s, count, scale);                      \
-  }                                                                                          \
+    repeat<bytes, 4, portable_repeat_##bytes##_x4>(d, s, count, scale);                     \
+  }                                                                                         \
   void avx2_repeat_##bytes##_wide(void* d, const void* s, uint32_t count, uint32_t scale) { \
-    repeatWide<bytes, portable_repeat_##bytes##_wide>(d, s, count, scale);                   \
+    repeatWide<bytes, portable_repeat_##bytes##_wide>(d, s, count, scale);                  \
   }
 ZELVO_REPEATS(2)
 ZELVO_REPEATS(3)

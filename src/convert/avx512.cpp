@@ -14,33 +14,50 @@
 
 namespace {
 
-__m512i load(const unsigned char* p) { return _mm512_loadu_si512(p); }
-void store(unsigned char* p, __m512i v) { _mm512_storeu_si512(p, v); }
+__m512i load(const unsigned char* p) {
+  return _mm512_loadu_si512(p);
+}
+void store(unsigned char* p, __m512i v) {
+  _mm512_storeu_si512(p, v);
+}
 
 // The first n lanes (all of them from 64 bytes or 16 pixels on). Built as 64-bit values, which
 // the 32-bit build loads into the mask registers from memory.
-__mmask64 first_bytes(uint32_t n) { return n >= 64 ? ~0ull : (1ull << n) - 1; }
-__mmask16 first_dwords(uint32_t n) { return static_cast<__mmask16>(n >= 16 ? 0xFFFF : (1u << n) - 1); }
+__mmask64 first_bytes(uint32_t n) {
+  return n >= 64 ? ~0ull : (1ull << n) - 1;
+}
+__mmask16 first_dwords(uint32_t n) {
+  return static_cast<__mmask16>(n >= 16 ? 0xFFFF : (1u << n) - 1);
+}
 
 // The first n of the 16 pixels at p, zero for the rest; nothing past them is read.
-__m512i load_pixels(const unsigned char* p, uint32_t n) { return _mm512_maskz_loadu_epi32(first_dwords(n), p); }
-void store_bytes(unsigned char* p, __m512i v, uint32_t n) { _mm512_mask_storeu_epi8(p, first_bytes(n), v); }
+__m512i load_pixels(const unsigned char* p, uint32_t n) {
+  return _mm512_maskz_loadu_epi32(first_dwords(n), p);
+}
+void store_bytes(unsigned char* p, __m512i v, uint32_t n) {
+  _mm512_mask_storeu_epi8(p, first_bytes(n), v);
+}
 
 // What is left of n after the first `done`, 0 when that is all.
-uint32_t after(uint32_t n, uint32_t done) { return n > done ? n - done : 0; }
+uint32_t after(uint32_t n, uint32_t done) {
+  return n > done ? n - done : 0;
+}
 
 // The pixels of `bytes` bytes each that end at the destination's next 64-byte boundary (none
 // when no whole pixel does): written first, they let every block store fill whole cache lines.
 uint32_t head(const unsigned char* d, uint32_t bytes) {
-    const uint32_t gap = (64 - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d) % 64)) % 64;
-    if (bytes == 3) return gap * 43 % 64;  // 3 * 43 = 129, 1 more than a multiple of 64
-    return gap % bytes ? 0 : gap / bytes;
+  const uint32_t gap = (64 - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d) % 64)) % 64;
+  if (bytes == 3)
+    return gap * 43 % 64;  // 3 * 43 = 129, 1 more than a multiple of 64
+  return gap % bytes ? 0 : gap / bytes;
 }
 
 struct alignas(64) ByteTable {
-    unsigned char b[64];
+  unsigned char b[64];
 };
-__m512i table(const ByteTable& t) { return _mm512_load_si512(t.b); }
+__m512i table(const ByteTable& t) {
+  return _mm512_load_si512(t.b);
+}
 
 // --- 16-bit words ---------------------------------------------------------------------------
 //
@@ -51,9 +68,9 @@ __m512i table(const ByteTable& t) { return _mm512_load_si512(t.b); }
 // the lane's bytes 0-3, y windows into 4-7. Two byte permutes gather the x and the y bytes
 // of 32 pixels (two registers) into one register each, and a bit select joins them.
 struct Fields16 {
-    unsigned char x_low, x_high, y_low, y_high;  // first pixel bit of each window
-    unsigned char x_bits_low, x_bits_high;       // the bits a byte takes from its x window
-    unsigned char keep_high;                     // the bits of the high byte that are used
+  unsigned char x_low, x_high, y_low, y_high;  // first pixel bit of each window
+  unsigned char x_bits_low, x_bits_high;       // the bits a byte takes from its x window
+  unsigned char keep_high;                     // the bits of the high byte that are used
 };
 
 // Windows x low, x high, y low, y high; x bits of the low and high byte; used high bits.
@@ -65,49 +82,55 @@ constexpr Fields16 kBgr555{19, 14, 6, 1, 0x1F, 0x03, 0x7F};  // R5 | G5 << 5 | B
 // Byte j of the gathered register: word j / 2 (pixels 0-15 from the first register, 16-31
 // from the second), its byte j % 2 among the x bytes (bytes 0-3 of a lane) or, 4 on, the y.
 constexpr ByteTable gather16(unsigned y) {
-    ByteTable t{};
-    for (unsigned j = 0; j < 64; ++j) t.b[j] = static_cast<unsigned char>(j / 32 * 64 + j % 32 / 4 * 8 + j % 4 + y);
-    return t;
+  ByteTable t{};
+  for (unsigned j = 0; j < 64; ++j)
+    t.b[j] = static_cast<unsigned char>(j / 32 * 64 + j % 32 / 4 * 8 + j % 4 + y);
+  return t;
 }
 constexpr ByteTable kGatherX = gather16(0), kGatherY = gather16(4);
 
 // The window starts of one 64-bit lane: its two pixels' words, each byte in the order stored
 // (big: high byte first), x windows then y windows.
 constexpr uint64_t windows(const Fields16& f, bool big) {
-    const uint64_t xa = big ? f.x_high : f.x_low, xb = big ? f.x_low : f.x_high;
-    const uint64_t ya = big ? f.y_high : f.y_low, yb = big ? f.y_low : f.y_high;
-    return xa | xb << 8 | (xa + 32) << 16 | (xb + 32) << 24 | ya << 32 | yb << 40 | (ya + 32) << 48 |
-           (yb + 32) << 56;
+  const uint64_t xa = big ? f.x_high : f.x_low, xb = big ? f.x_low : f.x_high;
+  const uint64_t ya = big ? f.y_high : f.y_low, yb = big ? f.y_low : f.y_high;
+  return xa | xb << 8 | (xa + 32) << 16 | (xb + 32) << 24 | ya << 32 | yb << 40 | (ya + 32) << 48 |
+         (yb + 32) << 56;
 }
 
 // The same order for the 16 bits of a word.
 constexpr int32_t word_bits(unsigned char low, unsigned char high, bool big) {
-    const uint32_t word = big ? uint32_t{low} << 8 | high : uint32_t{high} << 8 | low;
-    return static_cast<int32_t>(word | word << 16);
+  const uint32_t word = big ? uint32_t{low} << 8 | high : uint32_t{high} << 8 | low;
+  return static_cast<int32_t>(word | word << 16);
 }
 
 template <const Fields16& f, bool big = false>
 void convert_16(void* destination, const void* source, uint32_t count) {
-    auto* d = static_cast<unsigned char*>(destination);
-    auto* s = static_cast<const unsigned char*>(source);
-    const __m512i cut = _mm512_set1_epi64(static_cast<long long>(windows(f, big)));
-    const __m512i gx = table(kGatherX), gy = table(kGatherY);
-    const __m512i fromX = _mm512_set1_epi32(word_bits(f.x_bits_low, f.x_bits_high, big));
-    const __m512i keep = _mm512_set1_epi32(word_bits(0xFF, f.keep_high, big));
-    auto words = [&](__m512i a, __m512i b) {
-        const __m512i ca = _mm512_multishift_epi64_epi8(cut, a), cb = _mm512_multishift_epi64_epi8(cut, b);
-        const __m512i x = _mm512_permutex2var_epi8(ca, gx, cb), y = _mm512_permutex2var_epi8(ca, gy, cb);
-        const __m512i w = _mm512_ternarylogic_epi32(x, y, fromX, 0xE4);  // fromX ? x : y
-        return f.keep_high == 0xFF ? w : _mm512_and_si512(w, keep);
-    };
-    // Fewer than 32 pixels under masks.
-    auto part = [&](unsigned char* to, const unsigned char* from, uint32_t n) {
-        store_bytes(to, words(load_pixels(from, n), load_pixels(from + 64, after(n, 16))), 2 * n);
-    };
-    uint32_t i = 0;
-    if (count >= ZELVO_ALIGNED_ROW_PIXELS && (i = head(d, 2)) > 0) part(d, s, i), s += 4 * i, d += 2 * i;
-    for (; i + 32 <= count; i += 32, s += 128, d += 64) store(d, words(load(s), load(s + 64)));
-    if (i < count) part(d, s, count - i);
+  auto* d = static_cast<unsigned char*>(destination);
+  auto* s = static_cast<const unsigned char*>(source);
+  const __m512i cut = _mm512_set1_epi64(static_cast<long long>(windows(f, big)));
+  const __m512i gx = table(kGatherX), gy = table(kGatherY);
+  const __m512i fromX = _mm512_set1_epi32(word_bits(f.x_bits_low, f.x_bits_high, big));
+  const __m512i keep = _mm512_set1_epi32(word_bits(0xFF, f.keep_high, big));
+  auto words = [&](__m512i a, __m512i b) {
+    const __m512i ca = _mm512_multishift_epi64_epi8(cut, a),
+                  cb = _mm512_multishift_epi64_epi8(cut, b);
+    const __m512i x = _mm512_permutex2var_epi8(ca, gx, cb),
+                  y = _mm512_permutex2var_epi8(ca, gy, cb);
+    const __m512i w = _mm512_ternarylogic_epi32(x, y, fromX, 0xE4);  // fromX ? x : y
+    return f.keep_high == 0xFF ? w : _mm512_and_si512(w, keep);
+  };
+  // Fewer than 32 pixels under masks.
+  auto part = [&](unsigned char* to, const unsigned char* from, uint32_t n) {
+    store_bytes(to, words(load_pixels(from, n), load_pixels(from + 64, after(n, 16))), 2 * n);
+  };
+  uint32_t i = 0;
+  if (count >= ZELVO_ALIGNED_ROW_PIXELS && (i = head(d, 2)) > 0)
+    part(d, s, i), s += 4 * i, d += 2 * i;
+  for (; i + 32 <= count; i += 32, s += 128, d += 64)
+    store(d, words(load(s), load(s + 64)));
+  if (i < count)
+    part(d, s, count - i);
 }
 
 // --- 24-bit ---------------------------------------------------------------------------------
@@ -115,66 +138,73 @@ void convert_16(void* destination, const void* source, uint32_t count) {
 // 64 pixels (four registers) make 192 bytes (three): output register k takes its bytes from
 // input registers k and k + 1 in one two-register byte permute.
 constexpr ByteTable pack24(unsigned k, bool exchanged) {
-    ByteTable t{};
-    for (unsigned j = 0; j < 64; ++j) {
-        const unsigned byte = 64 * k + j, pixel = byte / 3, channel = byte % 3;
-        t.b[j] = static_cast<unsigned char>(4 * pixel + (exchanged ? 2 - channel : channel) - 64 * k);
-    }
-    return t;
+  ByteTable t{};
+  for (unsigned j = 0; j < 64; ++j) {
+    const unsigned byte = 64 * k + j, pixel = byte / 3, channel = byte % 3;
+    t.b[j] = static_cast<unsigned char>(4 * pixel + (exchanged ? 2 - channel : channel) - 64 * k);
+  }
+  return t;
 }
 constexpr ByteTable kPack24[2][3] = {{pack24(0, false), pack24(1, false), pack24(2, false)},
                                      {pack24(0, true), pack24(1, true), pack24(2, true)}};
 
 void convert_24(void* destination, const void* source, uint32_t count, bool exchanged) {
-    auto* d = static_cast<unsigned char*>(destination);
-    auto* s = static_cast<const unsigned char*>(source);
-    const ByteTable* pack = kPack24[exchanged];
-    const __m512i p0 = table(pack[0]), p1 = table(pack[1]), p2 = table(pack[2]);
-    // Fewer than 64 pixels under masks.
-    auto part = [&](unsigned char* to, const unsigned char* from, uint32_t n) {
-        const uint32_t bytes = 3 * n;
-        const __m512i a = load_pixels(from, n), b = load_pixels(from + 64, after(n, 16));
-        store_bytes(to, _mm512_permutex2var_epi8(a, p0, b), bytes);
-        if (bytes <= 64) return;
-        const __m512i c = load_pixels(from + 128, after(n, 32));
-        store_bytes(to + 64, _mm512_permutex2var_epi8(b, p1, c), bytes - 64);
-        if (bytes <= 128) return;
-        store_bytes(to + 128, _mm512_permutex2var_epi8(c, p2, load_pixels(from + 192, after(n, 48))), bytes - 128);
-    };
-    uint32_t i = 0;
-    if (count >= ZELVO_ALIGNED_ROW_PIXELS && (i = head(d, 3)) > 0) part(d, s, i), s += 4 * i, d += 3 * i;
-    for (; i + 64 <= count; i += 64, s += 256, d += 192) {
-        const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
-        store(d, _mm512_permutex2var_epi8(a, p0, b));
-        store(d + 64, _mm512_permutex2var_epi8(b, p1, c));
-        store(d + 128, _mm512_permutex2var_epi8(c, p2, e));
-    }
-    if (i < count) part(d, s, count - i);
+  auto* d = static_cast<unsigned char*>(destination);
+  auto* s = static_cast<const unsigned char*>(source);
+  const ByteTable* pack = kPack24[exchanged];
+  const __m512i p0 = table(pack[0]), p1 = table(pack[1]), p2 = table(pack[2]);
+  // Fewer than 64 pixels under masks.
+  auto part = [&](unsigned char* to, const unsigned char* from, uint32_t n) {
+    const uint32_t bytes = 3 * n;
+    const __m512i a = load_pixels(from, n), b = load_pixels(from + 64, after(n, 16));
+    store_bytes(to, _mm512_permutex2var_epi8(a, p0, b), bytes);
+    if (bytes <= 64)
+      return;
+    const __m512i c = load_pixels(from + 128, after(n, 32));
+    store_bytes(to + 64, _mm512_permutex2var_epi8(b, p1, c), bytes - 64);
+    if (bytes <= 128)
+      return;
+    store_bytes(to + 128, _mm512_permutex2var_epi8(c, p2, load_pixels(from + 192, after(n, 48))),
+                bytes - 128);
+  };
+  uint32_t i = 0;
+  if (count >= ZELVO_ALIGNED_ROW_PIXELS && (i = head(d, 3)) > 0)
+    part(d, s, i), s += 4 * i, d += 3 * i;
+  for (; i + 64 <= count; i += 64, s += 256, d += 192) {
+    const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
+    store(d, _mm512_permutex2var_epi8(a, p0, b));
+    store(d + 64, _mm512_permutex2var_epi8(b, p1, c));
+    store(d + 128, _mm512_permutex2var_epi8(c, p2, e));
+  }
+  if (i < count)
+    part(d, s, count - i);
 }
 
 // --- 32-bit ---------------------------------------------------------------------------------
 
 // Up to 16 pixels shuffled under a mask.
 void shuffle_pixels(unsigned char* d, const unsigned char* s, uint32_t n, __m512i shuffle) {
-    const __mmask16 m = first_dwords(n);
-    _mm512_mask_storeu_epi32(d, m, _mm512_shuffle_epi8(_mm512_maskz_loadu_epi32(m, s), shuffle));
+  const __mmask16 m = first_dwords(n);
+  _mm512_mask_storeu_epi32(d, m, _mm512_shuffle_epi8(_mm512_maskz_loadu_epi32(m, s), shuffle));
 }
 
 // The pixels up to the destination's 64-byte boundary, blocks of 64 pixels, then of up to 16
 // with masks, each register's bytes shuffled.
 void convert_32(void* destination, const void* source, uint32_t count, __m512i shuffle) {
-    auto* d = static_cast<unsigned char*>(destination);
-    auto* s = static_cast<const unsigned char*>(source);
-    uint32_t i = 0;
-    if (count >= 64 && (i = head(d, 4)) > 0) shuffle_pixels(d, s, i, shuffle), s += 4 * i, d += 4 * i;
-    for (; i + 64 <= count; i += 64, s += 256, d += 256) {
-        const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
-        store(d, _mm512_shuffle_epi8(a, shuffle));
-        store(d + 64, _mm512_shuffle_epi8(b, shuffle));
-        store(d + 128, _mm512_shuffle_epi8(c, shuffle));
-        store(d + 192, _mm512_shuffle_epi8(e, shuffle));
-    }
-    for (; i < count; i += 16, s += 64, d += 64) shuffle_pixels(d, s, count - i, shuffle);
+  auto* d = static_cast<unsigned char*>(destination);
+  auto* s = static_cast<const unsigned char*>(source);
+  uint32_t i = 0;
+  if (count >= 64 && (i = head(d, 4)) > 0)
+    shuffle_pixels(d, s, i, shuffle), s += 4 * i, d += 4 * i;
+  for (; i + 64 <= count; i += 64, s += 256, d += 256) {
+    const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
+    store(d, _mm512_shuffle_epi8(a, shuffle));
+    store(d + 64, _mm512_shuffle_epi8(b, shuffle));
+    store(d + 128, _mm512_shuffle_epi8(c, shuffle));
+    store(d + 192, _mm512_shuffle_epi8(e, shuffle));
+  }
+  for (; i < count; i += 16, s += 64, d += 64)
+    shuffle_pixels(d, s, count - i, shuffle);
 }
 
 }  // namespace
@@ -184,75 +214,79 @@ void convert_32(void* destination, const void* source, uint32_t count, __m512i s
 // word (overlapping what came before rather than running past it). From
 // ZELVO_FAST_STRING_BYTES on, the processor's fast string copy where it has one.
 void avx512_memcpy(void* destination, const void* source, uint32_t count) {
-    auto* d = static_cast<unsigned char*>(destination);
-    auto* s = static_cast<const unsigned char*>(source);
-    uint32_t n = count - count % 4;
-    if (n >= ZELVO_FAST_STRING_BYTES && zelvo_cpu_fast_strings()) {
-        size_t left = n;
-        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(left) : : "memory");
-        return;
-    }
-    if (n <= 64) {
-        const __mmask64 m = first_bytes(n);
-        _mm512_mask_storeu_epi8(d, m, _mm512_maskz_loadu_epi8(m, s));
-        return;
-    }
-    unsigned char* const end = d + n;
-    const unsigned char* const sourceEnd = s + n;
+  auto* d = static_cast<unsigned char*>(destination);
+  auto* s = static_cast<const unsigned char*>(source);
+  uint32_t n = count - count % 4;
+  if (n >= ZELVO_FAST_STRING_BYTES && zelvo_cpu_fast_strings()) {
+    size_t left = n;
+    asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(left) : : "memory");
+    return;
+  }
+  if (n <= 64) {
+    const __mmask64 m = first_bytes(n);
+    _mm512_mask_storeu_epi8(d, m, _mm512_maskz_loadu_epi8(m, s));
+    return;
+  }
+  unsigned char* const end = d + n;
+  const unsigned char* const sourceEnd = s + n;
+  store(d, load(s));
+  const uint32_t head = 64 - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d) % 64);
+  d += head, s += head, n -= head;
+  for (; n >= 256; n -= 256, s += 256, d += 256) {
+    const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
+    store(d, a);
+    store(d + 64, b);
+    store(d + 128, c);
+    store(d + 192, e);
+  }
+  for (; n >= 64; n -= 64, s += 64, d += 64)
     store(d, load(s));
-    const uint32_t head = 64 - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d) % 64);
-    d += head, s += head, n -= head;
-    for (; n >= 256; n -= 256, s += 256, d += 256) {
-        const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
-        store(d, a);
-        store(d + 64, b);
-        store(d + 128, c);
-        store(d + 192, e);
-    }
-    for (; n >= 64; n -= 64, s += 64, d += 64) store(d, load(s));
-    if (n > 0) store(end - 64, load(sourceEnd - 64));
+  if (n > 0)
+    store(end - 64, load(sourceEnd - 64));
 }
 
 void avx512_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
-    convert_24(destination, source, count, false);
+  convert_24(destination, source, count, false);
 }
 
 void avx512_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count) {
-    convert_24(destination, source, count, true);
+  convert_24(destination, source, count, true);
 }
 
 // Red and blue exchanged, byte 3 cleared: R, G, B, 0.
 void avx512_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count) {
-    // Bytes 2, 1, 0 and a zero of each word of a 16-byte lane, highest word first.
-    convert_32(destination, source, count, _mm512_set4_epi32(0xFF0C0D0E, 0xFF08090A, 0xFF040506, 0xFF000102));
+  // Bytes 2, 1, 0 and a zero of each word of a 16-byte lane, highest word first.
+  convert_32(destination, source, count,
+             _mm512_set4_epi32(0xFF0C0D0E, 0xFF08090A, 0xFF040506, 0xFF000102));
 }
 
 // Each word's bytes reversed: byte 3, R, G, B.
 void avx512_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count) {
-    // Bytes 3, 2, 1, 0 of each word of a 16-byte lane, highest word first.
-    convert_32(destination, source, count, _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203));
+  // Bytes 3, 2, 1, 0 of each word of a 16-byte lane, highest word first.
+  convert_32(destination, source, count,
+             _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203));
 }
 
 void avx512_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
-    convert_16<kRgb565>(destination, source, count);
+  convert_16<kRgb565>(destination, source, count);
 }
 
 void avx512_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count) {
-    convert_16<kRgb565, true>(destination, source, count);
+  convert_16<kRgb565, true>(destination, source, count);
 }
 
 void avx512_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
-    convert_16<kBgr565>(destination, source, count);
+  convert_16<kBgr565>(destination, source, count);
 }
 
 void avx512_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
-    convert_16<kRgb555>(destination, source, count);
+  convert_16<kRgb555>(destination, source, count);
 }
 
 void avx512_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count) {
-    convert_16<kRgb555, true>(destination, source, count);
+  convert_16<kRgb555, true>(destination, source, count);
 }
 
 void avx512_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
-    convert_16<kBgr555>(destination, source, count);
+  convert_16<kBgr555>(destination, source, count);
 }

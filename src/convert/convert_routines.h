@@ -14,14 +14,14 @@ extern "C" {
 // Masks and multipliers of the MMX routines, each 32-bit value twice so that one
 // register operation treats two pixels alike. Kept in this order, 8-byte aligned.
 typedef struct mmx_constant_table {
-    uint64_t mmx_mask_888;        // the three colour bytes
-    uint64_t mmx_mask_blue5;      // top five bits of blue
-    uint64_t mmx_mask_green6;     // top six bits of green
-    uint64_t mmx_mask_red5;       // top five bits of red
-    uint64_t mmx_mask_blue_red5;  // top five bits of blue (low 16-bit lane) and red (high lane)
-    uint64_t mmx_mask_green5;     // top five bits of green
-    uint64_t mmx_mul_rgb555;      // lane multipliers placing blue low, red high
-    uint64_t mmx_mul_bgr555;      // lane multipliers placing red low, blue high
+  uint64_t mmx_mask_888;        // the three colour bytes
+  uint64_t mmx_mask_blue5;      // top five bits of blue
+  uint64_t mmx_mask_green6;     // top six bits of green
+  uint64_t mmx_mask_red5;       // top five bits of red
+  uint64_t mmx_mask_blue_red5;  // top five bits of blue (low 16-bit lane) and red (high lane)
+  uint64_t mmx_mask_green5;     // top five bits of green
+  uint64_t mmx_mul_rgb555;      // lane multipliers placing blue low, red high
+  uint64_t mmx_mul_bgr555;      // lane multipliers placing red low, blue high
 } mmx_constant_table;
 
 ZELVO_INTERNAL extern const mmx_constant_table mmx_constants;
@@ -30,35 +30,58 @@ ZELVO_INTERNAL extern const mmx_constant_table mmx_constants;
 // routine and the reference of the tests. Copies count - count % 4 bytes.
 ZELVO_INTERNAL void portable_memcpy(void* destination, const void* source, uint32_t count);
 // Pixels to bytes B, G, R, byte 3 (the copy on a little-endian host).
-ZELVO_INTERNAL void portable_convert_32_to_32_rgb888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_32_rgb888(void* destination, const void* source,
+                                                     uint32_t count);
 // The same word high byte first: byte 3, R, G, B.
-ZELVO_INTERNAL void portable_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_32_rgb888_be(void* destination, const void* source,
+                                                        uint32_t count);
 // Red and blue exchanged: R, G, B, 0.
-ZELVO_INTERNAL void portable_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_32_bgr888(void* destination, const void* source,
+                                                     uint32_t count);
 // Pixels to bytes B, G, R, and red and blue exchanged: R, G, B.
-ZELVO_INTERNAL void portable_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void portable_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_24_rgb888(void* destination, const void* source,
+                                                     uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_24_bgr888(void* destination, const void* source,
+                                                     uint32_t count);
 // Pixels to 16-bit words, low byte first, or (_be) high byte first.
-ZELVO_INTERNAL void portable_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void portable_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void portable_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void portable_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void portable_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void portable_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_16_rgb565(void* destination, const void* source,
+                                                     uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_16_rgb565_be(void* destination, const void* source,
+                                                        uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_16_bgr565(void* destination, const void* source,
+                                                     uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_16_rgb555(void* destination, const void* source,
+                                                     uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_16_rgb555_be(void* destination, const void* source,
+                                                        uint32_t count);
+ZELVO_INTERNAL void portable_convert_32_to_16_bgr555(void* destination, const void* source,
+                                                     uint32_t count);
 
 // The scalar repeat routines (portable.cpp), the portable level's and the tails of the wider ones.
-ZELVO_INTERNAL void portable_repeat_2_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void portable_repeat_2_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void portable_repeat_2_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void portable_repeat_2_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void portable_repeat_3_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void portable_repeat_3_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void portable_repeat_3_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void portable_repeat_3_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void portable_repeat_4_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void portable_repeat_4_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void portable_repeat_4_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void portable_repeat_4_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_2_x2(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_2_x3(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_2_x4(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_2_wide(void* destination, const void* source, uint32_t count,
+                                           uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_3_x2(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_3_x3(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_3_x4(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_3_wide(void* destination, const void* source, uint32_t count,
+                                           uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_4_x2(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_4_x3(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_4_x4(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_4_wide(void* destination, const void* source, uint32_t count,
+                                           uint32_t scale);
 
 // Row lengths from which the AVX-512 routines work differently. The 16- and 24-bit ones start
 // with the pixels up to the destination's next 64-byte boundary, so that the block stores
@@ -72,109 +95,185 @@ ZELVO_INTERNAL void portable_repeat_4_wide(void* destination, const void* source
 // The MMX block routines, x86 only. Copies count - count % 4 bytes.
 ZELVO_INTERNAL void mmx_memcpy(void* destination, const void* source, uint32_t count);
 // Pixels to bytes B, G, R.
-ZELVO_INTERNAL void mmx_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void mmx_convert_32_to_24_rgb888(void* destination, const void* source,
+                                                uint32_t count);
 // Pixels to 16-bit words, low byte first.
-ZELVO_INTERNAL void mmx_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void mmx_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void mmx_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void mmx_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void mmx_convert_32_to_16_rgb565(void* destination, const void* source,
+                                                uint32_t count);
+ZELVO_INTERNAL void mmx_convert_32_to_16_bgr565(void* destination, const void* source,
+                                                uint32_t count);
+ZELVO_INTERNAL void mmx_convert_32_to_16_rgb555(void* destination, const void* source,
+                                                uint32_t count);
+ZELVO_INTERNAL void mmx_convert_32_to_16_bgr555(void* destination, const void* source,
+                                                uint32_t count);
 // The big-endian layouts: each pixel's word high byte first. 32-bit: byte 3, R, G, B.
-ZELVO_INTERNAL void mmx_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void mmx_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void mmx_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void mmx_convert_32_to_32_rgb888_be(void* destination, const void* source,
+                                                   uint32_t count);
+ZELVO_INTERNAL void mmx_convert_32_to_16_rgb565_be(void* destination, const void* source,
+                                                   uint32_t count);
+ZELVO_INTERNAL void mmx_convert_32_to_16_rgb555_be(void* destination, const void* source,
+                                                   uint32_t count);
 
 // The same contract in wider registers, each file compiled for its instruction set alone.
 ZELVO_INTERNAL void sse2_memcpy(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void sse2_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void sse2_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void sse2_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void sse2_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void sse2_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void sse2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void sse2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void sse2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_24_rgb888(void* destination, const void* source,
+                                                 uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_16_rgb565(void* destination, const void* source,
+                                                 uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_16_bgr565(void* destination, const void* source,
+                                                 uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_16_rgb555(void* destination, const void* source,
+                                                 uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_16_bgr555(void* destination, const void* source,
+                                                 uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_32_rgb888_be(void* destination, const void* source,
+                                                    uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_16_rgb565_be(void* destination, const void* source,
+                                                    uint32_t count);
+ZELVO_INTERNAL void sse2_convert_32_to_16_rgb555_be(void* destination, const void* source,
+                                                    uint32_t count);
 // Exactly count bytes, non-temporal stores for the destination's 16-byte-aligned middle; the
 // caller fences.
 ZELVO_INTERNAL void sse2_stream_copy(void* destination, const void* source, uint32_t count);
 
-ZELVO_INTERNAL void ssse3_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void ssse3_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void ssse3_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void ssse3_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void ssse3_convert_32_to_24_rgb888(void* destination, const void* source,
+                                                  uint32_t count);
+ZELVO_INTERNAL void ssse3_convert_32_to_32_bgr888(void* destination, const void* source,
+                                                  uint32_t count);
+ZELVO_INTERNAL void ssse3_convert_32_to_24_bgr888(void* destination, const void* source,
+                                                  uint32_t count);
+ZELVO_INTERNAL void ssse3_convert_32_to_32_rgb888_be(void* destination, const void* source,
+                                                     uint32_t count);
 
 ZELVO_INTERNAL void avx2_memcpy(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx2_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx2_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx2_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx2_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx2_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx2_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_24_rgb888(void* destination, const void* source,
+                                                 uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_16_rgb565(void* destination, const void* source,
+                                                 uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_16_bgr565(void* destination, const void* source,
+                                                 uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555(void* destination, const void* source,
+                                                 uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_16_bgr555(void* destination, const void* source,
+                                                 uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_32_bgr888(void* destination, const void* source,
+                                                 uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_24_bgr888(void* destination, const void* source,
+                                                 uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_32_rgb888_be(void* destination, const void* source,
+                                                    uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_16_rgb565_be(void* destination, const void* source,
+                                                    uint32_t count);
+ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555_be(void* destination, const void* source,
+                                                    uint32_t count);
 
 // The repeat routines in byte shuffles and permutes (ssse3_scaled.cpp, avx2_scaled.cpp,
 // avx512_scaled.cpp).
-ZELVO_INTERNAL void ssse3_repeat_2_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_2_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_2_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_2_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_3_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_3_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_3_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_3_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_4_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_4_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_4_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_4_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_2_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_2_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_2_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_2_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_3_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_3_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_3_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_3_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_4_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_4_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_4_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_4_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_2_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_2_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_2_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_2_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_3_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_3_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_3_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_3_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_4_x2(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_4_x3(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_4_x4(void* destination, const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_4_wide(void* destination, const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_2_x2(void* destination, const void* source, uint32_t count,
+                                      uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_2_x3(void* destination, const void* source, uint32_t count,
+                                      uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_2_x4(void* destination, const void* source, uint32_t count,
+                                      uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_2_wide(void* destination, const void* source, uint32_t count,
+                                        uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_3_x2(void* destination, const void* source, uint32_t count,
+                                      uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_3_x3(void* destination, const void* source, uint32_t count,
+                                      uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_3_x4(void* destination, const void* source, uint32_t count,
+                                      uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_3_wide(void* destination, const void* source, uint32_t count,
+                                        uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_4_x2(void* destination, const void* source, uint32_t count,
+                                      uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_4_x3(void* destination, const void* source, uint32_t count,
+                                      uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_4_x4(void* destination, const void* source, uint32_t count,
+                                      uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_4_wide(void* destination, const void* source, uint32_t count,
+                                        uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_2_x2(void* destination, const void* source, uint32_t count,
+                                     uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_2_x3(void* destination, const void* source, uint32_t count,
+                                     uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_2_x4(void* destination, const void* source, uint32_t count,
+                                     uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_2_wide(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_3_x2(void* destination, const void* source, uint32_t count,
+                                     uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_3_x3(void* destination, const void* source, uint32_t count,
+                                     uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_3_x4(void* destination, const void* source, uint32_t count,
+                                     uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_3_wide(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_4_x2(void* destination, const void* source, uint32_t count,
+                                     uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_4_x3(void* destination, const void* source, uint32_t count,
+                                     uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_4_x4(void* destination, const void* source, uint32_t count,
+                                     uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_4_wide(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_2_x2(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_2_x3(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_2_x4(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_2_wide(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_3_x2(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_3_x3(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_3_x4(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_3_wide(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_4_x2(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_4_x3(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_4_x4(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_4_wide(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
 
 // AVX-512 (F, BW, VL, VBMI): the 32-bit copy, the 24-bit layouts, the exchanged and
 // big-endian 32-bit layouts and the six 16-bit layouts.
 ZELVO_INTERNAL void avx512_memcpy(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx512_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx512_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx512_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx512_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx512_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx512_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx512_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx512_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx512_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count);
-ZELVO_INTERNAL void avx512_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_24_rgb888(void* destination, const void* source,
+                                                   uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_24_bgr888(void* destination, const void* source,
+                                                   uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_32_bgr888(void* destination, const void* source,
+                                                   uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_32_rgb888_be(void* destination, const void* source,
+                                                      uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb565(void* destination, const void* source,
+                                                   uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb565_be(void* destination, const void* source,
+                                                      uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_bgr565(void* destination, const void* source,
+                                                   uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb555(void* destination, const void* source,
+                                                   uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_rgb555_be(void* destination, const void* source,
+                                                      uint32_t count);
+ZELVO_INTERNAL void avx512_convert_32_to_16_bgr555(void* destination, const void* source,
+                                                   uint32_t count);
 
 // What the processor and the operating system report, as far as the choice of the AVX-512
 // level reads it.
 typedef struct zelvo_cpu_report {
-    uint32_t max_leaf;   // CPUID leaf 0, EAX
-    uint32_t leaf1_ecx;  // leaf 1, ECX (bit 27: OSXSAVE)
-    uint32_t leaf7_ebx;  // leaf 7 subleaf 0, EBX and ECX (the AVX-512 sets)
-    uint32_t leaf7_ecx;
-    uint64_t xcr0;       // XGETBV(0): the register state the operating system saves; 0 without OSXSAVE
+  uint32_t max_leaf;   // CPUID leaf 0, EAX
+  uint32_t leaf1_ecx;  // leaf 1, ECX (bit 27: OSXSAVE)
+  uint32_t leaf7_ebx;  // leaf 7 subleaf 0, EBX and ECX (the AVX-512 sets)
+  uint32_t leaf7_ecx;
+  uint64_t xcr0;  // XGETBV(0): the register state the operating system saves; 0 without OSXSAVE
 } zelvo_cpu_report;
 
 // This processor's report.
@@ -190,31 +289,31 @@ ZELVO_INTERNAL int zelvo_cpu_runs_avx512(const zelvo_cpu_report* report);
 // Instruction-set levels of the converters, lowest first. The portable level (the scalar
 // twins) runs everywhere; the portable build has no other.
 enum zelvo_convert_level {
-    ZELVO_LEVEL_PORTABLE = 0,
-    ZELVO_LEVEL_MMX = 1,
-    ZELVO_LEVEL_SSE2 = 2,
-    ZELVO_LEVEL_SSSE3 = 3,
-    ZELVO_LEVEL_AVX2 = 4,
-    ZELVO_LEVEL_AVX512 = 5,
-    ZELVO_LEVEL_COUNT
+  ZELVO_LEVEL_PORTABLE = 0,
+  ZELVO_LEVEL_MMX = 1,
+  ZELVO_LEVEL_SSE2 = 2,
+  ZELVO_LEVEL_SSSE3 = 3,
+  ZELVO_LEVEL_AVX2 = 4,
+  ZELVO_LEVEL_AVX512 = 5,
+  ZELVO_LEVEL_COUNT
 };
 
 // The slots of a level: the row routines the converters call, each named after the platform's
 // code of the layout it writes. bgr32, bgr16 and bgr15 are the red/blue-exchanged layouts of
 // rgb32, rgb16 and rgb15, which no code names (rgb24_big already is rgb24 exchanged).
 enum zelvo_convert_slot {
-    ZELVO_SLOT_RGB32,      // B, G, R, byte 3 (the copy)
-    ZELVO_SLOT_RGB32_BIG,  // byte 3, R, G, B
-    ZELVO_SLOT_RGB24,      // B, G, R
-    ZELVO_SLOT_RGB24_BIG,  // R, G, B
-    ZELVO_SLOT_RGB16,      // the word R5 G6 B5, low byte first
-    ZELVO_SLOT_RGB16_BIG,  // the same word, high byte first
-    ZELVO_SLOT_RGB15,      // the word 0 R5 G5 B5, low byte first
-    ZELVO_SLOT_RGB15_BIG,  // the same word, high byte first
-    ZELVO_SLOT_BGR32,      // R, G, B, 0
-    ZELVO_SLOT_BGR16,      // the word B5 G6 R5, low byte first
-    ZELVO_SLOT_BGR15,      // the word 0 B5 G5 R5, low byte first
-    ZELVO_SLOT_COUNT
+  ZELVO_SLOT_RGB32,      // B, G, R, byte 3 (the copy)
+  ZELVO_SLOT_RGB32_BIG,  // byte 3, R, G, B
+  ZELVO_SLOT_RGB24,      // B, G, R
+  ZELVO_SLOT_RGB24_BIG,  // R, G, B
+  ZELVO_SLOT_RGB16,      // the word R5 G6 B5, low byte first
+  ZELVO_SLOT_RGB16_BIG,  // the same word, high byte first
+  ZELVO_SLOT_RGB15,      // the word 0 R5 G5 B5, low byte first
+  ZELVO_SLOT_RGB15_BIG,  // the same word, high byte first
+  ZELVO_SLOT_BGR32,      // R, G, B, 0
+  ZELVO_SLOT_BGR16,      // the word B5 G6 R5, low byte first
+  ZELVO_SLOT_BGR15,      // the word 0 B5 G5 R5, low byte first
+  ZELVO_SLOT_COUNT
 };
 
 // A new level is an enumerator above, a row of the table (converters.cpp) naming the slots it
@@ -230,15 +329,25 @@ typedef void (*zelvo_block_routine)(void* destination, const void* source, uint3
 // size and the scale, so one routine serves every layout of that size. It may read up to 64
 // bytes past the count's pixels (the caller's buffer has room for them). A fixed-scale routine
 // ignores the scale argument; the wide one serves every scale.
-typedef void (*zelvo_repeat_routine)(void* destination, const void* source, uint32_t count, uint32_t scale);
+typedef void (*zelvo_repeat_routine)(void* destination, const void* source, uint32_t count,
+                                     uint32_t scale);
 #define ZELVO_REPEAT_READ_BEYOND 64
 
 // The repeat slots: by pixel size, scales 2, 3, 4, then the wide one for every other scale.
 enum zelvo_repeat_slot {
-    ZELVO_REPEAT_2_X2, ZELVO_REPEAT_2_X3, ZELVO_REPEAT_2_X4, ZELVO_REPEAT_2_WIDE,
-    ZELVO_REPEAT_3_X2, ZELVO_REPEAT_3_X3, ZELVO_REPEAT_3_X4, ZELVO_REPEAT_3_WIDE,
-    ZELVO_REPEAT_4_X2, ZELVO_REPEAT_4_X3, ZELVO_REPEAT_4_X4, ZELVO_REPEAT_4_WIDE,
-    ZELVO_REPEAT_COUNT
+  ZELVO_REPEAT_2_X2,
+  ZELVO_REPEAT_2_X3,
+  ZELVO_REPEAT_2_X4,
+  ZELVO_REPEAT_2_WIDE,
+  ZELVO_REPEAT_3_X2,
+  ZELVO_REPEAT_3_X3,
+  ZELVO_REPEAT_3_X4,
+  ZELVO_REPEAT_3_WIDE,
+  ZELVO_REPEAT_4_X2,
+  ZELVO_REPEAT_4_X3,
+  ZELVO_REPEAT_4_X4,
+  ZELVO_REPEAT_4_WIDE,
+  ZELVO_REPEAT_COUNT
 };
 // The repeat slot for a pixel size (2 to 4) and scale (2 to 16).
 #define ZELVO_REPEAT_SLOT_OF(bytes, scale) (((bytes) - 2) * 4 + ((scale) <= 4 ? (scale) - 2 : 3))
@@ -246,17 +355,17 @@ enum zelvo_repeat_slot {
 // A level with every slot resolved: the routines it fills itself, the level below's in the
 // others (converters.cpp holds the table of levels, each naming only the slots it fills).
 typedef struct zelvo_routine_set {
-    int32_t level;
-    const char* name;  // "portable", "mmx", "sse2", ...
-    zelvo_block_routine slots[ZELVO_SLOT_COUNT];
-    // The level's streaming copy: (destination, source, exactly count bytes), non-temporal
-    // stores for the aligned middle, ordinary ones before and after it; null where the level
-    // never streams (portable, MMX). A table row names it as the slot ZELVO_STREAM_COPY and
-    // the levels above inherit it like any slot.
-    zelvo_block_routine stream_copy;
-    // The repeat routines of the scaled converters, by repeat slot; a table row names them as
-    // the slots ZELVO_REPEAT_FILL(slot).
-    zelvo_repeat_routine repeats[ZELVO_REPEAT_COUNT];
+  int32_t level;
+  const char* name;  // "portable", "mmx", "sse2", ...
+  zelvo_block_routine slots[ZELVO_SLOT_COUNT];
+  // The level's streaming copy: (destination, source, exactly count bytes), non-temporal
+  // stores for the aligned middle, ordinary ones before and after it; null where the level
+  // never streams (portable, MMX). A table row names it as the slot ZELVO_STREAM_COPY and
+  // the levels above inherit it like any slot.
+  zelvo_block_routine stream_copy;
+  // The repeat routines of the scaled converters, by repeat slot; a table row names them as
+  // the slots ZELVO_REPEAT_FILL(slot).
+  zelvo_repeat_routine repeats[ZELVO_REPEAT_COUNT];
 } zelvo_routine_set;
 #define ZELVO_STREAM_COPY ZELVO_SLOT_COUNT
 #define ZELVO_REPEAT_FILL(slot) (ZELVO_SLOT_COUNT + 1 + (slot))
@@ -269,9 +378,9 @@ typedef struct zelvo_routine_set {
 // benchmark's seam: always or never, whatever the size; a level without a streaming copy
 // never streams.
 enum zelvo_convert_streaming {
-    ZELVO_STREAMING_BY_SIZE = 0,
-    ZELVO_STREAMING_ALWAYS = 1,
-    ZELVO_STREAMING_NEVER = 2,
+  ZELVO_STREAMING_BY_SIZE = 0,
+  ZELVO_STREAMING_ALWAYS = 1,
+  ZELVO_STREAMING_NEVER = 2,
 };
 // Sets the mode for every later rectangle call.
 ZELVO_INTERNAL void zelvo_convert_force_streaming(int32_t mode);
@@ -289,9 +398,9 @@ ZELVO_INTERNAL int zelvo_convert_rect_streams(int32_t format, uint32_t width, ui
 // always converted again. The tests' and the benchmark's seam; a streamed rectangle always
 // copies.
 enum zelvo_convert_kept_rows {
-    ZELVO_KEPT_ROWS_BY_LAYOUT = 0,
-    ZELVO_KEPT_ROWS_ALWAYS = 1,
-    ZELVO_KEPT_ROWS_NEVER = 2,
+  ZELVO_KEPT_ROWS_BY_LAYOUT = 0,
+  ZELVO_KEPT_ROWS_ALWAYS = 1,
+  ZELVO_KEPT_ROWS_NEVER = 2,
 };
 // Sets the mode for every later scaled rectangle call.
 ZELVO_INTERNAL void zelvo_convert_force_kept_rows(int32_t mode);

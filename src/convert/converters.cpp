@@ -17,54 +17,57 @@
 
 namespace {
 
-constexpr bool same(int zelvo, color_space platform) { return zelvo == static_cast<int>(platform); }
-static_assert(same(ZELVO_RGB32, B_RGB32) && same(ZELVO_RGB32_BIG, B_RGB32_BIG) && same(ZELVO_RGB24, B_RGB24) &&
-                  same(ZELVO_RGB24_BIG, B_RGB24_BIG) && same(ZELVO_RGB16, B_RGB16) &&
-                  same(ZELVO_RGB16_BIG, B_RGB16_BIG) && same(ZELVO_RGB15, B_RGB15) &&
-                  same(ZELVO_RGB15_BIG, B_RGB15_BIG),
+constexpr bool same(int zelvo, color_space platform) {
+  return zelvo == static_cast<int>(platform);
+}
+static_assert(same(ZELVO_RGB32, B_RGB32) && same(ZELVO_RGB32_BIG, B_RGB32_BIG) &&
+                  same(ZELVO_RGB24, B_RGB24) && same(ZELVO_RGB24_BIG, B_RGB24_BIG) &&
+                  same(ZELVO_RGB16, B_RGB16) && same(ZELVO_RGB16_BIG, B_RGB16_BIG) &&
+                  same(ZELVO_RGB15, B_RGB15) && same(ZELVO_RGB15_BIG, B_RGB15_BIG),
               "the header's codes are the platform's");
 
 #ifndef ZELVO_CONVERT_PORTABLE
 // The 32-bit copy of a level, counted in pixels (the copies count bytes).
 template <zelvo_block_routine copy>
 void copy_pixels(void* destination, const void* source, uint32_t count) {
-    copy(destination, source, count * 4);
+  copy(destination, source, count * 4);
 }
 #endif
 
 const char* const kSlotNames[] = {"rgb32", "rgb32_big", "rgb24", "rgb24_big", "rgb16", "rgb16_big",
-                                  "rgb15", "rgb15_big", "bgr32", "bgr16", "bgr15"};
+                                  "rgb15", "rgb15_big", "bgr32", "bgr16",     "bgr15"};
 static_assert(std::size(kSlotNames) == ZELVO_SLOT_COUNT, "a name for every slot");
 
 // A routine a level puts in a slot.
 struct Fill {
-    constexpr Fill() = default;
-    constexpr Fill(int32_t s, zelvo_block_routine r) : slot(s), routine(r) {}
-    constexpr Fill(int32_t s, zelvo_repeat_routine r) : slot(s), repeat(r) {}
-    int32_t slot = -1;  // none: the rest of a row
-    zelvo_block_routine routine = nullptr;
-    zelvo_repeat_routine repeat = nullptr;  // for a repeat slot
+  constexpr Fill() = default;
+  constexpr Fill(int32_t s, zelvo_block_routine r) : slot(s), routine(r) {}
+  constexpr Fill(int32_t s, zelvo_repeat_routine r) : slot(s), repeat(r) {}
+  int32_t slot = -1;  // none: the rest of a row
+  zelvo_block_routine routine = nullptr;
+  zelvo_repeat_routine repeat = nullptr;  // for a repeat slot
 };
 
-#define ZELVO_REPEAT_FILLS(isa)                                        \
-    {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X2), isa##_repeat_2_x2},         \
-        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X3), isa##_repeat_2_x3},     \
-        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X4), isa##_repeat_2_x4},     \
-        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_WIDE), isa##_repeat_2_wide}, \
-        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X2), isa##_repeat_3_x2},     \
-        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X3), isa##_repeat_3_x3},     \
-        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X4), isa##_repeat_3_x4},     \
-        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_WIDE), isa##_repeat_3_wide}, \
-        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X2), isa##_repeat_4_x2},     \
-        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X3), isa##_repeat_4_x3},     \
-        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X4), isa##_repeat_4_x4},     \
-        {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_WIDE), isa##_repeat_4_wide}
+#define ZELVO_REPEAT_FILLS(isa)                                      \
+  {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X2), isa##_repeat_2_x2},         \
+      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X3), isa##_repeat_2_x3},     \
+      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X4), isa##_repeat_2_x4},     \
+      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_WIDE), isa##_repeat_2_wide}, \
+      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X2), isa##_repeat_3_x2},     \
+      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X3), isa##_repeat_3_x3},     \
+      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X4), isa##_repeat_3_x4},     \
+      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_WIDE), isa##_repeat_3_wide}, \
+      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X2), isa##_repeat_4_x2},     \
+      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X3), isa##_repeat_4_x3},     \
+      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X4), isa##_repeat_4_x4}, {   \
+    ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_WIDE), isa##_repeat_4_wide      \
+  }
 
 // A row of the table: a level and the slots it fills, the streaming copy among them.
 struct Level {
-    int32_t level;
-    const char* name;
-    Fill fills[ZELVO_SLOT_COUNT + 1 + ZELVO_REPEAT_COUNT];
+  int32_t level;
+  const char* name;
+  Fill fills[ZELVO_SLOT_COUNT + 1 + ZELVO_REPEAT_COUNT];
 };
 
 // The levels of this build, lowest first, each naming only the slots it fills itself: every
@@ -148,43 +151,48 @@ constexpr Level kLevels[] = {
 constexpr size_t kLevelCount = std::size(kLevels);
 
 struct Resolved {
-    zelvo_routine_set sets[kLevelCount];
+  zelvo_routine_set sets[kLevelCount];
 };
 
 // Each level's set: the level below's, then the level's own fills over it.
 constexpr Resolved resolve() {
-    Resolved resolved{};
-    for (size_t i = 0; i < kLevelCount; ++i) {
-        zelvo_routine_set& set = resolved.sets[i];
-        set.level = kLevels[i].level;
-        set.name = kLevels[i].name;
-        if (i > 0) {
-            for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot) set.slots[slot] = resolved.sets[i - 1].slots[slot];
-            set.stream_copy = resolved.sets[i - 1].stream_copy;
-            for (size_t slot = 0; slot < ZELVO_REPEAT_COUNT; ++slot) set.repeats[slot] = resolved.sets[i - 1].repeats[slot];
-        }
-        for (const Fill& fill : kLevels[i].fills) {
-            if (fill.slot >= ZELVO_REPEAT_FILL(0))
-                set.repeats[fill.slot - ZELVO_REPEAT_FILL(0)] = fill.repeat;
-            else if (fill.slot == ZELVO_STREAM_COPY)
-                set.stream_copy = fill.routine;
-            else if (fill.slot >= 0)
-                set.slots[fill.slot] = fill.routine;
-        }
+  Resolved resolved{};
+  for (size_t i = 0; i < kLevelCount; ++i) {
+    zelvo_routine_set& set = resolved.sets[i];
+    set.level = kLevels[i].level;
+    set.name = kLevels[i].name;
+    if (i > 0) {
+      for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot)
+        set.slots[slot] = resolved.sets[i - 1].slots[slot];
+      set.stream_copy = resolved.sets[i - 1].stream_copy;
+      for (size_t slot = 0; slot < ZELVO_REPEAT_COUNT; ++slot)
+        set.repeats[slot] = resolved.sets[i - 1].repeats[slot];
     }
-    return resolved;
+    for (const Fill& fill : kLevels[i].fills) {
+      if (fill.slot >= ZELVO_REPEAT_FILL(0))
+        set.repeats[fill.slot - ZELVO_REPEAT_FILL(0)] = fill.repeat;
+      else if (fill.slot == ZELVO_STREAM_COPY)
+        set.stream_copy = fill.routine;
+      else if (fill.slot >= 0)
+        set.slots[fill.slot] = fill.routine;
+    }
+  }
+  return resolved;
 }
 
 // The rows are the levels in order from the portable one, which fills every slot.
 constexpr bool wellFormed() {
-    for (size_t i = 0; i < kLevelCount; ++i)
-        if (kLevels[i].level != static_cast<int32_t>(i)) return false;
-    for (int32_t slot = 0; slot < ZELVO_REPEAT_FILL(ZELVO_REPEAT_COUNT); ++slot) {
-        bool filled = slot == ZELVO_STREAM_COPY;
-        for (const Fill& fill : kLevels[0].fills) filled = filled || fill.slot == slot;
-        if (!filled) return false;
-    }
-    return true;
+  for (size_t i = 0; i < kLevelCount; ++i)
+    if (kLevels[i].level != static_cast<int32_t>(i))
+      return false;
+  for (int32_t slot = 0; slot < ZELVO_REPEAT_FILL(ZELVO_REPEAT_COUNT); ++slot) {
+    bool filled = slot == ZELVO_STREAM_COPY;
+    for (const Fill& fill : kLevels[0].fills)
+      filled = filled || fill.slot == slot;
+    if (!filled)
+      return false;
+  }
+  return true;
 }
 static_assert(wellFormed(), "levels in order from the portable one, which fills every slot");
 
@@ -194,20 +202,24 @@ constexpr Resolved kResolved = resolve();
 // The set of a level of this build (every level from the portable one to the supported one
 // is there).
 const zelvo_routine_set* setOf(int32_t level) {
-    return level >= 0 && static_cast<size_t>(level) < kLevelCount ? &kResolved.sets[level] : nullptr;
+  return level >= 0 && static_cast<size_t>(level) < kLevelCount ? &kResolved.sets[level] : nullptr;
 }
 
 int32_t detectLevel() {
 #ifdef ZELVO_CONVERT_PORTABLE
-    return ZELVO_LEVEL_PORTABLE;
+  return ZELVO_LEVEL_PORTABLE;
 #else
-    const zelvo_cpu_report report = zelvo_cpu_read();
-    if (zelvo_cpu_runs_avx512(&report)) return ZELVO_LEVEL_AVX512;
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return ZELVO_LEVEL_AVX2;
-    if (__builtin_cpu_supports("ssse3")) return ZELVO_LEVEL_SSSE3;
-    if (__builtin_cpu_supports("sse2")) return ZELVO_LEVEL_SSE2;
-    return ZELVO_LEVEL_MMX;
+  const zelvo_cpu_report report = zelvo_cpu_read();
+  if (zelvo_cpu_runs_avx512(&report))
+    return ZELVO_LEVEL_AVX512;
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2"))
+    return ZELVO_LEVEL_AVX2;
+  if (__builtin_cpu_supports("ssse3"))
+    return ZELVO_LEVEL_SSSE3;
+  if (__builtin_cpu_supports("sse2"))
+    return ZELVO_LEVEL_SSE2;
+  return ZELVO_LEVEL_MMX;
 #endif
 }
 
@@ -216,26 +228,37 @@ int32_t detectLevel() {
 std::atomic<const zelvo_routine_set*> gActive{nullptr};
 
 inline const zelvo_routine_set& activeSet() {
-    const zelvo_routine_set* set = gActive.load(std::memory_order_acquire);
-    return set ? *set : *zelvo_convert_routines();
+  const zelvo_routine_set* set = gActive.load(std::memory_order_acquire);
+  return set ? *set : *zelvo_convert_routines();
 }
 
-inline zelvo_block_routine active(int32_t slot) { return activeSet().slots[slot]; }
+inline zelvo_block_routine active(int32_t slot) {
+  return activeSet().slots[slot];
+}
 
 // The slot of a served code's layout, or -1. Whole codes only: a served code with any other
 // bit set is not served. A _BIG code is the same word as its partner, stored high byte first.
 int32_t slotOf(int32_t format) {
-    switch (static_cast<uint32_t>(format)) {
-        case B_RGB32: return ZELVO_SLOT_RGB32;
-        case B_RGB32_BIG: return ZELVO_SLOT_RGB32_BIG;
-        case B_RGB24: return ZELVO_SLOT_RGB24;
-        case B_RGB24_BIG: return ZELVO_SLOT_RGB24_BIG;
-        case B_RGB16: return ZELVO_SLOT_RGB16;
-        case B_RGB16_BIG: return ZELVO_SLOT_RGB16_BIG;
-        case B_RGB15: return ZELVO_SLOT_RGB15;
-        case B_RGB15_BIG: return ZELVO_SLOT_RGB15_BIG;
-        default: return -1;
-    }
+  switch (static_cast<uint32_t>(format)) {
+    case B_RGB32:
+      return ZELVO_SLOT_RGB32;
+    case B_RGB32_BIG:
+      return ZELVO_SLOT_RGB32_BIG;
+    case B_RGB24:
+      return ZELVO_SLOT_RGB24;
+    case B_RGB24_BIG:
+      return ZELVO_SLOT_RGB24_BIG;
+    case B_RGB16:
+      return ZELVO_SLOT_RGB16;
+    case B_RGB16_BIG:
+      return ZELVO_SLOT_RGB16_BIG;
+    case B_RGB15:
+      return ZELVO_SLOT_RGB15;
+    case B_RGB15_BIG:
+      return ZELVO_SLOT_RGB15_BIG;
+    default:
+      return -1;
+  }
 }
 
 constexpr uint32_t kBytesPerPixel[] = {4, 4, 3, 3, 2, 2, 2, 2, 4, 2, 2};
@@ -245,40 +268,50 @@ static_assert(std::size(kBytesPerPixel) == ZELVO_SLOT_COUNT, "the bytes of every
 // (4 on Intel, 0x8000001D on AMD) describes, or 0.
 uint64_t cacheBytesOf(unsigned leaf) {
 #if defined(__x86_64__) || defined(__i386__)
-    unsigned a, b, c, d;
-    if (static_cast<unsigned>(__get_cpuid_max(leaf & 0x80000000u, nullptr)) < leaf) return 0;
-    uint64_t bytes = 0;
-    unsigned deepest = 0;
-    for (unsigned index = 0; index < 16; ++index) {
-        __cpuid_count(leaf, index, a, b, c, d);
-        const unsigned type = a & 0x1F, level = (a >> 5) & 0x7;
-        if (type == 0) break;  // no more caches
-        if (type == 2 || level < deepest) continue;  // instruction cache, or nearer
-        deepest = level;
-        bytes = uint64_t((b >> 22) + 1) * (((b >> 12) & 0x3FF) + 1) * ((b & 0xFFF) + 1) * (uint64_t(c) + 1);
-    }
-    return bytes;
-#else
-    (void)leaf;
+  unsigned a, b, c, d;
+  if (static_cast<unsigned>(__get_cpuid_max(leaf & 0x80000000u, nullptr)) < leaf)
     return 0;
+  uint64_t bytes = 0;
+  unsigned deepest = 0;
+  for (unsigned index = 0; index < 16; ++index) {
+    __cpuid_count(leaf, index, a, b, c, d);
+    const unsigned type = a & 0x1F, level = (a >> 5) & 0x7;
+    if (type == 0)
+      break;  // no more caches
+    if (type == 2 || level < deepest)
+      continue;  // instruction cache, or nearer
+    deepest = level;
+    bytes =
+        uint64_t((b >> 22) + 1) * (((b >> 12) & 0x3FF) + 1) * ((b & 0xFFF) + 1) * (uint64_t(c) + 1);
+  }
+  return bytes;
+#else
+  (void)leaf;
+  return 0;
 #endif
 }
 
 uint64_t lastLevelCacheBytes() {
-    if (const uint64_t bytes = cacheBytesOf(4)) return bytes;
-    if (const uint64_t bytes = cacheBytesOf(0x8000001D)) return bytes;
-    return uint64_t{8} << 20;
+  if (const uint64_t bytes = cacheBytesOf(4))
+    return bytes;
+  if (const uint64_t bytes = cacheBytesOf(0x8000001D))
+    return bytes;
+  return uint64_t{8} << 20;
 }
 
 std::atomic<int32_t> gStreaming{ZELVO_STREAMING_BY_SIZE};
 
 bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_t height) {
-    if (!set.stream_copy) return false;
-    switch (gStreaming.load(std::memory_order_relaxed)) {
-        case ZELVO_STREAMING_ALWAYS: return true;
-        case ZELVO_STREAMING_NEVER: return false;
-    }
-    return uint64_t{width} * height * (4 + kBytesPerPixel[slot]) > zelvo_convert_streaming_threshold();
+  if (!set.stream_copy)
+    return false;
+  switch (gStreaming.load(std::memory_order_relaxed)) {
+    case ZELVO_STREAMING_ALWAYS:
+      return true;
+    case ZELVO_STREAMING_NEVER:
+      return false;
+  }
+  return uint64_t{width} * height * (4 + kBytesPerPixel[slot]) >
+         zelvo_convert_streaming_threshold();
 }
 
 // Pixels converted at a time into the buffer of a streamed row: whole 64-byte lines of output
@@ -286,28 +319,28 @@ bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_
 // aligned middle ended, and few enough to stay in the first-level cache.
 constexpr uint32_t kChunkPixels = 1024;
 
-void streamRow(const zelvo_routine_set& set, int32_t slot, unsigned char* destination, const unsigned char* source,
-               uint32_t width) {
-    if (slot == ZELVO_SLOT_RGB32) {
-        set.stream_copy(destination, source, width * 4);
-        return;
-    }
-    const uint32_t bytes = kBytesPerPixel[slot];
-    alignas(64) unsigned char buffer[kChunkPixels * 4];
-    for (uint32_t done = 0; done < width; done += kChunkPixels) {
-        const uint32_t count = std::min(kChunkPixels, width - done);
-        set.slots[slot](buffer, source + 4 * size_t{done}, count);
-        set.stream_copy(destination + bytes * size_t{done}, buffer, count * bytes);
-    }
+void streamRow(const zelvo_routine_set& set, int32_t slot, unsigned char* destination,
+               const unsigned char* source, uint32_t width) {
+  if (slot == ZELVO_SLOT_RGB32) {
+    set.stream_copy(destination, source, width * 4);
+    return;
+  }
+  const uint32_t bytes = kBytesPerPixel[slot];
+  alignas(64) unsigned char buffer[kChunkPixels * 4];
+  for (uint32_t done = 0; done < width; done += kChunkPixels) {
+    const uint32_t count = std::min(kChunkPixels, width - done);
+    set.slots[slot](buffer, source + 4 * size_t{done}, count);
+    set.stream_copy(destination + bytes * size_t{done}, buffer, count * bytes);
+  }
 }
 
 // Converts count pixels of a row, streamed or with the row routine's ordinary stores.
-void convertRun(const zelvo_routine_set& set, int32_t slot, bool streaming, unsigned char* destination,
-                const unsigned char* source, uint32_t count) {
-    if (streaming)
-        streamRow(set, slot, destination, source, count);
-    else
-        set.slots[slot](destination, source, count);
+void convertRun(const zelvo_routine_set& set, int32_t slot, bool streaming,
+                unsigned char* destination, const unsigned char* source, uint32_t count) {
+  if (streaming)
+    streamRow(set, slot, destination, source, count);
+  else
+    set.slots[slot](destination, source, count);
 }
 
 // Pixels of contiguous rows converted a call at a time: whole 64-byte lines of output, and
@@ -324,195 +357,222 @@ constexpr bool kKeepsRows[] = {false, false, true, true, true, true, true, true,
 static_assert(std::size(kKeepsRows) == ZELVO_SLOT_COUNT, "a choice for every slot");
 
 bool keepsRows(int32_t slot) {
-    switch (gKeptRows.load(std::memory_order_relaxed)) {
-        case ZELVO_KEPT_ROWS_ALWAYS: return true;
-        case ZELVO_KEPT_ROWS_NEVER: return false;
-    }
-    return kKeepsRows[slot];
+  switch (gKeptRows.load(std::memory_order_relaxed)) {
+    case ZELVO_KEPT_ROWS_ALWAYS:
+      return true;
+    case ZELVO_KEPT_ROWS_NEVER:
+      return false;
+  }
+  return kKeepsRows[slot];
 }
 
 // Orders the streamed stores before any store after the call, as ordinary stores are.
 void storeFence() {
 #if defined(__x86_64__) || defined(__i386__)
-    asm volatile("sfence" ::: "memory");
+  asm volatile("sfence" ::: "memory");
 #endif
 }
 
 }  // namespace
 
-const zelvo_routine_set* zelvo_convert_level(int32_t level) { return setOf(level); }
-
-const char* zelvo_convert_slot_name(int32_t slot) {
-    return slot >= 0 && slot < ZELVO_SLOT_COUNT ? kSlotNames[slot] : nullptr;
+const zelvo_routine_set* zelvo_convert_level(int32_t level) {
+  return setOf(level);
 }
 
-void zelvo_convert_force_streaming(int32_t mode) { gStreaming.store(mode, std::memory_order_relaxed); }
+const char* zelvo_convert_slot_name(int32_t slot) {
+  return slot >= 0 && slot < ZELVO_SLOT_COUNT ? kSlotNames[slot] : nullptr;
+}
+
+void zelvo_convert_force_streaming(int32_t mode) {
+  gStreaming.store(mode, std::memory_order_relaxed);
+}
 
 void zelvo_convert_force_rect_chunk(uint32_t pixels) {
-    gContiguousChunk.store(pixels ? pixels : kContiguousChunkPixels, std::memory_order_relaxed);
+  gContiguousChunk.store(pixels ? pixels : kContiguousChunkPixels, std::memory_order_relaxed);
 }
 
 // Streaming stores measured no faster than ordinary ones at 3840x2160 and 7680x4320 (up to 8
 // times a 32 MiB last-level cache read plus written): 0.6 to 1.0 of their speed for most
 // layouts in four runs, above 1 only in single cases. So rectangles stream only well beyond.
 uint64_t zelvo_convert_streaming_threshold(void) {
-    static const uint64_t bytes = lastLevelCacheBytes() * 16;
-    return bytes;
+  static const uint64_t bytes = lastLevelCacheBytes() * 16;
+  return bytes;
 }
 
 int zelvo_convert_rect_streams(int32_t format, uint32_t width, uint32_t height) {
-    const int32_t slot = slotOf(format);
-    return slot >= 0 && streams(activeSet(), slot, width, height);
+  const int32_t slot = slotOf(format);
+  return slot >= 0 && streams(activeSet(), slot, width, height);
 }
 
 int32_t zelvo_convert_supported_level(void) {
-    static const int32_t level = detectLevel();
-    return level;
+  static const int32_t level = detectLevel();
+  return level;
 }
 
 const zelvo_routine_set* zelvo_convert_routines(void) {
-    const zelvo_routine_set* set = gActive.load(std::memory_order_acquire);
-    if (set) return set;
-    // First use: every thread that gets here computes the same set; the first to store wins.
-    const zelvo_routine_set* detected = setOf(zelvo_convert_supported_level());
-    return gActive.compare_exchange_strong(set, detected, std::memory_order_acq_rel) ? detected : set;
+  const zelvo_routine_set* set = gActive.load(std::memory_order_acquire);
+  if (set)
+    return set;
+  // First use: every thread that gets here computes the same set; the first to store wins.
+  const zelvo_routine_set* detected = setOf(zelvo_convert_supported_level());
+  return gActive.compare_exchange_strong(set, detected, std::memory_order_acq_rel) ? detected : set;
 }
 
 int32_t zelvo_convert_force_level(int32_t level) {
-    const int32_t supported = zelvo_convert_supported_level();
-    const int32_t chosen = level < ZELVO_LEVEL_PORTABLE ? ZELVO_LEVEL_PORTABLE : level > supported ? supported : level;
-    gActive.store(setOf(chosen), std::memory_order_release);
-    return chosen;
+  const int32_t supported = zelvo_convert_supported_level();
+  const int32_t chosen = level < ZELVO_LEVEL_PORTABLE ? ZELVO_LEVEL_PORTABLE
+                         : level > supported          ? supported
+                                                      : level;
+  gActive.store(setOf(chosen), std::memory_order_release);
+  return chosen;
 }
 
 void zelvo_convert_32_to_32_rgb888(const void* source, void* destination, uint32_t count) {
-    active(ZELVO_SLOT_RGB32)(destination, source, count);
+  active(ZELVO_SLOT_RGB32)(destination, source, count);
 }
 
 void zelvo_convert_32_to_32_rgb888_be(const void* source, void* destination, uint32_t count) {
-    active(ZELVO_SLOT_RGB32_BIG)(destination, source, count);
+  active(ZELVO_SLOT_RGB32_BIG)(destination, source, count);
 }
 
 void zelvo_convert_32_to_32_bgr888(const void* source, void* destination, uint32_t count) {
-    active(ZELVO_SLOT_BGR32)(destination, source, count);
+  active(ZELVO_SLOT_BGR32)(destination, source, count);
 }
 
 void zelvo_convert_32_to_24_rgb888(const void* source, void* destination, uint32_t count) {
-    active(ZELVO_SLOT_RGB24)(destination, source, count);
+  active(ZELVO_SLOT_RGB24)(destination, source, count);
 }
 
 void zelvo_convert_32_to_24_bgr888(const void* source, void* destination, uint32_t count) {
-    active(ZELVO_SLOT_RGB24_BIG)(destination, source, count);
+  active(ZELVO_SLOT_RGB24_BIG)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_rgb565(const void* source, void* destination, uint32_t count) {
-    active(ZELVO_SLOT_RGB16)(destination, source, count);
+  active(ZELVO_SLOT_RGB16)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_rgb565_be(const void* source, void* destination, uint32_t count) {
-    active(ZELVO_SLOT_RGB16_BIG)(destination, source, count);
+  active(ZELVO_SLOT_RGB16_BIG)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_bgr565(const void* source, void* destination, uint32_t count) {
-    active(ZELVO_SLOT_BGR16)(destination, source, count);
+  active(ZELVO_SLOT_BGR16)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_rgb555(const void* source, void* destination, uint32_t count) {
-    active(ZELVO_SLOT_RGB15)(destination, source, count);
+  active(ZELVO_SLOT_RGB15)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_rgb555_be(const void* source, void* destination, uint32_t count) {
-    active(ZELVO_SLOT_RGB15_BIG)(destination, source, count);
+  active(ZELVO_SLOT_RGB15_BIG)(destination, source, count);
 }
 
 void zelvo_convert_32_to_16_bgr555(const void* source, void* destination, uint32_t count) {
-    active(ZELVO_SLOT_BGR15)(destination, source, count);
+  active(ZELVO_SLOT_BGR15)(destination, source, count);
 }
 
 zelvo_converter zelvo_request_converter(int32_t format) {
-    // By slot: the served layouts are the first eight.
-    static const zelvo_converter converters[] = {
-        zelvo_convert_32_to_32_rgb888, zelvo_convert_32_to_32_rgb888_be, zelvo_convert_32_to_24_rgb888,
-        zelvo_convert_32_to_24_bgr888, zelvo_convert_32_to_16_rgb565, zelvo_convert_32_to_16_rgb565_be,
-        zelvo_convert_32_to_16_rgb555, zelvo_convert_32_to_16_rgb555_be,
-    };
-    static_assert(std::size(converters) == ZELVO_SLOT_RGB15_BIG + 1, "a converter for every served slot");
-    const int32_t slot = slotOf(format);
-    return slot < 0 ? nullptr : converters[slot];
+  // By slot: the served layouts are the first eight.
+  static const zelvo_converter converters[] = {
+      zelvo_convert_32_to_32_rgb888, zelvo_convert_32_to_32_rgb888_be,
+      zelvo_convert_32_to_24_rgb888, zelvo_convert_32_to_24_bgr888,
+      zelvo_convert_32_to_16_rgb565, zelvo_convert_32_to_16_rgb565_be,
+      zelvo_convert_32_to_16_rgb555, zelvo_convert_32_to_16_rgb555_be,
+  };
+  static_assert(std::size(converters) == ZELVO_SLOT_RGB15_BIG + 1,
+                "a converter for every served slot");
+  const int32_t slot = slotOf(format);
+  return slot < 0 ? nullptr : converters[slot];
 }
 
-int32_t zelvo_convert_rect(int32_t format, const void* source, int32_t source_pitch_bytes, void* destination,
-                           int32_t destination_pitch_bytes, uint32_t width, uint32_t height) {
-    const int32_t slot = slotOf(format);
-    if (slot < 0) return 0;
-    if (width == 0 || height == 0) return 1;
-    const zelvo_routine_set& set = activeSet();
-    const auto* s = static_cast<const unsigned char*>(source);
-    auto* d = static_cast<unsigned char*>(destination);
-    const bool streaming = streams(set, slot, width, height);
-    const uint32_t bytes = kBytesPerPixel[slot];
-    if (int64_t{source_pitch_bytes} == int64_t{width} * 4 && int64_t{destination_pitch_bytes} == int64_t{width} * bytes) {
-        // Rows without a gap on either side are one long row: a call a chunk, not a call a row.
-        const uint32_t chunk = gContiguousChunk.load(std::memory_order_relaxed);
-        for (uint64_t left = uint64_t{width} * height; left > 0;) {
-            const uint32_t count = left < chunk ? uint32_t(left) : chunk;
-            convertRun(set, slot, streaming, d, s, count);
-            s += 4 * size_t{count};
-            d += bytes * size_t{count};
-            left -= count;
-        }
-    } else {
-        for (uint32_t y = 0; y < height; ++y)
-            convertRun(set, slot, streaming, d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y),
-                       s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t(y), width);
-    }
-    if (streaming) storeFence();
+int32_t zelvo_convert_rect(int32_t format, const void* source, int32_t source_pitch_bytes,
+                           void* destination, int32_t destination_pitch_bytes, uint32_t width,
+                           uint32_t height) {
+  const int32_t slot = slotOf(format);
+  if (slot < 0)
+    return 0;
+  if (width == 0 || height == 0)
     return 1;
+  const zelvo_routine_set& set = activeSet();
+  const auto* s = static_cast<const unsigned char*>(source);
+  auto* d = static_cast<unsigned char*>(destination);
+  const bool streaming = streams(set, slot, width, height);
+  const uint32_t bytes = kBytesPerPixel[slot];
+  if (int64_t{source_pitch_bytes} == int64_t{width} * 4 &&
+      int64_t{destination_pitch_bytes} == int64_t{width} * bytes) {
+    // Rows without a gap on either side are one long row: a call a chunk, not a call a row.
+    const uint32_t chunk = gContiguousChunk.load(std::memory_order_relaxed);
+    for (uint64_t left = uint64_t{width} * height; left > 0;) {
+      const uint32_t count = left < chunk ? uint32_t(left) : chunk;
+      convertRun(set, slot, streaming, d, s, count);
+      s += 4 * size_t{count};
+      d += bytes * size_t{count};
+      left -= count;
+    }
+  } else {
+    for (uint32_t y = 0; y < height; ++y)
+      convertRun(set, slot, streaming, d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y),
+                 s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t(y), width);
+  }
+  if (streaming)
+    storeFence();
+  return 1;
 }
 
-void zelvo_convert_force_kept_rows(int32_t mode) { gKeptRows.store(mode, std::memory_order_relaxed); }
+void zelvo_convert_force_kept_rows(int32_t mode) {
+  gKeptRows.store(mode, std::memory_order_relaxed);
+}
 
 int32_t zelvo_convert_rect_scaled(int32_t format, int32_t scale, uint32_t phase_x, uint32_t phase_y,
                                   const void* source, int32_t source_pitch_bytes, void* destination,
-                                  int32_t destination_pitch_bytes, uint32_t width, uint32_t height) {
-    const int32_t slot = slotOf(format);
-    const zelvo_scaled_converter scaled = zelvo_request_scaled_converter(format, scale);
-    if (slot < 0 || scaled == nullptr || phase_x >= uint32_t(scale) || phase_y >= uint32_t(scale)) return 0;
-    if (scale == 1)
-        return zelvo_convert_rect(format, source, source_pitch_bytes, destination, destination_pitch_bytes, width,
-                                  height);
-    if (width == 0 || height == 0) return 1;
-    const zelvo_routine_set& set = activeSet();
-    const bool stream = streams(set, slot, width, height), keep = stream || keepsRows(slot);
-    const uint32_t bytes = kBytesPerPixel[slot];
-    const auto* s = static_cast<const unsigned char*>(source);
-    auto* d = static_cast<unsigned char*>(destination);
-    for (uint32_t y = 0; y < height;) {
-        // The rows of one block: one source row.
-        const uint32_t rows = std::min(height - y, uint32_t(scale) - (phase_y + y) % uint32_t(scale));
-        const unsigned char* row = s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t((phase_y + y) / uint32_t(scale));
-        unsigned char* out = d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y);
-        if (!keep) {
-            for (uint32_t r = 0; r < rows; ++r) scaled(row, out + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(r), width, phase_x);
-        } else {
-            // The kept row, a chunk of columns at a time so that it stays in the first-level cache.
-            alignas(64) unsigned char kept[kChunkPixels * 4];
-            for (uint32_t done = 0; done < width; done += kChunkPixels) {
-                const uint32_t count = std::min(kChunkPixels, width - done), at = phase_x + done;
-                scaled(row + size_t{at / uint32_t(scale)} * 4, kept, count, at % uint32_t(scale));
-                for (uint32_t r = 0; r < rows; ++r) {
-                    unsigned char* to = out + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(r) + size_t{done} * bytes;
-                    if (stream)
-                        set.stream_copy(to, kept, count * bytes);
-                    else
-                        std::memcpy(to, kept, count * bytes);
-                }
-            }
-        }
-        y += rows;
-    }
-    if (stream) storeFence();
+                                  int32_t destination_pitch_bytes, uint32_t width,
+                                  uint32_t height) {
+  const int32_t slot = slotOf(format);
+  const zelvo_scaled_converter scaled = zelvo_request_scaled_converter(format, scale);
+  if (slot < 0 || scaled == nullptr || phase_x >= uint32_t(scale) || phase_y >= uint32_t(scale))
+    return 0;
+  if (scale == 1)
+    return zelvo_convert_rect(format, source, source_pitch_bytes, destination,
+                              destination_pitch_bytes, width, height);
+  if (width == 0 || height == 0)
     return 1;
+  const zelvo_routine_set& set = activeSet();
+  const bool stream = streams(set, slot, width, height), keep = stream || keepsRows(slot);
+  const uint32_t bytes = kBytesPerPixel[slot];
+  const auto* s = static_cast<const unsigned char*>(source);
+  auto* d = static_cast<unsigned char*>(destination);
+  for (uint32_t y = 0; y < height;) {
+    // The rows of one block: one source row.
+    const uint32_t rows = std::min(height - y, uint32_t(scale) - (phase_y + y) % uint32_t(scale));
+    const unsigned char* row =
+        s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t((phase_y + y) / uint32_t(scale));
+    unsigned char* out = d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y);
+    if (!keep) {
+      for (uint32_t r = 0; r < rows; ++r)
+        scaled(row, out + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(r), width, phase_x);
+    } else {
+      // The kept row, a chunk of columns at a time so that it stays in the first-level cache.
+      alignas(64) unsigned char kept[kChunkPixels * 4];
+      for (uint32_t done = 0; done < width; done += kChunkPixels) {
+        const uint32_t count = std::min(kChunkPixels, width - done), at = phase_x + done;
+        scaled(row + size_t{at / uint32_t(scale)} * 4, kept, count, at % uint32_t(scale));
+        for (uint32_t r = 0; r < rows; ++r) {
+          unsigned char* to =
+              out + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(r) + size_t{done} * bytes;
+          if (stream)
+            set.stream_copy(to, kept, count * bytes);
+          else
+            std::memcpy(to, kept, count * bytes);
+        }
+      }
+    }
+    y += rows;
+  }
+  if (stream)
+    storeFence();
+  return 1;
 }
 
-const char* zelvo_convert_level_name(void) { return activeSet().name; }
+const char* zelvo_convert_level_name(void) {
+  return activeSet().name;
+}

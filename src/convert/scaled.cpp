@@ -21,7 +21,8 @@ constexpr uint32_t kChunk = 256;
 
 template <uint32_t bytes>
 void cut(unsigned char* d, const unsigned char* pixel, uint32_t run) {
-  for (uint32_t r = 0; r < run; r++, d += bytes) std::memcpy(d, pixel, bytes);
+  for (uint32_t r = 0; r < run; r++, d += bytes)
+    std::memcpy(d, pixel, bytes);
 }
 
 template <zelvo_converter convert, uint32_t bytes, uint32_t scale>
@@ -32,7 +33,8 @@ void scaled(const void* source, void* destination, uint32_t count, uint32_t phas
     convert(s, destination, count);
     return;
   }
-  const zelvo_repeat_routine repeat = zelvo_convert_routines()->repeats[ZELVO_REPEAT_SLOT_OF(bytes, scale)];
+  const zelvo_repeat_routine repeat =
+      zelvo_convert_routines()->repeats[ZELVO_REPEAT_SLOT_OF(bytes, scale)];
   auto* d = static_cast<unsigned char*>(destination);
   uint32_t skip = phase % scale;  // screen pixels of the first block not written
   unsigned char converted[kChunk * bytes + ZELVO_REPEAT_READ_BEYOND];

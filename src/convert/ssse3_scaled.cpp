@@ -21,7 +21,8 @@ struct Period {
   static constexpr uint32_t kBlock = bytes * scale;
   static constexpr uint32_t output() {
     uint32_t p = kBlock;
-    while (p % kVector != 0) p += kBlock;
+    while (p % kVector != 0)
+      p += kBlock;
     return p;
   }
   static constexpr uint32_t kOutput = output();
@@ -57,7 +58,8 @@ template <uint32_t bytes>
 constexpr Spread<bytes> spread() {
   Spread<bytes> m{};
   for (uint32_t v = 0; v < 3; v++)
-    for (uint32_t i = 0; i < kVector; i++) m.mask[v][i] = static_cast<unsigned char>((kVector * v + i) % bytes);
+    for (uint32_t i = 0; i < kVector; i++)
+      m.mask[v][i] = static_cast<unsigned char>((kVector * v + i) % bytes);
   return m;
 }
 
@@ -84,8 +86,10 @@ void broadcast(void* destination, const void* source, uint32_t count, uint32_t s
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kVector), v1);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * kVector), v2);
     }
-    if (v < vectors) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v0);
-    if (v + 1 < vectors) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kVector), v1);
+    if (v < vectors)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v0);
+    if (v + 1 < vectors)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kVector), v1);
   }
   tail(d, s, count - stored, scale);
 }
@@ -111,36 +115,49 @@ void repeat(void* destination, const void* source, uint32_t count, uint32_t) {
 template <uint32_t bytes, zelvo_repeat_routine tail>
 void repeatWide(void* d, const void* s, uint32_t count, uint32_t scale) {
   switch (scale) {
-    case 5: return repeat<bytes, 5, tail>(d, s, count, scale);
-    case 6: return repeat<bytes, 6, tail>(d, s, count, scale);
-    case 7: return repeat<bytes, 7, tail>(d, s, count, scale);
-    case 8: return repeat<bytes, 8, tail>(d, s, count, scale);
-    case 9: return repeat<bytes, 9, tail>(d, s, count, scale);
-    case 10: return repeat<bytes, 10, tail>(d, s, count, scale);
-    case 11: return repeat<bytes, 11, tail>(d, s, count, scale);
-    case 12: return repeat<bytes, 12, tail>(d, s, count, scale);
-    case 13: return repeat<bytes, 13, tail>(d, s, count, scale);
-    case 14: return repeat<bytes, 14, tail>(d, s, count, scale);
-    case 15: return repeat<bytes, 15, tail>(d, s, count, scale);
-    case 16: return repeat<bytes, 16, tail>(d, s, count, scale);
-    default: return broadcast<bytes, tail>(d, s, count, scale);
+    case 5:
+      return repeat<bytes, 5, tail>(d, s, count, scale);
+    case 6:
+      return repeat<bytes, 6, tail>(d, s, count, scale);
+    case 7:
+      return repeat<bytes, 7, tail>(d, s, count, scale);
+    case 8:
+      return repeat<bytes, 8, tail>(d, s, count, scale);
+    case 9:
+      return repeat<bytes, 9, tail>(d, s, count, scale);
+    case 10:
+      return repeat<bytes, 10, tail>(d, s, count, scale);
+    case 11:
+      return repeat<bytes, 11, tail>(d, s, count, scale);
+    case 12:
+      return repeat<bytes, 12, tail>(d, s, count, scale);
+    case 13:
+      return repeat<bytes, 13, tail>(d, s, count, scale);
+    case 14:
+      return repeat<bytes, 14, tail>(d, s, count, scale);
+    case 15:
+      return repeat<bytes, 15, tail>(d, s, count, scale);
+    case 16:
+      return repeat<bytes, 16, tail>(d, s, count, scale);
+    default:
+      return broadcast<bytes, tail>(d, s, count, scale);
   }
 }
 
 }  // namespace
 
-#define ZELVO_REPEATS(bytes)                                                                  \
+#define ZELVO_REPEATS(bytes)                                                                 \
   void ssse3_repeat_##bytes##_x2(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 2, portable_repeat_##bytes##_x2>(d, s, count, scale);                       \
-  }                                                                                           \
+    repeat<bytes, 2, portable_repeat_##bytes##_x2>(d, s, count, scale);                      \
+  }                                                                                          \
   void ssse3_repeat_##bytes##_x3(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 3, portable_repeat_##bytes##_x3>(d, s, count, scale);                       \
-  }                                                                                           \
+    repeat<bytes, 3, portable_repeat_##bytes##_x3>(d, s, count, scale);                      \
+  }                                                                                          \
   void ssse3_repeat_##bytes##_x4(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 4, portable_repeat_##bytes##_x4>(d, s, count, scale);                       \
-  }                                                                                           \
+    repeat<bytes, 4, portable_repeat_##bytes##_x4>(d, s, count, scale);                      \
+  }                                                                                          \
   void ssse3_repeat_##bytes##_wide(void* d, const void* s, uint32_t count, uint32_t scale) { \
-    repeatWide<bytes, portable_repeat_##bytes##_wide>(d, s, count, scale);                    \
+    repeatWide<bytes, portable_repeat_##bytes##_wide>(d, s, count, scale);                   \
   }
 ZELVO_REPEATS(2)
 ZELVO_REPEATS(3)

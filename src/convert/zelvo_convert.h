@@ -16,14 +16,14 @@ extern "C" {
    ascending address order for the pixel R, G, B (-: the picture's byte 3). Every layout is
    defined by addresses, whatever the host's byte order. */
 enum {
-    ZELVO_RGB32 = 0x0008,     /* B, G, R, - */
-    ZELVO_RGB32_BIG = 0x1008, /* -, R, G, B */
-    ZELVO_RGB24 = 0x0003,     /* B, G, R */
-    ZELVO_RGB24_BIG = 0x1003, /* R, G, B */
-    ZELVO_RGB16 = 0x0005,     /* the word R5 G6 B5 (top bit down), low byte first */
-    ZELVO_RGB16_BIG = 0x1005, /* the same word, high byte first */
-    ZELVO_RGB15 = 0x0010,     /* the word 0 R5 G5 B5, low byte first */
-    ZELVO_RGB15_BIG = 0x1010  /* the same word, high byte first */
+  ZELVO_RGB32 = 0x0008,     /* B, G, R, - */
+  ZELVO_RGB32_BIG = 0x1008, /* -, R, G, B */
+  ZELVO_RGB24 = 0x0003,     /* B, G, R */
+  ZELVO_RGB24_BIG = 0x1003, /* R, G, B */
+  ZELVO_RGB16 = 0x0005,     /* the word R5 G6 B5 (top bit down), low byte first */
+  ZELVO_RGB16_BIG = 0x1005, /* the same word, high byte first */
+  ZELVO_RGB15 = 0x0010,     /* the word 0 R5 G5 B5, low byte first */
+  ZELVO_RGB15_BIG = 0x1010  /* the same word, high byte first */
 };
 
 /* Converts count pixels from source into destination; neither needs alignment. The source is
@@ -31,24 +31,36 @@ enum {
 typedef void (*zelvo_converter)(const void* source, void* destination, uint32_t count);
 
 /* 32-bit copy: B, G, R, source byte 3 (ZELVO_RGB32). */
-ZELVO_EXPORT void zelvo_convert_32_to_32_rgb888(const void* source, void* destination, uint32_t count);
+ZELVO_EXPORT void zelvo_convert_32_to_32_rgb888(const void* source, void* destination,
+                                                uint32_t count);
 /* 32-bit, the same word high byte first: source byte 3, R, G, B (ZELVO_RGB32_BIG). */
-ZELVO_EXPORT void zelvo_convert_32_to_32_rgb888_be(const void* source, void* destination, uint32_t count);
+ZELVO_EXPORT void zelvo_convert_32_to_32_rgb888_be(const void* source, void* destination,
+                                                   uint32_t count);
 /* 32-bit, red and blue exchanged: R, G, B, 0. */
-ZELVO_EXPORT void zelvo_convert_32_to_32_bgr888(const void* source, void* destination, uint32_t count);
+ZELVO_EXPORT void zelvo_convert_32_to_32_bgr888(const void* source, void* destination,
+                                                uint32_t count);
 /* 24-bit: B, G, R (ZELVO_RGB24). */
-ZELVO_EXPORT void zelvo_convert_32_to_24_rgb888(const void* source, void* destination, uint32_t count);
-/* 24-bit, red and blue exchanged: R, G, B, which is also the word high byte first (ZELVO_RGB24_BIG). */
-ZELVO_EXPORT void zelvo_convert_32_to_24_bgr888(const void* source, void* destination, uint32_t count);
+ZELVO_EXPORT void zelvo_convert_32_to_24_rgb888(const void* source, void* destination,
+                                                uint32_t count);
+/* 24-bit, red and blue exchanged: R, G, B, which is also the word high byte first
+ * (ZELVO_RGB24_BIG). */
+ZELVO_EXPORT void zelvo_convert_32_to_24_bgr888(const void* source, void* destination,
+                                                uint32_t count);
 /* 16-bit words, low byte first: R5 G6 B5 (ZELVO_RGB16), B5 G6 R5, 0 R5 G5 B5 (ZELVO_RGB15),
    0 B5 G5 R5 from the top bit down. */
-ZELVO_EXPORT void zelvo_convert_32_to_16_rgb565(const void* source, void* destination, uint32_t count);
-ZELVO_EXPORT void zelvo_convert_32_to_16_bgr565(const void* source, void* destination, uint32_t count);
-ZELVO_EXPORT void zelvo_convert_32_to_16_rgb555(const void* source, void* destination, uint32_t count);
-ZELVO_EXPORT void zelvo_convert_32_to_16_bgr555(const void* source, void* destination, uint32_t count);
+ZELVO_EXPORT void zelvo_convert_32_to_16_rgb565(const void* source, void* destination,
+                                                uint32_t count);
+ZELVO_EXPORT void zelvo_convert_32_to_16_bgr565(const void* source, void* destination,
+                                                uint32_t count);
+ZELVO_EXPORT void zelvo_convert_32_to_16_rgb555(const void* source, void* destination,
+                                                uint32_t count);
+ZELVO_EXPORT void zelvo_convert_32_to_16_bgr555(const void* source, void* destination,
+                                                uint32_t count);
 /* 16-bit words R5 G6 B5 (ZELVO_RGB16_BIG) and 0 R5 G5 B5 (ZELVO_RGB15_BIG), high byte first. */
-ZELVO_EXPORT void zelvo_convert_32_to_16_rgb565_be(const void* source, void* destination, uint32_t count);
-ZELVO_EXPORT void zelvo_convert_32_to_16_rgb555_be(const void* source, void* destination, uint32_t count);
+ZELVO_EXPORT void zelvo_convert_32_to_16_rgb565_be(const void* source, void* destination,
+                                                   uint32_t count);
+ZELVO_EXPORT void zelvo_convert_32_to_16_rgb555_be(const void* source, void* destination,
+                                                   uint32_t count);
 
 /* The converter for a color_space code of the platform (one of the ZELVO_ codes above), or null
    when the code is not served. */
@@ -61,8 +73,9 @@ ZELVO_EXPORT zelvo_converter zelvo_request_converter(int32_t format);
    0 and writes nothing when the code is not served. A width or height of 0 writes nothing.
    A rectangle far larger than the processor's last-level cache (16 times) is written with
    streaming stores, which bypass the caches. */
-ZELVO_EXPORT int32_t zelvo_convert_rect(int32_t format, const void* source, int32_t source_pitch_bytes,
-                                        void* destination, int32_t destination_pitch_bytes, uint32_t width,
+ZELVO_EXPORT int32_t zelvo_convert_rect(int32_t format, const void* source,
+                                        int32_t source_pitch_bytes, void* destination,
+                                        int32_t destination_pitch_bytes, uint32_t width,
                                         uint32_t height);
 
 /* The instruction-set level the converters run, chosen once for the processor: "portable",
@@ -73,7 +86,8 @@ ZELVO_EXPORT const char* zelvo_convert_level_name(void);
    pixels. count is in destination pixels; phase (0 to scale - 1) is how many destination pixels
    of the first source pixel's block lie before destination. Reads source pixels 0 to
    (phase + count - 1) / scale, nothing for a count of 0. */
-typedef void (*zelvo_scaled_converter)(const void* source, void* destination, uint32_t count, uint32_t phase);
+typedef void (*zelvo_scaled_converter)(const void* source, void* destination, uint32_t count,
+                                       uint32_t phase);
 
 /* The scaled converter for a color_space code (as zelvo_request_converter takes) and a scale
    from 1 to 16, or null when the code is not served or the scale is out of range. */
@@ -88,9 +102,11 @@ ZELVO_EXPORT zelvo_scaled_converter zelvo_request_scaled_converter(int32_t forma
    destination is only written. Large rectangles stream as zelvo_convert_rect does. Returns 1;
    returns 0 and writes nothing for a code not served, a scale outside 1 to 16 or a phase not
    below the scale. */
-ZELVO_EXPORT int32_t zelvo_convert_rect_scaled(int32_t format, int32_t scale, uint32_t phase_x, uint32_t phase_y,
-                                               const void* source, int32_t source_pitch_bytes, void* destination,
-                                               int32_t destination_pitch_bytes, uint32_t width, uint32_t height);
+ZELVO_EXPORT int32_t zelvo_convert_rect_scaled(int32_t format, int32_t scale, uint32_t phase_x,
+                                               uint32_t phase_y, const void* source,
+                                               int32_t source_pitch_bytes, void* destination,
+                                               int32_t destination_pitch_bytes, uint32_t width,
+                                               uint32_t height);
 
 #ifdef __cplusplus
 }

@@ -47,8 +47,8 @@ void ZelvoTiming::Publish(const zelvo_frame& frame) {
 }
 
 // Each field is written only when the caller's size covers the whole of it.
-#define ZELVO_COPY_FIELD(field)                                                        \
-  if (info->size >= offsetof(zelvo_frame, field) + sizeof(record.field))              \
+#define ZELVO_COPY_FIELD(field)                                          \
+  if (info->size >= offsetof(zelvo_frame, field) + sizeof(record.field)) \
     info->field = record.field;
 
 bool ZelvoTiming::Read(zelvo_frame* info) const {
@@ -109,8 +109,7 @@ ZelvoPacer::ZelvoPacer(BScreen& screen)
       fTarget(0),
       fDropped(0),
       fAnyShown(false),
-      fPreviousIndex(0) {
-}
+      fPreviousIndex(0) {}
 
 // The slope of the retraces' times against their numbers, once they span enough periods.
 double ZelvoPacer::Period() const {

@@ -62,12 +62,14 @@ static bool IsEmpty(const clipping_rect& r) {
 
 // The screen in whole pixels, from its frame.
 static clipping_rect ScreenRect(const BRect& frame) {
-  return {0, 0, int32(std::ceil(frame.right - frame.left)), int32(std::ceil(frame.bottom - frame.top))};
+  return {0, 0, int32(std::ceil(frame.right - frame.left)),
+          int32(std::ceil(frame.bottom - frame.top))};
 }
 
 // The largest scale, 1 to 16, at which a width x height picture fits into the available area.
 static int32 FitScale(int32 availableWidth, int32 availableHeight, int32 width, int32 height) {
-  return std::clamp<int32>(std::min<int32>(availableWidth / width, availableHeight / height), 1, kMaxScale);
+  return std::clamp<int32>(std::min<int32>(availableWidth / width, availableHeight / height), 1,
+                           kMaxScale);
 }
 
 // A title longer than kMaxTitle loses its end from the start of the character that byte
@@ -117,8 +119,7 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fWindowBounds{0, 0, 0, 0},
       fClipCount(0),
       fClipList(nullptr),
-      fConverter(nullptr) {
-}
+      fConverter(nullptr) {}
 
 status_t ZelvoWindow::Open() {
   try {
@@ -243,7 +244,9 @@ bool ZelvoWindow::QueueTitle(const Title& title) {
 }
 
 bool ZelvoWindow::RequestScales(int32 windowScale, int32 fullScreenScale) {
-  auto valid = [](int32 scale) { return scale == ZELVO_SCALE_FIT || (scale >= 1 && scale <= kMaxScale); };
+  auto valid = [](int32 scale) {
+    return scale == ZELVO_SCALE_FIT || (scale >= 1 && scale <= kMaxScale);
+  };
   if (!valid(windowScale) || !valid(fullScreenScale))
     return false;
   int32 serial;
@@ -345,8 +348,9 @@ ZelvoWindow::Scales ZelvoWindow::WorkOutScales(const BRect& screenFrame) {
   const int32 marginHeight = int32(std::ceil(decorated.Height() - content.Height()));
   const int32 largest = std::max<int32>(1, (INT32_MAX / 2) / std::max(fWidth, fHeight));
   auto resolve = [&](int32 asked, int32 availableWidth, int32 availableHeight) {
-    const int32 scale =
-        asked == ZELVO_SCALE_FIT ? FitScale(availableWidth, availableHeight, fWidth, fHeight) : asked;
+    const int32 scale = asked == ZELVO_SCALE_FIT
+                            ? FitScale(availableWidth, availableHeight, fWidth, fHeight)
+                            : asked;
     return std::min(scale, largest);
   };
   return {resolve(sWindowScaleAsked.load(), screenWidth - marginWidth, screenHeight - marginHeight),
@@ -419,7 +423,8 @@ void ZelvoWindow::DirectConnected(direct_buffer_info* info) {
     case B_DIRECT_MODIFY:
       // A new frame buffer is a new screen mode, for which FIT is worked out again on the
       // window's thread: posting does not wait for it.
-      if (info->bits != fBits || info->bytes_per_row != fBytesPerRow || info->pixel_format != fPixelFormat)
+      if (info->bits != fBits || info->bytes_per_row != fBytesPerRow ||
+          info->pixel_format != fPixelFormat)
         PostMessage(kScreenChanged);
       RecordConnection(info);
       break;
@@ -572,14 +577,15 @@ void ZelvoWindow::ClearScreen() {
 // pixels into the block. The frame buffer is only written: the call converts each picture
 // row once and makes the other screen rows of its block from a row in ordinary memory or by
 // converting again, as is faster for the layout.
-void ZelvoWindow::DrawPart(const uint32* source, const clipping_rect& picture, const clipping_rect& part) {
+void ZelvoWindow::DrawPart(const uint32* source, const clipping_rect& picture,
+                           const clipping_rect& part) {
   if (IsEmpty(part))
     return;
   const int32 column = part.left - picture.left, line = part.top - picture.top;
-  uint8* destination = fBits + ptrdiff_t(part.top) * fBytesPerRow +
-                       ptrdiff_t(part.left) * fBytesPerPixel;
-  zelvo_convert_rect_scaled(int32(fPixelFormat), fScale, uint32(column % fScale), uint32(line % fScale),
-                            source + ptrdiff_t(line / fScale) * fWidth + column / fScale, fWidth * 4,
-                            destination, fBytesPerRow, uint32(part.right - part.left + 1),
-                            uint32(part.bottom - part.top + 1));
+  uint8* destination =
+      fBits + ptrdiff_t(part.top) * fBytesPerRow + ptrdiff_t(part.left) * fBytesPerPixel;
+  zelvo_convert_rect_scaled(
+      int32(fPixelFormat), fScale, uint32(column % fScale), uint32(line % fScale),
+      source + ptrdiff_t(line / fScale) * fWidth + column / fScale, fWidth * 4, destination,
+      fBytesPerRow, uint32(part.right - part.left + 1), uint32(part.bottom - part.top + 1));
 }

@@ -6,8 +6,8 @@ volatile long double gX87Result;
 }  // namespace
 
 extern "C" __attribute__((noinline)) bool zelvo_test_x87_works(void) {
-    gX87Result = gX87Factor * gX87Term + gX87Factor;
-    return gX87Result == 24.0L;
+  gX87Result = gX87Factor * gX87Term + gX87Factor;
+  return gX87Result == 24.0L;
 }
 
 #if defined(ZELVO_TEST_ABI_CHECK) && defined(__x86_64__)

@@ -14,7 +14,8 @@ inline constexpr const char* kCalleeSavedRegisters = "ebx esi edi ebp";
 #endif
 
 #ifdef ZELVO_TEST_ABI_CHECK
-extern "C" unsigned zelvo_test_call_checked(const void* fn, const void* a, const void* b, uint32_t n);
+extern "C" unsigned zelvo_test_call_checked(const void* fn, const void* a, const void* b,
+                                            uint32_t n);
 #endif
 
 // True while x87 arithmetic works: an MMX state left dirty makes the first load overflow the

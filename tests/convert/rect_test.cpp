@@ -25,8 +25,8 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {1, 1, 0, 0, false},    {1, 9, 0, 0, false},  {9, 1, 0, 0, false},     {17, 4, 3, 1, false},
-    {69, 5, 1, 7, false},   {300, 3, 0, 13, false}, {1500, 2, 4, 5, false}, {33, 3, 2, 3, true},
+    {1, 1, 0, 0, false},  {1, 9, 0, 0, false},    {9, 1, 0, 0, false},    {17, 4, 3, 1, false},
+    {69, 5, 1, 7, false}, {300, 3, 0, 13, false}, {1500, 2, 4, 5, false}, {33, 3, 2, 3, true},
 };
 
 // A buffer of rows at a pitch, placed in guarded memory so that its last byte is just before
@@ -47,11 +47,12 @@ struct Rows {
   unsigned char* first;  // row 0
 };
 
-std::string caseName(const PlatformFormat& format, const Shape& shape, bool beforeGuard, const char* streaming) {
-  return std::string(format.name) + " " + std::to_string(shape.width) + "x" + std::to_string(shape.height) +
-         " pitch extras " + std::to_string(shape.sourceExtra) + "/" + std::to_string(shape.destinationExtra) +
-         (shape.bottomUp ? " bottom-up" : "") + (beforeGuard ? " ending at" : " starting at") + " a guard page, " +
-         streaming;
+std::string caseName(const PlatformFormat& format, const Shape& shape, bool beforeGuard,
+                     const char* streaming) {
+  return std::string(format.name) + " " + std::to_string(shape.width) + "x" +
+         std::to_string(shape.height) + " pitch extras " + std::to_string(shape.sourceExtra) + "/" +
+         std::to_string(shape.destinationExtra) + (shape.bottomUp ? " bottom-up" : "") +
+         (beforeGuard ? " ending at" : " starting at") + " a guard page, " + streaming;
 }
 
 class RectAtLevel : public ::testing::TestWithParam<int32_t> {};
@@ -61,7 +62,8 @@ class RectAtLevel : public ::testing::TestWithParam<int32_t> {};
 TEST_P(RectAtLevel, MatchesRowByRowCalls) {
   const int32_t level = GetParam();
   if (level > zelvo_convert_supported_level())
-    GTEST_SKIP() << "level " << level << " is not available: not in this build or not on this processor";
+    GTEST_SKIP() << "level " << level
+                 << " is not available: not in this build or not on this processor";
   ASSERT_EQ(zelvo_convert_force_level(level), level);
   std::mt19937 rng(7);
   for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
@@ -72,14 +74,19 @@ TEST_P(RectAtLevel, MatchesRowByRowCalls) {
       const uint32_t bpp = layoutBytes(format.layout);
       for (const Shape& shape : kShapes) {
         for (bool beforeGuard : {true, false}) {
-          Rows source(4 * shape.width, shape.height, shape.sourceExtra, shape.bottomUp, beforeGuard);
-          Rows destination(bpp * shape.width, shape.height, shape.destinationExtra, shape.bottomUp, beforeGuard);
-          for (size_t i = 0; i < source.span; ++i) source.low[i] = static_cast<unsigned char>(rng());
-          for (size_t i = 0; i < destination.span; ++i) destination.low[i] = static_cast<unsigned char>(0xA5 ^ i);
+          Rows source(4 * shape.width, shape.height, shape.sourceExtra, shape.bottomUp,
+                      beforeGuard);
+          Rows destination(bpp * shape.width, shape.height, shape.destinationExtra, shape.bottomUp,
+                           beforeGuard);
+          for (size_t i = 0; i < source.span; ++i)
+            source.low[i] = static_cast<unsigned char>(rng());
+          for (size_t i = 0; i < destination.span; ++i)
+            destination.low[i] = static_cast<unsigned char>(0xA5 ^ i);
           std::vector<unsigned char> expected(destination.low, destination.low + destination.span);
           for (uint32_t y = 0; y < shape.height; ++y)
             converter(source.first + ptrdiff_t(source.pitch) * y,
-                      &expected[size_t(destination.first - destination.low) + ptrdiff_t(destination.pitch) * y],
+                      &expected[size_t(destination.first - destination.low) +
+                                ptrdiff_t(destination.pitch) * y],
                       shape.width);
 
           const std::string name = caseName(format, shape, beforeGuard, mode);
@@ -87,7 +94,8 @@ TEST_P(RectAtLevel, MatchesRowByRowCalls) {
                                        destination.pitch, shape.width, shape.height),
                     1)
               << name;
-          ASSERT_EQ(std::vector<unsigned char>(destination.low, destination.low + destination.span), expected)
+          ASSERT_EQ(std::vector<unsigned char>(destination.low, destination.low + destination.span),
+                    expected)
               << name << " at level " << zelvo_convert_level_name();
         }
       }
@@ -103,11 +111,13 @@ TEST_P(RectAtLevel, MatchesRowByRowCalls) {
 TEST_P(RectAtLevel, ContiguousRowsMatchRowByRowCallsAcrossChunks) {
   const int32_t level = GetParam();
   if (level > zelvo_convert_supported_level())
-    GTEST_SKIP() << "level " << level << " is not available: not in this build or not on this processor";
+    GTEST_SKIP() << "level " << level
+                 << " is not available: not in this build or not on this processor";
   ASSERT_EQ(zelvo_convert_force_level(level), level);
   const struct {
     uint32_t width, height, chunk;  // chunk 0: the default
-  } cases[] = {{37, 11, 64}, {37, 11, 37}, {100, 7, 3}, {640, 3, 1000}, {5, 4, 19}, {300, 4, 0}, {1, 1, 1}};
+  } cases[] = {{37, 11, 64}, {37, 11, 37}, {100, 7, 3}, {640, 3, 1000},
+               {5, 4, 19},   {300, 4, 0},  {1, 1, 1}};
   std::mt19937 rng(11);
   for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
     zelvo_convert_force_streaming(streaming);
@@ -117,22 +127,28 @@ TEST_P(RectAtLevel, ContiguousRowsMatchRowByRowCallsAcrossChunks) {
       for (const auto& c : cases) {
         Rows source(4 * c.width, c.height, 0, false, true);
         Rows destination(bpp * c.width, c.height, 0, false, true);
-        for (size_t i = 0; i < source.span; ++i) source.low[i] = static_cast<unsigned char>(rng());
+        for (size_t i = 0; i < source.span; ++i)
+          source.low[i] = static_cast<unsigned char>(rng());
         std::memset(destination.low, 0x5A, destination.span);
         std::vector<unsigned char> expected(destination.span);
         for (uint32_t y = 0; y < c.height; ++y)
-          converter(source.first + size_t{4} * c.width * y, &expected[size_t{bpp} * c.width * y], c.width);
+          converter(source.first + size_t{4} * c.width * y, &expected[size_t{bpp} * c.width * y],
+                    c.width);
 
         zelvo_convert_force_rect_chunk(c.chunk);
-        const int32_t result = zelvo_convert_rect(format.code, source.first, source.pitch, destination.first,
-                                                  destination.pitch, c.width, c.height);
+        const int32_t result =
+            zelvo_convert_rect(format.code, source.first, source.pitch, destination.first,
+                               destination.pitch, c.width, c.height);
         zelvo_convert_force_rect_chunk(0);
-        const std::string name = std::string(format.name) + " " + std::to_string(c.width) + "x" +
-                                 std::to_string(c.height) + " in chunks of " + std::to_string(c.chunk) +
-                                 (streaming == ZELVO_STREAMING_NEVER ? ", streaming off" : ", streaming on") +
-                                 " at level " + zelvo_convert_level_name();
+        const std::string name =
+            std::string(format.name) + " " + std::to_string(c.width) + "x" +
+            std::to_string(c.height) + " in chunks of " + std::to_string(c.chunk) +
+            (streaming == ZELVO_STREAMING_NEVER ? ", streaming off" : ", streaming on") +
+            " at level " + zelvo_convert_level_name();
         ASSERT_EQ(result, 1) << name;
-        ASSERT_EQ(std::vector<unsigned char>(destination.low, destination.low + destination.span), expected) << name;
+        ASSERT_EQ(std::vector<unsigned char>(destination.low, destination.low + destination.span),
+                  expected)
+            << name;
       }
     }
   }
@@ -140,10 +156,12 @@ TEST_P(RectAtLevel, ContiguousRowsMatchRowByRowCallsAcrossChunks) {
   zelvo_convert_force_level(zelvo_convert_supported_level());
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RectAtLevel, ::testing::Range<int32_t>(ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_COUNT),
+INSTANTIATE_TEST_SUITE_P(Levels, RectAtLevel,
+                         ::testing::Range<int32_t>(ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_COUNT),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                            const zelvo_routine_set* set = zelvo_convert_level(info.param);
-                           return set ? std::string(set->name) : "level" + std::to_string(info.param);
+                           return set ? std::string(set->name)
+                                      : "level" + std::to_string(info.param);
                          });
 
 // By size, a rectangle streams once its bytes read plus written pass the threshold, and only
@@ -157,7 +175,8 @@ TEST(Rect, StreamsLargeRectanglesAtTheLevelsThatCan) {
     zelvo_convert_force_level(level);
     const bool can = level >= ZELVO_LEVEL_SSE2;
     const std::string at = std::string(" at level ") + zelvo_convert_level_name();
-    EXPECT_EQ(bool(zelvo_convert_rect_streams(ZELVO_RGB16, width, rows)), can) << "over the threshold" << at;
+    EXPECT_EQ(bool(zelvo_convert_rect_streams(ZELVO_RGB16, width, rows)), can)
+        << "over the threshold" << at;
     EXPECT_FALSE(zelvo_convert_rect_streams(ZELVO_RGB16, width, rows - 1)) << "just under it" << at;
     EXPECT_FALSE(zelvo_convert_rect_streams(ZELVO_RGB32, 320, 200)) << "320x200" << at;
     EXPECT_FALSE(zelvo_convert_rect_streams(0x0004, width, rows)) << "an unserved code" << at;
@@ -178,14 +197,22 @@ TEST(Rect, WritesNothingForUnservedCodesAndEmptyRectangles) {
     uint32_t width, height;
     int32_t result;
   } cases[] = {
-      {0x0000, 4, 2, 0}, {0x0004, 4, 2, 0},  {0x2008, 4, 2, 0},  {ZELVO_RGB16 | 0x10000, 4, 2, 0},
-      {-1, 4, 2, 0},     {0x0004, 0, 0, 0},  {ZELVO_RGB32, 0, 2, 1}, {ZELVO_RGB24, 4, 0, 1},
+      {0x0000, 4, 2, 0},
+      {0x0004, 4, 2, 0},
+      {0x2008, 4, 2, 0},
+      {ZELVO_RGB16 | 0x10000, 4, 2, 0},
+      {-1, 4, 2, 0},
+      {0x0004, 0, 0, 0},
+      {ZELVO_RGB32, 0, 2, 1},
+      {ZELVO_RGB24, 4, 0, 1},
       {ZELVO_RGB15_BIG, 0, 0, 1},
   };
   const std::vector<uint32_t> source(8, 0x00123456);
   for (const auto& c : cases) {
     std::vector<unsigned char> destination(64, 0xEE);
-    EXPECT_EQ(zelvo_convert_rect(c.format, source.data(), 16, destination.data(), 32, c.width, c.height), c.result)
+    EXPECT_EQ(
+        zelvo_convert_rect(c.format, source.data(), 16, destination.data(), 32, c.width, c.height),
+        c.result)
         << std::hex << c.format << std::dec << " " << c.width << "x" << c.height;
     EXPECT_EQ(destination, std::vector<unsigned char>(64, 0xEE))
         << std::hex << c.format << std::dec << " " << c.width << "x" << c.height;
@@ -200,7 +227,7 @@ TEST(Rect, WritesNothingForUnservedCodesAndEmptyRectangles) {
 // converted again, streaming on and off, at the highest level and the portable one.
 TEST(RectScaled, MatchesRowByRowScaledCalls) {
   const Shape shapes[] = {
-      {1, 1, 0, 0, false}, {1, 7, 0, 0, false}, {7, 1, 0, 0, false}, {37, 5, 3, 1, false},
+      {1, 1, 0, 0, false}, {1, 7, 0, 0, false},    {7, 1, 0, 0, false}, {37, 5, 3, 1, false},
       {13, 6, 1, 2, true}, {2100, 3, 4, 7, false},  // wider than the kept row's chunk
   };
   std::mt19937 rng(11);
@@ -213,34 +240,48 @@ TEST(RectScaled, MatchesRowByRowScaledCalls) {
         for (const PlatformFormat& format : kPlatformFormats) {
           const uint32_t bpp = layoutBytes(format.layout);
           for (const uint32_t scale : {2u, 3u, 16u}) {
-            const zelvo_scaled_converter scaled = zelvo_request_scaled_converter(format.code, int32_t(scale));
-            std::vector<std::pair<uint32_t, uint32_t>> phases = {{0, 0}, {scale - 1, scale - 1}, {1, 0}};
+            const zelvo_scaled_converter scaled =
+                zelvo_request_scaled_converter(format.code, int32_t(scale));
+            std::vector<std::pair<uint32_t, uint32_t>> phases = {
+                {0, 0}, {scale - 1, scale - 1}, {1, 0}};
             if (scale == 3)
               for (uint32_t px = 0; px < 3; px++)
-                for (uint32_t py = 0; py < 3; py++) phases.push_back({px, py});
+                for (uint32_t py = 0; py < 3; py++)
+                  phases.push_back({px, py});
             for (const Shape& shape : shapes) {
               for (const auto& [px, py] : phases) {
-                const uint32_t columns = (px + shape.width - 1) / scale + 1, rows = (py + shape.height - 1) / scale + 1;
+                const uint32_t columns = (px + shape.width - 1) / scale + 1,
+                               rows = (py + shape.height - 1) / scale + 1;
                 Rows source(4 * columns, rows, shape.sourceExtra, shape.bottomUp, true);
-                Rows destination(bpp * shape.width, shape.height, shape.destinationExtra, shape.bottomUp, true);
-                for (size_t i = 0; i < source.span; ++i) source.low[i] = static_cast<unsigned char>(rng());
-                for (size_t i = 0; i < destination.span; ++i) destination.low[i] = static_cast<unsigned char>(0xA5 ^ i);
-                std::vector<unsigned char> expected(destination.low, destination.low + destination.span);
+                Rows destination(bpp * shape.width, shape.height, shape.destinationExtra,
+                                 shape.bottomUp, true);
+                for (size_t i = 0; i < source.span; ++i)
+                  source.low[i] = static_cast<unsigned char>(rng());
+                for (size_t i = 0; i < destination.span; ++i)
+                  destination.low[i] = static_cast<unsigned char>(0xA5 ^ i);
+                std::vector<unsigned char> expected(destination.low,
+                                                    destination.low + destination.span);
                 for (uint32_t y = 0; y < shape.height; ++y)
                   scaled(source.first + ptrdiff_t(source.pitch) * ((py + y) / scale),
-                         &expected[size_t(destination.first - destination.low) + ptrdiff_t(destination.pitch) * y],
+                         &expected[size_t(destination.first - destination.low) +
+                                   ptrdiff_t(destination.pitch) * y],
                          shape.width, px);
-                const std::string name = std::string(format.name) + " x" + std::to_string(scale) + " " +
-                                         std::to_string(shape.width) + "x" + std::to_string(shape.height) +
-                                         " phases " + std::to_string(px) + "," + std::to_string(py) +
-                                         (shape.bottomUp ? " bottom-up" : "") + (kept == ZELVO_KEPT_ROWS_ALWAYS ? " kept" : " converted") +
-                                         (streaming == ZELVO_STREAMING_ALWAYS ? " streamed" : "") + " at level " +
-                                         zelvo_convert_level_name();
-                ASSERT_EQ(zelvo_convert_rect_scaled(format.code, int32_t(scale), px, py, source.first, source.pitch,
-                                                    destination.first, destination.pitch, shape.width, shape.height),
+                const std::string name = std::string(format.name) + " x" + std::to_string(scale) +
+                                         " " + std::to_string(shape.width) + "x" +
+                                         std::to_string(shape.height) + " phases " +
+                                         std::to_string(px) + "," + std::to_string(py) +
+                                         (shape.bottomUp ? " bottom-up" : "") +
+                                         (kept == ZELVO_KEPT_ROWS_ALWAYS ? " kept" : " converted") +
+                                         (streaming == ZELVO_STREAMING_ALWAYS ? " streamed" : "") +
+                                         " at level " + zelvo_convert_level_name();
+                ASSERT_EQ(zelvo_convert_rect_scaled(format.code, int32_t(scale), px, py,
+                                                    source.first, source.pitch, destination.first,
+                                                    destination.pitch, shape.width, shape.height),
                           1)
                     << name;
-                ASSERT_EQ(std::vector<unsigned char>(destination.low, destination.low + destination.span), expected)
+                ASSERT_EQ(
+                    std::vector<unsigned char>(destination.low, destination.low + destination.span),
+                    expected)
                     << name;
               }
             }
@@ -259,7 +300,8 @@ TEST(RectScaled, ScaleOneIsThePlainCallAndBadInputWritesNothing) {
   const std::vector<uint32_t> source(16, 0x00123456);
   std::vector<unsigned char> plain(64, 0xEE), ours(64, 0xEE);
   ASSERT_EQ(zelvo_convert_rect(ZELVO_RGB16, source.data(), 16, plain.data(), 16, 4, 3), 1);
-  ASSERT_EQ(zelvo_convert_rect_scaled(ZELVO_RGB16, 1, 0, 0, source.data(), 16, ours.data(), 16, 4, 3), 1);
+  ASSERT_EQ(
+      zelvo_convert_rect_scaled(ZELVO_RGB16, 1, 0, 0, source.data(), 16, ours.data(), 16, 4, 3), 1);
   EXPECT_EQ(ours, plain);
   const struct {
     int32_t format, scale;
@@ -272,11 +314,13 @@ TEST(RectScaled, ScaleOneIsThePlainCallAndBadInputWritesNothing) {
   };
   for (const auto& c : cases) {
     std::vector<unsigned char> destination(64, 0xEE);
-    EXPECT_EQ(zelvo_convert_rect_scaled(c.format, c.scale, c.phaseX, c.phaseY, source.data(), 16, destination.data(),
-                                        16, c.width, 2),
+    EXPECT_EQ(zelvo_convert_rect_scaled(c.format, c.scale, c.phaseX, c.phaseY, source.data(), 16,
+                                        destination.data(), 16, c.width, 2),
               c.result)
-        << std::hex << c.format << std::dec << " x" << c.scale << " phases " << c.phaseX << "," << c.phaseY;
-    EXPECT_EQ(destination, std::vector<unsigned char>(64, 0xEE)) << std::hex << c.format << std::dec << " x" << c.scale;
+        << std::hex << c.format << std::dec << " x" << c.scale << " phases " << c.phaseX << ","
+        << c.phaseY;
+    EXPECT_EQ(destination, std::vector<unsigned char>(64, 0xEE))
+        << std::hex << c.format << std::dec << " x" << c.scale;
   }
 }
 

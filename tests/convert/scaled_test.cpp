@@ -37,9 +37,11 @@ void reportFault(int signal) {
 // Phase 0 at every length to 300, and every phase at the lengths around one block.
 std::vector<std::pair<uint32_t, uint32_t>> casesFor(uint32_t scale) {
   std::vector<std::pair<uint32_t, uint32_t>> cases;  // (phase, count)
-  for (uint32_t count = 0; count <= kMaxCount; count++) cases.push_back({0, count});
+  for (uint32_t count = 0; count <= kMaxCount; count++)
+    cases.push_back({0, count});
   for (uint32_t phase = 1; phase < scale; phase++)
-    for (uint32_t count : {0u, 1u, scale - 1, scale, scale + 1, 64u, 300u}) cases.push_back({phase, count});
+    for (uint32_t count : {0u, 1u, scale - 1, scale, scale + 1, 64u, 300u})
+      cases.push_back({phase, count});
   return cases;
 }
 
@@ -66,16 +68,18 @@ std::string check(zelvo_scaled_converter convert, const char* name, Layout layou
     const size_t out = bpp * size_t{count};
     unsigned char* d = destination.beforeGuard(out, 0, 1);
     std::memset(d - kMargin, 0xA5, kMargin + out);
-    std::snprintf(gCase, sizeof gCase, "\nguard page hit: %s x%u phase %u count %u\n", name, scale, phase, count);
+    std::snprintf(gCase, sizeof gCase, "\nguard page hit: %s x%u phase %u count %u\n", name, scale,
+                  phase, count);
     convert(s, d, count, phase);
     for (size_t i = 0; i < kMargin + out; i++) {
       const unsigned char got = d[ptrdiff_t(i) - ptrdiff_t(kMargin)];
       const unsigned char want = i < kMargin ? 0xA5 : expected[i - kMargin];
-      if (got == want) continue;
+      if (got == want)
+        continue;
       char text[160];
-      std::snprintf(text, sizeof text, "phase %u count %u: %s byte %td is %02X, want %02X", phase, count,
-                    i < kMargin ? "sentinel before the output" : "output", ptrdiff_t(i) - ptrdiff_t(kMargin), got,
-                    want);
+      std::snprintf(text, sizeof text, "phase %u count %u: %s byte %td is %02X, want %02X", phase,
+                    count, i < kMargin ? "sentinel before the output" : "output",
+                    ptrdiff_t(i) - ptrdiff_t(kMargin), got, want);
       return text;
     }
   }
@@ -86,39 +90,46 @@ class ScaledAtLevel : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(ScaledAtLevel, EveryFormatAndScaleMatchesTheDefinition) {
   const int32_t level = GetParam(), supported = zelvo_convert_supported_level();
-  if (level > supported) GTEST_SKIP() << level_name(level) << " is not available here";
+  if (level > supported)
+    GTEST_SKIP() << level_name(level) << " is not available here";
   ASSERT_EQ(zelvo_convert_force_level(level), level);
   const char* given = std::getenv("ZELVO_TEST_SEED");
   const uint32_t seed = given ? uint32_t(std::strtoul(given, nullptr, 0)) : std::random_device{}();
   std::mt19937 rng(seed);
   for (const PlatformFormat& format : kPlatformFormats) {
     for (uint32_t scale : {1u, 2u, 3u, 4u, 5u, 16u}) {
-      const zelvo_scaled_converter convert = zelvo_request_scaled_converter(format.code, int32_t(scale));
+      const zelvo_scaled_converter convert =
+          zelvo_request_scaled_converter(format.code, int32_t(scale));
       ASSERT_NE(convert, nullptr) << format.name << " x" << scale;
       const std::string fault = check(convert, format.name, format.layout, scale, rng);
-      EXPECT_EQ(fault, "") << format.name << " x" << scale << " at level " << level_name(level) << " (rerun with ZELVO_TEST_SEED="
-                           << seed << ")";
+      EXPECT_EQ(fault, "") << format.name << " x" << scale << " at level " << level_name(level)
+                           << " (rerun with ZELVO_TEST_SEED=" << seed << ")";
     }
   }
   zelvo_convert_force_level(supported);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ScaledAtLevel, ::testing::Range<int32_t>(ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_COUNT),
-                         [](const ::testing::TestParamInfo<int32_t>& info) { return level_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(Levels, ScaledAtLevel,
+                         ::testing::Range<int32_t>(ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_COUNT),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return level_name(info.param);
+                         });
 
 TEST(ScaledRequest, ServesTheEightCodesAtScalesOneToSixteenOnly) {
   struct Case {
     int32_t format, scale;
     bool served;
   };
-  for (const Case& c : {Case{ZELVO_RGB32, 1, true}, Case{ZELVO_RGB15_BIG, 16, true}, Case{ZELVO_RGB24, 0, false},
-                        Case{ZELVO_RGB24, 17, false}, Case{ZELVO_RGB16, -1, false}, Case{0x0004, 2, false},
-                        Case{ZELVO_RGB32 | 0x10000, 2, false}}) {
+  for (const Case& c :
+       {Case{ZELVO_RGB32, 1, true}, Case{ZELVO_RGB15_BIG, 16, true}, Case{ZELVO_RGB24, 0, false},
+        Case{ZELVO_RGB24, 17, false}, Case{ZELVO_RGB16, -1, false}, Case{0x0004, 2, false},
+        Case{ZELVO_RGB32 | 0x10000, 2, false}}) {
     EXPECT_EQ(zelvo_request_scaled_converter(c.format, c.scale) != nullptr, c.served)
         << "format 0x" << std::hex << c.format << std::dec << " scale " << c.scale;
   }
   // Each scale is its own routine.
-  EXPECT_NE(zelvo_request_scaled_converter(ZELVO_RGB16, 2), zelvo_request_scaled_converter(ZELVO_RGB16, 3));
+  EXPECT_NE(zelvo_request_scaled_converter(ZELVO_RGB16, 2),
+            zelvo_request_scaled_converter(ZELVO_RGB16, 3));
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ struct Kept {
 
 // Where the window puts a picture: centred on a screen of that size, by the window's own
 // rule (the screen's frame is inclusive).
-int centred(int screen, int picture) { return ((screen - 1) - (picture - 1)) / 2; }
+int centred(int screen, int picture) {
+  return ((screen - 1) - (picture - 1)) / 2;
+}
 
 std::string hex(uint32_t color) {
   char text[16];
@@ -44,7 +46,8 @@ uint32_t top_bits(uint32_t color, Kept kept) {
 // for it, compared on the bits both the format and the screen keep; else what differs.
 std::string compare(const Image& shot, int left, int top, int width, int height, Kept kept,
                     const std::function<uint32_t(int x, int y)>& expected) {
-  if (shot.pixels.empty()) return "no screenshot";
+  if (shot.pixels.empty())
+    return "no screenshot";
   kept = {std::min(kept.red, shot.red_bits), std::min(kept.green, shot.green_bits),
           std::min(kept.blue, shot.blue_bits)};
   std::string first;
@@ -54,14 +57,16 @@ std::string compare(const Image& shot, int left, int top, int width, int height,
       const Rgb& p = shot.at(x, y);
       const uint32_t got = top_bits((uint32_t{p.r} << 16) | (uint32_t{p.g} << 8) | p.b, kept);
       const uint32_t want = top_bits(expected(x, y), kept);
-      if (got == want) continue;
+      if (got == want)
+        continue;
       if (wrong++ == 0) {
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + hex(got) + ", expected " +
-                hex(want);
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + hex(got) +
+                ", expected " + hex(want);
       }
     }
   }
-  if (wrong == 0) return "";
+  if (wrong == 0)
+    return "";
   return std::to_string(wrong) + " pixels differ on bits " + std::to_string(kept.red) + "/" +
          std::to_string(kept.green) + "/" + std::to_string(kept.blue) + ", the first at " + first;
 }
@@ -72,12 +77,15 @@ std::string eventually(const std::function<std::string()>& check, Seconds timeou
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
   for (;;) {
     std::string complaint = check();
-    if (complaint.empty() || std::chrono::steady_clock::now() >= deadline) return complaint;
+    if (complaint.empty() || std::chrono::steady_clock::now() >= deadline)
+      return complaint;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 
-bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool starts_with(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
 
 // The program's report of its window: "window <left> <top> <right> <bottom> <full screen>".
 struct Frame {
@@ -94,8 +102,8 @@ Frame parse_frame(const std::string& line) {
 }
 
 std::string describe(const Placement& p) {
-  return std::to_string(p.width) + "x" + std::to_string(p.height) + " at (" + std::to_string(p.x) + ", " +
-         std::to_string(p.y) + ")";
+  return std::to_string(p.width) + "x" + std::to_string(p.height) + " at (" + std::to_string(p.x) +
+         ", " + std::to_string(p.y) + ")";
 }
 
 // A test with its own X server and the pattern program on it.
@@ -111,7 +119,8 @@ class PatternTest : public ::testing::Test {
   void open_pattern(std::map<std::string, std::string> env, const char* level = nullptr) {
     env["DISPLAY"] = fX->name();
     std::vector<std::string> command = {E2E_PATTERN};
-    if (level) command.push_back(level);
+    if (level)
+      command.push_back(level);
     fProgram = std::make_unique<Process>(command, env);
     ASSERT_TRUE(fProgram->started()) << "cannot run " << E2E_PATTERN;
     const std::optional<std::string> open =
@@ -119,8 +128,8 @@ class PatternTest : public ::testing::Test {
     ASSERT_TRUE(open) << "the program reported no window; stderr:\n" << fProgram->error_output();
     char display[32] = "";
     unsigned format = 0;
-    std::sscanf(open->c_str(), "open %31s %d %d %x %d %lf", display, &fScreenWidth, &fScreenHeight, &format,
-                &fScreenRate, &fRefreshRate);
+    std::sscanf(open->c_str(), "open %31s %d %d %x %d %lf", display, &fScreenWidth, &fScreenHeight,
+                &format, &fScreenRate, &fRefreshRate);
     fDisplayName = display;
     fFormat = static_cast<color_space>(format);
     const std::optional<XWindow> window = fX->find_window(kPatternTitle);
@@ -134,8 +143,8 @@ class PatternTest : public ::testing::Test {
     const std::optional<std::string> line = fProgram->wait_line([&](const std::string& l) {
       return starts_with(l, "window ") && parse_frame(l).full_screen == full_screen;
     });
-    EXPECT_TRUE(line) << "the window did not report " << (full_screen ? "full screen" : "window mode")
-                      << "; stderr:\n"
+    EXPECT_TRUE(line) << "the window did not report "
+                      << (full_screen ? "full screen" : "window mode") << "; stderr:\n"
                       << fProgram->error_output();
     return line ? parse_frame(*line) : Frame{};
   }
@@ -151,18 +160,20 @@ class PatternTest : public ::testing::Test {
   void expect_window_at(int x, int y) {
     const std::string complaint = eventually([&] {
       const Placement p = placement();
-      const bool right = p.x == x && p.y == y && p.width == kPatternWidth && p.height == kPatternHeight;
+      const bool right =
+          p.x == x && p.y == y && p.width == kPatternWidth && p.height == kPatternHeight;
       return right ? std::string() : "the window is " + describe(p);
     });
-    EXPECT_EQ(complaint, "") << "expected " << kPatternWidth << "x" << kPatternHeight << " at (" << x << ", "
-                             << y << ")";
+    EXPECT_EQ(complaint, "") << "expected " << kPatternWidth << "x" << kPatternHeight << " at ("
+                             << x << ", " << y << ")";
   }
 
   // The host window shows the pattern, and nothing else, where it is.
   void expect_pattern_in_window(Kept kept) {
     const std::string complaint = eventually([&] {
       const Placement p = placement();
-      if (p.width != kPatternWidth || p.height != kPatternHeight) return "the window is " + describe(p);
+      if (p.width != kPatternWidth || p.height != kPatternHeight)
+        return "the window is " + describe(p);
       return compare(fX->screenshot(), p.x, p.y, p.width, p.height, kept,
                      [&](int x, int y) { return pattern_color(x - p.x, y - p.y); });
     });
@@ -177,14 +188,17 @@ class PatternTest : public ::testing::Test {
     const int picture_left = (fScreenWidth - kPatternWidth) / 2;
     const int picture_top = (fScreenHeight - kPatternHeight) / 2;
     const auto expected = [&](int x, int y) -> uint32_t {
-      if (x < left || y < top) return 0;
+      if (x < left || y < top)
+        return 0;
       const int vx = (x - left) / scale - picture_left;
       const int vy = (y - top) / scale - picture_top;
-      if (vx < 0 || vy < 0 || vx >= kPatternWidth || vy >= kPatternHeight) return 0;
+      if (vx < 0 || vy < 0 || vx >= kPatternWidth || vy >= kPatternHeight)
+        return 0;
       return pattern_color(vx, vy);
     };
-    const std::string complaint = eventually(
-        [&] { return compare(fX->screenshot(), 0, 0, kScreenWidth, kScreenHeight, kept, expected); });
+    const std::string complaint = eventually([&] {
+      return compare(fX->screenshot(), 0, 0, kScreenWidth, kScreenHeight, kept, expected);
+    });
     EXPECT_EQ(complaint, "") << "full screen, scaled by " << scale;
   }
 
@@ -193,7 +207,8 @@ class PatternTest : public ::testing::Test {
     ASSERT_TRUE(fX->xdotool({"windowactivate", "--sync", std::to_string(fWindow)}));
     std::vector<std::string> args = {"key"};
     std::istringstream words(keys);
-    for (std::string key; words >> key;) args.push_back(key);
+    for (std::string key; words >> key;)
+      args.push_back(key);
     ASSERT_TRUE(fX->xdotool(args));
   }
 
@@ -207,15 +222,19 @@ class PatternTest : public ::testing::Test {
       std::vector<std::string> seen;
       const std::optional<std::string> line = fProgram->wait_line(
           [&](const std::string& l) {
-            if (starts_with(l, "window ") && parse_frame(l).full_screen) fSawFullScreen = true;
-            if (starts_with(l, "move ")) return false;
+            if (starts_with(l, "window ") && parse_frame(l).full_screen)
+              fSawFullScreen = true;
+            if (starts_with(l, "move "))
+              return false;
             seen.push_back(l);
             return prefix ? starts_with(l, wanted) : l == wanted;
           },
           Seconds(20));
       std::string report;
-      for (const std::string& l : seen) report += "\n  " + l;
-      ASSERT_TRUE(line) << "no \"" << expected << "\"; the program reported:" << report << "\nstderr:\n"
+      for (const std::string& l : seen)
+        report += "\n  " + l;
+      ASSERT_TRUE(line) << "no \"" << expected << "\"; the program reported:" << report
+                        << "\nstderr:\n"
                         << fProgram->error_output();
     }
   }
@@ -224,8 +243,9 @@ class PatternTest : public ::testing::Test {
   void close_window() {
     fX->request_close(fWindow);
     const std::optional<int> status = fProgram->wait_exit();
-    ASSERT_TRUE(status) << (fProgram->signal() ? "killed by signal " + std::to_string(fProgram->signal())
-                                               : std::string("still running"))
+    ASSERT_TRUE(status) << (fProgram->signal()
+                                ? "killed by signal " + std::to_string(fProgram->signal())
+                                : std::string("still running"))
                         << "; stderr:\n"
                         << fProgram->error_output();
     EXPECT_EQ(*status, 0) << fProgram->error_output();
@@ -237,8 +257,8 @@ class PatternTest : public ::testing::Test {
   std::string fDisplayName;
   int fScreenWidth = 0;
   int fScreenHeight = 0;
-  int fScreenRate = 0;       // the stand-in's screen
-  double fRefreshRate = 0;   // as zelvo_refresh_rate() gives it
+  int fScreenRate = 0;      // the stand-in's screen
+  double fRefreshRate = 0;  // as zelvo_refresh_rate() gives it
   color_space fFormat = B_NO_COLOR_SPACE;
   bool fSawFullScreen = false;
 };
@@ -255,14 +275,20 @@ struct FormatCase {
 };
 
 const FormatCase kFormatCases[] = {
-    {"rgb32", 24, "rgb32", B_RGB32, {8, 8, 8}},     {"rgb32_big", 24, "rgb32_big", B_RGB32_BIG, {8, 8, 8}},
-    {"rgb24", 24, "rgb24", B_RGB24, {8, 8, 8}},     {"rgb24_big", 24, "rgb24_big", B_RGB24_BIG, {8, 8, 8}},
-    {"rgb16", 24, "rgb16", B_RGB16, {5, 6, 5}},     {"rgb16_big", 24, "rgb16_big", B_RGB16_BIG, {5, 6, 5}},
-    {"rgb15", 24, "rgb15", B_RGB15, {5, 5, 5}},     {"rgb15_big", 24, "rgb15_big", B_RGB15_BIG, {5, 5, 5}},
+    {"rgb32", 24, "rgb32", B_RGB32, {8, 8, 8}},
+    {"rgb32_big", 24, "rgb32_big", B_RGB32_BIG, {8, 8, 8}},
+    {"rgb24", 24, "rgb24", B_RGB24, {8, 8, 8}},
+    {"rgb24_big", 24, "rgb24_big", B_RGB24_BIG, {8, 8, 8}},
+    {"rgb16", 24, "rgb16", B_RGB16, {5, 6, 5}},
+    {"rgb16_big", 24, "rgb16_big", B_RGB16_BIG, {5, 6, 5}},
+    {"rgb15", 24, "rgb15", B_RGB15, {5, 5, 5}},
+    {"rgb15_big", 24, "rgb15_big", B_RGB15_BIG, {5, 5, 5}},
     {"desktop16", 16, nullptr, B_RGB16, {5, 6, 5}},
 };
 
-void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FormatCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 // The pattern program at its highest converter level, and with the converters forced to the
 // MMX routines where faster ones exist.
@@ -277,7 +303,9 @@ const Program kPrograms[] = {
 #endif
 };
 
-void PrintTo(const Program& p, std::ostream* out) { *out << E2E_PATTERN << (p.level ? " " : "") << (p.level ? p.level : ""); }
+void PrintTo(const Program& p, std::ostream* out) {
+  *out << E2E_PATTERN << (p.level ? " " : "") << (p.level ? p.level : "");
+}
 
 class ScreenFormat : public PatternTest,
                      public ::testing::WithParamInterface<std::tuple<FormatCase, Program>> {};
@@ -286,7 +314,8 @@ TEST_P(ScreenFormat, ShowsThePatternInACentredWindowAndClosesWithStatusZero) {
   const FormatCase& c = std::get<0>(GetParam());
   ASSERT_NO_FATAL_FAILURE(start_x(c.depth));
   std::map<std::string, std::string> env;
-  if (c.setting) env = {{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", c.setting}};
+  if (c.setting)
+    env = {{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", c.setting}};
   ASSERT_NO_FATAL_FAILURE(open_pattern(env, std::get<1>(GetParam()).level));
   EXPECT_EQ(fDisplayName, "sdl");
   EXPECT_EQ(fFormat, c.format);
@@ -305,7 +334,8 @@ INSTANTIATE_TEST_SUITE_P(, ScreenFormat,
                          ::testing::Combine(::testing::ValuesIn(kFormatCases),
                                             ::testing::ValuesIn(kPrograms)),
                          [](const ::testing::TestParamInfo<std::tuple<FormatCase, Program>>& info) {
-                           return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).suffix;
+                           return std::string(std::get<0>(info.param).name) +
+                                  std::get<1>(info.param).suffix;
                          });
 
 // ---------------------------------------------------------------------------------------
@@ -346,8 +376,8 @@ TEST_F(PatternTest, KeysReachTheProgramWithRawNumbersCharactersAndModifiers) {
   ASSERT_NO_FATAL_FAILURE(press("a"));
   expect_lines({"focus 1", "key_down 3c 61 0", "key_up 3c 61 0"});
   ASSERT_NO_FATAL_FAILURE(press("shift+a ctrl+c Escape Up F5 space"));
-  expect_lines({"key_down 4b - 1", "key_down 3c 41 1", "key_down 5c - 4", "key_down 4e 03 4", "key_down 01 1b 0",
-                "key_down 57 1e 0", "key_down 06 10 0", "key_down 5e 20 0"});
+  expect_lines({"key_down 4b - 1", "key_down 3c 41 1", "key_down 5c - 4", "key_down 4e 03 4",
+                "key_down 01 1b 0", "key_down 57 1e 0", "key_down 06 10 0", "key_down 5e 20 0"});
 
   // A key held down repeats.
   ASSERT_TRUE(fX->xdotool({"keydown", "d", "sleep", "1", "keyup", "d"}));
@@ -367,15 +397,17 @@ TEST_F(PatternTest, ClicksAndTheWheelReportPicturePositionsInBothModes) {
   expect_pattern_in_window({8, 8, 8});
 
   ASSERT_TRUE(fX->xdotool({"windowactivate", "--sync", std::to_string(fWindow)}));
-  ASSERT_TRUE(fX->xdotool({"mousemove", "--window", std::to_string(fWindow), "10", "20", "click", "1"}));
+  ASSERT_TRUE(
+      fX->xdotool({"mousemove", "--window", std::to_string(fWindow), "10", "20", "click", "1"}));
   expect_lines({"press 10 20 1 1 1", "release 10 20 1 0 0"});
   ASSERT_TRUE(fX->xdotool({"click", "5"}));
   expect_lines({"wheel 0 1"});
 
   // A drag goes on outside the window, and its release is reported there.
   const Placement p = placement();
-  ASSERT_TRUE(fX->xdotool({"mousemove", "--window", std::to_string(fWindow), "30", "40", "mousedown", "1",
-                           "mousemove", std::to_string(p.x - 5), std::to_string(p.y - 6), "mouseup", "1"}));
+  ASSERT_TRUE(
+      fX->xdotool({"mousemove", "--window", std::to_string(fWindow), "30", "40", "mousedown", "1",
+                   "mousemove", std::to_string(p.x - 5), std::to_string(p.y - 6), "mouseup", "1"}));
   expect_lines({"press 30 40 1 1 *", "release -5 -6 1 0 0"});
 
   // Full screen: the picture is centred on the screen; a click outside it is reported
@@ -386,7 +418,8 @@ TEST_F(PatternTest, ClicksAndTheWheelReportPicturePositionsInBothModes) {
   expect_full_screen_picture({8, 8, 8}, 1);  // the host window too has gone full screen
   const int left = (kScreenWidth - kPatternWidth) / 2;
   const int top = (kScreenHeight - kPatternHeight) / 2;
-  ASSERT_TRUE(fX->xdotool({"mousemove", std::to_string(left + 3), std::to_string(top + 4), "click", "1"}));
+  ASSERT_TRUE(
+      fX->xdotool({"mousemove", std::to_string(left + 3), std::to_string(top + 4), "click", "1"}));
   expect_lines({"press 3 4 1 1 *"});
   ASSERT_TRUE(fX->xdotool({"mousemove", "5", "7", "click", "3"}));
   expect_lines({"press " + std::to_string(5 - left) + " " + std::to_string(7 - top) + " 2 2 *"});
@@ -399,7 +432,8 @@ TEST_F(PatternTest, ClicksAndTheWheelReportPicturePositionsInBothModes) {
 // status 0.
 TEST_F(PatternTest, SmallerScreenIsScaledByAWholeFactorInFullScreen) {
   ASSERT_NO_FATAL_FAILURE(start_x());
-  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "400x300,rgb32"}}));
+  ASSERT_NO_FATAL_FAILURE(
+      open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "400x300,rgb32"}}));
   ASSERT_EQ(fScreenWidth, 400);
   ASSERT_EQ(fScreenHeight, 300);
   expect_window_at((kScreenWidth - 400) / 2 + centred(400, kPatternWidth),
@@ -447,7 +481,8 @@ TEST_F(PatternTest, HostMoveMovesTheWindow) {
   Placement moved;
   EXPECT_EQ(eventually([&] {
               moved = placement();
-              return moved.x != before.x || moved.y != before.y ? "" : "the host window did not move";
+              return moved.x != before.x || moved.y != before.y ? ""
+                                                                : "the host window did not move";
             }),
             "");
   const std::optional<std::string> report = fProgram->wait_line([&](const std::string& l) {
@@ -472,7 +507,8 @@ TEST_F(PatternTest, HugeTitlesAreCut) {
   fWindow = *window;
   const std::string complaint = eventually([&] {
     const std::string title = fX->title_of(fWindow).value_or("");
-    if (title == "second" + std::string(4096 - 6, '.')) return std::string();
+    if (title == "second" + std::string(4096 - 6, '.'))
+      return std::string();
     return "the title has " + std::to_string(title.size()) + " bytes: " + title.substr(0, 20);
   });
   EXPECT_EQ(complaint, "");
@@ -491,7 +527,8 @@ TEST_F(PatternTest, HostResizeWithoutAWindowManagerIsUndone) {
                            std::to_string(2 * kPatternHeight)}));
   expect_window_at(x, y);
   expect_pattern_in_window({8, 8, 8});
-  ASSERT_TRUE(fX->xdotool({"mousemove", "--window", std::to_string(fWindow), "50", "40", "click", "1"}));
+  ASSERT_TRUE(
+      fX->xdotool({"mousemove", "--window", std::to_string(fWindow), "50", "40", "click", "1"}));
   expect_lines({"press 50 40 1 1 1"});
   close_window();
 }
@@ -509,7 +546,9 @@ struct GoneCase {
   bool close_events;
 };
 
-void PrintTo(const GoneCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GoneCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class WindowGone : public PatternTest, public ::testing::WithParamInterface<GoneCase> {};
 
@@ -517,8 +556,9 @@ TEST_P(WindowGone, EndsTheProgramWithStatusZero) {
   const GoneCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(start_x());
   if (c.paint) {
-    fProgram = std::make_unique<Process>(std::vector<std::string>{E2E_PAINT},
-                                         std::map<std::string, std::string>{{"DISPLAY", fX->name()}});
+    fProgram =
+        std::make_unique<Process>(std::vector<std::string>{E2E_PAINT},
+                                  std::map<std::string, std::string>{{"DISPLAY", fX->name()}});
     ASSERT_TRUE(fProgram->started());
     const std::optional<XWindow> window = fX->find_window("paint", Seconds(30), true);
     ASSERT_TRUE(window) << "no window; stderr:\n" << fProgram->error_output();
@@ -534,8 +574,9 @@ TEST_P(WindowGone, EndsTheProgramWithStatusZero) {
     ASSERT_TRUE(fX->xdotool({c.how, std::to_string(fWindow)}));
   }
   const std::optional<int> status = fProgram->wait_exit();
-  ASSERT_TRUE(status) << (fProgram->signal() ? "killed by signal " + std::to_string(fProgram->signal())
-                                             : std::string("still running"))
+  ASSERT_TRUE(status) << (fProgram->signal()
+                              ? "killed by signal " + std::to_string(fProgram->signal())
+                              : std::string("still running"))
                       << "; stderr:\n"
                       << fProgram->error_output();
   EXPECT_EQ(*status, 0) << fProgram->error_output();
@@ -570,8 +611,9 @@ TEST_P(ServerKilledWhileOpening, OpenFailsWithOneLineOrTheProgramEndsWithStatusZ
   std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
   fX->kill_server();
   const std::optional<int> status = fProgram->wait_exit(Seconds(30));  // a watchdog, no speed bound
-  ASSERT_TRUE(status) << (fProgram->signal() ? "killed by signal " + std::to_string(fProgram->signal())
-                                             : std::string("still running"))
+  ASSERT_TRUE(status) << (fProgram->signal()
+                              ? "killed by signal " + std::to_string(fProgram->signal())
+                              : std::string("still running"))
                       << "; stderr:\n"
                       << fProgram->error_output();
   const std::string errors = fProgram->error_output();
@@ -596,14 +638,16 @@ class HostTiming : public PatternTest, public ::testing::WithParamInterface<cons
 
 TEST_P(HostTiming, SettingsNamingTheRateOrRetraceAreRefused) {
   ASSERT_NO_FATAL_FAILURE(start_x());
-  Process program({E2E_PATTERN}, {{"DISPLAY", fX->name()}, {"ZELVO_DISPLAY", "sdl"},
+  Process program({E2E_PATTERN}, {{"DISPLAY", fX->name()},
+                                  {"ZELVO_DISPLAY", "sdl"},
                                   {"ZELVO_SCREEN", std::string("rgb32,") + GetParam()}});
   ASSERT_TRUE(program.started());
   const std::optional<int> status = program.wait_exit();
   ASSERT_TRUE(status) << "did not exit; stderr:\n" << program.error_output();
   EXPECT_EQ(*status, 1);
-  EXPECT_EQ(program.error_output(), std::string("ZELVO_SCREEN: '") + GetParam() +
-                                        "' is not taken by the sdl display, whose rate and retrace are the host's\n");
+  EXPECT_EQ(program.error_output(),
+            std::string("ZELVO_SCREEN: '") + GetParam() +
+                "' is not taken by the sdl display, whose rate and retrace are the host's\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(, HostTiming, ::testing::Values("144hz", "no-retrace"),
@@ -621,7 +665,9 @@ TEST_F(PatternTest, WindowManagerFullScreenRequestIsRefused) {
   expect_window_at(x, y);
   const auto state_is = [&](bool full_screen) {
     return eventually([&] {
-      return fX->full_screen_state(fWindow) == full_screen ? "" : std::string("the window manager's state differs");
+      return fX->full_screen_state(fWindow) == full_screen
+                 ? ""
+                 : std::string("the window manager's state differs");
     });
   };
 
@@ -655,9 +701,11 @@ TEST(NoiseSample, ShowsChangingGreyNoiseInACentredWindowAndClosesWithStatusZero)
   std::optional<Placement> p;
   const std::string placed = eventually([&] {
     p = x.placement(*window);
-    if (!p) return std::string("the window is gone");
+    if (!p)
+      return std::string("the window is gone");
     const bool centre = p->x == centred(kScreenWidth, 320) && p->y == centred(kScreenHeight, 200);
-    return p->width == 320 && p->height == 200 && centre ? std::string() : "the window is " + describe(*p);
+    return p->width == 320 && p->height == 200 && centre ? std::string()
+                                                         : "the window is " + describe(*p);
   });
   ASSERT_EQ(placed, "");
 
@@ -680,7 +728,8 @@ TEST(NoiseSample, ShowsChangingGreyNoiseInACentredWindowAndClosesWithStatusZero)
         !previous.empty() && !std::equal(inside.begin(), inside.end(), previous.begin(),
                                          [](const Rgb& a, const Rgb& b) { return a.r == b.r; });
     previous = std::move(inside);
-    if (levels.size() < 200) return std::to_string(levels.size()) + " grey levels";
+    if (levels.size() < 200)
+      return std::to_string(levels.size()) + " grey levels";
     return changed ? std::string() : std::string("the picture did not change");
   });
   EXPECT_EQ(complaint, "");
@@ -694,33 +743,40 @@ TEST(NoiseSample, ShowsChangingGreyNoiseInACentredWindowAndClosesWithStatusZero)
 // The window with this title (or title prefix) once the window manager has placed it at
 // the centre with the picture's size.
 std::optional<std::pair<XWindow, Placement>> placed_window(XSession& x, const Process& program,
-                                                           const std::string& title, bool prefix, int width,
-                                                           int height) {
+                                                           const std::string& title, bool prefix,
+                                                           int width, int height) {
   const std::optional<XWindow> window = x.find_window(title, Seconds(30), prefix);
   EXPECT_TRUE(window) << "no window; stderr:\n" << program.error_output();
-  if (!window) return std::nullopt;
+  if (!window)
+    return std::nullopt;
   std::optional<Placement> p;
   const std::string placed = eventually([&] {
     p = x.placement(*window);
-    if (!p) return std::string("the window is gone");
-    const bool centre = p->x == centred(kScreenWidth, width) && p->y == centred(kScreenHeight, height);
-    return p->width == width && p->height == height && centre ? std::string() : "the window is " + describe(*p);
+    if (!p)
+      return std::string("the window is gone");
+    const bool centre =
+        p->x == centred(kScreenWidth, width) && p->y == centred(kScreenHeight, height);
+    return p->width == width && p->height == height && centre ? std::string()
+                                                              : "the window is " + describe(*p);
   });
   EXPECT_EQ(placed, "");
-  if (!placed.empty()) return std::nullopt;
+  if (!placed.empty())
+    return std::nullopt;
   return std::make_pair(*window, *p);
 }
 
 std::vector<Rgb> region(const Image& shot, const Placement& p) {
   std::vector<Rgb> pixels;
   for (int y = p.y; y < p.y + p.height; ++y) {
-    for (int x = p.x; x < p.x + p.width; ++x) pixels.push_back(shot.at(x, y));
+    for (int x = p.x; x < p.x + p.width; ++x)
+      pixels.push_back(shot.at(x, y));
   }
   return pixels;
 }
 
 bool same(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Rgb& l, const Rgb& r) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const Rgb& l, const Rgb& r) {
            return l.r == r.r && l.g == r.g && l.b == r.b;
          });
 }
@@ -742,7 +798,8 @@ TEST(NoiseSample, ScaleTwoShowsTwoByTwoBlocksOfOneGrey) {
         const Rgb& c = shot.at(px, y);
         const Rgb& block = shot.at(p.x + (px - p.x) / 2 * 2, p.y + (y - p.y) / 2 * 2);
         if (c.r != c.g || c.g != c.b || c.r != block.r)
-          return "(" + std::to_string(px) + ", " + std::to_string(y) + ") is not the grey of its block";
+          return "(" + std::to_string(px) + ", " + std::to_string(y) +
+                 ") is not the grey of its block";
         levels.insert(c.r);
       }
     }
@@ -769,7 +826,8 @@ TEST(NoiseSample, SpacePausesAndResumesAndEscapeEndsWithStatusZero) {
       const std::vector<Rgb> before = region(x.screenshot(), p);
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       const bool unchanged = same(before, region(x.screenshot(), p));
-      if (unchanged == want_still) return std::string();
+      if (unchanged == want_still)
+        return std::string();
       return std::string(want_still ? "the picture still changes" : "the picture stays still");
     });
   };
@@ -815,16 +873,20 @@ TEST(PaintSample, DrawsWhereClickedInTheChosenColourAndAsksBeforeItCloses) {
     return eventually([&] {
       const Rgb c = x.screenshot().at(p.x + px, p.y + py);
       const uint32_t got = (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
-      return got == color ? std::string() : "(" + std::to_string(px) + ", " + std::to_string(py) + ") is " + hex(got);
+      return got == color
+                 ? std::string()
+                 : "(" + std::to_string(px) + ", " + std::to_string(py) + ") is " + hex(got);
     });
   };
   ASSERT_TRUE(x.xdotool({"windowactivate", "--sync", std::to_string(window)}));
-  ASSERT_TRUE(x.xdotool({"mousemove", "--window", std::to_string(window), "50", "60", "click", "1"}));
+  ASSERT_TRUE(
+      x.xdotool({"mousemove", "--window", std::to_string(window), "50", "60", "click", "1"}));
   EXPECT_EQ(pixel_is(50, 60, 0xFFFFFF), "") << "white where clicked";
   EXPECT_EQ(pixel_is(80, 60, 0x000000), "") << "black elsewhere";
   ASSERT_TRUE(x.xdotool({"key", "2"}));
   EXPECT_EQ(title_starts("paint: red, "), "");
-  ASSERT_TRUE(x.xdotool({"mousemove", "--window", std::to_string(window), "100", "70", "click", "1"}));
+  ASSERT_TRUE(
+      x.xdotool({"mousemove", "--window", std::to_string(window), "100", "70", "click", "1"}));
   EXPECT_EQ(pixel_is(100, 70, 0xFF0000), "") << "red after the key 2";
 
   x.request_close(window);
@@ -844,11 +906,13 @@ struct ChoiceCase {
   const char* name;
   std::map<std::string, std::string> env;
   int status;
-  const char* display;  // the display the program reports; null: it opens none
+  const char* display;        // the display the program reports; null: it opens none
   const char* stderr_starts;  // the one line on stderr; null: nothing on stderr
 };
 
-void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ChoiceCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class DisplayChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
@@ -876,35 +940,35 @@ TEST_P(DisplayChoice, WithoutADisplay) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, DisplayChoice,
-                         ::testing::Values(ChoiceCase{"automatic_fails_and_says_how_to_run_headless",
-                                                      {{"ZELVO_QUIT_AFTER", "3"}},
-                                                      1,
-                                                      nullptr,
-                                                      "no display can be opened ("},
-                                           ChoiceCase{"explicit_headless",
-                                                      {{"ZELVO_DISPLAY", "headless"}, {"ZELVO_QUIT_AFTER", "3"}},
-                                                      0,
-                                                      "headless",
-                                                      nullptr},
-                                           ChoiceCase{"named_x_server_absent",
-                                                      {{"DISPLAY", ":4077"}},
-                                                      1,
-                                                      nullptr,
-                                                      "no display can be opened (DISPLAY=:4077: no X server "
-                                                      "answered); to run without one, set ZELVO_DISPLAY=headless\n"},
-                                           ChoiceCase{"stale_wayland_display",
-                                                      {{"WAYLAND_DISPLAY", "wayland-77"}, {"XDG_RUNTIME_DIR", "/nonexistent"}},
-                                                      1,
-                                                      nullptr,
-                                                      "no display can be opened (WAYLAND_DISPLAY=wayland-77: "},
-                                           ChoiceCase{"forced_sdl_fails",
-                                                      {{"ZELVO_DISPLAY", "sdl"}},
-                                                      1,
-                                                      nullptr,
-                                                      "ZELVO_DISPLAY=sdl: cannot open the display: "}),
-                         [](const ::testing::TestParamInfo<ChoiceCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    , DisplayChoice,
+    ::testing::Values(ChoiceCase{"automatic_fails_and_says_how_to_run_headless",
+                                 {{"ZELVO_QUIT_AFTER", "3"}},
+                                 1,
+                                 nullptr,
+                                 "no display can be opened ("},
+                      ChoiceCase{"explicit_headless",
+                                 {{"ZELVO_DISPLAY", "headless"}, {"ZELVO_QUIT_AFTER", "3"}},
+                                 0,
+                                 "headless",
+                                 nullptr},
+                      ChoiceCase{"named_x_server_absent",
+                                 {{"DISPLAY", ":4077"}},
+                                 1,
+                                 nullptr,
+                                 "no display can be opened (DISPLAY=:4077: no X server "
+                                 "answered); to run without one, set ZELVO_DISPLAY=headless\n"},
+                      ChoiceCase{
+                          "stale_wayland_display",
+                          {{"WAYLAND_DISPLAY", "wayland-77"}, {"XDG_RUNTIME_DIR", "/nonexistent"}},
+                          1,
+                          nullptr,
+                          "no display can be opened (WAYLAND_DISPLAY=wayland-77: "},
+                      ChoiceCase{"forced_sdl_fails",
+                                 {{"ZELVO_DISPLAY", "sdl"}},
+                                 1,
+                                 nullptr,
+                                 "ZELVO_DISPLAY=sdl: cannot open the display: "}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,10 +1,10 @@
 // Opens a window showing the pattern until the window is closed. It reports on stdout,
 // one line each, what the display server says about it:
-//   open <display> <screen width> <screen height> <format code, hex> <screen rate> <zelvo_refresh_rate>
-//   window <left> <top> <right> <bottom> <full screen 0 or 1>   (at start and on each change)
-//   key_down|key_up <raw key> <bytes> <modifiers> [repeat]       (hex; bytes "-" for none)
-//   press|release <x> <y> <button> <buttons> <clicks>            (picture pixels)
-//   move <x> <y> <buttons>, wheel <dx> <dy>, focus <0 or 1>
+//   open <display> <screen width> <screen height> <format code, hex> <screen rate>
+//   <zelvo_refresh_rate> window <left> <top> <right> <bottom> <full screen 0 or 1>   (at start and
+//   on each change) key_down|key_up <raw key> <bytes> <modifiers> [repeat]       (hex; bytes "-"
+//   for none) press|release <x> <y> <button> <buttons> <clicks>            (picture pixels) move
+//   <x> <y> <buttons>, wheel <dx> <dy>, focus <0 or 1>
 // Exit status 1 when the window cannot be opened. Arguments: "mmx" forces the converters to
 // the MMX routines first; "close-events" turns a close into an event, which it ignores;
 // "huge-titles" opens with a title of 16 MiB that starts with the usual one, and sets one of
@@ -26,14 +26,17 @@ namespace {
 
 void report_window(std::string& last) {
   const std::vector<int32> windows = standin::app_windows();
-  if (windows.empty()) return;
+  if (windows.empty())
+    return;
   const std::optional<standin::WindowInfo> info = standin::window_info(windows.back());
-  if (!info) return;
+  if (!info)
+    return;
   char line[128];
   std::snprintf(line, sizeof line, "window %d %d %d %d %d", static_cast<int>(info->frame.left),
                 static_cast<int>(info->frame.top), static_cast<int>(info->frame.right),
                 static_cast<int>(info->frame.bottom), info->full_screen ? 1 : 0);
-  if (last == line) return;
+  if (last == line)
+    return;
   last = line;
   std::printf("%s\n", line);
   std::fflush(stdout);
@@ -47,26 +50,29 @@ void report_event(const zelvo_event& e) {
     std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(static_cast<unsigned char>(*c)));
     bytes += hex;
   }
-  if (bytes.empty()) bytes = "-";
+  if (bytes.empty())
+    bytes = "-";
   switch (e.type) {
     case ZELVO_KEY_DOWN:
     case ZELVO_KEY_UP:
-      std::snprintf(line, sizeof line, "%s %02x %s %x%s", e.type == ZELVO_KEY_DOWN ? "key_down" : "key_up",
-                    static_cast<unsigned>(e.key), bytes.c_str(), static_cast<unsigned>(e.modifiers),
-                    e.repeat ? " repeat" : "");
+      std::snprintf(line, sizeof line, "%s %02x %s %x%s",
+                    e.type == ZELVO_KEY_DOWN ? "key_down" : "key_up", static_cast<unsigned>(e.key),
+                    bytes.c_str(), static_cast<unsigned>(e.modifiers), e.repeat ? " repeat" : "");
       break;
     case ZELVO_MOUSE_DOWN:
     case ZELVO_MOUSE_UP:
-      std::snprintf(line, sizeof line, "%s %d %d %x %x %d", e.type == ZELVO_MOUSE_DOWN ? "press" : "release",
-                    static_cast<int>(e.x), static_cast<int>(e.y), static_cast<unsigned>(e.button),
+      std::snprintf(line, sizeof line, "%s %d %d %x %x %d",
+                    e.type == ZELVO_MOUSE_DOWN ? "press" : "release", static_cast<int>(e.x),
+                    static_cast<int>(e.y), static_cast<unsigned>(e.button),
                     static_cast<unsigned>(e.buttons), static_cast<int>(e.clicks));
       break;
     case ZELVO_MOUSE_MOVE:
-      std::snprintf(line, sizeof line, "move %d %d %x", static_cast<int>(e.x), static_cast<int>(e.y),
-                    static_cast<unsigned>(e.buttons));
+      std::snprintf(line, sizeof line, "move %d %d %x", static_cast<int>(e.x),
+                    static_cast<int>(e.y), static_cast<unsigned>(e.buttons));
       break;
     case ZELVO_WHEEL:
-      std::snprintf(line, sizeof line, "wheel %g %g", static_cast<double>(e.wheel_x), static_cast<double>(e.wheel_y));
+      std::snprintf(line, sizeof line, "wheel %g %g", static_cast<double>(e.wheel_x),
+                    static_cast<double>(e.wheel_y));
       break;
     case ZELVO_FOCUS_GAINED:
     case ZELVO_FOCUS_LOST:
@@ -84,17 +90,21 @@ void report_event(const zelvo_event& e) {
 int main(int argc, char** argv) {
   bool huge_titles = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "mmx") == 0) zelvo_convert_force_level(ZELVO_LEVEL_MMX);
-    if (std::strcmp(argv[i], "close-events") == 0) zelvo_close_events(1);
+    if (std::strcmp(argv[i], "mmx") == 0)
+      zelvo_convert_force_level(ZELVO_LEVEL_MMX);
+    if (std::strcmp(argv[i], "close-events") == 0)
+      zelvo_close_events(1);
     huge_titles |= std::strcmp(argv[i], "huge-titles") == 0;
   }
   const std::string filler(16 << 20, '.');
   const std::string title = huge_titles ? kPatternTitle + filler : kPatternTitle;
-  if (zelvo_open(title.c_str(), kPatternWidth, kPatternHeight) == 0) return 1;
+  if (zelvo_open(title.c_str(), kPatternWidth, kPatternHeight) == 0)
+    return 1;
   const standin::ScreenSettings screen = standin::screen();
-  std::printf("open %s %d %d %x %d %g\n", standin::display_name().c_str(), static_cast<int>(screen.width),
-              static_cast<int>(screen.height), static_cast<unsigned>(screen.format),
-              static_cast<int>(screen.rate_hz), zelvo_refresh_rate());
+  std::printf("open %s %d %d %x %d %g\n", standin::display_name().c_str(),
+              static_cast<int>(screen.width), static_cast<int>(screen.height),
+              static_cast<unsigned>(screen.format), static_cast<int>(screen.rate_hz),
+              zelvo_refresh_rate());
   std::fflush(stdout);
 
   // Byte 3 of a picture word is not a colour: set it, and it must not show.
@@ -106,10 +116,12 @@ int main(int argc, char** argv) {
   std::string last;
   for (;;) {
     zelvo_update(picture.data());
-    if (huge_titles) zelvo_set_title(("second" + filler).c_str());
+    if (huge_titles)
+      zelvo_set_title(("second" + filler).c_str());
     huge_titles = false;
     report_window(last);
     zelvo_event event;
-    while (zelvo_poll_event(&event) == 1) report_event(event);
+    while (zelvo_poll_event(&event) == 1)
+      report_event(event);
   }
 }

@@ -17,4 +17,6 @@ inline constexpr uint32_t kPatternColors[2][8] = {
 };
 
 // 0x00RRGGBB of the picture at (x, y).
-inline uint32_t pattern_color(int x, int y) { return kPatternColors[y / kBlockHeight][x / kBlockWidth]; }
+inline uint32_t pattern_color(int x, int y) {
+  return kPatternColors[y / kBlockHeight][x / kBlockWidth];
+}

@@ -54,5 +54,6 @@ class Process {
 };
 
 // Runs a program to its end; its exit status, or none.
-std::optional<int> run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+std::optional<int> run(const std::vector<std::string>& argv,
+                       const std::map<std::string, std::string>& env,
                        Seconds timeout = Seconds(30));

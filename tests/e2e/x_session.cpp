@@ -15,15 +15,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A window may go away between two requests; such errors are expected and ignored.
-int ignore_error(Display*, XErrorEvent*) { return 0; }
+int ignore_error(Display*, XErrorEvent*) {
+  return 0;
+}
 
-int bits_of(unsigned long mask) { return static_cast<int>(std::bitset<64>(mask).count()); }
+int bits_of(unsigned long mask) {
+  return static_cast<int>(std::bitset<64>(mask).count());
+}
 
 // A channel of a pixel, its kept bits moved to the top of eight.
 uint8_t channel(unsigned long pixel, unsigned long mask) {
-  if (mask == 0) return 0;
+  if (mask == 0)
+    return 0;
   int shift = 0;
-  while (!((mask >> shift) & 1)) ++shift;
+  while (!((mask >> shift) & 1))
+    ++shift;
   const int bits = bits_of(mask);
   const unsigned long value = (pixel & mask) >> shift;
   return static_cast<uint8_t>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
@@ -37,9 +43,9 @@ XSession::XSession(int width, int height, int depth, bool window_manager)
   // -displayfd 1: the server picks a free display number and writes it on its stdout.
   const std::string screen =
       std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-  fServer = std::make_unique<Process>(
-      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
-      std::map<std::string, std::string>{});
+  fServer = std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen",
+                                                               "0", screen, "-nolisten", "tcp"},
+                                      std::map<std::string, std::string>{});
   if (!fServer->started()) {
     fError = "cannot start Xvfb (is it installed?)";
     return;
@@ -56,11 +62,12 @@ XSession::XSession(int width, int height, int depth, bool window_manager)
     fError = "cannot connect to Xvfb on " + fName;
     return;
   }
-  if (!window_manager) return;
+  if (!window_manager)
+    return;
 
-  fWindowManager =
-      std::make_unique<Process>(std::vector<std::string>{"openbox", "--config-file", E2E_OPENBOX_RC},
-                                std::map<std::string, std::string>{{"DISPLAY", fName}});
+  fWindowManager = std::make_unique<Process>(
+      std::vector<std::string>{"openbox", "--config-file", E2E_OPENBOX_RC},
+      std::map<std::string, std::string>{{"DISPLAY", fName}});
   // The window manager is ready once it has announced itself on the root window.
   const Atom check = XInternAtom(fDisplay, "_NET_SUPPORTING_WM_CHECK", False);
   const auto deadline = Clock::now() + std::chrono::seconds(30);
@@ -69,11 +76,14 @@ XSession::XSession(int width, int height, int depth, bool window_manager)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    XGetWindowProperty(fDisplay, DefaultRootWindow(fDisplay), check, 0, 1, False, XA_WINDOW, &type, &format,
-                       &count, &after, &data);
-    if (data) XFree(data);
-    if (count == 1) return;
-    if (!fWindowManager->started() || fWindowManager->wait_exit(Seconds(0)) || Clock::now() > deadline) {
+    XGetWindowProperty(fDisplay, DefaultRootWindow(fDisplay), check, 0, 1, False, XA_WINDOW, &type,
+                       &format, &count, &after, &data);
+    if (data)
+      XFree(data);
+    if (count == 1)
+      return;
+    if (!fWindowManager->started() || fWindowManager->wait_exit(Seconds(0)) ||
+        Clock::now() > deadline) {
       fError = "openbox did not start: " + fWindowManager->error_output();
       fWindowManager.reset();
       return;
@@ -83,15 +93,20 @@ XSession::XSession(int width, int height, int depth, bool window_manager)
 }
 
 XSession::~XSession() {
-  if (fWindowManager) fWindowManager->terminate();
-  if (fDisplay) XCloseDisplay(fDisplay);
-  if (fServer) fServer->terminate();
+  if (fWindowManager)
+    fWindowManager->terminate();
+  if (fDisplay)
+    XCloseDisplay(fDisplay);
+  if (fServer)
+    fServer->terminate();
 }
 
 void XSession::kill_server() {
-  if (fDisplay) XCloseDisplay(fDisplay);
+  if (fDisplay)
+    XCloseDisplay(fDisplay);
   fDisplay = nullptr;
-  if (!fServer) return;
+  if (!fServer)
+    return;
   kill(fServer->pid(), SIGKILL);
   fServer->wait_exit();
 }
@@ -103,12 +118,13 @@ std::optional<std::string> XSession::title_of(XWindow window) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(fDisplay, window, net_name, 0, 8192, False, utf8, &type, &format, &count, &after,
-                         &data) == Success &&
+  if (XGetWindowProperty(fDisplay, window, net_name, 0, 8192, False, utf8, &type, &format, &count,
+                         &after, &data) == Success &&
       data != nullptr) {
     std::string title(reinterpret_cast<char*>(data), count);
     XFree(data);
-    if (type == utf8) return title;
+    if (type == utf8)
+      return title;
   }
   char* name = nullptr;
   if (XFetchName(fDisplay, window, &name) && name != nullptr) {
@@ -123,7 +139,8 @@ std::optional<XWindow> XSession::search(XWindow parent, const std::string& title
   Window root = 0, parent_of = 0;
   Window* children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(fDisplay, parent, &root, &parent_of, &children, &count)) return std::nullopt;
+  if (!XQueryTree(fDisplay, parent, &root, &parent_of, &children, &count))
+    return std::nullopt;
   std::optional<XWindow> found;
   for (unsigned int i = 0; i < count && !found; ++i) {
     XWindowAttributes attributes;
@@ -136,25 +153,31 @@ std::optional<XWindow> XSession::search(XWindow parent, const std::string& title
       found = search(children[i], title, prefix);
     }
   }
-  if (children) XFree(children);
+  if (children)
+    XFree(children);
   return found;
 }
 
-std::optional<XWindow> XSession::find_window(const std::string& title, Seconds timeout, bool prefix) {
+std::optional<XWindow> XSession::find_window(const std::string& title, Seconds timeout,
+                                             bool prefix) {
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
   for (;;) {
-    if (std::optional<XWindow> window = search(DefaultRootWindow(fDisplay), title, prefix)) return window;
-    if (Clock::now() >= deadline) return std::nullopt;
+    if (std::optional<XWindow> window = search(DefaultRootWindow(fDisplay), title, prefix))
+      return window;
+    if (Clock::now() >= deadline)
+      return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
 std::optional<Placement> XSession::placement(XWindow window) {
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(fDisplay, window, &attributes)) return std::nullopt;
+  if (!XGetWindowAttributes(fDisplay, window, &attributes))
+    return std::nullopt;
   Placement p;
   Window child = 0;
-  if (!XTranslateCoordinates(fDisplay, window, DefaultRootWindow(fDisplay), 0, 0, &p.x, &p.y, &child)) {
+  if (!XTranslateCoordinates(fDisplay, window, DefaultRootWindow(fDisplay), 0, 0, &p.x, &p.y,
+                             &child)) {
     return std::nullopt;
   }
   p.width = attributes.width;
@@ -164,9 +187,11 @@ std::optional<Placement> XSession::placement(XWindow window) {
 
 Image XSession::screenshot() {
   Image image;
-  XImage* shot = XGetImage(fDisplay, DefaultRootWindow(fDisplay), 0, 0, static_cast<unsigned>(fWidth),
-                           static_cast<unsigned>(fHeight), AllPlanes, ZPixmap);
-  if (shot == nullptr) return image;
+  XImage* shot =
+      XGetImage(fDisplay, DefaultRootWindow(fDisplay), 0, 0, static_cast<unsigned>(fWidth),
+                static_cast<unsigned>(fHeight), AllPlanes, ZPixmap);
+  if (shot == nullptr)
+    return image;
   const Visual* visual = DefaultVisual(fDisplay, DefaultScreen(fDisplay));
   image.width = fWidth;
   image.height = fHeight;
@@ -209,10 +234,11 @@ void XSession::toggle_full_screen_state(XWindow window) {
   event.xclient.message_type = XInternAtom(fDisplay, "_NET_WM_STATE", False);
   event.xclient.format = 32;
   event.xclient.data.l[0] = 2;  // toggle
-  event.xclient.data.l[1] = static_cast<long>(XInternAtom(fDisplay, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[1] =
+      static_cast<long>(XInternAtom(fDisplay, "_NET_WM_STATE_FULLSCREEN", False));
   event.xclient.data.l[3] = 2;  // from a pager or the user
-  XSendEvent(fDisplay, DefaultRootWindow(fDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &event);
+  XSendEvent(fDisplay, DefaultRootWindow(fDisplay), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(fDisplay);
 }
 
@@ -222,8 +248,9 @@ bool XSession::full_screen_state(XWindow window) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(fDisplay, window, XInternAtom(fDisplay, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
-                         &type, &format, &count, &after, &data) != Success || data == nullptr) {
+  if (XGetWindowProperty(fDisplay, window, XInternAtom(fDisplay, "_NET_WM_STATE", False), 0, 64,
+                         False, XA_ATOM, &type, &format, &count, &after, &data) != Success ||
+      data == nullptr) {
     return false;
   }
   const Atom* atoms = reinterpret_cast<const Atom*>(data);

@@ -44,7 +44,9 @@ class XSession {
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
 
-  bool ok() const { return fDisplay != nullptr && (fWindowManager != nullptr || !fWantWindowManager); }
+  bool ok() const {
+    return fDisplay != nullptr && (fWindowManager != nullptr || !fWantWindowManager);
+  }
   const std::string& error() const { return fError; }
   // The value of DISPLAY for programs on this server (":N").
   const std::string& name() const { return fName; }

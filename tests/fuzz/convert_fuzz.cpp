@@ -23,146 +23,167 @@ namespace {
 using BlockRoutine = void (*)(void*, const void*, uint32_t);
 
 struct Routine {
-    Layout layout;
-    BlockRoutine block;  // (destination, source, count)
-    bool countsBytes;    // a byte copy
+  Layout layout;
+  BlockRoutine block;  // (destination, source, count)
+  bool countsBytes;    // a byte copy
 };
 
 // The table's routines of the levels this processor runs, then the byte copies it runs.
 const std::vector<Routine>& routines() {
-    static const std::vector<Routine> all = [] {
-        std::vector<Routine> list;
-        const int32_t supported = zelvo_convert_supported_level();
-        for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= supported; ++level) {
-            const zelvo_routine_set* set = zelvo_convert_level(level);
-            for (int32_t slot = 0; set && slot < ZELVO_SLOT_COUNT; ++slot) {
-                const std::optional<Layout> layout = layoutNamed(zelvo_convert_slot_name(slot));
-                if (!layout) std::abort();
-                list.push_back({*layout, set->slots[slot], false});
-            }
-        }
-        list.push_back({Layout::Rgb32, portable_memcpy, true});
+  static const std::vector<Routine> all = [] {
+    std::vector<Routine> list;
+    const int32_t supported = zelvo_convert_supported_level();
+    for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= supported; ++level) {
+      const zelvo_routine_set* set = zelvo_convert_level(level);
+      for (int32_t slot = 0; set && slot < ZELVO_SLOT_COUNT; ++slot) {
+        const std::optional<Layout> layout = layoutNamed(zelvo_convert_slot_name(slot));
+        if (!layout)
+          std::abort();
+        list.push_back({*layout, set->slots[slot], false});
+      }
+    }
+    list.push_back({Layout::Rgb32, portable_memcpy, true});
 #ifndef ZELVO_CONVERT_PORTABLE
-        list.push_back({Layout::Rgb32, mmx_memcpy, true});
-        if (supported >= ZELVO_LEVEL_SSE2) list.push_back({Layout::Rgb32, sse2_memcpy, true});
-        if (supported >= ZELVO_LEVEL_AVX2) list.push_back({Layout::Rgb32, avx2_memcpy, true});
-        if (supported >= ZELVO_LEVEL_AVX512) list.push_back({Layout::Rgb32, avx512_memcpy, true});
+    list.push_back({Layout::Rgb32, mmx_memcpy, true});
+    if (supported >= ZELVO_LEVEL_SSE2)
+      list.push_back({Layout::Rgb32, sse2_memcpy, true});
+    if (supported >= ZELVO_LEVEL_AVX2)
+      list.push_back({Layout::Rgb32, avx2_memcpy, true});
+    if (supported >= ZELVO_LEVEL_AVX512)
+      list.push_back({Layout::Rgb32, avx512_memcpy, true});
 #endif
-        return list;
-    }();
-    return all;
+    return list;
+  }();
+  return all;
 }
 
 // Input: level, format, streaming and the two pitches' extra bytes, rows going up or down,
 // width (two bytes), then the pixels of as many whole rows as there are.
 int fuzzRectangle(const uint8_t* data, size_t size) {
-    if (size < 6) return 0;
-    const int32_t supported = zelvo_convert_supported_level();
-    zelvo_convert_force_level(data[0] % (supported + 1));
-    const PlatformFormat& format = kPlatformFormats[data[1] % std::size(kPlatformFormats)];
-    zelvo_convert_force_streaming(data[2] & 1 ? ZELVO_STREAMING_ALWAYS : ZELVO_STREAMING_NEVER);
-    const size_t sourceExtra = (data[2] >> 1) % 8, destinationExtra = data[2] >> 4;
-    const bool bottomUp = data[3] & 1;
-    const uint32_t width = (data[4] | data[5] << 8) % 1100 + 1;
-    data += 6, size -= 6;
-    const uint32_t height = static_cast<uint32_t>(std::min<size_t>(size / (4 * width), 64));
-    if (height == 0) return 0;
-
-    const unsigned bpp = layoutBytes(format.layout);
-    const size_t sourcePitch = 4 * width + sourceExtra, destinationPitch = bpp * width + destinationExtra;
-    const size_t sourceSpan = (height - 1) * sourcePitch + 4 * width;
-    const size_t destinationSpan = (height - 1) * destinationPitch + bpp * width;
-    std::unique_ptr<unsigned char[]> source(new unsigned char[sourceSpan]);
-    std::unique_ptr<unsigned char[]> destination(new unsigned char[destinationSpan]);
-    std::vector<unsigned char> expected(destinationSpan, 0xA5);
-    std::memset(source.get(), 0x5A, sourceSpan);
-    std::memset(destination.get(), 0xA5, destinationSpan);
-    // Row y's offset in either buffer: from the start, or from the end when the rows go up.
-    auto offset = [&](size_t pitch, size_t span, size_t rowBytes, uint32_t y) {
-        return bottomUp ? span - rowBytes - y * pitch : y * pitch;
-    };
-    for (uint32_t y = 0; y < height; ++y) {
-        unsigned char* row = source.get() + offset(sourcePitch, sourceSpan, 4 * width, y);
-        std::memcpy(row, data + 4 * size_t{width} * y, 4 * size_t{width});
-        unsigned char* want = &expected[offset(destinationPitch, destinationSpan, bpp * width, y)];
-        for (uint32_t i = 0; i < width; ++i) {
-            uint32_t p;
-            std::memcpy(&p, row + 4 * i, 4);
-            referencePixel(format.layout, p, want + bpp * i);
-        }
-    }
-
-    const int32_t direction = bottomUp ? -1 : 1;
-    if (zelvo_convert_rect(format.code, source.get() + offset(sourcePitch, sourceSpan, 4 * width, 0),
-                           direction * int32_t(sourcePitch),
-                           destination.get() + offset(destinationPitch, destinationSpan, bpp * width, 0),
-                           direction * int32_t(destinationPitch), width, height) != 1)
-        std::abort();
-    if (std::memcmp(destination.get(), expected.data(), destinationSpan) != 0) std::abort();
+  if (size < 6)
     return 0;
+  const int32_t supported = zelvo_convert_supported_level();
+  zelvo_convert_force_level(data[0] % (supported + 1));
+  const PlatformFormat& format = kPlatformFormats[data[1] % std::size(kPlatformFormats)];
+  zelvo_convert_force_streaming(data[2] & 1 ? ZELVO_STREAMING_ALWAYS : ZELVO_STREAMING_NEVER);
+  const size_t sourceExtra = (data[2] >> 1) % 8, destinationExtra = data[2] >> 4;
+  const bool bottomUp = data[3] & 1;
+  const uint32_t width = (data[4] | data[5] << 8) % 1100 + 1;
+  data += 6, size -= 6;
+  const uint32_t height = static_cast<uint32_t>(std::min<size_t>(size / (4 * width), 64));
+  if (height == 0)
+    return 0;
+
+  const unsigned bpp = layoutBytes(format.layout);
+  const size_t sourcePitch = 4 * width + sourceExtra,
+               destinationPitch = bpp * width + destinationExtra;
+  const size_t sourceSpan = (height - 1) * sourcePitch + 4 * width;
+  const size_t destinationSpan = (height - 1) * destinationPitch + bpp * width;
+  std::unique_ptr<unsigned char[]> source(new unsigned char[sourceSpan]);
+  std::unique_ptr<unsigned char[]> destination(new unsigned char[destinationSpan]);
+  std::vector<unsigned char> expected(destinationSpan, 0xA5);
+  std::memset(source.get(), 0x5A, sourceSpan);
+  std::memset(destination.get(), 0xA5, destinationSpan);
+  // Row y's offset in either buffer: from the start, or from the end when the rows go up.
+  auto offset = [&](size_t pitch, size_t span, size_t rowBytes, uint32_t y) {
+    return bottomUp ? span - rowBytes - y * pitch : y * pitch;
+  };
+  for (uint32_t y = 0; y < height; ++y) {
+    unsigned char* row = source.get() + offset(sourcePitch, sourceSpan, 4 * width, y);
+    std::memcpy(row, data + 4 * size_t{width} * y, 4 * size_t{width});
+    unsigned char* want = &expected[offset(destinationPitch, destinationSpan, bpp * width, y)];
+    for (uint32_t i = 0; i < width; ++i) {
+      uint32_t p;
+      std::memcpy(&p, row + 4 * i, 4);
+      referencePixel(format.layout, p, want + bpp * i);
+    }
+  }
+
+  const int32_t direction = bottomUp ? -1 : 1;
+  if (zelvo_convert_rect(
+          format.code, source.get() + offset(sourcePitch, sourceSpan, 4 * width, 0),
+          direction * int32_t(sourcePitch),
+          destination.get() + offset(destinationPitch, destinationSpan, bpp * width, 0),
+          direction * int32_t(destinationPitch), width, height) != 1)
+    std::abort();
+  if (std::memcmp(destination.get(), expected.data(), destinationSpan) != 0)
+    std::abort();
+  return 0;
 }
 
 // Input: level, format, scale, phase, count (two bytes), then the source pixels. The
 // scaled converter against the definition: the row repeated, then each pixel's bytes.
 int fuzzScaled(const uint8_t* data, size_t size) {
-    if (size < 6) return 0;
-    zelvo_convert_force_level(data[0] % (zelvo_convert_supported_level() + 1));
-    const PlatformFormat& format = kPlatformFormats[data[1] % std::size(kPlatformFormats)];
-    const uint32_t scale = data[2] % 16 + 1, phase = data[3] % scale, count = (data[4] | data[5] << 8) % 1200;
-    data += 6, size -= 6;
-    const uint32_t pixels = count == 0 ? 0 : (phase + count - 1) / scale + 1;
-    if (size < 4 * size_t{pixels}) return 0;
-    const unsigned bpp = layoutBytes(format.layout);
-    std::unique_ptr<unsigned char[]> source(new unsigned char[4 * size_t{pixels}]);
-    std::memcpy(source.get(), data, 4 * size_t{pixels});
-    std::unique_ptr<unsigned char[]> destination(new unsigned char[bpp * size_t{count}]);
-    zelvo_request_scaled_converter(format.code, int32_t(scale))(source.get(), destination.get(), count, phase);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t p;
-        std::memcpy(&p, source.get() + 4 * size_t{(phase + i) / scale}, 4);
-        unsigned char want[4];
-        referencePixel(format.layout, p, want);
-        if (std::memcmp(destination.get() + bpp * size_t{i}, want, bpp) != 0) std::abort();
-    }
+  if (size < 6)
     return 0;
+  zelvo_convert_force_level(data[0] % (zelvo_convert_supported_level() + 1));
+  const PlatformFormat& format = kPlatformFormats[data[1] % std::size(kPlatformFormats)];
+  const uint32_t scale = data[2] % 16 + 1, phase = data[3] % scale,
+                 count = (data[4] | data[5] << 8) % 1200;
+  data += 6, size -= 6;
+  const uint32_t pixels = count == 0 ? 0 : (phase + count - 1) / scale + 1;
+  if (size < 4 * size_t{pixels})
+    return 0;
+  const unsigned bpp = layoutBytes(format.layout);
+  std::unique_ptr<unsigned char[]> source(new unsigned char[4 * size_t{pixels}]);
+  std::memcpy(source.get(), data, 4 * size_t{pixels});
+  std::unique_ptr<unsigned char[]> destination(new unsigned char[bpp * size_t{count}]);
+  zelvo_request_scaled_converter(format.code, int32_t(scale))(source.get(), destination.get(),
+                                                              count, phase);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t p;
+    std::memcpy(&p, source.get() + 4 * size_t{(phase + i) / scale}, 4);
+    unsigned char want[4];
+    referencePixel(format.layout, p, want);
+    if (std::memcmp(destination.get() + bpp * size_t{i}, want, bpp) != 0)
+      std::abort();
+  }
+  return 0;
 }
 
 // Input: level, format, scale, the two phases, kept rows and streaming, the pitches' extra
 // bytes, width and height (a byte each), then the source pixels. The scaled rectangle call
 // against the definition; the gaps between rows keep what they held.
 int fuzzScaledRect(const uint8_t* data, size_t size) {
-    if (size < 10) return 0;
-    zelvo_convert_force_level(data[0] % (zelvo_convert_supported_level() + 1));
-    const PlatformFormat& format = kPlatformFormats[data[1] % std::size(kPlatformFormats)];
-    const uint32_t scale = data[2] % 16 + 1, phaseX = data[3] % scale, phaseY = data[4] % scale;
-    zelvo_convert_force_kept_rows(data[5] & 1 ? ZELVO_KEPT_ROWS_ALWAYS : ZELVO_KEPT_ROWS_NEVER);
-    zelvo_convert_force_streaming(data[5] & 2 ? ZELVO_STREAMING_ALWAYS : ZELVO_STREAMING_NEVER);
-    const size_t sourceExtra = data[6] % 8, destinationExtra = data[6] >> 4;
-    const uint32_t width = data[7] * 8u + data[8] % 8 + 1, height = data[9] % 48 + 1;
-    data += 10, size -= 10;
-    const uint32_t columns = (phaseX + width - 1) / scale + 1, rows = (phaseY + height - 1) / scale + 1;
-    const size_t sourcePitch = 4 * size_t{columns} + sourceExtra;
-    const size_t sourceSpan = (rows - 1) * sourcePitch + 4 * columns;
-    if (size < sourceSpan) return 0;
-    const unsigned bpp = layoutBytes(format.layout);
-    const size_t destinationPitch = bpp * size_t{width} + destinationExtra;
-    const size_t destinationSpan = (height - 1) * destinationPitch + bpp * width;
-    std::unique_ptr<unsigned char[]> source(new unsigned char[sourceSpan]);
-    std::memcpy(source.get(), data, sourceSpan);
-    std::unique_ptr<unsigned char[]> destination(new unsigned char[destinationSpan]);
-    std::memset(destination.get(), 0xA5, destinationSpan);
-    std::vector<unsigned char> expected(destinationSpan, 0xA5);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            uint32_t p;
-            std::memcpy(&p, source.get() + (phaseY + y) / scale * sourcePitch + 4 * size_t{(phaseX + x) / scale}, 4);
-            referencePixel(format.layout, p, &expected[y * destinationPitch + bpp * size_t{x}]);
-        }
-    if (zelvo_convert_rect_scaled(format.code, int32_t(scale), phaseX, phaseY, source.get(), int32_t(sourcePitch),
-                                  destination.get(), int32_t(destinationPitch), width, height) != 1)
-        std::abort();
-    if (std::memcmp(destination.get(), expected.data(), destinationSpan) != 0) std::abort();
+  if (size < 10)
     return 0;
+  zelvo_convert_force_level(data[0] % (zelvo_convert_supported_level() + 1));
+  const PlatformFormat& format = kPlatformFormats[data[1] % std::size(kPlatformFormats)];
+  const uint32_t scale = data[2] % 16 + 1, phaseX = data[3] % scale, phaseY = data[4] % scale;
+  zelvo_convert_force_kept_rows(data[5] & 1 ? ZELVO_KEPT_ROWS_ALWAYS : ZELVO_KEPT_ROWS_NEVER);
+  zelvo_convert_force_streaming(data[5] & 2 ? ZELVO_STREAMING_ALWAYS : ZELVO_STREAMING_NEVER);
+  const size_t sourceExtra = data[6] % 8, destinationExtra = data[6] >> 4;
+  const uint32_t width = data[7] * 8u + data[8] % 8 + 1, height = data[9] % 48 + 1;
+  data += 10, size -= 10;
+  const uint32_t columns = (phaseX + width - 1) / scale + 1,
+                 rows = (phaseY + height - 1) / scale + 1;
+  const size_t sourcePitch = 4 * size_t{columns} + sourceExtra;
+  const size_t sourceSpan = (rows - 1) * sourcePitch + 4 * columns;
+  if (size < sourceSpan)
+    return 0;
+  const unsigned bpp = layoutBytes(format.layout);
+  const size_t destinationPitch = bpp * size_t{width} + destinationExtra;
+  const size_t destinationSpan = (height - 1) * destinationPitch + bpp * width;
+  std::unique_ptr<unsigned char[]> source(new unsigned char[sourceSpan]);
+  std::memcpy(source.get(), data, sourceSpan);
+  std::unique_ptr<unsigned char[]> destination(new unsigned char[destinationSpan]);
+  std::memset(destination.get(), 0xA5, destinationSpan);
+  std::vector<unsigned char> expected(destinationSpan, 0xA5);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t p;
+      std::memcpy(
+          &p, source.get() + (phaseY + y) / scale * sourcePitch + 4 * size_t{(phaseX + x) / scale},
+          4);
+      referencePixel(format.layout, p, &expected[y * destinationPitch + bpp * size_t{x}]);
+    }
+  if (zelvo_convert_rect_scaled(format.code, int32_t(scale), phaseX, phaseY, source.get(),
+                                int32_t(sourcePitch), destination.get(), int32_t(destinationPitch),
+                                width, height) != 1)
+    std::abort();
+  if (std::memcmp(destination.get(), expected.data(), destinationSpan) != 0)
+    std::abort();
+  return 0;
 }
 
 }  // namespace
@@ -171,44 +192,51 @@ int fuzzScaledRect(const uint8_t* data, size_t size) {
 // scaled row, 11 a scaled rectangle, the rest as those read it), source offset, destination
 // offset, then the source bytes (for a pixel routine only whole pixels count).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4) return 0;
-    switch (data[0] >> 6) {
-        case 2: return fuzzRectangle(data + 1, size - 1);
-        case 1: return fuzzScaled(data + 1, size - 1);
-        case 3: return fuzzScaledRect(data + 1, size - 1);
-    }
-    const Routine& r = routines()[(data[0] | data[1] << 6) % routines().size()];
-    const size_t sourceOffset = data[2] % 32, destinationOffset = data[3] % 32;
-    data += 4, size -= 4;
-
-    const uint32_t count = static_cast<uint32_t>(r.countsBytes ? size : size / 4);
-    const size_t in = r.countsBytes ? count : 4 * size_t{count};
-    const size_t out = r.countsBytes ? count - count % 4 : layoutBytes(r.layout) * size_t{count};
-
-    // Exactly sized blocks, shifted by the offsets inside a larger allocation whose spare
-    // bytes before the buffer stay unwritten and are checked.
-    std::unique_ptr<unsigned char[]> source(new unsigned char[sourceOffset + in]);
-    std::memcpy(source.get() + sourceOffset, data, in);
-    std::unique_ptr<unsigned char[]> destination(new unsigned char[destinationOffset + out]);
-    std::memset(destination.get(), 0xA5, destinationOffset + out);
-    const unsigned char* s = source.get() + sourceOffset;
-    unsigned char* d = destination.get() + destinationOffset;
-
-    r.block(d, s, count);
-
-    for (size_t i = 0; i < destinationOffset; ++i)
-        if (destination[i] != 0xA5) std::abort();
-    if (r.countsBytes) {
-        if (std::memcmp(d, s, out) != 0) std::abort();
-        return 0;
-    }
-    const unsigned bpp = layoutBytes(r.layout);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t p;
-        std::memcpy(&p, s + 4 * i, 4);
-        unsigned char want[4];
-        referencePixel(r.layout, p, want);
-        if (std::memcmp(d + bpp * i, want, bpp) != 0) std::abort();
-    }
+  if (size < 4)
     return 0;
+  switch (data[0] >> 6) {
+    case 2:
+      return fuzzRectangle(data + 1, size - 1);
+    case 1:
+      return fuzzScaled(data + 1, size - 1);
+    case 3:
+      return fuzzScaledRect(data + 1, size - 1);
+  }
+  const Routine& r = routines()[(data[0] | data[1] << 6) % routines().size()];
+  const size_t sourceOffset = data[2] % 32, destinationOffset = data[3] % 32;
+  data += 4, size -= 4;
+
+  const uint32_t count = static_cast<uint32_t>(r.countsBytes ? size : size / 4);
+  const size_t in = r.countsBytes ? count : 4 * size_t{count};
+  const size_t out = r.countsBytes ? count - count % 4 : layoutBytes(r.layout) * size_t{count};
+
+  // Exactly sized blocks, shifted by the offsets inside a larger allocation whose spare
+  // bytes before the buffer stay unwritten and are checked.
+  std::unique_ptr<unsigned char[]> source(new unsigned char[sourceOffset + in]);
+  std::memcpy(source.get() + sourceOffset, data, in);
+  std::unique_ptr<unsigned char[]> destination(new unsigned char[destinationOffset + out]);
+  std::memset(destination.get(), 0xA5, destinationOffset + out);
+  const unsigned char* s = source.get() + sourceOffset;
+  unsigned char* d = destination.get() + destinationOffset;
+
+  r.block(d, s, count);
+
+  for (size_t i = 0; i < destinationOffset; ++i)
+    if (destination[i] != 0xA5)
+      std::abort();
+  if (r.countsBytes) {
+    if (std::memcmp(d, s, out) != 0)
+      std::abort();
+    return 0;
+  }
+  const unsigned bpp = layoutBytes(r.layout);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t p;
+    std::memcpy(&p, s + 4 * i, 4);
+    unsigned char want[4];
+    referencePixel(r.layout, p, want);
+    if (std::memcmp(d + bpp * i, want, bpp) != 0)
+      std::abort();
+  }
+  return 0;
 }

@@ -52,7 +52,8 @@ struct TargetBuffer {
   std::string check() const {
     Buffer actual = expected;
     memcpy(actual.bytes.data(), bits_, actual.bytes.size());
-    return frame_model::compare(actual, frame_model::Spans(expected.width, expected.height, {}), expected, expected);
+    return frame_model::compare(actual, frame_model::Spans(expected.width, expected.height, {}),
+                                expected, expected);
   }
   GuardedBuffer memory;
   uint8* bits_;
@@ -63,7 +64,9 @@ struct TargetBuffer {
 // first notice of the next input.
 std::vector<std::unique_ptr<TargetBuffer>> gBuffers;
 
-bool full_screen() { return standin::window_info(gWindow)->full_screen; }
+bool full_screen() {
+  return standin::window_info(gWindow)->full_screen;
+}
 
 void command_f() {
   standin::press_shortcut(gWindow, 'f', B_COMMAND_KEY);
@@ -93,18 +96,21 @@ clipping_rect inside(FuzzedDataProvider& in, const clipping_rect& area) {
 // Start, modify (most often), stop, or one of the codes that mean nothing.
 uint32 buffer_state_mode(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange(0, 4)) {
-    case 0: return B_DIRECT_START;
+    case 0:
+      return B_DIRECT_START;
     case 1:
-    case 2: return B_DIRECT_MODIFY;
-    case 3: return B_DIRECT_STOP;
-    default: return in.ConsumeIntegralInRange(3u, 15u);
+    case 2:
+      return B_DIRECT_MODIFY;
+    case 3:
+      return B_DIRECT_STOP;
+    default:
+      return in.ConsumeIntegralInRange(3u, 15u);
   }
 }
 
 color_space pick_format(FuzzedDataProvider& in) {
-  const std::vector<color_space>& formats = in.ConsumeIntegralInRange(0, 3) != 0
-                                                ? served_formats()
-                                                : unserved_formats();
+  const std::vector<color_space>& formats =
+      in.ConsumeIntegralInRange(0, 3) != 0 ? served_formats() : unserved_formats();
   return formats[in.ConsumeIntegralInRange<size_t>(0, formats.size() - 1)];
 }
 
@@ -171,10 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     notice.bits_per_pixel = standin::format_bits_per_pixel(notice.pixel_format);
     if (notice.bits_per_pixel == 0)
       notice.bits_per_pixel = in.PickValueInArray({8u, 16u, 32u});
-    gBuffers.push_back(std::make_unique<TargetBuffer>(screen.width, screen.height,
-                                                      notice.bits_per_pixel,
-                                                      in.ConsumeIntegralInRange(0, 40),
-                                                      in.ConsumeBool()));
+    gBuffers.push_back(
+        std::make_unique<TargetBuffer>(screen.width, screen.height, notice.bits_per_pixel,
+                                       in.ConsumeIntegralInRange(0, 40), in.ConsumeBool()));
     TargetBuffer& buffer = *gBuffers.back();
     notice.bits = buffer.bits_;
     notice.bytes_per_row = buffer.expected.bytes_per_row;
@@ -203,8 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Only a buffer of this input that the record names may have been drawn into. A frame
     // drawn into the server's buffer in full screen used up the clear there.
-    const frame_model::Frame frame{picture.pixels(), kWidth,       kHeight,
-                                   full,             screen.width, screen.height};
+    const frame_model::Frame frame{picture.pixels(), kWidth,       kHeight, full,
+                                   screen.width,     screen.height};
     if (record_bits == now.bits && full && record.draws())
       clear_pending = false;
     for (const std::unique_ptr<TargetBuffer>& b : gBuffers) {
@@ -214,9 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!difference.empty())
         fault("step " + std::to_string(step) + ", " + (full ? "full screen" : "window mode") +
               ", state " + std::to_string(notice.buffer_state) + ", format " +
-              format_name(notice.pixel_format) + ", bounds " +
-              to_string(notice.window_bounds) + ", " +
-              std::to_string(notice.clips.size()) + " rectangles: " + difference);
+              format_name(notice.pixel_format) + ", bounds " + to_string(notice.window_bounds) +
+              ", " + std::to_string(notice.clips.size()) + " rectangles: " + difference);
     }
   }
   return 0;

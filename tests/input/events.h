@@ -28,20 +28,25 @@ inline std::string describe(const zelvo_event& e) {
         std::snprintf(hex, sizeof hex, "%02x", unsigned(uint8_t(*c)));
         bytes += hex;
       }
-      std::snprintf(line, sizeof line, "%s key=%02x bytes=%s mods=%x%s", e.type == ZELVO_KEY_DOWN ? "down" : "up",
-                    unsigned(e.key), bytes.c_str(), unsigned(e.modifiers), e.repeat ? " repeat" : "");
+      std::snprintf(line, sizeof line, "%s key=%02x bytes=%s mods=%x%s",
+                    e.type == ZELVO_KEY_DOWN ? "down" : "up", unsigned(e.key), bytes.c_str(),
+                    unsigned(e.modifiers), e.repeat ? " repeat" : "");
       break;
     }
     case ZELVO_MOUSE_MOVE:
     case ZELVO_MOUSE_DOWN:
     case ZELVO_MOUSE_UP: {
-      const char* name = e.type == ZELVO_MOUSE_MOVE ? "move" : e.type == ZELVO_MOUSE_DOWN ? "press" : "release";
-      std::snprintf(line, sizeof line, "%s %d,%d button=%x buttons=%x clicks=%d mods=%x", name, int(e.x), int(e.y),
-                    unsigned(e.button), unsigned(e.buttons), int(e.clicks), unsigned(e.modifiers));
+      const char* name = e.type == ZELVO_MOUSE_MOVE   ? "move"
+                         : e.type == ZELVO_MOUSE_DOWN ? "press"
+                                                      : "release";
+      std::snprintf(line, sizeof line, "%s %d,%d button=%x buttons=%x clicks=%d mods=%x", name,
+                    int(e.x), int(e.y), unsigned(e.button), unsigned(e.buttons), int(e.clicks),
+                    unsigned(e.modifiers));
       break;
     }
     case ZELVO_WHEEL:
-      std::snprintf(line, sizeof line, "wheel %g,%g at %d,%d", double(e.wheel_x), double(e.wheel_y), int(e.x), int(e.y));
+      std::snprintf(line, sizeof line, "wheel %g,%g at %d,%d", double(e.wheel_x), double(e.wheel_y),
+                    int(e.x), int(e.y));
       break;
     case ZELVO_FOCUS_GAINED:
       return "focus gained";
@@ -96,7 +101,8 @@ inline standin::MouseInput at(int32 x, int32 y, uint32 buttons = 0, int32 clicks
   return mouse;
 }
 
-inline standin::KeyInput key(uint32 raw, std::string bytes, uint32 modifiers = 0, bool repeat = false) {
+inline standin::KeyInput key(uint32 raw, std::string bytes, uint32 modifiers = 0,
+                             bool repeat = false) {
   standin::KeyInput k;
   k.key = raw;
   k.bytes = std::move(bytes);

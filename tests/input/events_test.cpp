@@ -23,7 +23,8 @@ void run_rows(int32 window, const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     row.inject(window);
     const std::vector<std::string> got = describe_all(drain(window));
-    require(got == row.expected, std::string(row.name) + ": got" + join(got) + "\nexpected" + join(row.expected));
+    require(got == row.expected,
+            std::string(row.name) + ": got" + join(got) + "\nexpected" + join(row.expected));
   }
 }
 
@@ -31,11 +32,15 @@ TEST_F(Events, KeysReachTheProgramWithTheirNumbersCharactersModifiersAndRepeats)
   EXPECT_CHILD_EXITS_CLEANLY({
     const int32 window = open_window();
     const std::vector<Row> rows = {
-        {"a letter", [](int32 w) { standin::key_down(w, key(0x3c, "a")); }, {"down key=3c bytes=61 mods=0"}},
+        {"a letter",
+         [](int32 w) { standin::key_down(w, key(0x3c, "a")); },
+         {"down key=3c bytes=61 mods=0"}},
         {"held down, repeated",
          [](int32 w) { standin::key_down(w, key(0x3c, "a", 0, true)); },
          {"down key=3c bytes=61 mods=0 repeat"}},
-        {"released", [](int32 w) { standin::key_up(w, key(0x3c, "a")); }, {"up key=3c bytes=61 mods=0"}},
+        {"released",
+         [](int32 w) { standin::key_up(w, key(0x3c, "a")); },
+         {"up key=3c bytes=61 mods=0"}},
         {"a key up without its key down is not reported",
          [](int32 w) { standin::key_up(w, key(0x3d, "s")); },
          {}},
@@ -56,7 +61,8 @@ TEST_F(Events, KeysReachTheProgramWithTheirNumbersCharactersModifiersAndRepeats)
         {"Command with another key is the program's",
          [](int32 w) { standin::key_down(w, key(0x40, "g", B_COMMAND_KEY)); },
          {"down key=40 bytes=67 mods=2"}},
-        {"a character of two bytes", [](int32 w) { standin::key_down(w, key(0x69, "\xc3\xa9")); },
+        {"a character of two bytes",
+         [](int32 w) { standin::key_down(w, key(0x69, "\xc3\xa9")); },
          {"down key=69 bytes=c3a9 mods=0"}},
         {"Escape, an arrow and an F key",
          [](int32 w) {
@@ -64,7 +70,8 @@ TEST_F(Events, KeysReachTheProgramWithTheirNumbersCharactersModifiersAndRepeats)
            standin::key_down(w, key(0x61, "\x1c"));
            standin::key_down(w, key(0x04, "\x10"));
          },
-         {"down key=01 bytes=1b mods=0", "down key=61 bytes=1c mods=0", "down key=04 bytes=10 mods=0"}},
+         {"down key=01 bytes=1b mods=0", "down key=61 bytes=1c mods=0",
+          "down key=04 bytes=10 mods=0"}},
     };
     run_rows(window, rows);
     require(zelvo_key_down(0x01) == 1 && zelvo_key_down(0x4b) == 1 && zelvo_key_down(0x3c) == 1,
@@ -83,14 +90,18 @@ TEST_F(Events, TheMouseIsInPicturePixelsInBothModesAndOutsideThePictureAsItIs) {
   EXPECT_CHILD_EXITS_CLEANLY({
     const int32 window = open_window();
     const std::vector<Row> window_mode = {
-        {"a move", [](int32 w) { standin::mouse_moved(w, at(kLeft + 10, kTop + 20)); },
+        {"a move",
+         [](int32 w) { standin::mouse_moved(w, at(kLeft + 10, kTop + 20)); },
          {"move 10,20 button=0 buttons=0 clicks=0 mods=0"}},
         {"a double click of the secondary button",
-         [](int32 w) { standin::mouse_down(w, at(kLeft + 10, kTop + 20, B_SECONDARY_MOUSE_BUTTON, 2)); },
+         [](int32 w) {
+           standin::mouse_down(w, at(kLeft + 10, kTop + 20, B_SECONDARY_MOUSE_BUTTON, 2));
+         },
          {"press 10,20 button=2 buttons=2 clicks=2 mods=0"}},
         {"a second button while the first is held",
          [](int32 w) {
-           standin::mouse_down(w, at(kLeft + 10, kTop + 20, B_SECONDARY_MOUSE_BUTTON | B_PRIMARY_MOUSE_BUTTON));
+           standin::mouse_down(
+               w, at(kLeft + 10, kTop + 20, B_SECONDARY_MOUSE_BUTTON | B_PRIMARY_MOUSE_BUTTON));
          },
          {"press 10,20 button=1 buttons=3 clicks=1 mods=0"}},
         {"dragged out of the window, the moves still come",
@@ -98,13 +109,15 @@ TEST_F(Events, TheMouseIsInPicturePixelsInBothModesAndOutsideThePictureAsItIs) {
            standin::mouse_moved(w, at(kLeft - 60, kTop - 40, 3));
            standin::mouse_moved(w, at(kLeft + kWidth + 5, kTop + kHeight, 3));
          },
-         {"move -60,-40 button=0 buttons=3 clicks=0 mods=0", "move 325,200 button=0 buttons=3 clicks=0 mods=0"}},
+         {"move -60,-40 button=0 buttons=3 clicks=0 mods=0",
+          "move 325,200 button=0 buttons=3 clicks=0 mods=0"}},
         {"released outside",
          [](int32 w) {
            standin::mouse_up(w, at(kLeft + kWidth + 5, kTop + kHeight, 1));
            standin::mouse_up(w, at(kLeft + kWidth + 5, kTop + kHeight, 0));
          },
-         {"release 325,200 button=2 buttons=1 clicks=0 mods=0", "release 325,200 button=1 buttons=0 clicks=0 mods=0"}},
+         {"release 325,200 button=2 buttons=1 clicks=0 mods=0",
+          "release 325,200 button=1 buttons=0 clicks=0 mods=0"}},
         {"with no button held, a move outside the window does not reach it",
          [](int32 w) { standin::mouse_moved(w, at(kLeft - 1, kTop)); },
          {}},
@@ -114,7 +127,8 @@ TEST_F(Events, TheMouseIsInPicturePixelsInBothModesAndOutsideThePictureAsItIs) {
            standin::mouse_wheel(w, 0, 3);
            standin::mouse_wheel(w, -1.5f, 0);
          },
-         {"move 319,199 button=0 buttons=0 clicks=0 mods=0", "wheel 0,3 at 319,199", "wheel -1.5,0 at 319,199"}},
+         {"move 319,199 button=0 buttons=0 clicks=0 mods=0", "wheel 0,3 at 319,199",
+          "wheel -1.5,0 at 319,199"}},
     };
     run_rows(window, window_mode);
     int32_t x = 0, y = 0;
@@ -125,14 +139,16 @@ TEST_F(Events, TheMouseIsInPicturePixelsInBothModesAndOutsideThePictureAsItIs) {
     require(standin::press_shortcut(window, 'f', B_COMMAND_KEY), "Command+F is a shortcut");
     require(standin::wait_idle(window) && info_of(window).full_screen, "full screen");
     const std::vector<Row> full_screen = {
-        {"the picture's corner", [](int32 w) { standin::mouse_moved(w, at(kLeft, kTop)); },
+        {"the picture's corner",
+         [](int32 w) { standin::mouse_moved(w, at(kLeft, kTop)); },
          {"move 0,0 button=0 buttons=0 clicks=0 mods=0"}},
         {"the screen's corners, outside the picture",
          [](int32 w) {
            standin::mouse_moved(w, at(0, 0));
            standin::mouse_down(w, at(639, 479, B_PRIMARY_MOUSE_BUTTON));
          },
-         {"move -160,-140 button=0 buttons=0 clicks=0 mods=0", "press 479,339 button=1 buttons=1 clicks=1 mods=0"}},
+         {"move -160,-140 button=0 buttons=0 clicks=0 mods=0",
+          "press 479,339 button=1 buttons=1 clicks=1 mods=0"}},
     };
     run_rows(window, full_screen);
     require(zelvo_mouse(nullptr, nullptr) == B_PRIMARY_MOUSE_BUTTON, "the button is held");
@@ -150,7 +166,8 @@ TEST_F(Events, TheMouseReportsThePicturePixelDrawnUnderIt) {
   };
   for (const Case c : {Case{641, 481, 1}, Case{642, 482, 1}, Case{321, 201, 1}, Case{301, 151, 1},
                        Case{643, 483, 2}, Case{701, 421, 3}}) {
-    SCOPED_TRACE(testing::Message() << "screen " << c.width << "x" << c.height << " at x" << c.scale);
+    SCOPED_TRACE(testing::Message()
+                 << "screen " << c.width << "x" << c.height << " at x" << c.scale);
     EXPECT_CHILD_EXITS_CLEANLY({
       standin::configure_screen(screen_of(c.width, c.height));
       require(zelvo_set_scale(c.scale, c.scale) == 1, "zelvo_set_scale returns 1");
@@ -168,7 +185,8 @@ TEST_F(Events, TheMouseReportsThePicturePixelDrawnUnderIt) {
         const standin::FrameBufferCopy fb = standin::read_frame_buffer();
         int32 probed = 0;
         for (const standin::MouseInput& probe :
-             {at(c.width / 2, c.height / 2), at(0, 0), at(c.width - 1, c.height - 1), at(c.width / 3, c.height - 2)}) {
+             {at(c.width / 2, c.height / 2), at(0, 0), at(c.width - 1, c.height - 1),
+              at(c.width / 3, c.height - 2)}) {
           const uint8* p = &fb.bytes[size_t(probe.y) * fb.bytes_per_row + size_t(probe.x) * 4];
           const uint32_t drawn = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
           if ((drawn & 0x800000) == 0)
@@ -180,8 +198,9 @@ TEST_F(Events, TheMouseReportsThePicturePixelDrawnUnderIt) {
           standin::mouse_moved(window, probe);
           const std::vector<std::string> got = describe_all(drain(window));
           require(got == std::vector<std::string>{expected},
-                  std::string(full_screen ? "full screen" : "window") + " at " + std::to_string(probe.x) + "," +
-                      std::to_string(probe.y) + ": got" + join(got) + "\nexpected " + expected);
+                  std::string(full_screen ? "full screen" : "window") + " at " +
+                      std::to_string(probe.x) + "," + std::to_string(probe.y) + ": got" +
+                      join(got) + "\nexpected " + expected);
           probed++;
         }
         require(probed > 0, "the picture is drawn under one of the probes at least");
@@ -212,9 +231,9 @@ TEST_F(Events, BigPixelsGiveThePicturePixelRoundedDown) {
       const std::string expected = "move " + std::to_string(c.x) + "," + std::to_string(c.y) +
                                    " button=0 buttons=0 clicks=0 mods=0";
       const std::vector<std::string> got = describe_all(drain(window));
-      require(got == std::vector<std::string>{expected}, std::to_string(c.screen_x) + "," +
-                                                             std::to_string(c.screen_y) + " screen pixels in: got" +
-                                                             join(got) + "\nexpected " + expected);
+      require(got == std::vector<std::string>{expected},
+              std::to_string(c.screen_x) + "," + std::to_string(c.screen_y) +
+                  " screen pixels in: got" + join(got) + "\nexpected " + expected);
     }
     zelvo_close();
   });
@@ -223,21 +242,23 @@ TEST_F(Events, BigPixelsGiveThePicturePixelRoundedDown) {
 TEST_F(Events, LosingTheFocusReleasesTheHeldKeys) {
   EXPECT_CHILD_EXITS_CLEANLY({
     const int32 window = open_window();
-    run_rows(window, {
-                         {"gained", [](int32 w) { standin::activate_window(w, true); }, {"focus gained"}},
-                         {"two keys held, then the focus goes",
-                          [](int32 w) {
-                            standin::key_down(w, key(0x28, "w"));
-                            standin::key_down(w, key(0x4b, "", B_SHIFT_KEY));
-                            standin::activate_window(w, false);
-                          },
-                          {"down key=28 bytes=77 mods=0", "down key=4b bytes= mods=1", "up key=28 bytes= mods=0",
-                           "up key=4b bytes= mods=0", "focus lost"}},
-                         {"their real key ups come later and are not reported again",
-                          [](int32 w) { standin::key_up(w, key(0x28, "w")); },
-                          {}},
-                     });
-    require(zelvo_key_down(0x28) == 0 && zelvo_key_down(0x4b) == 0 && zelvo_modifiers() == 0, "nothing held");
+    run_rows(window,
+             {
+                 {"gained", [](int32 w) { standin::activate_window(w, true); }, {"focus gained"}},
+                 {"two keys held, then the focus goes",
+                  [](int32 w) {
+                    standin::key_down(w, key(0x28, "w"));
+                    standin::key_down(w, key(0x4b, "", B_SHIFT_KEY));
+                    standin::activate_window(w, false);
+                  },
+                  {"down key=28 bytes=77 mods=0", "down key=4b bytes= mods=1",
+                   "up key=28 bytes= mods=0", "up key=4b bytes= mods=0", "focus lost"}},
+                 {"their real key ups come later and are not reported again",
+                  [](int32 w) { standin::key_up(w, key(0x28, "w")); },
+                  {}},
+             });
+    require(zelvo_key_down(0x28) == 0 && zelvo_key_down(0x4b) == 0 && zelvo_modifiers() == 0,
+            "nothing held");
     zelvo_close();
   });
 }
@@ -253,7 +274,8 @@ TEST_F(Events, CommandFStaysTheWindowsOwn) {
     const std::vector<std::string> got = describe_all(drain(window));
     require(standin::wait_idle(window), "the switch is done");
     require(info_of(window).full_screen, "one toggle: full screen");
-    require(got == std::vector<std::string>{"down key=5d bytes= mods=2"}, "only the Command key:" + join(got));
+    require(got == std::vector<std::string>{"down key=5d bytes= mods=2"},
+            "only the Command key:" + join(got));
     standin::key_down(window, key(0x3f, "F", B_COMMAND_KEY | B_SHIFT_KEY));
     require(describe_all(drain(window)) == std::vector<std::string>{"down key=3f bytes=46 mods=3"},
             "Command+Shift+F is the program's");
@@ -288,7 +310,8 @@ TEST_F(Events, AFullQueueMergesMovesFirstAndCountsWhatItDrops) {
     require(wheel == 8, "every wheel step is kept, merged: " + std::to_string(wheel));
     const zelvo_event& last_move = events[events.size() - 2];
     require(describe(last_move) == "move " + std::to_string((moves - 1) % kWidth) + "," +
-                                       std::to_string((moves - 1) / kWidth) + " button=0 buttons=0 clicks=0 mods=0",
+                                       std::to_string((moves - 1) / kWidth) +
+                                       " button=0 buttons=0 clicks=0 mods=0",
             "the last move stands: " + describe(last_move));
 
     // Nothing to merge: keys beyond the capacity are dropped, and counted.
@@ -299,8 +322,9 @@ TEST_F(Events, AFullQueueMergesMovesFirstAndCountsWhatItDrops) {
     uint32 lost = 0;
     for (const zelvo_event& e : events)
       lost += e.lost;
-    require(events.size() == 256 && events.size() + lost == keys,
-            std::to_string(events.size()) + " events and " + std::to_string(lost) + " counted as lost");
+    require(
+        events.size() == 256 && events.size() + lost == keys,
+        std::to_string(events.size()) + " events and " + std::to_string(lost) + " counted as lost");
     require(events.front().lost == keys - 256, "the oldest kept carries the count");
     zelvo_close();
   });
@@ -331,7 +355,8 @@ TEST_F(Events, PollingFromAnotherThreadLosesNoKeyWithoutACount) {
     require(standin::wait_idle(window), "the window handles its messages");
     done.store(true);
     poller.join();
-    require(seen == keys, std::to_string(seen) + " keys reported or counted, of " + std::to_string(keys));
+    require(seen == keys,
+            std::to_string(seen) + " keys reported or counted, of " + std::to_string(keys));
     zelvo_close();
   });
 }

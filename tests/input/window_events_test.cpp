@@ -17,14 +17,16 @@ TEST_F(WindowEvents, AProgramThatAsksGetsTheCloseAsAnEventAndDecides) {
     require(standin::press_shortcut(window, 'f', B_COMMAND_KEY), "Command+F is a shortcut");
     standin::request_close(window);
     standin::request_close(window);
-    require(describe_all(drain(window)) == std::vector<std::string>{"close"}, "one close event for two requests");
+    require(describe_all(drain(window)) == std::vector<std::string>{"close"},
+            "one close event for two requests");
     const std::vector<uint32_t> picture(kWidth * kHeight);
     require(zelvo_update(picture.data()) == 1, "the window goes on");
     const standin::WindowInfo info = info_of(window);
     require(info.shown && info.full_screen, "shown, and still full screen");
 
     standin::request_close(window);
-    require(describe_all(drain(window)) == std::vector<std::string>{"close"}, "a later close is reported again");
+    require(describe_all(drain(window)) == std::vector<std::string>{"close"},
+            "a later close is reported again");
     zelvo_close();
   });
 }
@@ -48,9 +50,11 @@ TEST_F(WindowEvents, TheTitleChanges) {
     const int32 window = open_window();
     require(zelvo_set_title("paint \xc3\xa9 60 Hz") == 1, "zelvo_set_title returns 1");
     require(standin::wait_idle(window), "the window handles its messages");
-    require(info_of(window).title == "paint \xc3\xa9 60 Hz", "the new title: " + info_of(window).title);
+    require(info_of(window).title == "paint \xc3\xa9 60 Hz",
+            "the new title: " + info_of(window).title);
     require(zelvo_set_title(nullptr) == 0, "a null title is refused");
-    require(standin::wait_idle(window) && info_of(window).title == "paint \xc3\xa9 60 Hz", "and changes nothing");
+    require(standin::wait_idle(window) && info_of(window).title == "paint \xc3\xa9 60 Hz",
+            "and changes nothing");
     zelvo_close();
   });
 }

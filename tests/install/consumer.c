@@ -23,9 +23,11 @@ int main(void) {
     fprintf(stderr, "consumer: rgb565 of red is 0x%04x\n", (unsigned)word);
     return 2;
   }
-  if (!zelvo_open("consumer", kWidth, kHeight)) return 3;
+  if (!zelvo_open("consumer", kWidth, kHeight))
+    return 3;
   for (uint32_t frame = 0;; ++frame) {
-    for (int i = 0; i < kWidth * kHeight; ++i) picture[i] = frame * 0x010101u + (uint32_t)i;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+      picture[i] = frame * 0x010101u + (uint32_t)i;
     zelvo_update(picture);
   }
 }

@@ -22,7 +22,8 @@ void portable_convert_32_to_16_rgb565(void* destination, const void* source, uin
 int main(void) {
   uint32_t row[kCount], copy[kCount];
   uint16_t words[kCount];
-  for (int i = 0; i < kCount; ++i) row[i] = 0x00FF0000u;
+  for (int i = 0; i < kCount; ++i)
+    row[i] = 0x00FF0000u;
   zelvo_convert_32_to_32_rgb888(row, copy, kCount);
   zelvo_convert_32_to_16_rgb565(row, words, kCount);
   for (int i = 0; i < kCount; ++i) {

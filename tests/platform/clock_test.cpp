@@ -18,7 +18,8 @@ class SteppedClock : public ::testing::Test {
     screen_.rate_hz = 59.94;
     screen_.stepped = true;
     standin::configure_screen(screen_);
-    if (!be_app) new BApplication("application/x-vnd.test");
+    if (!be_app)
+      new BApplication("application/x-vnd.test");
   }
 
   standin::ScreenSettings screen_;
@@ -32,7 +33,8 @@ TEST_F(SteppedClock, StepsMoveTheClockByWholePeriods) {
     double rate;
     uint32 steps;
   };
-  for (const Case c : {Case{59.94, 5994}, Case{144, 1}, Case{144, 144}, Case{143.856, 143856}, Case{1000, 3}}) {
+  for (const Case c :
+       {Case{59.94, 5994}, Case{144, 1}, Case{144, 144}, Case{143.856, 143856}, Case{1000, 3}}) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.steps << " steps");
     screen_.rate_hz = c.rate;
     standin::configure_screen(screen_);
@@ -64,7 +66,8 @@ TEST_F(SteppedClock, AWaiterGetsTheStepItWaitsFor) {
   const bigtime_t start = system_time();
   std::thread waiter([&] {
     BScreen screen(B_MAIN_SCREEN_ID);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(screen.WaitForRetrace(), B_OK);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(screen.WaitForRetrace(), B_OK);
     woke = system_time();
   });
   for (int i = 0; i < 3; ++i) {

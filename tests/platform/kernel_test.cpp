@@ -40,7 +40,8 @@ TEST(Semaphore, WaitersWakeOnReleaseAndOnDeletion) {
   std::thread a([&] { first = acquire_sem(sem); });
   std::thread b([&] { second = acquire_sem(sem); });
   EXPECT_EQ(release_sem(sem), B_OK);
-  while (first == 1 && second == 1) std::this_thread::yield();
+  while (first == 1 && second == 1)
+    std::this_thread::yield();
   EXPECT_EQ(delete_sem(sem), B_OK);
   a.join();
   b.join();

@@ -55,7 +55,8 @@ class MovesTest : public ::testing::Test {
     s.format = B_RGB32;
     s.rate_hz = 1000;
     standin::configure_screen(s);
-    if (!be_app) new BApplication("application/x-vnd.test");
+    if (!be_app)
+      new BApplication("application/x-vnd.test");
     standin::clear_events();
   }
 
@@ -83,7 +84,8 @@ TEST_F(MovesTest, MoveRepaintsOnlyTheAreaLeftAndTheAreaGained) {
   ASSERT_NE(w->bits, nullptr);
   for (int32 y = 0; y < kHeight; ++y) {
     for (int32 x = 0; x < kWidth; ++x) {
-      if (inside(before, x, y)) continue;
+      if (inside(before, x, y))
+        continue;
       const uint8 pattern[4] = {uint8(x), uint8(y), uint8(x ^ y), 0x5A};
       std::memcpy(w->bits + y * w->bytes_per_row + x * 4, pattern, 4);
     }
@@ -102,10 +104,15 @@ TEST_F(MovesTest, MoveRepaintsOnlyTheAreaLeftAndTheAreaGained) {
       const bool left = inside(before, x, y) && !inside(after, x, y);
       const bool gained = inside(after, x, y) && !inside(before, x, y) && !inside(cover, x, y);
       const std::vector<uint8>& expected = left ? desktop : gained ? black : was;
-      ASSERT_EQ(pixel, expected) << "at " << x << ", " << y << (left ? " (left)" : gained ? " (gained)" : "");
+      ASSERT_EQ(pixel, expected) << "at " << x << ", " << y
+                                 << (left     ? " (left)"
+                                     : gained ? " (gained)"
+                                              : "");
     }
   }
-  EXPECT_EQ(std::memcmp(now.bytes.data() + kWidth * 4, old.bytes.data() + kWidth * 4, now.bytes_per_row - kWidth * 4), 0)
+  EXPECT_EQ(std::memcmp(now.bytes.data() + kWidth * 4, old.bytes.data() + kWidth * 4,
+                        now.bytes_per_row - kWidth * 4),
+            0)
       << "row padding";
   close(w);
   standin::remove_cover(cover_id);
@@ -125,7 +132,8 @@ TEST_F(MovesTest, EventLogStaysBoundedOverManyMoves) {
   ASSERT_GT(capacity, 0u);
   int32 moves = 0;
   auto move_times = [&](size_t n) {
-    for (size_t i = 0; i < n; ++i, ++moves) w->MoveTo(static_cast<float>(moves % 7), 0);
+    for (size_t i = 0; i < n; ++i, ++moves)
+      w->MoveTo(static_cast<float>(moves % 7), 0);
   };
   move_times(capacity + capacity / 2);
   const standin::EventLogUse full = standin::event_log_use();

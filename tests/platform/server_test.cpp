@@ -35,7 +35,8 @@ constexpr uint32 kOther = 0x61626364;  // "abcd"
 // A direct window that records every notice it is given.
 class RecordingWindow : public BDirectWindow {
  public:
-  RecordingWindow(BRect frame, const char* title) : BDirectWindow(frame, title, B_TITLED_WINDOW, 0) {
+  RecordingWindow(BRect frame, const char* title)
+      : BDirectWindow(frame, title, B_TITLED_WINDOW, 0) {
     auto* view = new BView(Bounds(), "", B_FOLLOW_ALL, B_WILL_DRAW);
     view->SetViewColor(kBlack);
     AddChild(view);
@@ -56,12 +57,18 @@ class RecordingWindow : public BDirectWindow {
   };
 
   void DirectConnected(direct_buffer_info* info) override {
-    if (before_hook) before_hook();
-    if (hook_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(hook_delay_ms));
+    if (before_hook)
+      before_hook();
+    if (hook_delay_ms > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(hook_delay_ms));
     std::lock_guard<std::mutex> lock(mutex);
-    records.push_back({info->buffer_state, info->pixel_format, info->window_bounds,
-                       {info->clip_list, info->clip_list + info->clip_list_count}, info->bits,
-                       info->bytes_per_row, info->bits_per_pixel});
+    records.push_back({info->buffer_state,
+                       info->pixel_format,
+                       info->window_bounds,
+                       {info->clip_list, info->clip_list + info->clip_list_count},
+                       info->bits,
+                       info->bytes_per_row,
+                       info->bits_per_pixel});
     hook_returned = true;
   }
 
@@ -89,7 +96,8 @@ class RecordingWindow : public BDirectWindow {
 
 int32 id_of(const char* title) {
   for (int32 id : standin::app_windows()) {
-    if (standin::window_info(id)->title == title) return id;
+    if (standin::window_info(id)->title == title)
+      return id;
   }
   return 0;
 }
@@ -103,7 +111,8 @@ class ServerTest : public ::testing::Test {
     s.format = B_RGB32;
     s.rate_hz = 1000;
     standin::configure_screen(s);
-    if (!be_app) new BApplication("application/x-vnd.test");
+    if (!be_app)
+      new BApplication("application/x-vnd.test");
     standin::clear_events();
   }
 
@@ -148,10 +157,8 @@ TEST_F(ServerTest, NoticesFollowShowMoveCoverFullScreenFormatAndHide) {
   const int32 cover = standin::add_cover({200, 200, 249, 219}, kRed);
   r = w->take();
   ASSERT_EQ(r.size(), 1u);
-  const std::vector<clipping_rect> banded = {{160, 140, 479, 199},
-                                             {160, 200, 199, 219},
-                                             {250, 200, 479, 219},
-                                             {160, 220, 479, 339}};
+  const std::vector<clipping_rect> banded = {
+      {160, 140, 479, 199}, {160, 200, 199, 219}, {250, 200, 479, 219}, {160, 220, 479, 339}};
   EXPECT_EQ(r[0].clips, banded);
   standin::remove_cover(cover);
   r = w->take();
@@ -190,7 +197,8 @@ TEST_F(ServerTest, NoticesFollowShowMoveCoverFullScreenFormatAndHide) {
   EXPECT_FALSE(standin::window_info(id)->connected);
 
   std::vector<Event::Kind> kinds;
-  for (const Event& e : standin::events()) kinds.push_back(e.kind);
+  for (const Event& e : standin::events())
+    kinds.push_back(e.kind);
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Event::mode_switch), 2);
   EXPECT_EQ(kinds.back(), Event::hidden);
   close(w);
@@ -218,7 +226,8 @@ TEST_F(ServerTest, ResizeToGivesTheNewSizeWithAResizeNotice) {
     EXPECT_EQ(r[0].state & (resize_flags | B_BUFFER_MOVED), resize_flags);
     EXPECT_EQ(r[0].bounds, step.bounds);
     EXPECT_EQ(r[0].clips, step.clips);
-    EXPECT_EQ(w->Frame(), BRect(step.bounds.left, step.bounds.top, step.bounds.right, step.bounds.bottom));
+    EXPECT_EQ(w->Frame(),
+              BRect(step.bounds.left, step.bounds.top, step.bounds.right, step.bounds.bottom));
     EXPECT_EQ(w->Bounds().Width(), float(step.bounds.right - step.bounds.left));
   }
   // What the shrinking gave up is the desktop's again.
@@ -244,7 +253,8 @@ TEST_F(ServerTest, DecoratorFrameAddsTheBorderAndTabOfTheWindowsType) {
     window_type type;
     BRect expected;
   };
-  for (const Case& c : {Case{B_TITLED_WINDOW, BRect(95, 73, 424, 304)}, Case{B_BORDERED_WINDOW, BRect(95, 95, 424, 304)},
+  for (const Case& c : {Case{B_TITLED_WINDOW, BRect(95, 73, 424, 304)},
+                        Case{B_BORDERED_WINDOW, BRect(95, 95, 424, 304)},
                         Case{B_NO_BORDER_WINDOW, BRect(100, 100, 419, 299)}}) {
     SCOPED_TRACE(testing::Message() << "window type " << c.type);
     auto* w = new BWindow(BRect(100, 100, 419, 299), "decorated", c.type, 0);
@@ -265,17 +275,18 @@ class RegionTest : public ServerTest, public ::testing::WithParamInterface<Regio
 TEST_P(RegionTest, VisibleRegionIsTheContentMinusCovers) {
   RecordingWindow* w = open(100, 100);
   std::vector<int32> covers;
-  for (const clipping_rect& c : GetParam().covers) covers.push_back(standin::add_cover(c, kRed));
+  for (const clipping_rect& c : GetParam().covers)
+    covers.push_back(standin::add_cover(c, kRed));
   EXPECT_EQ(standin::window_info(id_of("w"))->region, GetParam().expected);
-  for (int32 c : covers) standin::remove_cover(c);
+  for (int32 c : covers)
+    standin::remove_cover(c);
   close(w);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, RegionTest,
     ::testing::Values(
-        RegionCase{"none", {}, {{100, 100, 419, 299}}},
-        RegionCase{"whole", {{0, 0, 639, 479}}, {}},
+        RegionCase{"none", {}, {{100, 100, 419, 299}}}, RegionCase{"whole", {{0, 0, 639, 479}}, {}},
         RegionCase{"left_strip", {{0, 0, 418, 479}}, {{419, 100, 419, 299}}},
         RegionCase{"top_band", {{0, 0, 639, 149}}, {{100, 150, 419, 299}}},
         RegionCase{"corner", {{300, 250, 639, 479}}, {{100, 100, 419, 249}, {100, 250, 299, 299}}},
@@ -312,7 +323,8 @@ TEST_F(ServerTest, ChangesWaitForTheHookToReturn) {
 TEST_F(ServerTest, PaintsViewColourDesktopAndPaddingAroundTheWindow) {
   RecordingWindow* w = open(160, 140);
   const auto fb = standin::read_frame_buffer();
-  const auto desktop = standin::encode_color(standin::desktop_color(), fb.format, fb.bits_per_pixel);
+  const auto desktop =
+      standin::encode_color(standin::desktop_color(), fb.format, fb.bits_per_pixel);
   const auto black = standin::encode_color(kBlack, fb.format, fb.bits_per_pixel);
   auto at = [&](int32 x, int32 y) {
     const uint8* p = fb.bytes.data() + y * fb.bytes_per_row + x * 4;
@@ -366,12 +378,14 @@ TEST_F(ServerTest, CloseRequestDestroysTheWindowOnItsOwnThread) {
   const int32 id = id_of("w");
   w->take();
   standin::request_close(id);
-  for (int i = 0; i < 5000 && standin::window_info(id); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5000 && standin::window_info(id); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(standin::window_info(id).has_value());
   EXPECT_NE(RecordingWindow::destroyed_on, std::thread::id());
   EXPECT_NE(RecordingWindow::destroyed_on, std::this_thread::get_id());
   const auto log = standin::events();
-  auto destroyed = std::find_if(log.begin(), log.end(), [](const Event& e) { return e.kind == Event::destroyed; });
+  auto destroyed = std::find_if(log.begin(), log.end(),
+                                [](const Event& e) { return e.kind == Event::destroyed; });
   auto stop = std::find_if(log.begin(), log.end(), [](const Event& e) {
     return e.kind == Event::notice && (e.code & B_DIRECT_MODE_MASK) == B_DIRECT_STOP;
   });
@@ -382,11 +396,13 @@ TEST_F(ServerTest, CloseRequestDestroysTheWindowOnItsOwnThread) {
 // Each rule of the platform, broken once: one line naming it, and a count of one.
 struct RuleCase {
   const char* name;
-  uint64_t standin::RuleCounts::*rule;
+  uint64_t standin::RuleCounts::* rule;
   std::function<void(RecordingWindow*)> breach;  // given a shown window; ends it
 };
 
-void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RuleCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class RuleTest : public ServerTest, public ::testing::WithParamInterface<RuleCase> {};
 
@@ -403,7 +419,8 @@ void late_hook(RecordingWindow* w) {
   standin::move_window(id_of("w"), 20, 20);
   EXPECT_FALSE(returned) << "the server waited for the hook";
   gate.unlock();
-  while (!w->hook_returned) std::this_thread::yield();
+  while (!w->hook_returned)
+    std::this_thread::yield();
   w->before_hook = nullptr;
   w->Lock();
   w->Quit();
@@ -422,13 +439,15 @@ void screen_call_under_a_hook_lock(RecordingWindow* w) {
   };
   lock.lock();
   std::thread mover([] { standin::move_window(id_of("w"), 20, 20); });
-  while (!entered) std::this_thread::yield();
+  while (!entered)
+    std::this_thread::yield();
   BScreen screen(B_MAIN_SCREEN_ID);
   EXPECT_EQ(screen.Frame(), BRect(0, 0, 639, 479));
   EXPECT_FALSE(returned) << "answered while the hook waited";
   lock.unlock();
   mover.join();
-  while (!w->hook_returned) std::this_thread::yield();
+  while (!w->hook_returned)
+    std::this_thread::yield();
   w->before_hook = nullptr;
   w->Lock();
   w->Quit();
@@ -450,15 +469,17 @@ TEST_P(RuleTest, IsReportedOnceAndCounted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, RuleTest,
-    ::testing::Values(
-        RuleCase{"delete_running_window", &standin::RuleCounts::deleted_running_looper,
-                 [](RecordingWindow* w) {
-                   w->Lock();
-                   delete w;
-                 }},
-        RuleCase{"quit_unlocked", &standin::RuleCounts::quit_without_lock, [](RecordingWindow* w) { w->Quit(); }},
-        RuleCase{"late_hook", &standin::RuleCounts::late_hook, late_hook},
-        RuleCase{"screen_call_under_a_hook_lock", &standin::RuleCounts::late_hook, screen_call_under_a_hook_lock}),
+    ::testing::Values(RuleCase{"delete_running_window",
+                               &standin::RuleCounts::deleted_running_looper,
+                               [](RecordingWindow* w) {
+                                 w->Lock();
+                                 delete w;
+                               }},
+                      RuleCase{"quit_unlocked", &standin::RuleCounts::quit_without_lock,
+                               [](RecordingWindow* w) { w->Quit(); }},
+                      RuleCase{"late_hook", &standin::RuleCounts::late_hook, late_hook},
+                      RuleCase{"screen_call_under_a_hook_lock", &standin::RuleCounts::late_hook,
+                               screen_call_under_a_hook_lock}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Quit from another thread ends the window on its own thread and returns once it has; a
@@ -484,9 +505,10 @@ TEST_F(ServerTest, ScreenModeGivesTheRateAndNoRetraceFailsAtOnce) {
     int32 width, height;
     double rate;
   };
-  for (const Case c : {Case{640, 480, 60}, Case{640, 480, 144}, Case{640, 480, 1000}, Case{640, 480, 59.94},
-                       Case{1920, 1080, 143.856}, Case{320, 200, 60.0988}, Case{1, 1, 1.5},
-                       Case{1, 1, 1.000001}, Case{16384, 2, 9999.99}, Case{2, 16384, 10000}}) {
+  for (const Case c :
+       {Case{640, 480, 60}, Case{640, 480, 144}, Case{640, 480, 1000}, Case{640, 480, 59.94},
+        Case{1920, 1080, 143.856}, Case{320, 200, 60.0988}, Case{1, 1, 1.5}, Case{1, 1, 1.000001},
+        Case{16384, 2, 9999.99}, Case{2, 16384, 10000}}) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.rate << " Hz");
     standin::ScreenSettings s = standin::screen();
     s.width = c.width;
@@ -598,7 +620,8 @@ TEST_F(ServerTest, TitlesAreCutToWhatTheDisplayTakes) {
   const int32 id = standin::app_windows().back();
   EXPECT_TRUE(standin::window_info(id)->title == head) << standin::window_info(id)->title.size();
   w->SetTitle(("x" + huge).c_str());
-  EXPECT_TRUE(standin::window_info(id)->title == "x" + head) << standin::window_info(id)->title.size();
+  EXPECT_TRUE(standin::window_info(id)->title == "x" + head)
+      << standin::window_info(id)->title.size();
   w->SetTitle(("\xc3\xa9" + head).c_str());
   EXPECT_TRUE(standin::window_info(id)->title == "\xc3\xa9" + head.substr(0, 4094))
       << standin::window_info(id)->title.size();
@@ -623,7 +646,8 @@ class StubbornWindow : public RecordingWindow {
  public:
   StubbornWindow() : RecordingWindow(BRect(0, 0, 99, 99), "stubborn") {}
   void DirectConnected(direct_buffer_info* info) override {
-    if ((info->buffer_state & B_DIRECT_MODE_MASK) == B_DIRECT_STOP) std::fputs("stopped\n", stderr);
+    if ((info->buffer_state & B_DIRECT_MODE_MASK) == B_DIRECT_STOP)
+      std::fputs("stopped\n", stderr);
   }
   bool QuitRequested() override { return false; }
 };
@@ -646,7 +670,8 @@ class StubbornWindow : public RecordingWindow {
 
 TEST_F(DisplayLossDeathTest, EndsTheApplicationOnceAWindowIsShown) {
   EXPECT_EXIT(lose_display_while_shown(), ::testing::ExitedWithCode(0), "^stopped\n$");
-  EXPECT_EXIT(lose_display_before_shown(), ::testing::ExitedWithCode(3), "^zelvo: the display is gone \\([^\n]*\\)\n$");
+  EXPECT_EXIT(lose_display_before_shown(), ::testing::ExitedWithCode(3),
+              "^zelvo: the display is gone \\([^\n]*\\)\n$");
 }
 
 }  // namespace

@@ -58,11 +58,12 @@ TEST(ScreenSetting, GoodValues) {
 }
 
 TEST(ScreenSetting, BadValuesNameTheVariableAndWhatItExpects) {
-  for (const char* text : {"", "abc", "0x0", "640x0", "x480", "640x", "-640x480", "640x480x3", "rgb33",
-                           "0hz", "hz", "99999hz", "16385x10", "fullscreen", "rgb32big",
-                           "rgb24_", "big", "bgr", "bgr32x", " , ", "640 x 480", "rgb 16",
-                           "6 0hz", "59.hz", ".5hz", "0.5hz", "1e2hz", "59.9999999hz", "10000.5hz",
-                           "+60hz", "60.5.5hz", "59 .94hz"}) {
+  for (const char* text :
+       {"",          "abc",    "0x0",      "640x0",   "x480",    "640x",     "-640x480",
+        "640x480x3", "rgb33",  "0hz",      "hz",      "99999hz", "16385x10", "fullscreen",
+        "rgb32big",  "rgb24_", "big",      "bgr",     "bgr32x",  " , ",      "640 x 480",
+        "rgb 16",    "6 0hz",  "59.hz",    ".5hz",    "0.5hz",   "1e2hz",    "59.9999999hz",
+        "10000.5hz", "+60hz",  "60.5.5hz", "59 .94hz"}) {
     standin::ScreenSettings s;
     std::string error;
     EXPECT_FALSE(standin::parse_screen_setting(text, s, error)) << text;
@@ -80,7 +81,8 @@ TEST(ScreenSetting, OldFormatNamesAreRefusedNamingTheNewOnes) {
     EXPECT_FALSE(standin::parse_screen_setting(text, s, error)) << text;
     EXPECT_EQ(error.rfind("ZELVO_SCREEN: ", 0), 0u) << error;
     EXPECT_NE(error.find("is not a pixel format"), std::string::npos) << error;
-    EXPECT_NE(error.find("rgb32 rgb32_big rgb24 rgb24_big rgb16 rgb16_big rgb15 rgb15_big"), std::string::npos)
+    EXPECT_NE(error.find("rgb32 rgb32_big rgb24 rgb24_big rgb16 rgb16_big rgb15 rgb15_big"),
+              std::string::npos)
         << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
@@ -92,19 +94,26 @@ void open_with(const char* name, const char* value) {
   setenv(name, value, 1);
   status_t error = B_OK;
   BApplication app("application/x-vnd.test", &error);
-  if (app.InitCheck() != error) std::exit(4);
+  if (app.InitCheck() != error)
+    std::exit(4);
   std::exit(error != B_OK ? 3 : 0);
 }
 
 TEST(SettingsDeathTest, BadSettingsRefuseToOpen) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(open_with("ZELVO_SCREEN", "abc"), ::testing::ExitedWithCode(3), "^ZELVO_SCREEN: unknown item 'abc'");
-  EXPECT_EXIT(open_with("ZELVO_SCREEN", "0x0"), ::testing::ExitedWithCode(3), "^ZELVO_SCREEN: bad size '0x0'");
-  EXPECT_EXIT(open_with("ZELVO_DISPLAY", "vga"), ::testing::ExitedWithCode(3), "^ZELVO_DISPLAY: .*sdl or headless");
-  EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", "soon"), ::testing::ExitedWithCode(3), "^ZELVO_QUIT_AFTER: ");
+  EXPECT_EXIT(open_with("ZELVO_SCREEN", "abc"), ::testing::ExitedWithCode(3),
+              "^ZELVO_SCREEN: unknown item 'abc'");
+  EXPECT_EXIT(open_with("ZELVO_SCREEN", "0x0"), ::testing::ExitedWithCode(3),
+              "^ZELVO_SCREEN: bad size '0x0'");
+  EXPECT_EXIT(open_with("ZELVO_DISPLAY", "vga"), ::testing::ExitedWithCode(3),
+              "^ZELVO_DISPLAY: .*sdl or headless");
+  EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", "soon"), ::testing::ExitedWithCode(3),
+              "^ZELVO_QUIT_AFTER: ");
   EXPECT_EXIT(open_with("ZELVO_SNAPSHOT", ""), ::testing::ExitedWithCode(3), "^ZELVO_SNAPSHOT: ");
-  EXPECT_EXIT(open_with("ZELVO_DISPLAY", "head less"), ::testing::ExitedWithCode(3), "^ZELVO_DISPLAY: ");
-  EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", "1 0"), ::testing::ExitedWithCode(3), "^ZELVO_QUIT_AFTER: ");
+  EXPECT_EXIT(open_with("ZELVO_DISPLAY", "head less"), ::testing::ExitedWithCode(3),
+              "^ZELVO_DISPLAY: ");
+  EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", "1 0"), ::testing::ExitedWithCode(3),
+              "^ZELVO_QUIT_AFTER: ");
   EXPECT_EXIT(open_with("ZELVO_SCREEN", "320x200,rgb16"), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(open_with("ZELVO_DISPLAY", " Headless "), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", " 100 "), ::testing::ExitedWithCode(0), "");
@@ -143,10 +152,12 @@ TEST(SettingsDeathTest, ErrorLinesQuoteAtMostSixtyBytesOfTheValue) {
       {"ZELVO_SNAPSHOT", "/" + head + "\xc3\xa9" + std::string(5000, 'b') + "/shot.png",
        "^ZELVO_SNAPSHOT: cannot write into the folder '/" + head + "\\.\\.\\.': "},
       // Control characters would break the line: they are shown as '?'.
-      {"ZELVO_DISPLAY", "a\nb\rc", "^ZELVO_DISPLAY: unknown display 'a\\?b\\?c'; expected [^\n]*\n$"},
+      {"ZELVO_DISPLAY", "a\nb\rc",
+       "^ZELVO_DISPLAY: unknown display 'a\\?b\\?c'; expected [^\n]*\n$"},
   };
   for (const auto& c : cases) {
-    EXPECT_EXIT(open_with(c.variable, c.value.c_str()), ::testing::ExitedWithCode(3), c.line) << c.variable;
+    EXPECT_EXIT(open_with(c.variable, c.value.c_str()), ::testing::ExitedWithCode(3), c.line)
+        << c.variable;
   }
 }
 
@@ -160,11 +171,13 @@ void quit_after(const char* retraces, uint32 wait_before_show) {
   std::remove(path.c_str());
   new BApplication("application/x-vnd.test");
   struct Quitter : BWindow {
-    explicit Quitter(std::string p) : BWindow(BRect(0, 0, 9, 9), "q", B_TITLED_WINDOW, 0), path(std::move(p)) {}
+    explicit Quitter(std::string p)
+        : BWindow(BRect(0, 0, 9, 9), "q", B_TITLED_WINDOW, 0), path(std::move(p)) {}
     bool QuitRequested() override {
       FILE* f = std::fopen(path.c_str(), "rb");
       const bool written = f != nullptr;
-      if (written) std::fclose(f);
+      if (written)
+        std::fclose(f);
       std::remove(path.c_str());
       std::exit(written && standin::retrace_count() >= 5 ? 0 : 5);
     }
@@ -190,12 +203,15 @@ TEST(SettingsDeathTest, QuitAfterRetracesWithSnapshot) {
   unsetenv("ZELVO_SNAPSHOT");
   new BApplication("application/x-vnd.test");
   struct Refuser : BWindow {
-    Refuser(uint64_t e, uint64_t f) : BWindow(BRect(0, 0, 9, 9), "r", B_TITLED_WINDOW, 0), every(e), first(f) {}
+    Refuser(uint64_t e, uint64_t f)
+        : BWindow(BRect(0, 0, 9, 9), "r", B_TITLED_WINDOW, 0), every(e), first(f) {}
     bool QuitRequested() override {
       // The k-th request is posted no earlier than k - 1 periods after the first could be.
       const uint64_t earliest = first + requests * every;
-      if (standin::retrace_count() < earliest) std::exit(5);
-      if (++requests == 3) std::exit(0);
+      if (standin::retrace_count() < earliest)
+        std::exit(5);
+      if (++requests == 3)
+        std::exit(0);
       return false;
     }
     uint64_t every, first;
@@ -214,7 +230,8 @@ TEST(SettingsDeathTest, QuitAfterRepeatsUntilTheProcessEnds) {
     uint32 wait_before_show;
   } cases[] = {{1, 0}, {4, 0}, {3, 10}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "every " << c.every << ", shown after " << c.wait_before_show);
+    SCOPED_TRACE(testing::Message()
+                 << "every " << c.every << ", shown after " << c.wait_before_show);
     EXPECT_EXIT(quit_repeats(c.every, c.wait_before_show), ::testing::ExitedWithCode(0), "");
   }
 }

@@ -27,7 +27,9 @@ namespace {
 // The thread each signal's handler last ran on, 0 while it never ran.
 std::atomic<pid_t> gHandledOn[NSIG];
 
-void record(int signal) { gHandledOn[signal].store(static_cast<pid_t>(syscall(SYS_gettid))); }
+void record(int signal) {
+  gHandledOn[signal].store(static_cast<pid_t>(syscall(SYS_gettid)));
+}
 
 class ShownWindow : public BDirectWindow {
  public:
@@ -42,7 +44,8 @@ std::vector<pid_t> other_threads() {
   DIR* tasks = opendir("/proc/self/task");
   while (dirent* entry = readdir(tasks)) {
     const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (tid > 0 && tid != getpid()) threads.push_back(tid);
+    if (tid > 0 && tid != getpid())
+      threads.push_back(tid);
   }
   closedir(tasks);
   return threads;
@@ -53,8 +56,10 @@ bool held_on(pid_t tid, int signal) {
   std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
   bool pending = false, blocked = false;
   for (std::string line; std::getline(status, line);) {
-    const bool is_pending = line.rfind("SigPnd:", 0) == 0, is_blocked = line.rfind("SigBlk:", 0) == 0;
-    if (!is_pending && !is_blocked) continue;
+    const bool is_pending = line.rfind("SigPnd:", 0) == 0,
+               is_blocked = line.rfind("SigBlk:", 0) == 0;
+    if (!is_pending && !is_blocked)
+      continue;
     const bool set = (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
     (is_pending ? pending : blocked) = set;
   }
@@ -67,7 +72,7 @@ status_t wait_on(void* sem) {
 }
 
 TEST(StandInThreads, NeverRunTheProgramsSignalHandlers) {
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+  const int signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,  SIGUSR1, SIGUSR2,
                          SIGPIPE, SIGALRM, SIGCHLD, SIGWINCH, SIGRTMIN};
   for (const int signal : signals) {
     struct sigaction action = {};
@@ -92,14 +97,17 @@ TEST(StandInThreads, NeverRunTheProgramsSignalHandlers) {
     for (const int signal : signals) {
       ASSERT_EQ(syscall(SYS_tgkill, getpid(), tid, signal), 0);
       // Either the handler runs there soon, or the signal stays pending there for good.
-      while (gHandledOn[signal].load() != tid && !held_on(tid, signal)) std::this_thread::yield();
-      EXPECT_NE(gHandledOn[signal].load(), tid) << "signal " << signal << " handled on thread " << tid;
+      while (gHandledOn[signal].load() != tid && !held_on(tid, signal))
+        std::this_thread::yield();
+      EXPECT_NE(gHandledOn[signal].load(), tid)
+          << "signal " << signal << " handled on thread " << tid;
     }
   }
 
   // The program's own thread still gets them.
   ASSERT_EQ(syscall(SYS_tgkill, getpid(), getpid(), SIGUSR1), 0);
-  while (gHandledOn[SIGUSR1].load() != getpid()) std::this_thread::yield();
+  while (gHandledOn[SIGUSR1].load() != getpid())
+    std::this_thread::yield();
 
   release_sem_etc(sem, 2, 0);
   wait_for_thread(running, nullptr);

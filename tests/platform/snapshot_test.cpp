@@ -32,7 +32,8 @@ std::set<std::string> files_in(const std::string& folder) {
   if (DIR* dir = opendir(folder.c_str())) {
     while (const dirent* entry = readdir(dir)) {
       const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.insert(name);
+      if (name != "." && name != "..")
+        names.insert(name);
     }
     closedir(dir);
   }
@@ -41,13 +42,15 @@ std::set<std::string> files_in(const std::string& folder) {
 
 void remove_folder(const std::string& folder) {
   for (const std::string& name : files_in(folder)) {
-    if (unlink((folder + "/" + name).c_str()) != 0) rmdir((folder + "/" + name).c_str());
+    if (unlink((folder + "/" + name).c_str()) != 0)
+      rmdir((folder + "/" + name).c_str());
   }
   rmdir(folder.c_str());
 }
 
 std::string fresh_folder(const std::string& name) {
-  const std::string folder = ::testing::TempDir() + "zelvo-" + name + "-" + std::to_string(getpid());
+  const std::string folder =
+      ::testing::TempDir() + "zelvo-" + name + "-" + std::to_string(getpid());
   remove_folder(folder);
   mkdir(folder.c_str(), 0755);
   return folder;
@@ -60,14 +63,17 @@ std::string contents(const std::string& path) {
   return text.str();
 }
 
-void put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void put(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 TEST(Snapshot, ReplacesTheFileWholeAndLeavesNothingBeside) {
   SKIP_WITHOUT_PNG();
   standin::ScreenSettings s;
   s.rate_hz = 1000;
   standin::configure_screen(s);
-  if (!be_app) new BApplication("application/x-vnd.test");
+  if (!be_app)
+    new BApplication("application/x-vnd.test");
   const std::string folder = fresh_folder("snapshot");
   const std::string path = folder + "/shot.png";
   put(path, kOld);
@@ -112,7 +118,8 @@ class SnapshotDeathTest : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
   void TearDown() override {
-    if (mounted_) umount(folder_.c_str());
+    if (mounted_)
+      umount(folder_.c_str());
     remove_folder(folder_);
     unsetenv(kFolderVariable);
   }
@@ -126,7 +133,8 @@ class SnapshotDeathTest : public ::testing::Test {
     }
     folder_ = fresh_folder(name);
     if (full_disk) {
-      if (mount("zelvo-test", folder_.c_str(), "tmpfs", 0, "size=16k") != 0) return false;
+      if (mount("zelvo-test", folder_.c_str(), "tmpfs", 0, "size=16k") != 0)
+        return false;
       mounted_ = true;
     }
     put(folder_ + "/shot.png", kOld);
@@ -155,7 +163,8 @@ TEST_F(SnapshotDeathTest, FileSizeLimitEndsTheRunWithStatusOne) {
 
 TEST_F(SnapshotDeathTest, FullDiskEndsTheRunWithStatusOne) {
   SKIP_WITHOUT_PNG();
-  if (!prepare("full", true)) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  if (!prepare("full", true))
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
   expect_failed_run(quit_with_snapshot, "No space left on device");
 }
 
@@ -177,27 +186,36 @@ TEST(SnapshotPathDeathTest, OnlyARegularFileOrANewNameIsWritten) {
   const char* given = std::getenv("ZELVO_TEST_SNAPSHOT_KINDS");
   const std::string folder = given ? given : fresh_folder("kinds");
   setenv("ZELVO_TEST_SNAPSHOT_KINDS", folder.c_str(), 1);
-  if (!given) put(folder + "/target", kOld);
+  if (!given)
+    put(folder + "/target", kOld);
   const struct {
     const char* name;
     const char* kind;
     void (*make)(const std::string& path, const std::string& folder);
   } refused[] = {
-      {"fifo", "a named pipe", [](const std::string& p, const std::string&) { mkfifo(p.c_str(), 0644); }},
+      {"fifo", "a named pipe",
+       [](const std::string& p, const std::string&) { mkfifo(p.c_str(), 0644); }},
       {"link", "a symbolic link",
-       [](const std::string& p, const std::string& f) { symlink((f + "/target").c_str(), p.c_str()); }},
+       [](const std::string& p, const std::string& f) {
+         symlink((f + "/target").c_str(), p.c_str());
+       }},
       {"dangling", "a symbolic link",
-       [](const std::string& p, const std::string& f) { symlink((f + "/nothing").c_str(), p.c_str()); }},
-      {"folder", "a folder", [](const std::string& p, const std::string&) { mkdir(p.c_str(), 0755); }},
+       [](const std::string& p, const std::string& f) {
+         symlink((f + "/nothing").c_str(), p.c_str());
+       }},
+      {"folder", "a folder",
+       [](const std::string& p, const std::string&) { mkdir(p.c_str(), 0755); }},
   };
   std::vector<struct stat> before;
   for (const auto& c : refused) {
     const std::string path = folder + "/" + c.name;
-    if (!given) c.make(path, folder);
+    if (!given)
+      c.make(path, folder);
     before.emplace_back();
     ASSERT_EQ(lstat(path.c_str(), &before.back()), 0) << c.name;
     EXPECT_EXIT(open_with_snapshot(path), ::testing::ExitedWithCode(3),
-                "^ZELVO_SNAPSHOT: '" + path + "' is " + c.kind + ", not a regular file; expected [^\n]*\n$");
+                "^ZELVO_SNAPSHOT: '" + path + "' is " + c.kind +
+                    ", not a regular file; expected [^\n]*\n$");
   }
   std::vector<std::string> long_names;
   for (const size_t length : {size_t{250}, size_t{255}}) {
@@ -209,7 +227,8 @@ TEST(SnapshotPathDeathTest, OnlyARegularFileOrANewNameIsWritten) {
   standin::ScreenSettings s;
   s.rate_hz = 1000;
   standin::configure_screen(s);
-  if (!be_app) new BApplication("application/x-vnd.test");
+  if (!be_app)
+    new BApplication("application/x-vnd.test");
   for (size_t i = 0; i < std::size(refused); ++i) {
     const std::string path = folder + "/" + refused[i].name;
     std::string error;

@@ -29,7 +29,8 @@ TEST(Tiles, CoverThePictureOnceWithinTheLimit) {
   };
   for (const TileCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<standin::Tile> tiles = standin::tiles_for(c.width, c.height, c.max_width, c.max_height);
+    const std::vector<standin::Tile> tiles =
+        standin::tiles_for(c.width, c.height, c.max_width, c.max_height);
     EXPECT_EQ(tiles.size(), c.tiles);
     std::vector<int> covered(static_cast<size_t>(c.width) * std::max<int32>(c.height, 0));
     for (const standin::Tile& t : tiles) {
@@ -42,7 +43,8 @@ TEST(Tiles, CoverThePictureOnceWithinTheLimit) {
       ASSERT_LE(t.x + t.width, c.width);
       ASSERT_LE(t.y + t.height, c.height);
       for (int32 y = t.y; y < t.y + t.height; ++y) {
-        for (int32 x = t.x; x < t.x + t.width; ++x) ++covered[static_cast<size_t>(y) * c.width + x];
+        for (int32 x = t.x; x < t.x + t.width; ++x)
+          ++covered[static_cast<size_t>(y) * c.width + x];
       }
     }
     EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), static_cast<long>(covered.size()))

@@ -78,7 +78,8 @@ void updaters(int threads, int frames) {
       GuardedPicture picture;
       for (int f = 0; f < frames; f++) {
         const uint64_t before = standin::retrace_count();
-        if (picture.show(0x00010101u * uint32_t(t * 31 + f)) != 1 || standin::retrace_count() <= before)
+        if (picture.show(0x00010101u * uint32_t(t * 31 + f)) != 1 ||
+            standin::retrace_count() <= before)
           failures.fetch_add(1);
       }
     });
@@ -95,7 +96,9 @@ struct Case {
   std::function<void()> body;  // runs in the child and ends it
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
@@ -176,7 +179,9 @@ const std::vector<Case>& cases() {
          open_window();
          const std::vector<uint32_t> picture(size_t(kWidth) * kHeight);
          for (int t = 0; t < 1000; t++) {
-           std::thread([&] { require(zelvo_update(picture.data()) == 1, "the frame is shown"); }).join();
+           std::thread([&] {
+             require(zelvo_update(picture.data()) == 1, "the frame is shown");
+           }).join();
          }
          raise(SIGTERM);
          require(false, "the close from the handler returned");
@@ -201,6 +206,8 @@ TEST_P(Callers, EndWithStatusZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Callers, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

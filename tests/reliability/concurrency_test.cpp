@@ -91,11 +91,13 @@ size_t resident_bytes() {
 
 struct Scenario {
   const char* name;
-  std::function<void()> body;  // runs in the child and ends it
+  std::function<void()> body;       // runs in the child and ends it
   const char* stderr_pattern = "";  // what the child must print on stderr ("" for anything)
 };
 
-void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
+void PrintTo(const Scenario& s, std::ostream* out) {
+  *out << s.name;
+}
 
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> table = {
@@ -124,7 +126,8 @@ const std::vector<Scenario>& scenarios() {
          });
          require(zelvo_open("update during open", kWidth, kHeight) == 1, "zelvo_open returns 1");
          updater.join();
-         require(screen_shows_picture(), "the frame of the first zelvo_update to return 1 is on the screen");
+         require(screen_shows_picture(),
+                 "the frame of the first zelvo_update to return 1 is on the screen");
          zelvo_close();
        }},
       {"CloseClose",
@@ -190,7 +193,8 @@ const std::vector<Scenario>& scenarios() {
          require(standin::wait_idle(window), "the window's queue becomes idle");
          require(standin::window_info(window)->title == "the last", "the last title is shown");
          const size_t growth = peak.load() - before;
-         require(growth < (size_t(16) << 20), "memory grew by " + std::to_string(growth >> 10) + " KiB");
+         require(growth < (size_t(16) << 20),
+                 "memory grew by " + std::to_string(growth >> 10) + " KiB");
          zelvo_close();
        }},
       {"CloseFromASignalHandler",
@@ -242,6 +246,8 @@ TEST_P(Concurrency, EndsOnceWithStatusZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Concurrency, ::testing::ValuesIn(scenarios()),
-                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

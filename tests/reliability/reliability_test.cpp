@@ -36,8 +36,8 @@
 
 namespace {
 
-using process_state::thread_count;
 using process_state::leave_address_space;
+using process_state::thread_count;
 
 using frame_model::GuardedPicture;
 using frame_model::Observer;
@@ -46,8 +46,8 @@ using frame_model::Observer;
 [[noreturn]] void nothing_left(int threads_before) {
   require(be_app == nullptr, "no application object");
   require(standin::app_windows().empty(), "no window");
-  require(thread_count() == threads_before,
-          "threads: " + std::to_string(thread_count()) + ", before " + std::to_string(threads_before));
+  require(thread_count() == threads_before, "threads: " + std::to_string(thread_count()) +
+                                                ", before " + std::to_string(threads_before));
   exit(0);
 }
 
@@ -135,8 +135,10 @@ const std::vector<TitleCase>& title_cases() {
   static const std::vector<TitleCase> cases = {
       {"Whole4096", std::string(4096, 'a'), true, std::string(4096, 'a')},
       {"Cut", std::string(4097, 'a'), false, std::string(4096, 'a')},
-      {"CutBeforeATwoByteCharacter", "a" + repeat(e_acute, 2048), false, "a" + repeat(e_acute, 2047)},
-      {"CutBeforeAFourByteCharacter", std::string(4093, 'a') + grinning, false, std::string(4093, 'a')},
+      {"CutBeforeATwoByteCharacter", "a" + repeat(e_acute, 2048), false,
+       "a" + repeat(e_acute, 2047)},
+      {"CutBeforeAFourByteCharacter", std::string(4093, 'a') + grinning, false,
+       std::string(4093, 'a')},
       {"CutFrom16MiB", std::string(size_t(16) << 20, 't'), true, std::string(4096, 't')},
   };
   return cases;
@@ -150,9 +152,9 @@ struct Row {
     skip_reason = lacking;
   }
   std::string name;
-  std::function<void()> body;  // runs in the child and ends it
-  std::string stderr_pattern;  // what the child must print on stderr ("" for anything)
-  int status;                  // the child's exit status
+  std::function<void()> body;         // runs in the child and ends it
+  std::string stderr_pattern;         // what the child must print on stderr ("" for anything)
+  int status;                         // the child's exit status
   const char* skip_reason = nullptr;  // what this build lacks to run the row, or null
 };
 
@@ -207,41 +209,52 @@ std::string thread_name(pid_t tid) {
 // The thread each signal's handler last ran on; 0 while it never ran.
 std::atomic<pid_t> gHandledOn[NSIG];
 
-void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.name;
+}
 
 std::vector<Row> rows() {
   std::vector<Row> table;
 
   table.push_back({"UpdateBeforeOpen", [] {
-    // Returns 0 and does nothing; the display is not even opened.
-    const int threads = thread_count();
-    const std::vector<uint32_t> picture(320 * 200);
-    require(zelvo_update(picture.data()) == 0, "zelvo_update returns 0");
-    require(zelvo_update(nullptr) == 0, "zelvo_update(null) returns 0");
-    zelvo_close();  // returns at once
-    require(standin::display_name().empty(), "the display is not opened");
-    nothing_left(threads);
-  }});
+                     // Returns 0 and does nothing; the display is not even opened.
+                     const int threads = thread_count();
+                     const std::vector<uint32_t> picture(320 * 200);
+                     require(zelvo_update(picture.data()) == 0, "zelvo_update returns 0");
+                     require(zelvo_update(nullptr) == 0, "zelvo_update(null) returns 0");
+                     zelvo_close();  // returns at once
+                     require(standin::display_name().empty(), "the display is not opened");
+                     nothing_left(threads);
+                   }});
 
   // A size below 1: zelvo_open returns 0 and makes nothing.
-  const struct { const char* name; int32 width, height; } sizes[] = {
-      {"ZeroWidth", 0, 200},         {"ZeroHeight", 320, 0},
-      {"NegativeWidth", -1, 200},    {"NegativeHeight", 320, -7},
-      {"BothZero", 0, 0},            {"MostNegative", INT32_MIN, INT32_MIN},
+  const struct {
+    const char* name;
+    int32 width, height;
+  } sizes[] = {
+      {"ZeroWidth", 0, 200},       {"ZeroHeight", 320, 0}, {"NegativeWidth", -1, 200},
+      {"NegativeHeight", 320, -7}, {"BothZero", 0, 0},     {"MostNegative", INT32_MIN, INT32_MIN},
   };
   for (const auto& s : sizes) {
-    table.push_back({std::string("Open") + s.name, [s] {
-      const int threads = thread_count();
-      require(zelvo_open("bad size", s.width, s.height) == 0, "zelvo_open returns 0");
-      require(standin::display_name().empty(), "the display is not opened");
-      require(zelvo_update(nullptr) == 0, "zelvo_update returns 0 afterwards");
-      nothing_left(threads);
-    }, refusal("a size of " + std::to_string(s.width) + "x" + std::to_string(s.height) +
-               "; width and height must be at least 1")});
+    table.push_back({std::string("Open") + s.name,
+                     [s] {
+                       const int threads = thread_count();
+                       require(zelvo_open("bad size", s.width, s.height) == 0,
+                               "zelvo_open returns 0");
+                       require(standin::display_name().empty(), "the display is not opened");
+                       require(zelvo_update(nullptr) == 0, "zelvo_update returns 0 afterwards");
+                       nothing_left(threads);
+                     },
+                     refusal("a size of " + std::to_string(s.width) + "x" +
+                             std::to_string(s.height) + "; width and height must be at least 1")});
   }
 
   // A setting that cannot be read: one line naming it, zelvo_open returns 0, nothing made.
-  const struct { const char* name; const char* variable; const char* value; } settings[] = {
+  const struct {
+    const char* name;
+    const char* variable;
+    const char* value;
+  } settings[] = {
       {"ScreenGarbage", "ZELVO_SCREEN", "garbage"},
       {"ScreenZeroSize", "ZELVO_SCREEN", "0x480"},
       {"ScreenHugeSize", "ZELVO_SCREEN", "20000x20000"},
@@ -258,404 +271,447 @@ std::vector<Row> rows() {
       {"SnapshotIsAFolder", "ZELVO_SNAPSHOT", "/tmp/"},
   };
   for (const auto& s : settings) {
-    table.push_back({std::string("Setting") + s.name, [s] {
-      setenv(s.variable, s.value, 1);
-      const int threads = thread_count();
-      require(zelvo_open("bad setting", 320, 200) == 0, "zelvo_open returns 0");
-      require(zelvo_update(nullptr) == 0, "zelvo_update returns 0 afterwards");
-      nothing_left(threads);
-    }, s.variable});
+    table.push_back({std::string("Setting") + s.name,
+                     [s] {
+                       setenv(s.variable, s.value, 1);
+                       const int threads = thread_count();
+                       require(zelvo_open("bad setting", 320, 200) == 0, "zelvo_open returns 0");
+                       require(zelvo_update(nullptr) == 0, "zelvo_update returns 0 afterwards");
+                       nothing_left(threads);
+                     },
+                     s.variable});
   }
 
   // The largest screen in a small address space.
   constexpr size_t kLargestFrameBuffer = size_t(16384) * (16384 * 4 + 24);
   const char* const no_limit = process_state::address_space_limit_unavailable();
-  table.push_back({"OpenScreenBeyondMemory", [] {
-    // Room for a quarter of its frame buffer: one line, zelvo_open returns 0, nothing made.
-    standin::configure_screen(screen_of(16384, 16384));
-    const int threads = thread_count();
-    leave_address_space(kLargestFrameBuffer / 4);
-    require(zelvo_open("beyond memory", 320, 200) == 0, "zelvo_open returns 0");
-    require(zelvo_update(nullptr) == 0, "zelvo_update returns 0 afterwards");
-    nothing_left(threads);
-  }, "^zelvo: not enough memory for a 16384x16384 screen of 32 bits per pixel\n$", no_limit});
+  table.push_back({"OpenScreenBeyondMemory",
+                   [] {
+                     // Room for a quarter of its frame buffer: one line, zelvo_open returns 0,
+                     // nothing made.
+                     standin::configure_screen(screen_of(16384, 16384));
+                     const int threads = thread_count();
+                     leave_address_space(kLargestFrameBuffer / 4);
+                     require(zelvo_open("beyond memory", 320, 200) == 0, "zelvo_open returns 0");
+                     require(zelvo_update(nullptr) == 0, "zelvo_update returns 0 afterwards");
+                     nothing_left(threads);
+                   },
+                   "^zelvo: not enough memory for a 16384x16384 screen of 32 bits per pixel\n$",
+                   no_limit});
 
-  table.push_back({"LargestScreenWithinTwiceItsFrameBuffer", [] {
-    // The server keeps the frame buffer and the record of its own painting, and nothing else
-    // of the screen's size: opening, frames, a move and the close all fit beside them.
-    standin::configure_screen(screen_of(16384, 16384));
-    leave_address_space(2 * kLargestFrameBuffer + (size_t(128) << 20));
-    require(zelvo_open("largest", 320, 200) == 1, "zelvo_open returns 1");
-    const int32 window = standin::app_windows().at(0);
-    const std::vector<uint32_t> picture(320 * 200, 0x00FF8000);
-    require(zelvo_update(picture.data()) == 1, "a frame");
-    standin::move_window(window, 16000, 16000);
-    require(zelvo_update(picture.data()) == 1, "a frame after the move");
-    zelvo_close();  // status 0 (the teardown checks would copy the screen twice over)
-  }, "", no_limit});
+  table.push_back(
+      {"LargestScreenWithinTwiceItsFrameBuffer",
+       [] {
+         // The server keeps the frame buffer and the record of its own painting, and nothing else
+         // of the screen's size: opening, frames, a move and the close all fit beside them.
+         standin::configure_screen(screen_of(16384, 16384));
+         leave_address_space(2 * kLargestFrameBuffer + (size_t(128) << 20));
+         require(zelvo_open("largest", 320, 200) == 1, "zelvo_open returns 1");
+         const int32 window = standin::app_windows().at(0);
+         const std::vector<uint32_t> picture(320 * 200, 0x00FF8000);
+         require(zelvo_update(picture.data()) == 1, "a frame");
+         standin::move_window(window, 16000, 16000);
+         require(zelvo_update(picture.data()) == 1, "a frame after the move");
+         zelvo_close();  // status 0 (the teardown checks would copy the screen twice over)
+       },
+       "", no_limit});
 
-  table.push_back({"SecondOpen", [] {
-    // Returns 0; the first window stays as it was and keeps drawing.
-    Opened o(screen_of(200, 150), 97, 61, "first");
-    o.frame(true, "before the second open");
-    const int threads = thread_count();
-    require(zelvo_open("second", 40, 30) == 0, "the second zelvo_open returns 0");
-    require(thread_count() == threads, "no thread started");
-    require(standin::app_windows() == std::vector<int32>{o.window}, "still the one window");
-    require(o.info().title == "first", "title kept");
-    o.frame(true, "after the second open");
-    o.close(false);
-  }, refusal("a window is open already")});
+  table.push_back({"SecondOpen",
+                   [] {
+                     // Returns 0; the first window stays as it was and keeps drawing.
+                     Opened o(screen_of(200, 150), 97, 61, "first");
+                     o.frame(true, "before the second open");
+                     const int threads = thread_count();
+                     require(zelvo_open("second", 40, 30) == 0, "the second zelvo_open returns 0");
+                     require(thread_count() == threads, "no thread started");
+                     require(standin::app_windows() == std::vector<int32>{o.window},
+                             "still the one window");
+                     require(o.info().title == "first", "title kept");
+                     o.frame(true, "after the second open");
+                     o.close(false);
+                   },
+                   refusal("a window is open already")});
 
   table.push_back({"NullPicture", [] {
-    // Returns 0 at once; nothing drawn.
-    Opened o(screen_of(200, 150), 97, 61);
-    const std::vector<uint8> before = standin::read_frame_buffer().bytes;
-    require(zelvo_update(nullptr) == 0, "zelvo_update(null) returns 0");
-    require(standin::read_frame_buffer().bytes == before, "nothing drawn");
-    o.frame(true, "a picture after it");
-    o.close(false);
-  }});
+                     // Returns 0 at once; nothing drawn.
+                     Opened o(screen_of(200, 150), 97, 61);
+                     const std::vector<uint8> before = standin::read_frame_buffer().bytes;
+                     require(zelvo_update(nullptr) == 0, "zelvo_update(null) returns 0");
+                     require(standin::read_frame_buffer().bytes == before, "nothing drawn");
+                     o.frame(true, "a picture after it");
+                     o.close(false);
+                   }});
 
   // A null title is the empty title.
   table.push_back({"NullTitle", [] {
-    Opened o(screen_of(200, 150), 10, 10, nullptr);
-    require(o.info().title.empty(), "empty title");
-    o.close(false);
-  }});
+                     Opened o(screen_of(200, 150), 10, 10, nullptr);
+                     require(o.info().title.empty(), "empty title");
+                     o.close(false);
+                   }});
 
   // Titles, given to zelvo_open or zelvo_set_title, keep their first 4096 bytes, cut where a
   // UTF-8 character begins; no more than 4097 bytes of a title are read.
   table.push_back({"TitleCutAtOpen", [] {
-    const TitleCase& c = title_cases().at(3);
-    const GuardedTitle title(c.given, c.terminated);
-    Opened o(screen_of(200, 150), 10, 10, title.text());
-    require(o.info().title == c.shown, "the title, " + std::to_string(o.info().title.size()) + " bytes");
-    o.close(false);
-  }});
-  table.push_back({"TitlesCutWhenSet", [] {
-    const TitleCase& huge = title_cases().back();
-    Opened o(screen_of(200, 150), 10, 10, huge.given.c_str());
-    require(o.info().title == huge.shown, "the title at open, " + std::to_string(o.info().title.size()) + " bytes");
-    for (const TitleCase& c : title_cases()) {
-      const GuardedTitle title(c.given, c.terminated);
-      require(zelvo_set_title("other") == 1 && zelvo_set_title(title.text()) == 1, "zelvo_set_title returns 1");
-      require(standin::wait_idle(o.window), "the window's queue becomes idle");
-      require(o.info().title == c.shown,
-              std::string(c.name) + ": the title, " + std::to_string(o.info().title.size()) + " bytes");
-    }
-    o.close(false);
-  }});
+                     const TitleCase& c = title_cases().at(3);
+                     const GuardedTitle title(c.given, c.terminated);
+                     Opened o(screen_of(200, 150), 10, 10, title.text());
+                     require(o.info().title == c.shown,
+                             "the title, " + std::to_string(o.info().title.size()) + " bytes");
+                     o.close(false);
+                   }});
+  table.push_back(
+      {"TitlesCutWhenSet", [] {
+         const TitleCase& huge = title_cases().back();
+         Opened o(screen_of(200, 150), 10, 10, huge.given.c_str());
+         require(o.info().title == huge.shown,
+                 "the title at open, " + std::to_string(o.info().title.size()) + " bytes");
+         for (const TitleCase& c : title_cases()) {
+           const GuardedTitle title(c.given, c.terminated);
+           require(zelvo_set_title("other") == 1 && zelvo_set_title(title.text()) == 1,
+                   "zelvo_set_title returns 1");
+           require(standin::wait_idle(o.window), "the window's queue becomes idle");
+           require(o.info().title == c.shown, std::string(c.name) + ": the title, " +
+                                                  std::to_string(o.info().title.size()) + " bytes");
+         }
+         o.close(false);
+       }});
 
   // Larger than the screen in window mode: placed at negative coordinates as the centring
   // computes, only the visible part drawn, wherever the window is moved.
-  const struct { const char* name; int32 width, height; } large[] = {
-      {"Both", 200, 150},     {"Wider", 1000, 20},    {"Taller", 20, 1000},
+  const struct {
+    const char* name;
+    int32 width, height;
+  } large[] = {
+      {"Both", 200, 150},      {"Wider", 1000, 20},    {"Taller", 20, 1000},
       {"OneRowLong", 4096, 1}, {"VeryWide", 70000, 1}, {"VeryTall", 1, 70000},
   };
   for (const auto& l : large) {
     table.push_back({std::string("LargerThanScreenWindowMode") + l.name, [l] {
-      Opened o(screen_of(160, 120), l.width, l.height);
-      const clipping_rect frame = o.info().frame;
-      require(frame.left == (159 - (l.width - 1)) / 2 && frame.top == (119 - (l.height - 1)) / 2,
-              "centred at " + to_string(frame));
-      o.frame(true, "centred");
-      standin::move_window(o.window, 160 - l.width, 120 - l.height);
-      o.frame(true, "its far corner on the screen");
-      standin::move_window(o.window, 0, 0);
-      o.frame(true, "its near corner on the screen");
-      o.close(true);
-    }});
+                       Opened o(screen_of(160, 120), l.width, l.height);
+                       const clipping_rect frame = o.info().frame;
+                       require(frame.left == (159 - (l.width - 1)) / 2 &&
+                                   frame.top == (119 - (l.height - 1)) / 2,
+                               "centred at " + to_string(frame));
+                       o.frame(true, "centred");
+                       standin::move_window(o.window, 160 - l.width, 120 - l.height);
+                       o.frame(true, "its far corner on the screen");
+                       standin::move_window(o.window, 0, 0);
+                       o.frame(true, "its near corner on the screen");
+                       o.close(true);
+                     }});
     // Full screen: the middle of the picture, from the start on a screen without window
     // mode, or after Command+F (with the one-time clear) where the screen has both.
     table.push_back({std::string("LargerThanScreenFullScreen") + l.name, [l] {
-      Opened o(screen_of(160, 120, B_RGB16, false), l.width, l.height);
-      require(o.info().full_screen, "starts in full screen");
-      o.frame(true, "the middle");
-      o.close(false);
-    }});
+                       Opened o(screen_of(160, 120, B_RGB16, false), l.width, l.height);
+                       require(o.info().full_screen, "starts in full screen");
+                       o.frame(true, "the middle");
+                       o.close(false);
+                     }});
     table.push_back({std::string("LargerThanScreenCommandF") + l.name, [l] {
-      Opened o(screen_of(161, 121, B_RGB24), l.width, l.height);
-      o.command_f();
-      require(o.info().full_screen && o.observer->switched_to_full_screen(),
-              "full screen by Command+F");
-      o.frame(true, "first full-screen frame");
-      o.frame(true, "second full-screen frame");
-      o.close(true, true);
-    }});
+                       Opened o(screen_of(161, 121, B_RGB24), l.width, l.height);
+                       o.command_f();
+                       require(o.info().full_screen && o.observer->switched_to_full_screen(),
+                               "full screen by Command+F");
+                       o.frame(true, "first full-screen frame");
+                       o.frame(true, "second full-screen frame");
+                       o.close(true, true);
+                     }});
   }
 
   table.push_back({"OnePixelPicture", [] {
-    Opened o(screen_of(64, 48, B_RGB15), 1, 1);
-    o.frame(true, "window mode");
-    o.command_f();
-    o.frame(true, "full screen");
-    o.command_f();
-    o.frame(true, "window mode again");
-    o.close(true);
-  }});
+                     Opened o(screen_of(64, 48, B_RGB15), 1, 1);
+                     o.frame(true, "window mode");
+                     o.command_f();
+                     o.frame(true, "full screen");
+                     o.command_f();
+                     o.frame(true, "window mode again");
+                     o.close(true);
+                   }});
 
-  table.push_back({"ScreenShrinksUnderFullScreen", [] {
-    // The centring follows the screen's frame; the picture is cut to the new screen.
-    Opened o(screen_of(160, 120, B_RGB32_BIG), 100, 80);
-    o.command_f();
-    o.frame(true, "160x120");
-    for (const auto& size : {std::pair{64, 48}, std::pair{99, 200}, std::pair{300, 200}}) {
-      standin::configure_screen(screen_of(size.first, size.second, B_RGB32_BIG));
-      o.frame(true, std::to_string(size.first) + "x" + std::to_string(size.second));
-    }
-    o.close(false);
-  }});
+  table.push_back(
+      {"ScreenShrinksUnderFullScreen", [] {
+         // The centring follows the screen's frame; the picture is cut to the new screen.
+         Opened o(screen_of(160, 120, B_RGB32_BIG), 100, 80);
+         o.command_f();
+         o.frame(true, "160x120");
+         for (const auto& size : {std::pair{64, 48}, std::pair{99, 200}, std::pair{300, 200}}) {
+           standin::configure_screen(screen_of(size.first, size.second, B_RGB32_BIG));
+           o.frame(true, std::to_string(size.first) + "x" + std::to_string(size.second));
+         }
+         o.close(false);
+       }});
 
   table.push_back({"WindowModeWithdrawnUnderFullScreen", [] {
-    // The screen stops offering window mode while the window is full screen: the switch back
-    // is refused, and the window keeps drawing for full screen instead of reading the screen's
-    // rectangle out of the picture.
-    Opened o(screen_of(200, 150, B_RGB32), 97, 61);
-    o.command_f();
-    o.frame(true, "full screen");
-    standin::configure_screen(screen_of(200, 150, B_RGB32, false));
-    o.command_f();
-    require(o.info().full_screen, "still full screen");
-    o.frame(true, "after the refused switch");
-    o.close(true, false);
-  }});
+                     // The screen stops offering window mode while the window is full screen: the
+                     // switch back is refused, and the window keeps drawing for full screen instead
+                     // of reading the screen's rectangle out of the picture.
+                     Opened o(screen_of(200, 150, B_RGB32), 97, 61);
+                     o.command_f();
+                     o.frame(true, "full screen");
+                     standin::configure_screen(screen_of(200, 150, B_RGB32, false));
+                     o.command_f();
+                     require(o.info().full_screen, "still full screen");
+                     o.frame(true, "after the refused switch");
+                     o.close(true, false);
+                   }});
 
   table.push_back({"WithoutWindowMode", [] {
-    // Full screen from the start, no switch; Command+F is consumed and changes nothing.
-    Opened o(screen_of(200, 150, B_RGB16_BIG, false), 97, 61);
-    require(o.info().full_screen && !o.observer->switched_to_full_screen(),
-            "full screen without a switch");
-    o.frame(true, "first frame");
-    o.command_f();
-    for (const standin::Event& e : standin::events())
-      require(e.kind != standin::Event::mode_switch && e.kind != standin::Event::base_message,
-              "Command+F neither switches nor reaches the base handler");
-    require(o.info().full_screen, "still full screen");
-    o.frame(true, "after Command+F");
-    o.close(true, false);
-  }});
+                     // Full screen from the start, no switch; Command+F is consumed and changes
+                     // nothing.
+                     Opened o(screen_of(200, 150, B_RGB16_BIG, false), 97, 61);
+                     require(o.info().full_screen && !o.observer->switched_to_full_screen(),
+                             "full screen without a switch");
+                     o.frame(true, "first frame");
+                     o.command_f();
+                     for (const standin::Event& e : standin::events())
+                       require(e.kind != standin::Event::mode_switch &&
+                                   e.kind != standin::Event::base_message,
+                               "Command+F neither switches nor reaches the base handler");
+                     require(o.info().full_screen, "still full screen");
+                     o.frame(true, "after Command+F");
+                     o.close(true, false);
+                   }});
 
   // The screen's format changes to an unserved one mid-run: frames are consumed and nothing
   // is drawn; back on a served format the window draws again.
   for (const color_space unserved : unserved_formats()) {
     table.push_back({"UnservedFormatMidRun" + format_name(unserved).substr(2), [unserved] {
-      Opened o(screen_of(200, 150, B_RGB16), 97, 61);
-      o.frame(true, "rgb16");
-      standin::configure_screen(screen_of(200, 150, unserved));
-      o.frame(false, "unserved");
-      o.frame(false, "unserved, again");
-      standin::configure_screen(screen_of(200, 150, B_RGB24_BIG));
-      o.frame(true, "rgb24_big");
-      o.close(true);
-    }});
+                       Opened o(screen_of(200, 150, B_RGB16), 97, 61);
+                       o.frame(true, "rgb16");
+                       standin::configure_screen(screen_of(200, 150, unserved));
+                       o.frame(false, "unserved");
+                       o.frame(false, "unserved, again");
+                       standin::configure_screen(screen_of(200, 150, B_RGB24_BIG));
+                       o.frame(true, "rgb24_big");
+                       o.close(true);
+                     }});
   }
 
   // Closes.
   table.push_back({"CloseRightAfterOpen", [] {
-    Opened o(screen_of(200, 150), 97, 61);
-    o.close(false);
-  }});
+                     Opened o(screen_of(200, 150), 97, 61);
+                     o.close(false);
+                   }});
   table.push_back({"UserClosesRightAfterOpen", [] {
-    Opened o(screen_of(200, 150), 97, 61);
-    o.close(true);
-  }});
+                     Opened o(screen_of(200, 150), 97, 61);
+                     o.close(true);
+                   }});
   table.push_back({"CloseWhileFullScreen", [] {
-    Opened o(screen_of(200, 150), 97, 61);
-    o.command_f();
-    o.frame(true, "full screen");
-    o.close(false);
-  }});
+                     Opened o(screen_of(200, 150), 97, 61);
+                     o.command_f();
+                     o.frame(true, "full screen");
+                     o.close(false);
+                   }});
   table.push_back({"UserClosesWhileFullScreen", [] {
-    // Full screen is left before the window is destroyed.
-    Opened o(screen_of(200, 150), 97, 61);
-    o.command_f();
-    o.frame(true, "full screen");
-    o.close(true, true);
-  }});
+                     // Full screen is left before the window is destroyed.
+                     Opened o(screen_of(200, 150), 97, 61);
+                     o.command_f();
+                     o.frame(true, "full screen");
+                     o.close(true, true);
+                   }});
   table.push_back({"UserClosesDuringAFrame", [] {
-    // A slow retrace keeps each zelvo_update waiting; the close comes while one waits.
-    Opened o(screen_of(200, 150, B_RGB32, true, 20), 97, 61);
-    std::atomic<bool> updating{false};
-    frame_model::check_teardown_at_exit(o.window, false);
-    std::thread user([&] {
-      while (!updating)
-        snooze(100);
-      standin::wait_retraces(1);
-      standin::request_close(o.window);
-    });
-    user.detach();
-    for (;;) {
-      updating = true;
-      zelvo_update(o.picture.pixels());
-    }
-  }});
+                     // A slow retrace keeps each zelvo_update waiting; the close comes while one
+                     // waits.
+                     Opened o(screen_of(200, 150, B_RGB32, true, 20), 97, 61);
+                     std::atomic<bool> updating{false};
+                     frame_model::check_teardown_at_exit(o.window, false);
+                     std::thread user([&] {
+                       while (!updating)
+                         snooze(100);
+                       standin::wait_retraces(1);
+                       standin::request_close(o.window);
+                     });
+                     user.detach();
+                     for (;;) {
+                       updating = true;
+                       zelvo_update(o.picture.pixels());
+                     }
+                   }});
   table.push_back({"ZelvoCloseFromAnotherThreadDuringAFrame", [] {
-    // The teardown waits for the frame under way; the caller's zelvo_update never returns.
-    Opened o(screen_of(200, 150, B_RGB32, true, 20), 97, 61);
-    std::atomic<bool> updating{false};
-    frame_model::check_teardown_at_exit(o.window, false);
-    std::thread closer([&] {
-      while (!updating)
-        snooze(100);
-      standin::wait_retraces(1);
-      zelvo_close();
-    });
-    closer.detach();
-    for (;;) {
-      updating = true;
-      zelvo_update(o.picture.pixels());
-    }
-  }});
+                     // The teardown waits for the frame under way; the caller's zelvo_update never
+                     // returns.
+                     Opened o(screen_of(200, 150, B_RGB32, true, 20), 97, 61);
+                     std::atomic<bool> updating{false};
+                     frame_model::check_teardown_at_exit(o.window, false);
+                     std::thread closer([&] {
+                       while (!updating)
+                         snooze(100);
+                       standin::wait_retraces(1);
+                       zelvo_close();
+                     });
+                     closer.detach();
+                     for (;;) {
+                       updating = true;
+                       zelvo_update(o.picture.pixels());
+                     }
+                   }});
   table.push_back({"UserClosesWhileZelvoCloseRuns", [] {
-    // Exactly one teardown, whichever gets there first.
-    Opened o(screen_of(200, 150), 97, 61);
-    std::atomic<bool> closing{false};
-    frame_model::check_teardown_at_exit(o.window, false);
-    std::thread user([&] {
-      while (!closing)
-        ;
-      for (;;)
-        standin::request_close(o.window);
-    });
-    user.detach();
-    closing = true;
-    zelvo_close();
-    require(false, "zelvo_close returned");
-  }});
+                     // Exactly one teardown, whichever gets there first.
+                     Opened o(screen_of(200, 150), 97, 61);
+                     std::atomic<bool> closing{false};
+                     frame_model::check_teardown_at_exit(o.window, false);
+                     std::thread user([&] {
+                       while (!closing)
+                         ;
+                       for (;;)
+                         standin::request_close(o.window);
+                     });
+                     user.detach();
+                     closing = true;
+                     zelvo_close();
+                     require(false, "zelvo_close returned");
+                   }});
 
   // A close while the process ends (exit's handlers run it) returns at once and leaves the
   // status as the first ending gave it: the program's zelvo_close or its user's close (0),
   // or the program's own exit. The handler is registered before the window opens or after,
   // or is a static object's destructor (made after the window opened).
-  const struct { const char* name; bool by_user; int handler; } endings[] = {
+  const struct {
+    const char* name;
+    bool by_user;
+    int handler;
+  } endings[] = {
       {"AtExitBeforeOpenAfterZelvoClose", false, 0}, {"AtExitBeforeOpenAfterUsersClose", true, 0},
       {"AtExitAfterOpenAfterZelvoClose", false, 1},  {"AtExitAfterOpenAfterUsersClose", true, 1},
       {"StaticDestructorAfterZelvoClose", false, 2}, {"StaticDestructorAfterUsersClose", true, 2},
   };
   for (const auto& e : endings) {
     table.push_back({std::string("CloseWhileEnding") + e.name, [e] {
-      expect_ending_checks(1);
-      if (e.handler == 0)
-        atexit(check_while_ending);
-      standin::configure_screen(screen_of(200, 150));
-      require(zelvo_open("ending", 97, 61) == 1, "zelvo_open returns 1");
-      if (e.handler == 1)
-        atexit(check_while_ending);
-      if (e.handler == 2)
-        static EndingCheck check;
-      const std::vector<uint32_t> picture(97 * 61);
-      require(zelvo_update(picture.data()) == 1, "a frame");
-      if (!e.by_user) {
-        zelvo_close();
-        require(false, "zelvo_close returned");
-      }
-      standin::request_close(standin::app_windows().at(0));
-      for (;;)
-        snooze(1000);
-    }});
+                       expect_ending_checks(1);
+                       if (e.handler == 0)
+                         atexit(check_while_ending);
+                       standin::configure_screen(screen_of(200, 150));
+                       require(zelvo_open("ending", 97, 61) == 1, "zelvo_open returns 1");
+                       if (e.handler == 1)
+                         atexit(check_while_ending);
+                       if (e.handler == 2)
+                         static EndingCheck check;
+                       const std::vector<uint32_t> picture(97 * 61);
+                       require(zelvo_update(picture.data()) == 1, "a frame");
+                       if (!e.by_user) {
+                         zelvo_close();
+                         require(false, "zelvo_close returned");
+                       }
+                       standin::request_close(standin::app_windows().at(0));
+                       for (;;)
+                         snooze(1000);
+                     }});
   }
   table.push_back({"OtherThreadsWaitWhileEnding", [] {
-    // A thread of the program that calls in while exit's handlers run (here on the
-    // closer's thread) waits for the end: its calls neither return nor change the status.
-    static std::atomic<bool> sExitRuns(false);
-    atexit([] {
-      sExitRuns = true;
-      snooze(100000);
-    });
-    standin::configure_screen(screen_of(200, 150));
-    require(zelvo_open("ending", 97, 61) == 1, "zelvo_open returns 1");
-    std::thread([] {
-      static const std::vector<uint32_t> picture(97 * 61);
-      while (!sExitRuns)
-        snooze(100);
-      zelvo_update(picture.data());
-      _exit(1);
-    }).detach();
-    std::thread([] {
-      while (!sExitRuns)
-        snooze(100);
-      zelvo_close();
-      _exit(2);
-    }).detach();
-    zelvo_close();
-  }});
-  table.push_back({"CloseWhileEndingAfterExitWithTheWindowOpen", [] {
-    // The program's own exit, the window open: its status stays. A zelvo_open refuses.
-    expect_ending_checks(1);
-    atexit([] {
-      check_while_ending();
-      require(zelvo_open("while ending", 10, 10) == 0, "zelvo_open returns 0 while the process ends");
-    });
-    standin::configure_screen(screen_of(200, 150));
-    require(zelvo_open("ending", 97, 61) == 1, "zelvo_open returns 1");
-    exit(3);
-  }, refusal("the process is ending"), 3});
+                     // A thread of the program that calls in while exit's handlers run (here on the
+                     // closer's thread) waits for the end: its calls neither return nor change the
+                     // status.
+                     static std::atomic<bool> sExitRuns(false);
+                     atexit([] {
+                       sExitRuns = true;
+                       snooze(100000);
+                     });
+                     standin::configure_screen(screen_of(200, 150));
+                     require(zelvo_open("ending", 97, 61) == 1, "zelvo_open returns 1");
+                     std::thread([] {
+                       static const std::vector<uint32_t> picture(97 * 61);
+                       while (!sExitRuns)
+                         snooze(100);
+                       zelvo_update(picture.data());
+                       _exit(1);
+                     }).detach();
+                     std::thread([] {
+                       while (!sExitRuns)
+                         snooze(100);
+                       zelvo_close();
+                       _exit(2);
+                     }).detach();
+                     zelvo_close();
+                   }});
+  table.push_back({"CloseWhileEndingAfterExitWithTheWindowOpen",
+                   [] {
+                     // The program's own exit, the window open: its status stays. A zelvo_open
+                     // refuses.
+                     expect_ending_checks(1);
+                     atexit([] {
+                       check_while_ending();
+                       require(zelvo_open("while ending", 10, 10) == 0,
+                               "zelvo_open returns 0 while the process ends");
+                     });
+                     standin::configure_screen(screen_of(200, 150));
+                     require(zelvo_open("ending", 97, 61) == 1, "zelvo_open returns 1");
+                     exit(3);
+                   },
+                   refusal("the process is ending"), 3});
 
   // After fork the window is the parent's: the child's calls return 0 at once and its
   // zelvo_close ends it with status 0; the parent goes on drawing, also while frames flow
   // from another thread.
   for (const bool flowing : {false, true}) {
-    table.push_back({flowing ? "ForkWhileFramesFlow" : "Fork", [flowing] {
-      Opened o(screen_of(200, 150), 97, 61);
-      o.frame(true, "before the fork");
-      static std::atomic<bool> sStop(false);
-      std::thread frames;
-      if (flowing) {
-        frames = std::thread([] {
-          static const std::vector<uint32_t> picture(97 * 61);
-          while (!sStop)
-            zelvo_update(picture.data());
-        });
-      }
-      const std::vector<uint32_t> picture(97 * 61);
-      const pid_t child = fork();
-      require(child >= 0, "fork");
-      if (child == 0) {
-        alarm(kChildSeconds);
-        if (zelvo_update(picture.data()) != 0 || zelvo_open("child", 10, 10) != 0)
-          _exit(1);
-        zelvo_close();
-        _exit(2);
-      }
-      int status = 0;
-      require(waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0,
-              "the child ends with status 0");
-      sStop = true;
-      if (frames.joinable())
-        frames.join();
-      o.frame(true, "after the child ended");
-      o.close(false);
-    }, refusal("the window is the parent process's")});
+    table.push_back({flowing ? "ForkWhileFramesFlow" : "Fork",
+                     [flowing] {
+                       Opened o(screen_of(200, 150), 97, 61);
+                       o.frame(true, "before the fork");
+                       static std::atomic<bool> sStop(false);
+                       std::thread frames;
+                       if (flowing) {
+                         frames = std::thread([] {
+                           static const std::vector<uint32_t> picture(97 * 61);
+                           while (!sStop)
+                             zelvo_update(picture.data());
+                         });
+                       }
+                       const std::vector<uint32_t> picture(97 * 61);
+                       const pid_t child = fork();
+                       require(child >= 0, "fork");
+                       if (child == 0) {
+                         alarm(kChildSeconds);
+                         if (zelvo_update(picture.data()) != 0 || zelvo_open("child", 10, 10) != 0)
+                           _exit(1);
+                         zelvo_close();
+                         _exit(2);
+                       }
+                       int status = 0;
+                       require(waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                                   WEXITSTATUS(status) == 0,
+                               "the child ends with status 0");
+                       sStop = true;
+                       if (frames.joinable())
+                         frames.join();
+                       o.frame(true, "after the child ended");
+                       o.close(false);
+                     },
+                     refusal("the window is the parent process's")});
   }
 
   table.push_back({"SignalsAimedAtTheLibrarysThreads", [] {
-    // Every thread that opening the window started (the drawing thread, the closer and the
-    // platform's) keeps the asynchronous signals blocked: a handler never runs there.
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGCHLD, SIGWINCH};
-    struct sigaction action = {};
-    action.sa_handler = [](int signal) { gHandledOn[signal].store(pid_t(syscall(SYS_gettid))); };
-    for (const int signal : signals)
-      require(sigaction(signal, &action, nullptr) == 0, "handler installed");
-    const std::vector<pid_t> before = threads_now();
-    Opened o(screen_of(200, 150), 97, 61);
-    o.frame(true, "a frame");
-    std::vector<std::string> names;
-    for (const pid_t tid : threads_now()) {
-      if (std::find(before.begin(), before.end(), tid) != before.end())
-        continue;
-      names.push_back(thread_name(tid));
-      for (const int signal : signals)
-        syscall(SYS_tgkill, getpid(), tid, signal);
-    }
-    for (const char* name : {"DrawingThread", "ZelvoCloser"})
-      require(std::find(names.begin(), names.end(), name) != names.end(), std::string(name) + " was aimed at");
-    o.frame(true, "a frame after the signals");
-    for (const int signal : signals)
-      require(gHandledOn[signal].load() == 0, std::string("the handler of ") + strsignal(signal) +
-                                                  " ran on a thread the window started");
-    o.close(false);
-  }});
+                     // Every thread that opening the window started (the drawing thread, the closer
+                     // and the platform's) keeps the asynchronous signals blocked: a handler never
+                     // runs there.
+                     const int signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,
+                                            SIGUSR2, SIGPIPE, SIGCHLD, SIGWINCH};
+                     struct sigaction action = {};
+                     action.sa_handler = [](int signal) {
+                       gHandledOn[signal].store(pid_t(syscall(SYS_gettid)));
+                     };
+                     for (const int signal : signals)
+                       require(sigaction(signal, &action, nullptr) == 0, "handler installed");
+                     const std::vector<pid_t> before = threads_now();
+                     Opened o(screen_of(200, 150), 97, 61);
+                     o.frame(true, "a frame");
+                     std::vector<std::string> names;
+                     for (const pid_t tid : threads_now()) {
+                       if (std::find(before.begin(), before.end(), tid) != before.end())
+                         continue;
+                       names.push_back(thread_name(tid));
+                       for (const int signal : signals)
+                         syscall(SYS_tgkill, getpid(), tid, signal);
+                     }
+                     for (const char* name : {"DrawingThread", "ZelvoCloser"})
+                       require(std::find(names.begin(), names.end(), name) != names.end(),
+                               std::string(name) + " was aimed at");
+                     o.frame(true, "a frame after the signals");
+                     for (const int signal : signals)
+                       require(gHandledOn[signal].load() == 0,
+                               std::string("the handler of ") + strsignal(signal) +
+                                   " ran on a thread the window started");
+                     o.close(false);
+                   }});
 
   return table;
 }

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   close_action.sa_handler = [](int) { zelvo_close(); };
   struct sigaction update_action = {};
   update_action.sa_handler = [](int) { zelvo_update(gHandlerPicture); };
-  if (sigaction(SIGINT, &close_action, nullptr) != 0 || sigaction(SIGTERM, &close_action, nullptr) != 0 ||
+  if (sigaction(SIGINT, &close_action, nullptr) != 0 ||
+      sigaction(SIGTERM, &close_action, nullptr) != 0 ||
       sigaction(SIGUSR1, &update_action, nullptr) != 0)
     return 2;
   say('r');

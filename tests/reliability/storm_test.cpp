@@ -85,7 +85,9 @@ Storm storm_of(uint64_t seed, int64_t span_us) {
   storm.allocating = kAllocatingStorms && splitmix(state) % 4 == 0;
   for (int i = 0; i < count; i++) {
     const uint64_t pick = splitmix(state) % (frames ? 3 : 2);
-    storm.signals.push_back({pick == 0 ? SIGINT : pick == 1 ? SIGTERM : SIGUSR1,
+    storm.signals.push_back({pick == 0   ? SIGINT
+                             : pick == 1 ? SIGTERM
+                                         : SIGUSR1,
                              int64_t(splitmix(state) % uint64_t(longest_gap + 1))});
   }
   return storm;
@@ -93,8 +95,8 @@ Storm storm_of(uint64_t seed, int64_t span_us) {
 
 struct Outcome {
   bool hung = false;
-  int status = -1;        // the exit status, or -1
-  int signal = 0;         // the signal that ended it, if one did
+  int status = -1;              // the exit status, or -1
+  int signal = 0;               // the signal that ended it, if one did
   int64_t first_frame_us = -1;  // from the handlers' installation, when it said so
   int64_t ending_us = 0;        // from the last signal to the end
   std::string errors;
@@ -156,7 +158,8 @@ Outcome run(const Storm* storm) {
   char program[] = ZELVO_STORM_PROGRAM;
   char fd[] = "3";
   char allocating[] = "allocating";
-  char* argv[] = {program, fd, storm != nullptr && storm->allocating ? allocating : nullptr, nullptr};
+  char* argv[] = {program, fd, storm != nullptr && storm->allocating ? allocating : nullptr,
+                  nullptr};
   pid_t pid = 0;
   const bool spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
@@ -212,9 +215,13 @@ Outcome run(const Storm* storm) {
 }
 
 std::string describe(const Storm& storm) {
-  std::string text = (storm.allocating ? "allocating, after " : "after ") + std::to_string(storm.delay_us) + " us:";
+  std::string text = (storm.allocating ? "allocating, after " : "after ") +
+                     std::to_string(storm.delay_us) + " us:";
   for (const Signal& s : storm.signals)
-    text += std::string(" ") + (s.number == SIGINT ? "INT" : s.number == SIGTERM ? "TERM" : "USR1") +
+    text += std::string(" ") +
+            (s.number == SIGINT    ? "INT"
+             : s.number == SIGTERM ? "TERM"
+                                   : "USR1") +
             (s.gap_us > 0 ? "+" + std::to_string(s.gap_us) : "");
   return text;
 }
@@ -222,7 +229,8 @@ std::string describe(const Storm& storm) {
 TEST(Storm, EveryRunEndsWithStatusZero) {
   const uint64_t runs = setting("ZELVO_STORM_RUNS", ZELVO_STORM_DEFAULT_RUNS);
   const unsigned jobs = unsigned(std::max<uint64_t>(1, setting("ZELVO_STORM_JOBS", 4)));
-  const uint64_t first_seed = setting("ZELVO_STORM_SEED", std::random_device()() | uint64_t(std::random_device()()) << 32);
+  const uint64_t first_seed =
+      setting("ZELVO_STORM_SEED", std::random_device()() | uint64_t(std::random_device()()) << 32);
 
   int64_t span_us = int64_t(setting("ZELVO_STORM_SPAN", 0));
   if (span_us <= 0) {
@@ -230,12 +238,14 @@ TEST(Storm, EveryRunEndsWithStatusZero) {
       const Outcome quiet = run(nullptr);
       ASSERT_TRUE(quiet.status == 0 && quiet.first_frame_us >= 0)
           << "a run without signals: status " << quiet.status << ", signal " << quiet.signal
-          << (quiet.hung ? ", hung" : "") << "\n" << quiet.errors;
+          << (quiet.hung ? ", hung" : "") << "\n"
+          << quiet.errors;
       span_us = std::max(span_us, 2 * quiet.first_frame_us);
     }
   }
-  printf("%llu storms from seed %llu, %u at a time, each beginning within %lld us of the handlers\n",
-         (unsigned long long)runs, (unsigned long long)first_seed, jobs, (long long)span_us);
+  printf(
+      "%llu storms from seed %llu, %u at a time, each beginning within %lld us of the handlers\n",
+      (unsigned long long)runs, (unsigned long long)first_seed, jobs, (long long)span_us);
   fflush(stdout);
 
   std::atomic<uint64_t> next(0);
@@ -252,7 +262,8 @@ TEST(Storm, EveryRunEndsWithStatusZero) {
         const Outcome outcome = run(&storm);
         const std::string broken = rules::reports_in(outcome.errors);
         for (int64_t seen = longest_ending.load();
-             outcome.ending_us > seen && !longest_ending.compare_exchange_weak(seen, outcome.ending_us);) {
+             outcome.ending_us > seen &&
+             !longest_ending.compare_exchange_weak(seen, outcome.ending_us);) {
         }
         if (!outcome.hung && outcome.status == 0 && broken.empty())
           continue;
@@ -260,9 +271,11 @@ TEST(Storm, EveryRunEndsWithStatusZero) {
         std::lock_guard<std::mutex> lock(report);
         ADD_FAILURE() << "seed " << seed << " (" << describe(storm) << "): "
                       << (outcome.hung ? "hung"
-                          : outcome.signal != 0 ? "ended by signal " + std::to_string(outcome.signal)
-                                                : "status " + std::to_string(outcome.status))
-                      << "\n" << outcome.errors.substr(0, 4000);
+                          : outcome.signal != 0
+                              ? "ended by signal " + std::to_string(outcome.signal)
+                              : "status " + std::to_string(outcome.status))
+                      << "\n"
+                      << outcome.errors.substr(0, 4000);
       }
     });
   }

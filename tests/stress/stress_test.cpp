@@ -36,9 +36,9 @@ namespace {
 
 using frame_model::Buffer;
 using frame_model::GuardedPicture;
-using frame_model::Spans;
 using frame_model::Record;
 using frame_model::Rng;
+using frame_model::Spans;
 
 uint64_t env_number(const char* name, uint64_t fallback) {
   const char* text = getenv(name);
@@ -78,8 +78,8 @@ struct Size {
 // Pictures and screens, small so that many events fit in the budget; some screens are
 // smaller than some pictures in one or both directions.
 const Size kPictures[] = {{80, 50}, {97, 61}, {31, 90}, {128, 96}};
-const Size kScreens[] = {{160, 120}, {200, 150}, {97, 61}, {64, 48},
-                         {48, 200}, {256, 64}, {320, 240}, {41, 31}};
+const Size kScreens[] = {{160, 120}, {200, 150}, {97, 61},   {64, 48},
+                         {48, 200},  {256, 64},  {320, 240}, {41, 31}};
 
 struct Cover {
   int32 id;
@@ -129,16 +129,24 @@ class Driver {
     if (!layout_of(fScreen.format) && fRng.chance(25))
       return change_format(served_formats());
     const uint32 pick = fRng.below(100);
-    if (pick < 24) return move_window();
-    if (pick < 34) return add_cover();
-    if (pick < 44) return move_cover();
-    if (pick < 51) return remove_cover();
-    if (pick < 62) return toggle();
-    if (pick < 66) return stop_or_start();
-    if (pick < 69) return empty_modify();
-    if (pick < 79) return change_format(fRng.chance(80) ? served_formats()
-                                                        : unserved_formats());
-    if (pick < 89) return change_size();
+    if (pick < 24)
+      return move_window();
+    if (pick < 34)
+      return add_cover();
+    if (pick < 44)
+      return move_cover();
+    if (pick < 51)
+      return remove_cover();
+    if (pick < 62)
+      return toggle();
+    if (pick < 66)
+      return stop_or_start();
+    if (pick < 69)
+      return empty_modify();
+    if (pick < 79)
+      return change_format(fRng.chance(80) ? served_formats() : unserved_formats());
+    if (pick < 89)
+      return change_size();
     return "nothing";
   }
 
@@ -187,8 +195,8 @@ class Driver {
              "seed %" PRIu64 ", picture %dx%d, event %" PRIu64
              " (%s), screen %dx%d format %s, %s, %sconnected, record bounds %s with %zu "
              "rectangles",
-             fSeed, int(fWidth), int(fHeight), step, what.c_str(), int(fScreen.width), int(fScreen.height),
-             format_name(fScreen.format).c_str(),
+             fSeed, int(fWidth), int(fHeight), step, what.c_str(), int(fScreen.width),
+             int(fScreen.height), format_name(fScreen.format).c_str(),
              fFullScreen ? "full screen" : "window mode", record.connected ? "" : "not ",
              to_string(record.bounds).c_str(), record.clips.size());
     return text;
@@ -214,9 +222,13 @@ class Driver {
   // A position on, partly off or wholly off the screen, for a span of `size` on `screen`.
   int32 position(int32 size, int32 screen) {
     switch (fRng.below(3)) {
-      case 0: return size <= screen ? fRng.between(0, screen - size) : fRng.between(screen - size, 0);
-      case 1: return fRng.between(-size + 1, screen - 1);
-      default: return fRng.chance(50) ? fRng.between(-size - 20, -size) : fRng.between(screen, screen + 20);
+      case 0:
+        return size <= screen ? fRng.between(0, screen - size) : fRng.between(screen - size, 0);
+      case 1:
+        return fRng.between(-size + 1, screen - 1);
+      default:
+        return fRng.chance(50) ? fRng.between(-size - 20, -size)
+                               : fRng.between(screen, screen + 20);
     }
   }
 
@@ -239,8 +251,8 @@ class Driver {
     if (fCovers.size() >= 6)
       return remove_cover();
     const clipping_rect frame = random_rect();
-    const rgb_color color = {uint8(fRng.below(256)), uint8(fRng.below(256)),
-                             uint8(fRng.below(256)), 255};
+    const rgb_color color = {uint8(fRng.below(256)), uint8(fRng.below(256)), uint8(fRng.below(256)),
+                             255};
     fCovers.push_back({standin::add_cover(frame, color), frame, color, false});
     return "add a cover at " + to_string(frame);
   }
@@ -412,9 +424,9 @@ void watch(uint64_t seed, Progress progress, Where where) {
   const auto start = std::chrono::steady_clock::now();
   std::atomic<uint64_t> step{0};
   std::atomic<bool> closing{false};
-  watch(seed, [&] { return step.load() + closing; }, [&] {
-    return closing ? std::string("closing") : "at event " + std::to_string(step.load());
-  });
+  watch(
+      seed, [&] { return step.load() + closing; },
+      [&] { return closing ? std::string("closing") : "at event " + std::to_string(step.load()); });
   while (step < bounds.events && seconds_since(start) < bounds.seconds) {
     const std::string what = driver.event();
     driver.lockstep_frame(step, what);
@@ -438,10 +450,12 @@ void watch(uint64_t seed, Progress progress, Where where) {
   std::atomic<bool> pause{false}, paused{false}, close_here{false};
   std::atomic<const char*> phase{"events"};
 
-  watch(seed, [&] { return frames + events; }, [&] {
-    return std::string(phase.load()) + ", after event " + std::to_string(events.load()) + ", " +
-           std::to_string(frames.load()) + " frames";
-  });
+  watch(
+      seed, [&] { return frames + events; },
+      [&] {
+        return std::string(phase.load()) + ", after event " + std::to_string(events.load()) + ", " +
+               std::to_string(frames.load()) + " frames";
+      });
 
   std::thread applier([&] {
     const Bounds bounds = phase_bounds();
@@ -516,6 +530,8 @@ TEST_P(Stress, Concurrent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Stress, ::testing::ValuesIn(frame_test_levels()),
-                         [](const ::testing::TestParamInfo<int32_t>& info) { return level_name(info.param); });
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return level_name(info.param);
+                         });
 
 }  // namespace

@@ -23,8 +23,8 @@ inline const std::vector<color_space>& served_formats() {
 }
 
 inline const std::vector<color_space>& unserved_formats() {
-  static const std::vector<color_space> formats = {B_CMAP8, B_GRAY8, B_RGBA32, B_RGBA15,
-                                                   B_NO_COLOR_SPACE, color_space(0x7777)};
+  static const std::vector<color_space> formats = {B_CMAP8,  B_GRAY8,          B_RGBA32,
+                                                   B_RGBA15, B_NO_COLOR_SPACE, color_space(0x7777)};
   return formats;
 }
 

@@ -35,7 +35,8 @@ class GuardedPicture {
  public:
   GuardedPicture(int32 width, int32 height, bool flush_end)
       : fMemory(size_t(width) * size_t(height) * 4), fWidth(width), fHeight(height) {
-    fPixels = reinterpret_cast<uint32_t*>(flush_end ? fMemory.beforeGuard(count() * 4) : fMemory.begin());
+    fPixels =
+        reinterpret_cast<uint32_t*>(flush_end ? fMemory.beforeGuard(count() * 4) : fMemory.begin());
   }
   uint32_t* pixels() const { return fPixels; }
   size_t count() const { return size_t(fWidth) * size_t(fHeight); }
@@ -116,7 +117,7 @@ struct Buffer {
   std::vector<uint8> bytes;
 
   static Buffer of(const standin::FrameBufferCopy& copy) {
-    return {copy.width, copy.height, copy.bytes_per_row, (copy.bits_per_pixel + 7) / 8,
+    return {copy.width,  copy.height, copy.bytes_per_row, (copy.bits_per_pixel + 7) / 8,
             copy.format, copy.bytes};
   }
   uint8* pixel(int32 x, int32 y) {
@@ -132,8 +133,8 @@ struct Frame {
   const uint32_t* picture;
   int32 width;
   int32 height;
-  bool full_screen;      // the mode the window draws for
-  int32 screen_width;    // the screen's frame, which the full-screen picture is centred on
+  bool full_screen;    // the mode the window draws for
+  int32 screen_width;  // the screen's frame, which the full-screen picture is centred on
   int32 screen_height;
 };
 
@@ -165,8 +166,8 @@ inline bool draw(const Record& record, const Frame& frame, bool& clear_pending, 
     for (const clipping_rect& r : record.clips) {
       for (int32 y = r.top; y <= r.bottom; y++) {
         for (int32 x = r.left; x <= r.right; x++) {
-          const size_t source = size_t(y - record.bounds.top) * size_t(frame.width) +
-                                size_t(x - record.bounds.left);
+          const size_t source =
+              size_t(y - record.bounds.top) * size_t(frame.width) + size_t(x - record.bounds.left);
           referencePixel(*layout, frame.picture[source], buffer.pixel(x, y));
         }
       }
@@ -196,7 +197,8 @@ class Spans {
         fRows[y].push_back({c.left, c.right});
     }
     for (std::vector<Span>& row : fRows) {
-      std::sort(row.begin(), row.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+      std::sort(row.begin(), row.end(),
+                [](const Span& a, const Span& b) { return a.left < b.left; });
       std::vector<Span> merged;
       for (const Span& s : row) {
         if (!merged.empty() && s.left <= merged.back().right + 1)
@@ -231,7 +233,8 @@ inline std::string compare(const Buffer& actual, const Spans& spans, const Buffe
     return "frame buffer sizes differ";
   const size_t bpp = actual.bytes_per_pixel;
   auto same = [&](const Buffer& want, size_t from, size_t to) {
-    return to <= from || memcmp(actual.bytes.data() + from, want.bytes.data() + from, to - from) == 0;
+    return to <= from ||
+           memcmp(actual.bytes.data() + from, want.bytes.data() + from, to - from) == 0;
   };
   bool equal = true;
   for (int32 y = 0; y < actual.height && equal; y++) {
@@ -266,8 +269,8 @@ inline std::string compare(const Buffer& actual, const Spans& spans, const Buffe
                    int(i - pixel_bytes), actual.bytes[at], want);
         else
           snprintf(text, sizeof text,
-                   "pixel (%d, %d) byte %d (%s the region): 0x%02x, expected 0x%02x", int(x), int(y),
-                   int(i % int32(bpp)), in ? "inside" : "outside", actual.bytes[at], want);
+                   "pixel (%d, %d) byte %d (%s the region): 0x%02x, expected 0x%02x", int(x),
+                   int(y), int(i % int32(bpp)), in ? "inside" : "outside", actual.bytes[at], want);
         first = text;
       }
     }

@@ -11,7 +11,8 @@
 inline std::vector<int32_t> frame_test_levels() {
   const int32_t highest = zelvo_convert_supported_level();
   std::vector<int32_t> levels = {highest};
-  if (highest > ZELVO_LEVEL_MMX) levels.push_back(ZELVO_LEVEL_MMX);
+  if (highest > ZELVO_LEVEL_MMX)
+    levels.push_back(ZELVO_LEVEL_MMX);
   return levels;
 }
 

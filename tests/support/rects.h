@@ -15,4 +15,6 @@ inline clipping_rect intersect(const clipping_rect& a, const clipping_rect& b) {
           a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
 }
 
-inline bool is_empty(const clipping_rect& r) { return r.left > r.right || r.top > r.bottom; }
+inline bool is_empty(const clipping_rect& r) {
+  return r.left > r.right || r.top > r.bottom;
+}

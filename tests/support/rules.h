@@ -16,7 +16,8 @@ namespace rules {
 inline std::string reports_in(const std::string& errors) {
   static const std::string kReport = "stand-in: rule broken:";
   std::string reports;
-  for (size_t at = errors.find(kReport); at != std::string::npos; at = errors.find(kReport, at + 1)) {
+  for (size_t at = errors.find(kReport); at != std::string::npos;
+       at = errors.find(kReport, at + 1)) {
     const size_t end = errors.find('\n', at);
     reports += errors.substr(at, end == std::string::npos ? end : end + 1 - at);
   }
@@ -24,7 +25,7 @@ inline std::string reports_in(const std::string& errors) {
 }
 
 // Whether exactly this breach happened since the last check; clears the counts.
-inline bool expect_rule_broken(uint64_t standin::RuleCounts::*rule, uint64_t times = 1) {
+inline bool expect_rule_broken(uint64_t standin::RuleCounts::* rule, uint64_t times = 1) {
   const standin::RuleCounts counts = standin::rule_counts();
   standin::reset_rule_counts();
   return counts.*rule == times && counts.total() == times;

@@ -51,18 +51,36 @@ void* allocate_or_null(size_t size, const void* caller) noexcept {
 }  // namespace
 
 #define CALLER __builtin_return_address(0)
-void* operator new(size_t size) { return allocate(size, CALLER); }
-void* operator new[](size_t size) { return allocate(size, CALLER); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size, CALLER); }
+void* operator new(size_t size) {
+  return allocate(size, CALLER);
+}
+void* operator new[](size_t size) {
+  return allocate(size, CALLER);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  return allocate_or_null(size, CALLER);
+}
 void* operator new[](size_t size, const std::nothrow_t&) noexcept {
   return allocate_or_null(size, CALLER);
 }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-void operator delete[](void* p, size_t) noexcept { free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
+void operator delete(void* p) noexcept {
+  free(p);
+}
+void operator delete[](void* p) noexcept {
+  free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  free(p);
+}
 
 namespace {
 

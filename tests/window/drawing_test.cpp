@@ -55,8 +55,8 @@ TEST_P(Drawing, ConvertsEachFrameIntoTheScreensFormat) {
       for (uint32_t frame = 0; frame < 3; frame++) {
         const std::vector<uint32_t> picture = make_picture(320, 200, frame);
         update(picture);
-        require_window_frame(window, picture, 320, format_name(format) + " frame " +
-                                                       std::to_string(frame));
+        require_window_frame(window, picture, 320,
+                             format_name(format) + " frame " + std::to_string(frame));
       }
       zelvo_close();
     });
@@ -83,8 +83,15 @@ TEST_P(Drawing, DrawsOnlyTheVisibleRectangles) {
       {"larger than the screen", B_RGB16_BIG, 800, 600, 0, 0, false, {}, 1},
       {"left ten columns covered", B_RGB32, 320, 200, 0, 0, false, {{0, 0, 169, 479}}, 1},
       {"one cover in the middle", B_RGB24, 320, 200, 0, 0, false, {{200, 150, 300, 250}}, 4},
-      {"two covers", B_RGB15, 320, 200, 0, 0, false,
-       {{100, 100, 250, 200}, {300, 250, 500, 400}}, 3},
+      {"two covers",
+       B_RGB15,
+       320,
+       200,
+       0,
+       0,
+       false,
+       {{100, 100, 250, 200}, {300, 250, 500, 400}},
+       3},
       {"a one-pixel strip", B_RGB32_BIG, 320, 200, 0, 0, false, {{0, 0, 478, 479}}, 1},
   };
   for (const Case& c : cases) {
@@ -192,8 +199,8 @@ TEST_P(Drawing, TogglesFullScreen) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " on " << c.screenWidth
                                     << " x " << c.screenHeight);
     EXPECT_CHILD_EXITS_CLEANLY({
-      const int32 window = open_window(screen_of(c.screenWidth, c.screenHeight, c.format),
-                                       c.width, c.height);
+      const int32 window =
+          open_window(screen_of(c.screenWidth, c.screenHeight, c.format), c.width, c.height);
       const clipping_rect windowFrame = info_of(window).frame;
       standin::clear_events();
       toggle_full_screen(window);
@@ -272,8 +279,8 @@ TEST_P(Drawing, ClearsOnceAfterASwitchIntoFullScreen) {
       update(picture);
       const standin::FrameBufferCopy expected =
           expected_full_screen(untouched, picture, 320, 200, frame == 0);
-      require(own.bytes == expected.bytes, "frame " + std::to_string(frame) +
-                                               (frame == 0 ? " cleared once" : " not cleared"));
+      require(own.bytes == expected.bytes,
+              "frame " + std::to_string(frame) + (frame == 0 ? " cleared once" : " not cleared"));
     }
     // Back to the server's own buffer before `own` goes.
     notice = standin::current_notice(window);
@@ -283,6 +290,8 @@ TEST_P(Drawing, ClearsOnceAfterASwitchIntoFullScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Drawing, ::testing::ValuesIn(frame_test_levels()),
-                         [](const ::testing::TestParamInfo<int32_t>& info) { return level_name(info.param); });
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return level_name(info.param);
+                         });
 
 }  // namespace

@@ -40,12 +40,12 @@ inline standin::FrameBufferCopy drawn_into(standin::FrameBufferCopy painted,
 // Window mode: each visible rectangle (screen coordinates) shows the picture's pixels
 // under it, the content area's origin being frame.left, frame.top.
 inline standin::FrameBufferCopy expected_window(standin::FrameBufferCopy painted,
-                                                const std::vector<uint32_t>& picture,
-                                                int32 width, const clipping_rect& frame,
+                                                const std::vector<uint32_t>& picture, int32 width,
+                                                const clipping_rect& frame,
                                                 const std::vector<clipping_rect>& region) {
   const frame_model::Record record{true, painted.format, frame, region};
-  const frame_model::Frame shown{picture.data(), width, int32(picture.size() / width), false,
-                                 painted.width, painted.height};
+  const frame_model::Frame shown{picture.data(), width,         int32(picture.size() / width),
+                                 false,          painted.width, painted.height};
   return drawn_into(painted, record, shown, false);
 }
 
@@ -56,12 +56,14 @@ inline standin::FrameBufferCopy expected_full_screen(standin::FrameBufferCopy pa
                                                      int32 width, int32 height, bool cleared) {
   const clipping_rect screen = {0, 0, painted.width - 1, painted.height - 1};
   const frame_model::Record record{true, painted.format, screen, {screen}};
-  const frame_model::Frame shown{picture.data(), width, height, true, painted.width, painted.height};
+  const frame_model::Frame shown{picture.data(), width,         height,
+                                 true,           painted.width, painted.height};
   return drawn_into(painted, record, shown, cleared);
 }
 
 // Fails the child at the first byte (row padding included) that differs.
-inline void require_frame_buffer(const standin::FrameBufferCopy& expected, const std::string& what) {
+inline void require_frame_buffer(const standin::FrameBufferCopy& expected,
+                                 const std::string& what) {
   const standin::FrameBufferCopy actual = standin::read_frame_buffer();
   require(actual.bytes.size() == expected.bytes.size(), what + ": frame buffer size");
   for (size_t i = 0; i < actual.bytes.size(); i++) {

@@ -70,8 +70,8 @@ TEST_F(WindowLifecycle, EveryUpdateWaitsForARetrace) {
       for (int frame = 0; frame < 5; frame++) {
         const uint64_t before = standin::retrace_count();
         require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
-        require(standin::retrace_count() > before, "a retrace passed in frame " +
-                                                       std::to_string(frame));
+        require(standin::retrace_count() > before,
+                "a retrace passed in frame " + std::to_string(frame));
       }
       zelvo_close();
     });
@@ -123,7 +123,8 @@ TEST_F(WindowLifecycle, OpeningUnwindsAtEveryFailingStep) {
     int threads = -1;
     for (const Step& step : steps) {
       standin::fail_next(step.failure);
-      require(zelvo_open("refused", 320, 200) == 0, std::string(step.name) + ": zelvo_open returns 0");
+      require(zelvo_open("refused", 320, 200) == 0,
+              std::string(step.name) + ": zelvo_open returns 0");
       require(be_app == nullptr, std::string(step.name) + ": be_app is unset");
       require(standin::app_windows().empty(), std::string(step.name) + ": no window is left");
       // The first failure opened the display, whose threads stay; a window's threads end
@@ -237,8 +238,7 @@ TEST_F(WindowLifecycle, ConsumesFramesItCannotDraw) {
     const uint64_t before = standin::retrace_count();
     require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
     require(standin::retrace_count() > before, "a retrace passed");
-    require(standin::read_frame_buffer().bytes == standin::read_painted().bytes,
-            "nothing drawn");
+    require(standin::read_frame_buffer().bytes == standin::read_painted().bytes, "nothing drawn");
     zelvo_close();
   });
 
@@ -253,8 +253,7 @@ TEST_F(WindowLifecycle, ConsumesFramesItCannotDraw) {
     const uint64_t before = standin::retrace_count();
     require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
     require(standin::retrace_count() > before, "a retrace passed");
-    require(standin::read_frame_buffer().bytes == standin::read_painted().bytes,
-            "nothing drawn");
+    require(standin::read_frame_buffer().bytes == standin::read_painted().bytes, "nothing drawn");
     zelvo_close();
   });
 }

@@ -59,7 +59,8 @@ void check_close_at_exit() {
   const std::vector<standin::Event> events = standin::events();
   size_t left = events.size(), destroyed = events.size();
   for (size_t i = 0; i < events.size(); i++) {
-    if (events[i].kind == standin::Event::mode_switch && events[i].code == 0 && left == events.size())
+    if (events[i].kind == standin::Event::mode_switch && events[i].code == 0 &&
+        left == events.size())
       left = i;
     if (events[i].kind == standin::Event::destroyed && destroyed == events.size())
       destroyed = i;

@@ -73,8 +73,10 @@ void without_a_display(const char* choice) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   setenv("SDL_VIDEODRIVER", "x11", 1);
-  if (choice) setenv("ZELVO_DISPLAY", choice, 1);
-  else unsetenv("ZELVO_DISPLAY");
+  if (choice)
+    setenv("ZELVO_DISPLAY", choice, 1);
+  else
+    unsetenv("ZELVO_DISPLAY");
 }
 
 TEST_F(ZelvoOpenChild, WithoutADisplayOnlyTheExplicitHeadlessChoiceOpens) {
@@ -100,7 +102,8 @@ TEST_F(ZelvoOpenChild, WithoutADisplayOnlyTheExplicitHeadlessChoiceOpens) {
 // server's record of its painting: the second allocation fails, zelvo_open says so and
 // returns 0, and nothing on the way out needs the memory that ran out.
 TEST_F(ZelvoOpenChild, ReturnsZeroWhenTheScreenDoesNotFitInMemory) {
-  if (sizeof(void*) > 4) GTEST_SKIP() << "a 32-bit address space is what runs out here";
+  if (sizeof(void*) > 4)
+    GTEST_SKIP() << "a 32-bit address space is what runs out here";
   EXPECT_EXIT(
       {
         alarm(kChildSeconds);

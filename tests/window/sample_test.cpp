@@ -28,15 +28,15 @@ namespace {
 
 std::string temporary_path(const char* name, const char* suffix) {
   const char* dir = getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp") + "/" + name + "-" +
-         std::to_string(getpid()) + suffix;
+  return std::string(dir != nullptr ? dir : "/tmp") + "/" + name + "-" + std::to_string(getpid()) +
+         suffix;
 }
 
 // Runs the sample with these settings over the test's environment and these arguments;
 // returns its exit status, or -1 when it did not exit normally. Its stderr is passed on (and
 // kept in *errorsOut when given), and a platform rule it broke fails the test.
-int run_sample(const std::map<std::string, std::string>& settings, std::vector<std::string> arguments = {},
-               std::string* errorsOut = nullptr) {
+int run_sample(const std::map<std::string, std::string>& settings,
+               std::vector<std::string> arguments = {}, std::string* errorsOut = nullptr) {
   std::vector<std::string> entries;
   for (char** e = environ; *e != nullptr; e++) {
     const std::string entry = *e;
@@ -146,7 +146,8 @@ TEST(NoiseSample, ShowsBigPixelsWithScale) {
     const char* screen;
     int32_t width, height, block;
   };
-  for (const Case& c : {Case{"2", "640x480,rgb32,60hz", 640, 480, 2}, Case{"fit", "1000x700,rgb24_big,60hz", 1000, 700, 3}}) {
+  for (const Case& c : {Case{"2", "640x480,rgb32,60hz", 640, 480, 2},
+                        Case{"fit", "1000x700,rgb24_big,60hz", 1000, 700, 3}}) {
     SCOPED_TRACE(c.scale);
     const std::string snapshot = temporary_path("zelvo-noise-scaled", ".png");
     remove(snapshot.c_str());
@@ -166,7 +167,8 @@ TEST(NoiseSample, ShowsBigPixelsWithScale) {
     for (int32_t y = top; y < top + h; y++) {
       for (int32_t x = left; x < left + w; x++) {
         const uint8_t* p = &shot.rgb[(size_t(y) * shot.width + x) * 3];
-        const int32_t bx = left + (x - left) / c.block * c.block, by = top + (y - top) / c.block * c.block;
+        const int32_t bx = left + (x - left) / c.block * c.block,
+                      by = top + (y - top) / c.block * c.block;
         const uint8_t* corner = &shot.rgb[(size_t(by) * shot.width + bx) * 3];
         ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << "not grey at " << x << ", " << y;
         ASSERT_EQ(p[0], corner[0]) << "not the grey of its block at " << x << ", " << y;
@@ -181,11 +183,20 @@ TEST(NoiseSample, ShowsBigPixelsWithScale) {
 
 // Anything but one --scale with 1 to 16 or fit: usage on stderr and status 1, no window.
 TEST(NoiseSample, RefusesOtherArguments) {
-  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {"--scale"}, {"--scale", "0"}, {"--scale", "17"}, {"--scale", "02"}, {"--scale", "two"},
-           {"--scale=2"}, {"--scale", "2", "--scale", "3"}, {"-s", "2"}, {"--scale", "-1"}, {"fit"}}) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--scale"},
+                                             {"--scale", "0"},
+                                             {"--scale", "17"},
+                                             {"--scale", "02"},
+                                             {"--scale", "two"},
+                                             {"--scale=2"},
+                                             {"--scale", "2", "--scale", "3"},
+                                             {"-s", "2"},
+                                             {"--scale", "-1"},
+                                             {"fit"}}) {
     std::string line;
-    for (const std::string& a : arguments) line += " " + a;
+    for (const std::string& a : arguments)
+      line += " " + a;
     SCOPED_TRACE(line);
     std::string errors;
     EXPECT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"}}, arguments, &errors), 1);
@@ -195,7 +206,9 @@ TEST(NoiseSample, RefusesOtherArguments) {
 
 TEST(NoiseSample, ExitsWithStatusOneWhenTheWindowCannotBeOpened) {
   EXPECT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"}, {"ZELVO_SCREEN", "640x480,rgb99"}}), 1);
-  EXPECT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"}, {"ZELVO_SNAPSHOT", "/nonexistent-zelvo-folder/shot.png"}}), 1);
+  EXPECT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"},
+                        {"ZELVO_SNAPSHOT", "/nonexistent-zelvo-folder/shot.png"}}),
+            1);
 }
 
 }  // namespace

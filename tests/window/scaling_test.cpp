@@ -15,7 +15,8 @@ namespace {
 
 // The picture as the screen must show it at `scale`: every pixel repeated scale times in
 // both directions.
-std::vector<uint32_t> upscaled(const std::vector<uint32_t>& picture, int32 width, int32 height, int32 scale) {
+std::vector<uint32_t> upscaled(const std::vector<uint32_t>& picture, int32 width, int32 height,
+                               int32 scale) {
   std::vector<uint32_t> big(size_t(width) * scale * height * scale);
   for (int32 y = 0; y < height * scale; y++)
     for (int32 x = 0; x < width * scale; x++)
@@ -33,26 +34,30 @@ void toggle_full_screen(int32 window) {
 }
 
 // The window is width x height at `scale`, centred on the screen, and shows the picture so.
-void require_scaled_window(int32 window, const std::vector<uint32_t>& picture, int32 width, int32 height,
-                           int32 scale, const std::string& what) {
+void require_scaled_window(int32 window, const std::vector<uint32_t>& picture, int32 width,
+                           int32 height, int32 scale, const std::string& what) {
   const standin::WindowInfo info = info_of(window);
   const standin::ScreenSettings screen = standin::screen();
-  const clipping_rect centred = {(screen.width - width * scale) / 2, (screen.height - height * scale) / 2,
+  const clipping_rect centred = {(screen.width - width * scale) / 2,
+                                 (screen.height - height * scale) / 2,
                                  (screen.width - width * scale) / 2 + width * scale - 1,
                                  (screen.height - height * scale) / 2 + height * scale - 1};
-  require(info.frame == centred, what + ": window at " + to_string(info.frame) + ", expected " + to_string(centred));
+  require(info.frame == centred,
+          what + ": window at " + to_string(info.frame) + ", expected " + to_string(centred));
   require(zelvo_scale() == scale, what + ": zelvo_scale() is " + std::to_string(zelvo_scale()));
-  require_frame_buffer(expected_window(standin::read_painted(), upscaled(picture, width, height, scale),
-                                       width * scale, info.frame, info.region),
-                       what);
+  require_frame_buffer(
+      expected_window(standin::read_painted(), upscaled(picture, width, height, scale),
+                      width * scale, info.frame, info.region),
+      what);
 }
 
-void require_scaled_full_screen(const std::vector<uint32_t>& picture, int32 width, int32 height, int32 scale,
-                                bool cleared, const std::string& what) {
+void require_scaled_full_screen(const std::vector<uint32_t>& picture, int32 width, int32 height,
+                                int32 scale, bool cleared, const std::string& what) {
   require(zelvo_scale() == scale, what + ": zelvo_scale() is " + std::to_string(zelvo_scale()));
-  require_frame_buffer(expected_full_screen(standin::read_painted(), upscaled(picture, width, height, scale),
-                                            width * scale, height * scale, cleared),
-                       what);
+  require_frame_buffer(
+      expected_full_screen(standin::read_painted(), upscaled(picture, width, height, scale),
+                           width * scale, height * scale, cleared),
+      what);
 }
 
 class Scaling : public ChildTest, public ::testing::WithParamInterface<int32_t> {
@@ -84,7 +89,8 @@ TEST_P(Scaling, EveryFormatAtEachScaleInBothModes) {
         require_scaled_full_screen(picture, kWidth, kHeight, scale, true, at + " in full screen");
         require(zelvo_set_scale(scale, 3) == 1, "zelvo_set_scale returns 1");
         update(picture);
-        require_scaled_full_screen(picture, kWidth, kHeight, 3, scale != 3, at + ", then x3 in full screen");
+        require_scaled_full_screen(picture, kWidth, kHeight, 3, scale != 3,
+                                   at + ", then x3 in full screen");
         toggle_full_screen(window);
         update(picture);
         require_scaled_window(window, picture, kWidth, kHeight, scale, at + " back in the window");
@@ -107,9 +113,11 @@ TEST_P(Scaling, VisibleRectanglesCutThroughBlocks) {
       const int32 window = the_window();
       const clipping_rect frame = info_of(window).frame;
       const int32 edge = 10 * kScale + cut;
-      standin::add_cover({0, 0, frame.left + edge - 1, frame.top + edge - 1}, {0xC0, 0x30, 0x60, 0xFF});
-      standin::add_cover({frame.left + 2 * edge, frame.top + edge, frame.left + 2 * edge + 4, frame.bottom},
-                         {0x30, 0xC0, 0x60, 0xFF});
+      standin::add_cover({0, 0, frame.left + edge - 1, frame.top + edge - 1},
+                         {0xC0, 0x30, 0x60, 0xFF});
+      standin::add_cover(
+          {frame.left + 2 * edge, frame.top + edge, frame.left + 2 * edge + 4, frame.bottom},
+          {0x30, 0xC0, 0x60, 0xFF});
       require(info_of(window).region.size() >= 3, "the covers cut the window");
       const std::vector<uint32_t> picture = make_picture(100, 60);
       update(picture);
@@ -133,7 +141,9 @@ TEST_P(Scaling, VisibleRectanglesCutThroughBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Scaling, ::testing::ValuesIn(frame_test_levels()),
-                         [](const ::testing::TestParamInfo<int32_t>& info) { return level_name(info.param); });
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return level_name(info.param);
+                         });
 
 // FIT in each mode: the largest whole factor at which the picture fits, the headless
 // screen's window border (5 pixels a side, a 22-pixel tab above) taken off in window mode;
@@ -148,8 +158,8 @@ TEST(ScaleFit, IsTheLargestScaleThatFitsEachMode) {
                        Case{640, 480, 320, 200, 1, 2},  // 448 rows for the window
                        Case{640, 480, 10, 10, 16, 16},  // at most 16
                        Case{640, 480, 800, 600, 1, 1}}) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " on " << c.screenWidth << "x"
-                                    << c.screenHeight);
+    SCOPED_TRACE(testing::Message()
+                 << c.width << "x" << c.height << " on " << c.screenWidth << "x" << c.screenHeight);
     EXPECT_CHILD_EXITS_CLEANLY({
       standin::configure_screen(screen_of(c.screenWidth, c.screenHeight));
       require(zelvo_scale() == 1, "1 before the window opens");
@@ -161,7 +171,8 @@ TEST(ScaleFit, IsTheLargestScaleThatFitsEachMode) {
       require_scaled_window(window, picture, c.width, c.height, c.window, "FIT in the window");
       toggle_full_screen(window);
       update(picture);
-      require_scaled_full_screen(picture, c.width, c.height, c.fullScreen, true, "FIT in full screen");
+      require_scaled_full_screen(picture, c.width, c.height, c.fullScreen, true,
+                                 "FIT in full screen");
       zelvo_close();
     });
   }
@@ -184,7 +195,8 @@ TEST(ScaleFit, FollowsAChangeOfTheScreen) {
     require_scaled_full_screen(picture, 100, 60, 10, true, "FIT on 1001 x 700");
     toggle_full_screen(window);
     update(picture);
-    require_scaled_window(window, picture, 100, 60, 9, "FIT in the window on 1001 x 700, less the border");
+    require_scaled_window(window, picture, 100, 60, 9,
+                          "FIT in the window on 1001 x 700, less the border");
     zelvo_close();
   });
 }
@@ -193,12 +205,14 @@ TEST(ScaleFit, ValuesOutOfRangeAreRefusedAndChangeNothing) {
   EXPECT_CHILD_EXITS_CLEANLY({
     standin::configure_screen(screen_of(640, 480));
     require(zelvo_set_scale(2, ZELVO_SCALE_FIT) == 1, "2 and FIT are taken");
-    for (const auto& [window, full] : {std::pair{17, 1}, std::pair{1, -1}, std::pair{-1, 16}, std::pair{1, 17}})
-      require(zelvo_set_scale(window, full) == 0,
-              "zelvo_set_scale(" + std::to_string(window) + ", " + std::to_string(full) + ") is refused");
+    for (const auto& [window, full] :
+         {std::pair{17, 1}, std::pair{1, -1}, std::pair{-1, 16}, std::pair{1, 17}})
+      require(zelvo_set_scale(window, full) == 0, "zelvo_set_scale(" + std::to_string(window) +
+                                                      ", " + std::to_string(full) + ") is refused");
     require(zelvo_open("refused", 100, 50) == 1, "zelvo_open returns 1");
     require(zelvo_scale() == 2, "the window opens at the scale taken");
-    require(zelvo_set_scale(0, 99) == 0 && zelvo_scale() == 2, "refused while open, and nothing changes");
+    require(zelvo_set_scale(0, 99) == 0 && zelvo_scale() == 2,
+            "refused while open, and nothing changes");
     zelvo_close();
   });
 }

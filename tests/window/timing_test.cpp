@@ -84,7 +84,8 @@ TEST_F(Timing, ContentRateBelowTheScreensShowsEachFrameForTwoOrThreeRetraces) {
       const Shown s = update();
       const std::string what = "frame " + std::to_string(n);
       const uint64_t stayed = s.count - previous.count;
-      require(stayed == 2 || stayed == 3, what + " shown " + std::to_string(stayed) + " retraces after the last");
+      require(stayed == 2 || stayed == 3,
+              what + " shown " + std::to_string(stayed) + " retraces after the last");
       require_record(s, opened, what);
       require(s.info.missed == 0 && s.info.dropped == 0, what + ": nothing missed or dropped");
       require(s.info.drift >= 0 && s.info.drift <= 1e6 / 144 + 1, what + ": drift within a period");
@@ -117,23 +118,37 @@ TEST_F(Timing, MissedAndDroppedAfterALateCaller) {
       int64_t missed, dropped;
     };
     const Case cases[] = {
-        {0, 0, 1, 0, 0},  {0, 1, 2, 1, 0},  {0, 2, 3, 2, 0},  {0, 5, 6, 5, 0},
-        {60, 0, 1, 0, 0}, {60, 1, 2, 1, 0}, {60, 2, 3, 0, 2}, {60, 3, 4, 0, 3},
-        {30, 0, 2, 0, 0}, {30, 1, 2, 0, 0}, {30, 2, 3, 1, 0}, {30, 3, 4, 2, 0},
-        {30, 4, 5, 0, 1}, {30, 5, 6, 0, 2}, {30, 7, 8, 0, 3},
+        {0, 0, 1, 0, 0},
+        {0, 1, 2, 1, 0},
+        {0, 2, 3, 2, 0},
+        {0, 5, 6, 5, 0},
+        {60, 0, 1, 0, 0},
+        {60, 1, 2, 1, 0},
+        {60, 2, 3, 0, 2},
+        {60, 3, 4, 0, 3},
+        {30, 0, 2, 0, 0},
+        {30, 1, 2, 0, 0},
+        {30, 2, 3, 1, 0},
+        {30, 3, 4, 2, 0},
+        {30, 4, 5, 0, 1},
+        {30, 5, 6, 0, 2},
+        {30, 7, 8, 0, 3},
         // Above the screen's rate each frame shows at the next retrace, three of four dropped.
-        {240, 0, 1, 0, 3}, {240, 2, 3, 0, 11},
+        {240, 0, 1, 0, 3},
+        {240, 2, 3, 0, 11},
     };
     const uint64_t opened = open_stepped(60);
     for (const Case& c : cases) {
-      const std::string what = "rate " + std::to_string(int(c.rate)) + ", " + std::to_string(c.passed) + " passed";
+      const std::string what =
+          "rate " + std::to_string(int(c.rate)) + ", " + std::to_string(c.passed) + " passed";
       require(zelvo_set_frame_rate(c.rate) == 1, what + ": rate taken");
       update();
       const Shown before = update();
       let_pass(c.passed);
       const Shown s = update();
-      require(s.count - before.count == c.shown_after,
-              what + ": shown " + std::to_string(s.count - before.count) + " retraces after the last");
+      require(
+          s.count - before.count == c.shown_after,
+          what + ": shown " + std::to_string(s.count - before.count) + " retraces after the last");
       require(s.info.missed == c.missed, what + ": missed " + std::to_string(s.info.missed));
       require(s.info.dropped == c.dropped, what + ": dropped " + std::to_string(s.info.dropped));
       require_record(s, opened, what);
@@ -165,8 +180,9 @@ TEST_F(Timing, TheRecordComesWithTheFirstFrameAndKeepsToTheCallersSize) {
     const size_t end = sizeof(zelvo_frame);
     const size_t shown = offsetof(zelvo_frame, shown);
     const size_t missed = offsetof(zelvo_frame, missed);
-    for (const Size c : {Size{0, shown}, Size{uint32_t(shown + 4), shown}, Size{uint32_t(missed), missed},
-                         Size{uint32_t(missed + 4), missed}, Size{uint32_t(end), end}, Size{1000, end}}) {
+    for (const Size c :
+         {Size{0, shown}, Size{uint32_t(shown + 4), shown}, Size{uint32_t(missed), missed},
+          Size{uint32_t(missed + 4), missed}, Size{uint32_t(end), end}, Size{1000, end}}) {
       const std::string what = "size " + std::to_string(c.size);
       zelvo_frame part;
       memset(&part, 0x55, sizeof part);
@@ -174,13 +190,16 @@ TEST_F(Timing, TheRecordComesWithTheFirstFrameAndKeepsToTheCallersSize) {
       require(zelvo_frame_info(&part) == 1, what + ": a record");
       const zelvo_frame& full = s.info;
       const size_t written = c.untouched_from;
-      require(written <= offsetof(zelvo_frame, shown) || part.shown == full.shown, what + ": shown");
-      require(written <= offsetof(zelvo_frame, retrace) || part.retrace == full.retrace, what + ": retrace");
-      require(written < end ||
-                  (part.missed == full.missed && part.period == full.period && part.paced_by_clock == 0),
+      require(written <= offsetof(zelvo_frame, shown) || part.shown == full.shown,
+              what + ": shown");
+      require(written <= offsetof(zelvo_frame, retrace) || part.retrace == full.retrace,
+              what + ": retrace");
+      require(written < end || (part.missed == full.missed && part.period == full.period &&
+                                part.paced_by_clock == 0),
               what + ": the rest");
       const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&part);
-      for (size_t i = written; i < offsetof(zelvo_frame, paced_by_clock) + sizeof part.paced_by_clock; i++)
+      for (size_t i = written;
+           i < offsetof(zelvo_frame, paced_by_clock) + sizeof part.paced_by_clock; i++)
         require(bytes[i] == 0x55, what + ": byte " + std::to_string(i) + " left alone");
     }
     zelvo_close();
@@ -210,9 +229,10 @@ TEST(FrameRate, TakesZeroAndOneToAThousandOnly) {
     double hz;
     int32_t taken;
   };
-  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{59.94, 1}, Case{144, 1}, Case{1000, 1},
-                       Case{std::nan(""), 0}, Case{inf, 0}, Case{-inf, 0}, Case{-60, 0}, Case{0.5, 0},
-                       Case{std::numeric_limits<double>::denorm_min(), 0}, Case{1000.001, 0}, Case{1e300, 0}})
+  for (const Case c :
+       {Case{0, 1}, Case{1, 1}, Case{59.94, 1}, Case{144, 1}, Case{1000, 1}, Case{std::nan(""), 0},
+        Case{inf, 0}, Case{-inf, 0}, Case{-60, 0}, Case{0.5, 0},
+        Case{std::numeric_limits<double>::denorm_min(), 0}, Case{1000.001, 0}, Case{1e300, 0}})
     EXPECT_EQ(zelvo_set_frame_rate(c.hz), c.taken) << c.hz;
 }
 
@@ -234,7 +254,8 @@ TEST_F(Timing, ConcurrentReadersSeeWholeRecords) {
           if (zelvo_frame_info(&info) == 0)
             continue;
           const double expected = double(open_time) + double(info.retrace) * 1e6 / 144;
-          if (std::fabs(double(info.shown) - expected) > 1 || info.retrace < last || info.nominal_hz == 0)
+          if (std::fabs(double(info.shown) - expected) > 1 || info.retrace < last ||
+              info.nominal_hz == 0)
             torn++;
           last = info.retrace;
         }

@@ -103,8 +103,8 @@ void move_window(int32 window, int32 left, int32 top);  // content origin, as th
 // window's shortcuts are matched when it handles them). False when the window is gone or
 // hidden.
 struct KeyInput {
-  uint32 key = 0;       // the raw key number
-  std::string bytes;    // the character, UTF-8; empty for a key without one (unmapped)
+  uint32 key = 0;     // the raw key number
+  std::string bytes;  // the character, UTF-8; empty for a key without one (unmapped)
   uint32 modifiers = 0;
   bool repeat = false;
   int32 raw_char = -1;  // the character without modifiers; -1: the first byte, lower case
@@ -148,7 +148,7 @@ struct Event {
     shown,
     hidden,
     destroyed,
-    slow_hook,     // a hook missed the deadline (counted in rule_counts() too)
+    slow_hook,  // a hook missed the deadline (counted in rule_counts() too)
   };
   Event(Kind k, int32 w, uint32 c = 0) : kind(k), window(w), code(c) {}
   Kind kind;

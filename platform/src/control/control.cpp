@@ -8,13 +8,16 @@ namespace standin {
 
 namespace {
 
-Server& server() { return Server::get(); }
+Server& server() {
+  return Server::get();
+}
 
 // Runs `action` on the window's core when the window still exists.
 template <typename Action>
 auto with_window(int32 id, Action action) -> decltype(action(std::declval<WindowCore&>())) {
   auto core = server().find(id);
-  if (!core) return decltype(action(*core))();
+  if (!core)
+    return decltype(action(*core))();
   return action(*core);
 }
 
@@ -24,13 +27,25 @@ uint32 format_bits_per_pixel(color_space format) {
   return is_known_format(format) ? default_bits_per_pixel(format) : 0;
 }
 
-void configure_screen(const ScreenSettings& settings) { server().configure_screen(settings); }
-ScreenSettings screen() { return server().screen(); }
-std::string display_name() { return server().display_name(); }
+void configure_screen(const ScreenSettings& settings) {
+  server().configure_screen(settings);
+}
+ScreenSettings screen() {
+  return server().screen();
+}
+std::string display_name() {
+  return server().display_name();
+}
 
-FrameBufferCopy read_frame_buffer() { return server().read_frame_buffer(false); }
-FrameBufferCopy read_painted() { return server().read_frame_buffer(true); }
-rgb_color desktop_color() { return {0x33, 0x66, 0x99, 0xFF}; }
+FrameBufferCopy read_frame_buffer() {
+  return server().read_frame_buffer(false);
+}
+FrameBufferCopy read_painted() {
+  return server().read_frame_buffer(true);
+}
+rgb_color desktop_color() {
+  return {0x33, 0x66, 0x99, 0xFF};
+}
 
 std::vector<uint8> encode_color(rgb_color color, color_space format, uint32 bits_per_pixel) {
   std::vector<uint8> bytes((bits_per_pixel + 7) / 8);
@@ -38,29 +53,43 @@ std::vector<uint8> encode_color(rgb_color color, color_space format, uint32 bits
   return bytes;
 }
 
-std::vector<int32> app_windows() { return server().app_windows(); }
+std::vector<int32> app_windows() {
+  return server().app_windows();
+}
 
 std::optional<WindowInfo> window_info(int32 window) {
   auto core = server().find(window);
-  if (!core) return std::nullopt;
+  if (!core)
+    return std::nullopt;
   return server().info(*core);
 }
 
-int32 add_cover(clipping_rect frame, rgb_color color) { return server().add_cover(frame, color); }
-void move_cover(int32 cover, clipping_rect frame) { server().move_cover(cover, frame); }
-void remove_cover(int32 cover) { server().remove_cover(cover); }
+int32 add_cover(clipping_rect frame, rgb_color color) {
+  return server().add_cover(frame, color);
+}
+void move_cover(int32 cover, clipping_rect frame) {
+  server().move_cover(cover, frame);
+}
+void remove_cover(int32 cover) {
+  server().remove_cover(cover);
+}
 
 bool press_shortcut(int32 window, uint32 key, uint32 modifiers) {
-  return with_window(window, [&](WindowCore& c) { return server().press_shortcut(c, key, modifiers); });
+  return with_window(window,
+                     [&](WindowCore& c) { return server().press_shortcut(c, key, modifiers); });
 }
 
 void post_message(int32 window, uint32 what) {
   with_window(window, [&](WindowCore& c) { server().post(c, std::make_unique<BMessage>(what)); });
 }
 
-void request_close(int32 window) { post_message(window, B_QUIT_REQUESTED); }
+void request_close(int32 window) {
+  post_message(window, B_QUIT_REQUESTED);
+}
 
-void lose_display() { server().end_after_loss("lost through the control interface"); }
+void lose_display() {
+  server().end_after_loss("lost through the control interface");
+}
 
 void move_window(int32 window, int32 left, int32 top) {
   with_window(window, [&](WindowCore& c) { server().move(c, left, top); });
@@ -74,22 +103,42 @@ void deliver_notice(int32 window, const Notice& notice) {
   with_window(window, [&](WindowCore& c) { server().deliver_raw(c, notice); });
 }
 
-std::vector<Event> events() { return server().events(); }
-void clear_events() { server().clear_events(); }
-EventLogUse event_log_use() { return server().event_log_use(); }
+std::vector<Event> events() {
+  return server().events();
+}
+void clear_events() {
+  server().clear_events();
+}
+EventLogUse event_log_use() {
+  return server().event_log_use();
+}
 
-uint64_t retrace_count() { return server().retrace_count(); }
-void wait_retraces(uint32 n) { server().wait_retraces(n); }
-bool step_retraces(uint32 n) { return server().step_retraces(n); }
-bool wait_retrace_waiter(int32 timeout_ms) { return server().wait_retrace_waiter(timeout_ms); }
+uint64_t retrace_count() {
+  return server().retrace_count();
+}
+void wait_retraces(uint32 n) {
+  server().wait_retraces(n);
+}
+bool step_retraces(uint32 n) {
+  return server().step_retraces(n);
+}
+bool wait_retrace_waiter(int32 timeout_ms) {
+  return server().wait_retrace_waiter(timeout_ms);
+}
 
 bool wait_idle(int32 window, int32 timeout_ms) {
   return with_window(window, [&](WindowCore& c) { return server().wait_idle(c, timeout_ms); });
 }
 
-bool write_snapshot(const std::string& path, std::string& error) { return server().write_snapshot(path, error); }
+bool write_snapshot(const std::string& path, std::string& error) {
+  return server().write_snapshot(path, error);
+}
 
-void set_hook_deadline(bigtime_t microseconds) { server().set_hook_deadline(microseconds); }
-bigtime_t hook_deadline() { return server().hook_deadline(); }
+void set_hook_deadline(bigtime_t microseconds) {
+  server().set_hook_deadline(microseconds);
+}
+bigtime_t hook_deadline() {
+  return server().hook_deadline();
+}
 
 }  // namespace standin

@@ -11,7 +11,8 @@ const DisplayEntry* const kDisplays[] = {&kSdlDisplay, &kHeadlessDisplay};
 
 std::unique_ptr<Display> create(const DisplayEntry& entry, Server& server, Settings& settings,
                                 std::string& error) {
-  if (!entry.available(error)) return nullptr;
+  if (!entry.available(error))
+    return nullptr;
   return entry.create(server, settings, error);
 }
 
@@ -19,7 +20,8 @@ std::unique_ptr<Display> create(const DisplayEntry& entry, Server& server, Setti
 
 const DisplayEntry* find_display(const std::string& name) {
   for (const DisplayEntry* entry : kDisplays) {
-    if (name == entry->name) return entry;
+    if (name == entry->name)
+      return entry;
   }
   return nullptr;
 }
@@ -28,7 +30,8 @@ std::string display_names() {
   std::string names;
   const size_t count = sizeof kDisplays / sizeof kDisplays[0];
   for (size_t i = 0; i < count; ++i) {
-    if (i > 0) names += i + 1 == count ? " or " : ", ";
+    if (i > 0)
+      names += i + 1 == count ? " or " : ", ";
     names += kDisplays[i]->name;
   }
   return names;
@@ -37,7 +40,8 @@ std::string display_names() {
 // A display with timing of its own cannot serve a screen whose rate or retrace the settings
 // name: it would report a rate its frames do not come at.
 bool timing_refused(const DisplayEntry& entry, const Settings& settings, std::string& error) {
-  if (!entry.own_timing || settings.timing_item.empty()) return false;
+  if (!entry.own_timing || settings.timing_item.empty())
+    return false;
   error = "ZELVO_SCREEN: " + quoted(settings.timing_item) + " is not taken by the " + entry.name +
           " display, whose rate and retrace are the host's";
   return true;
@@ -46,16 +50,20 @@ bool timing_refused(const DisplayEntry& entry, const Settings& settings, std::st
 std::unique_ptr<Display> open_display(Server& server, Settings& settings, std::string& error) {
   if (!settings.display.empty()) {
     const DisplayEntry* entry = find_display(settings.display);
-    if (entry && timing_refused(*entry, settings, error)) return nullptr;
+    if (entry && timing_refused(*entry, settings, error))
+      return nullptr;
     std::string why = "no such display";
     std::unique_ptr<Display> display = entry ? create(*entry, server, settings, why) : nullptr;
-    if (!display) error = "ZELVO_DISPLAY=" + settings.display + ": cannot open the display: " + why;
+    if (!display)
+      error = "ZELVO_DISPLAY=" + settings.display + ": cannot open the display: " + why;
     return display;
   }
   std::string why;
   for (const DisplayEntry* entry : kDisplays) {
-    if (!entry->automatic || timing_refused(*entry, settings, why)) continue;
-    if (std::unique_ptr<Display> display = create(*entry, server, settings, why)) return display;
+    if (!entry->automatic || timing_refused(*entry, settings, why))
+      continue;
+    if (std::unique_ptr<Display> display = create(*entry, server, settings, why))
+      return display;
   }
   error = "no display can be opened (" + why + "); to run without one, set ZELVO_DISPLAY=headless";
   return nullptr;

@@ -5,6 +5,8 @@
 
 namespace standin {
 
-inline Server& server() { return Server::get(); }
+inline Server& server() {
+  return Server::get();
+}
 
 }  // namespace standin

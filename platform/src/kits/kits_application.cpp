@@ -27,14 +27,18 @@ BApplication::BApplication(const char* signature, status_t* error)
     : fInitStatus(server().connect()), fQueue(std::make_unique<standin::ApplicationQueue>()) {
   fQueue->signature = signature ? signature : "";
   be_app = this;
-  if (error) *error = fInitStatus;
+  if (error)
+    *error = fInitStatus;
 }
 
 BApplication::~BApplication() {
-  if (be_app == this) be_app = nullptr;
+  if (be_app == this)
+    be_app = nullptr;
 }
 
-status_t BApplication::InitCheck() const { return fInitStatus; }
+status_t BApplication::InitCheck() const {
+  return fInitStatus;
+}
 
 status_t BApplication::PostMessage(uint32 what) {
   BMessage message(what);
@@ -42,10 +46,13 @@ status_t BApplication::PostMessage(uint32 what) {
 }
 
 status_t BApplication::PostMessage(BMessage* message) {
-  if (message == nullptr) return B_BAD_VALUE;
+  if (message == nullptr)
+    return B_BAD_VALUE;
   std::lock_guard<std::mutex> lock(fQueue->mutex);
   fQueue->messages.push_back(*message);
   return B_OK;
 }
 
-const char* BApplication::Signature() const { return fQueue->signature.c_str(); }
+const char* BApplication::Signature() const {
+  return fQueue->signature.c_str();
+}

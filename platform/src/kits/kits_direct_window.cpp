@@ -5,7 +5,8 @@
 
 using standin::server;
 
-BDirectWindow::BDirectWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
+BDirectWindow::BDirectWindow(BRect frame, const char* title, window_type type, uint32 flags,
+                             uint32 workspace)
     : BWindow(frame, title, type, flags, workspace) {
   server().start_connection_thread(Core(), this);
 }
@@ -17,8 +18,14 @@ BDirectWindow::~BDirectWindow() {
 
 void BDirectWindow::DirectConnected(direct_buffer_info*) {}
 
-status_t BDirectWindow::SetFullScreen(bool enable) { return server().set_full_screen(Core(), enable); }
+status_t BDirectWindow::SetFullScreen(bool enable) {
+  return server().set_full_screen(Core(), enable);
+}
 
-bool BDirectWindow::IsFullScreen() const { return server().full_screen_of(Core()); }
+bool BDirectWindow::IsFullScreen() const {
+  return server().full_screen_of(Core());
+}
 
-bool BDirectWindow::SupportsWindowMode(screen_id) { return server().window_mode_supported(); }
+bool BDirectWindow::SupportsWindowMode(screen_id) {
+  return server().window_mode_supported();
+}

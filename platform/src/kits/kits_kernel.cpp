@@ -55,8 +55,10 @@ __attribute__((tls_model("initial-exec"))) thread_local thread_id current_id = 0
 }  // namespace
 
 thread_id spawn_thread(thread_func func, const char* name, int32 /*priority*/, void* data) {
-  if (func == nullptr) return B_BAD_VALUE;
-  if (standin::take_failure(standin::Failure::spawn_thread)) return B_NO_MORE_THREADS;
+  if (func == nullptr)
+    return B_BAD_VALUE;
+  if (standin::take_failure(standin::Failure::spawn_thread))
+    return B_NO_MORE_THREADS;
   auto record = std::make_shared<ThreadRecord>();
   record->func = func;
   record->data = data;
@@ -94,9 +96,11 @@ std::shared_ptr<ThreadRecord> lookup(thread_id id) {
 
 status_t resume_thread(thread_id id) {
   auto record = lookup(id);
-  if (!record) return B_BAD_THREAD_ID;
+  if (!record)
+    return B_BAD_THREAD_ID;
   std::lock_guard<std::mutex> lock(record->mutex);
-  if (record->resumed) return B_BAD_THREAD_STATE;
+  if (record->resumed)
+    return B_BAD_THREAD_STATE;
   record->resumed = true;
   record->cv.notify_all();
   return B_OK;
@@ -104,8 +108,10 @@ status_t resume_thread(thread_id id) {
 
 status_t wait_for_thread(thread_id id, status_t* exit_value) {
   auto record = lookup(id);
-  if (!record) return B_BAD_THREAD_ID;
-  if (id == current_id) return B_BAD_THREAD_ID;
+  if (!record)
+    return B_BAD_THREAD_ID;
+  if (id == current_id)
+    return B_BAD_THREAD_ID;
   resume_thread(id);  // waiting for a thread that was never resumed starts it, as on the platform
   record->thread.join();
   {
@@ -113,7 +119,8 @@ status_t wait_for_thread(thread_id id, status_t* exit_value) {
     std::lock_guard<std::mutex> lock(t.mutex);
     t.threads.erase(id);
   }
-  if (exit_value) *exit_value = record->result;  // the join orders the write before this read
+  if (exit_value)
+    *exit_value = record->result;  // the join orders the write before this read
   return B_OK;
 }
 
@@ -122,16 +129,19 @@ thread_id find_thread(const char* name) {
     ThreadTable& t = table();
     std::lock_guard<std::mutex> lock(t.mutex);
     for (const auto& [id, record] : t.threads) {
-      if (record->name == name) return id;
+      if (record->name == name)
+        return id;
     }
     return B_ERROR;
   }
-  if (current_id == 0) current_id = gNextThread.fetch_add(1);
+  if (current_id == 0)
+    current_id = gNextThread.fetch_add(1);
   return current_id;
 }
 
 status_t snooze(bigtime_t microseconds) {
-  if (microseconds > 0) std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+  if (microseconds > 0)
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
   return B_OK;
 }
 
@@ -198,7 +208,8 @@ void clock_step_to(int64_t ns) {
   Sleepers& s = sleepers();
   std::lock_guard<std::mutex> lock(s.mutex);
   const int64_t stepped = gSteppedNs.load();
-  if (stepped == kRunning || ns <= stepped) return;
+  if (stepped == kRunning || ns <= stepped)
+    return;
   gSteppedNs.store(ns);
 }
 
@@ -206,7 +217,8 @@ void clock_wake_sleepers() {
   Sleepers& s = sleepers();
   std::lock_guard<std::mutex> lock(s.mutex);
   const int64_t stepped = gSteppedNs.load();
-  if (stepped == kRunning) return;
+  if (stepped == kRunning)
+    return;
   s.released = stepped;
   s.cv.notify_all();
 }
@@ -221,10 +233,13 @@ bool clock_wait_for_sleeper(std::chrono::milliseconds timeout) {
 
 }  // namespace standin
 
-bigtime_t system_time() { return standin::clock_now_ns() / 1000; }
+bigtime_t system_time() {
+  return standin::clock_now_ns() / 1000;
+}
 
 status_t snooze_until(bigtime_t time, int timeBase) {
-  if (timeBase != B_SYSTEM_TIMEBASE) return B_BAD_VALUE;
+  if (timeBase != B_SYSTEM_TIMEBASE)
+    return B_BAD_VALUE;
   const int64_t until = time > INT64_MAX / 1000 ? INT64_MAX : time * 1000;
   Sleepers& s = sleepers();
   std::unique_lock<std::mutex> lock(s.mutex);
@@ -234,10 +249,12 @@ status_t snooze_until(bigtime_t time, int timeBase) {
     const int64_t stepped = gSteppedNs.load();
     if (stepped == kRunning) {
       // The running clock: a host sleep, woken early should the clock be stopped meanwhile.
-      if (host_ns() + gOffsetNs.load() >= until) break;
+      if (host_ns() + gOffsetNs.load() >= until)
+        break;
       s.cv.wait_until(lock, standin::clock_host_time(until));
     } else {
-      if (s.released >= until) break;
+      if (s.released >= until)
+        break;
       s.cv.wait(lock);
     }
   }
@@ -269,14 +286,17 @@ Slot gSlots[kMaxSems];
 std::atomic<sem_id> gNextSem{1};
 
 Slot* slot_of(sem_id id) {
-  if (id < 1 || id >= kMaxSems) return nullptr;
+  if (id < 1 || id >= kMaxSems)
+    return nullptr;
   Slot* slot = &gSlots[id];
   return slot->state.load(std::memory_order_acquire) == kUnused ? nullptr : slot;
 }
 
 // Host time in microseconds: the semaphores' timeouts run on it, so that they expire on a
 // stepped clock too.
-bigtime_t host_us() { return host_ns() / 1000; }
+bigtime_t host_us() {
+  return host_ns() / 1000;
+}
 
 // Sleeps while the sequence word still holds `seen`, at most until `deadline` (host time;
 // INT64_MAX: no limit). False once the deadline has passed.
@@ -285,14 +305,15 @@ bool sleep_on(Slot& slot, uint32_t seen, bigtime_t deadline) {
   timespec* limit = nullptr;
   if (deadline != INT64_MAX) {
     const bigtime_t left = deadline - host_us();
-    if (left <= 0) return false;
+    if (left <= 0)
+      return false;
     wait.tv_sec = static_cast<time_t>(left / 1000000);
     wait.tv_nsec = static_cast<long>(left % 1000000) * 1000;
     limit = &wait;
   }
   slot.sleepers.fetch_add(1, std::memory_order_seq_cst);
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&slot.sequence), FUTEX_WAIT_PRIVATE, seen, limit, nullptr,
-          0);
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&slot.sequence), FUTEX_WAIT_PRIVATE, seen, limit,
+          nullptr, 0);
   slot.sleepers.fetch_sub(1, std::memory_order_seq_cst);
   return true;
 }
@@ -300,16 +321,18 @@ bool sleep_on(Slot& slot, uint32_t seen, bigtime_t deadline) {
 void wake_all(Slot& slot) {
   slot.sequence.fetch_add(1, std::memory_order_seq_cst);
   if (slot.sleepers.load(std::memory_order_seq_cst) > 0)
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&slot.sequence), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
-            nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&slot.sequence), FUTEX_WAKE_PRIVATE, INT32_MAX,
+            nullptr, nullptr, 0);
 }
 
 }  // namespace
 
 sem_id create_sem(int32 count, const char*) {
-  if (count < 0) return B_BAD_VALUE;
+  if (count < 0)
+    return B_BAD_VALUE;
   const sem_id id = gNextSem.fetch_add(1);
-  if (id >= kMaxSems) return B_NO_MORE_SEMS;
+  if (id >= kMaxSems)
+    return B_NO_MORE_SEMS;
   Slot& slot = gSlots[id];
   slot.count.store(count, std::memory_order_relaxed);
   slot.state.store(kLive, std::memory_order_release);
@@ -319,17 +342,22 @@ sem_id create_sem(int32 count, const char*) {
 status_t delete_sem(sem_id id) {
   Slot* slot = slot_of(id);
   int32_t live = kLive;
-  if (slot == nullptr || !slot->state.compare_exchange_strong(live, kDeleted)) return B_BAD_SEM_ID;
+  if (slot == nullptr || !slot->state.compare_exchange_strong(live, kDeleted))
+    return B_BAD_SEM_ID;
   wake_all(*slot);
   return B_OK;
 }
 
-status_t acquire_sem(sem_id id) { return acquire_sem_etc(id, 1, 0, 0); }
+status_t acquire_sem(sem_id id) {
+  return acquire_sem_etc(id, 1, 0, 0);
+}
 
 status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags, bigtime_t timeout) {
-  if (count < 1) return B_BAD_VALUE;
+  if (count < 1)
+    return B_BAD_VALUE;
   Slot* slot = slot_of(id);
-  if (slot == nullptr) return B_BAD_SEM_ID;
+  if (slot == nullptr)
+    return B_BAD_SEM_ID;
   // An absolute timeout is a system_time(): what is left of it is waited in host time.
   bigtime_t deadline = INT64_MAX;
   const bigtime_t now = host_us();
@@ -342,23 +370,31 @@ status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags, bigtime_t timeout
   }
   for (;;) {
     const uint32_t seen = slot->sequence.load(std::memory_order_seq_cst);
-    if (slot->state.load(std::memory_order_acquire) != kLive) return B_BAD_SEM_ID;
+    if (slot->state.load(std::memory_order_acquire) != kLive)
+      return B_BAD_SEM_ID;
     int64_t available = slot->count.load(std::memory_order_acquire);
     while (available >= count) {
-      if (slot->count.compare_exchange_weak(available, available - count, std::memory_order_acq_rel))
+      if (slot->count.compare_exchange_weak(available, available - count,
+                                            std::memory_order_acq_rel))
         return B_OK;
     }
-    if ((flags & B_RELATIVE_TIMEOUT) && timeout <= 0) return B_WOULD_BLOCK;
-    if (!sleep_on(*slot, seen, deadline)) return B_TIMED_OUT;
+    if ((flags & B_RELATIVE_TIMEOUT) && timeout <= 0)
+      return B_WOULD_BLOCK;
+    if (!sleep_on(*slot, seen, deadline))
+      return B_TIMED_OUT;
   }
 }
 
-status_t release_sem(sem_id id) { return release_sem_etc(id, 1, 0); }
+status_t release_sem(sem_id id) {
+  return release_sem_etc(id, 1, 0);
+}
 
 status_t release_sem_etc(sem_id id, int32 count, uint32) {
-  if (count < 0) return B_BAD_VALUE;
+  if (count < 0)
+    return B_BAD_VALUE;
   Slot* slot = slot_of(id);
-  if (slot == nullptr || slot->state.load(std::memory_order_acquire) != kLive) return B_BAD_SEM_ID;
+  if (slot == nullptr || slot->state.load(std::memory_order_acquire) != kLive)
+    return B_BAD_SEM_ID;
   slot->count.fetch_add(count, std::memory_order_release);
   wake_all(*slot);
   return B_OK;
@@ -366,8 +402,10 @@ status_t release_sem_etc(sem_id id, int32 count, uint32) {
 
 status_t get_sem_count(sem_id id, int32* count) {
   Slot* slot = slot_of(id);
-  if (slot == nullptr || slot->state.load(std::memory_order_acquire) != kLive) return B_BAD_SEM_ID;
-  if (count == nullptr) return B_BAD_VALUE;
+  if (slot == nullptr || slot->state.load(std::memory_order_acquire) != kLive)
+    return B_BAD_SEM_ID;
+  if (count == nullptr)
+    return B_BAD_VALUE;
   *count = static_cast<int32>(slot->count.load(std::memory_order_acquire));
   return B_OK;
 }

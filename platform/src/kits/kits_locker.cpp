@@ -10,4 +10,6 @@ bool BLocker::Lock() {
   return true;
 }
 
-void BLocker::Unlock() { fMutex.unlock(); }
+void BLocker::Unlock() {
+  fMutex.unlock();
+}

@@ -16,10 +16,13 @@ bool BLooper::Lock() {
 }
 
 void BLooper::Unlock() {
-  if (fLooper->locked_by_caller()) fLooper->unlock();
+  if (fLooper->locked_by_caller())
+    fLooper->unlock();
 }
 
-bool BLooper::IsLocked() const { return fLooper->locked_by_caller(); }
+bool BLooper::IsLocked() const {
+  return fLooper->locked_by_caller();
+}
 
 void BLooper::Quit() {
   if (!IsLocked()) {
@@ -32,4 +35,6 @@ void BLooper::Quit() {
   looper->unlock_all();
 }
 
-thread_id BLooper::Thread() const { return fLooper->thread.load(); }
+thread_id BLooper::Thread() const {
+  return fLooper->thread.load();
+}

@@ -14,10 +14,12 @@ namespace standin {
 struct LooperCore {
   void lock() {
     mutex.lock();
-    if (depth++ == 0) owner.store(std::this_thread::get_id());
+    if (depth++ == 0)
+      owner.store(std::this_thread::get_id());
   }
   void unlock() {
-    if (--depth == 0) owner.store(std::thread::id());
+    if (--depth == 0)
+      owner.store(std::thread::id());
     mutex.unlock();
   }
   bool locked_by_caller() const { return owner.load() == std::this_thread::get_id(); }

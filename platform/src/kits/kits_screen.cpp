@@ -11,20 +11,30 @@ BScreen::BScreen(BWindow* window) : fValid(window != nullptr && server().connect
 
 BScreen::~BScreen() = default;
 
-bool BScreen::IsValid() { return fValid; }
+bool BScreen::IsValid() {
+  return fValid;
+}
 
-BRect BScreen::Frame() { return fValid ? server().query_frame() : BRect(); }
+BRect BScreen::Frame() {
+  return fValid ? server().query_frame() : BRect();
+}
 
-color_space BScreen::ColorSpace() { return fValid ? server().query_format() : B_NO_COLOR_SPACE; }
+color_space BScreen::ColorSpace() {
+  return fValid ? server().query_format() : B_NO_COLOR_SPACE;
+}
 
-status_t BScreen::GetMode(display_mode* mode) { return fValid ? server().query_mode(mode) : B_ERROR; }
+status_t BScreen::GetMode(display_mode* mode) {
+  return fValid ? server().query_mode(mode) : B_ERROR;
+}
 
 status_t BScreen::WaitForRetrace() {
-  if (!fValid) return B_ERROR;
+  if (!fValid)
+    return B_ERROR;
   return server().wait_retrace(-1);
 }
 
 status_t BScreen::WaitForRetrace(bigtime_t timeout) {
-  if (!fValid) return B_ERROR;
+  if (!fValid)
+    return B_ERROR;
   return server().wait_retrace(timeout);
 }

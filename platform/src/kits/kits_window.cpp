@@ -49,7 +49,8 @@ BWindow::~BWindow() {
   Lock();
   server().hide(*fCore);
   server().destroy(*fCore);
-  for (BView* child : fCore->children) delete child;
+  for (BView* child : fCore->children)
+    delete child;
   fCore->children.clear();
   Unlock();
   {
@@ -58,8 +59,10 @@ BWindow::~BWindow() {
     fCore->queue_cv.notify_all();
   }
   if (fCore->message_thread.joinable()) {
-    if (fCore->message_thread.get_id() == std::this_thread::get_id()) fCore->message_thread.detach();
-    else fCore->message_thread.join();
+    if (fCore->message_thread.get_id() == std::this_thread::get_id())
+      fCore->message_thread.detach();
+    else
+      fCore->message_thread.join();
   }
 }
 
@@ -67,7 +70,9 @@ void BWindow::MessageReceived(BMessage* message) {
   server().log({standin::Event::base_message, fCore->id, message ? message->what : 0});
 }
 
-bool BWindow::QuitRequested() { return true; }
+bool BWindow::QuitRequested() {
+  return true;
+}
 
 void BWindow::Show() {
   {
@@ -86,7 +91,8 @@ void BWindow::Show() {
 void BWindow::Quit() {
   standin::LooperCore& looper = LooperState();
   if (!IsLocked()) {
-    standin::report_rule(standin::Rule::quit_without_lock, "BWindow::Quit of window '" + fCore->title + "'");
+    standin::report_rule(standin::Rule::quit_without_lock,
+                         "BWindow::Quit of window '" + fCore->title + "'");
     Lock();
   }
   const std::shared_ptr<standin::LooperCore> keep = SharedLooperState();
@@ -97,7 +103,8 @@ void BWindow::Quit() {
     server().log({standin::Event::destroyed, core->id});
     server().forget(*core);
     delete this;
-    if (!own_thread) keep->unlock_all();
+    if (!own_thread)
+      keep->unlock_all();
     return;
   }
   // The loop's thread deletes the window; it needs the lock for that.
@@ -113,21 +120,30 @@ void BWindow::Hide() {
   Unlock();
 }
 
-bool BWindow::IsHidden() const { return !server().shown_of(*fCore); }
+bool BWindow::IsHidden() const {
+  return !server().shown_of(*fCore);
+}
 
 BRect BWindow::Bounds() const {
   const clipping_rect f = server().frame_of(*fCore);
   return BRect(0, 0, static_cast<float>(f.right - f.left), static_cast<float>(f.bottom - f.top));
 }
 
-BRect BWindow::Frame() const { return standin::to_brect(server().frame_of(*fCore)); }
+BRect BWindow::Frame() const {
+  return standin::to_brect(server().frame_of(*fCore));
+}
 
-BRect BWindow::DecoratorFrame() const { return standin::to_brect(server().decorator_frame_of(*fCore)); }
+BRect BWindow::DecoratorFrame() const {
+  return standin::to_brect(server().decorator_frame_of(*fCore));
+}
 
-const char* BWindow::Title() const { return fCore->title.c_str(); }
+const char* BWindow::Title() const {
+  return fCore->title.c_str();
+}
 
 void BWindow::AddChild(BView* child, BView*) {
-  if (child == nullptr) return;
+  if (child == nullptr)
+    return;
   child->fWindow = this;
   fCore->children.push_back(child);
   server().set_view_color(*fCore, child->fViewColor);
@@ -146,7 +162,8 @@ void BWindow::ResizeTo(float width, float height) {
   const float dw = static_cast<float>(int64_t{w} - (int64_t{before.right} - before.left));
   const float dh = static_cast<float>(int64_t{h} - (int64_t{before.bottom} - before.top));
   for (BView* child : fCore->children) {
-    if (child->fResizingMode != B_FOLLOW_ALL_SIDES) continue;
+    if (child->fResizingMode != B_FOLLOW_ALL_SIDES)
+      continue;
     child->fFrame.right += dw;
     child->fFrame.bottom += dh;
   }
@@ -160,13 +177,20 @@ void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message) {
   server().add_shortcut(*fCore, key, modifiers, message);
 }
 
-status_t BWindow::PostMessage(uint32 what) { return server().post(*fCore, std::make_unique<BMessage>(what)); }
+status_t BWindow::PostMessage(uint32 what) {
+  return server().post(*fCore, std::make_unique<BMessage>(what));
+}
 
 status_t BWindow::PostMessage(BMessage* message) {
-  if (message == nullptr) return B_BAD_VALUE;
+  if (message == nullptr)
+    return B_BAD_VALUE;
   return server().post(*fCore, std::make_unique<BMessage>(*message));
 }
 
-BMessage* BWindow::CurrentMessage() const { return fCore->current; }
+BMessage* BWindow::CurrentMessage() const {
+  return fCore->current;
+}
 
-void BWindow::SetTitle(const char* title) { server().set_title(*fCore, title); }
+void BWindow::SetTitle(const char* title) {
+  server().set_title(*fCore, title);
+}

@@ -19,7 +19,8 @@ uint32 normalized_bits(const ScreenSettings& s) {
 
 // The frame buffer and the record of what the server painted into it; false when there is
 // not enough memory for them.
-bool allocate_screen(const ScreenSettings& s, std::shared_ptr<FrameBuffer>& buffer, std::vector<uint8>& painted) {
+bool allocate_screen(const ScreenSettings& s, std::shared_ptr<FrameBuffer>& buffer,
+                     std::vector<uint8>& painted) {
   try {
     buffer = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
     painted.assign(buffer->bits(), buffer->bits() + buffer->size());
@@ -32,9 +33,13 @@ bool allocate_screen(const ScreenSettings& s, std::shared_ptr<FrameBuffer>& buff
 
 }  // namespace
 
-clipping_rect screen_rect(const ScreenSettings& s) { return {0, 0, s.width - 1, s.height - 1}; }
+clipping_rect screen_rect(const ScreenSettings& s) {
+  return {0, 0, s.width - 1, s.height - 1};
+}
 
-void say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+void say(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 Server& Server::get() {
   static Server* server = new Server;  // never destroyed: its threads may outlive main
@@ -48,7 +53,8 @@ Server::Server() = default;
 
 status_t Server::connect() {
   std::lock_guard<std::mutex> once(connect_mutex_);
-  if (fOpen.load()) return B_OK;
+  if (fOpen.load())
+    return B_OK;
 
   Settings settings;
   std::string error;
@@ -56,7 +62,8 @@ status_t Server::connect() {
     say(error);
     return B_ERROR;
   }
-  if (settings.hook_deadline_us >= 0) fHookDeadline.store(settings.hook_deadline_us);
+  if (settings.hook_deadline_us >= 0)
+    fHookDeadline.store(settings.hook_deadline_us);
   {
     // A test's screen: headless, whatever the environment says about the screen.
     std::lock_guard<std::mutex> state(state_mutex_);
@@ -78,8 +85,8 @@ status_t Server::connect() {
   std::vector<uint8> painted;
   if (!allocate_screen(settings.screen, buffer, painted)) {
     const ScreenSettings& s = settings.screen;
-    error = "not enough memory for a " + std::to_string(s.width) + "x" + std::to_string(s.height) + " screen of " +
-            std::to_string(s.bits_per_pixel) + " bits per pixel";
+    error = "not enough memory for a " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+            " screen of " + std::to_string(s.bits_per_pixel) + " bits per pixel";
     say("zelvo: " + error);
     // The display's own thread may run already: it is parked, and the display is never
     // destroyed.
@@ -100,7 +107,8 @@ status_t Server::connect() {
   task_thread_ = start_thread([this] { run_tasks(); });
   std::atexit([] {
     Server& server = Server::get();
-    if (server.display_) server.display_->park();
+    if (server.display_)
+      server.display_->park();
   });
   fOpen.store(true, std::memory_order_release);
   display_->start();
@@ -162,20 +170,30 @@ void Server::configure_screen(const ScreenSettings& requested) {
     settings_.screen = s;
     publish_screen_locked();
   }
-  if (stepped_changed) display_->set_stepped(s.stepped);
-  if (rate_changed) display_->rate_changed(s.rate_hz);
+  if (stepped_changed)
+    display_->set_stepped(s.stepped);
+  if (rate_changed)
+    display_->rate_changed(s.rate_hz);
   commit(replace);
 }
 
 // ---------------------------------------------------------------------------------------
 // Event log
 
-void Server::log(Event event) { log_.add(std::move(event)); }
+void Server::log(Event event) {
+  log_.add(std::move(event));
+}
 
-std::vector<Event> Server::events() const { return log_.events(); }
+std::vector<Event> Server::events() const {
+  return log_.events();
+}
 
-EventLogUse Server::event_log_use() const { return log_.use(); }
+EventLogUse Server::event_log_use() const {
+  return log_.use();
+}
 
-void Server::clear_events() { log_.clear(); }
+void Server::clear_events() {
+  log_.clear();
+}
 
 }  // namespace standin

@@ -68,9 +68,9 @@ struct WindowCore {
   std::vector<Shortcut> shortcuts;
   std::vector<BView*> children;  // owned; touched only by the window's own calls
   // Input, touched only by the window's own calls and its message thread.
-  BView* focus = nullptr;           // gets the keys
-  BView* pointer_view = nullptr;    // the view the pointer was last inside
-  BMessage* current = nullptr;      // the message a hook is handling
+  BView* focus = nullptr;         // gets the keys
+  BView* pointer_view = nullptr;  // the view the pointer was last inside
+  BMessage* current = nullptr;    // the message a hook is handling
   // The direct connection as last notified.
   bool connected = false;
   Region region;
@@ -159,8 +159,8 @@ class Server {
   void start_connection_thread(WindowCore& core, BDirectWindow* direct);
   void stop_connection_thread(WindowCore& core);
   void show(const std::shared_ptr<WindowCore>& core);
-  void hide(WindowCore& core);      // caller holds the looper lock
-  void destroy(WindowCore& core);   // caller holds the looper lock; the window is hidden
+  void hide(WindowCore& core);     // caller holds the looper lock
+  void destroy(WindowCore& core);  // caller holds the looper lock; the window is hidden
   // The display is gone: its connection was lost, or its window destroyed by the host's
   // window system. With a window shown, the application is ended (its windows' teardown,
   // then status 0); before that, one line says why, and no window is shown any more. Any
@@ -283,9 +283,9 @@ class Server {
   bool screen_configured_ = false;
   std::unique_ptr<Display> display_;
   std::shared_ptr<FrameBuffer> buffer_;
-  display_timing timing_ = {};      // the mode's timing, for the screen's size and rate
-  std::vector<uint8> painted_;      // what the server painted, byte for byte
-  Ownership owned_;                 // each owner's part of the screen: 0 desktop, window or cover id
+  display_timing timing_ = {};  // the mode's timing, for the screen's size and rate
+  std::vector<uint8> painted_;  // what the server painted, byte for byte
+  Ownership owned_;             // each owner's part of the screen: 0 desktop, window or cover id
   std::vector<std::shared_ptr<WindowCore>> windows_;  // bottom to top
   std::vector<Cover> covers_;                         // bottom to top, above the windows
   int32 next_id_ = 1;
@@ -297,7 +297,7 @@ class Server {
   std::condition_variable retrace_cv_;
   uint64_t retraces_ = 0;
   uint64_t retrace_waiters_ = 0;  // threads in WaitForRetrace for the next retrace
-  uint64_t next_quit_ = 0;  // the retrace of ZELVO_QUIT_AFTER's next request; 0: the first
+  uint64_t next_quit_ = 0;        // the retrace of ZELVO_QUIT_AFTER's next request; 0: the first
   bool snapshot_taken_ = false;
 
   std::mutex task_mutex_;

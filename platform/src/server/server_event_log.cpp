@@ -24,7 +24,8 @@ EventLogUse EventLog::use() const {
   use.capacity = fCapacity;
   use.dropped = fDropped;
   use.bytes = fEvents.size() * sizeof(Event);
-  for (const Event& e : fEvents) use.bytes += e.clips.capacity() * sizeof(clipping_rect);
+  for (const Event& e : fEvents)
+    use.bytes += e.clips.capacity() * sizeof(clipping_rect);
   return use;
 }
 

@@ -20,8 +20,10 @@ FrameBuffer::FrameBuffer(int32 width, int32 height, color_space format, uint32 b
   const size_t data = size();
   const size_t data_pages = (data + page - 1) / page;
   fMappingSize = (data_pages + 2) * page;
-  void* mapping = mmap(nullptr, fMappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping == MAP_FAILED) throw std::bad_alloc();
+  void* mapping =
+      mmap(nullptr, fMappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED)
+    throw std::bad_alloc();
   fMapping = static_cast<uint8*>(mapping);
   // Guard pages at both ends; the buffer ends exactly where the upper guard begins.
   if (mprotect(fMapping, page, PROT_NONE) != 0 ||
@@ -31,11 +33,13 @@ FrameBuffer::FrameBuffer(int32 width, int32 height, color_space format, uint32 b
   }
   fBits = fMapping + (data_pages + 1) * page - data;
   for (int32 y = 0; y < fHeight; ++y) {
-    std::memset(fBits + static_cast<size_t>(y) * fBytesPerRow + fWidth * fBytesPerPixel, kPaddingByte,
-                kRowPadding);
+    std::memset(fBits + static_cast<size_t>(y) * fBytesPerRow + fWidth * fBytesPerPixel,
+                kPaddingByte, kRowPadding);
   }
 }
 
-FrameBuffer::~FrameBuffer() { munmap(fMapping, fMappingSize); }
+FrameBuffer::~FrameBuffer() {
+  munmap(fMapping, fMappingSize);
+}
 
 }  // namespace standin

@@ -17,9 +17,11 @@ namespace {
 // A record as the hook receives it, its clip list sized for the notice's rectangles.
 std::shared_ptr<direct_buffer_info> make_record(const Notice& notice) {
   const size_t count = notice.clips.size();
-  const size_t size = sizeof(direct_buffer_info) + (count > 1 ? count - 1 : 0) * sizeof(clipping_rect);
+  const size_t size =
+      sizeof(direct_buffer_info) + (count > 1 ? count - 1 : 0) * sizeof(clipping_rect);
   auto* info = static_cast<direct_buffer_info*>(std::calloc(1, size));
-  if (info == nullptr) std::abort();
+  if (info == nullptr)
+    std::abort();
   info->buffer_state = static_cast<direct_buffer_state>(notice.buffer_state);
   info->bits = notice.bits;
   info->bytes_per_row = notice.bytes_per_row;
@@ -46,7 +48,8 @@ void Server::start_connection_thread(WindowCore& core, BDirectWindow* direct) {
     std::unique_lock<std::mutex> lock(c->connection_mutex);
     for (;;) {
       c->connection_cv.wait(lock, [c] { return !c->notices.empty() || c->quit_connection; });
-      if (c->notices.empty()) return;
+      if (c->notices.empty())
+        return;
       std::shared_ptr<direct_buffer_info> info = std::move(c->notices.front());
       c->notices.pop_front();
       lock.unlock();
@@ -65,7 +68,8 @@ void Server::stop_connection_thread(WindowCore& core) {
     core.quit_connection = true;
     core.connection_cv.notify_all();
   }
-  if (core.connection_thread.joinable()) core.connection_thread.join();
+  if (core.connection_thread.joinable())
+    core.connection_thread.join();
   std::lock_guard<std::mutex> state(state_mutex_);
   core.direct = nullptr;
 }
@@ -86,15 +90,18 @@ void Server::commit(bool buffer_replaced) {
     Ownership owned = ownership_locked(layers);
     std::vector<int32> connected;  // windows whose drawing thread may be writing now
     for (const auto& core : windows_) {
-      if (core->connected) connected.push_back(core->id);
+      if (core->connected)
+        connected.push_back(core->id);
     }
     for (const auto& core : windows_) {
-      if (core->direct == nullptr && !core->connected) continue;
+      if (core->direct == nullptr && !core->connected)
+        continue;
       const bool wanted = core->shown && core->window != nullptr && core->direct != nullptr;
       Region region = wanted ? visible_region_locked(*core, layers) : Region{};
       const clipping_rect bounds = bounds_locked(*core);
       uint32 state_code;
-      if (!core->connected && !wanted) continue;
+      if (!core->connected && !wanted)
+        continue;
       if (!core->connected) {
         state_code = B_DIRECT_START | B_BUFFER_RESET;
       } else if (!wanted) {
@@ -105,7 +112,8 @@ void Server::commit(bool buffer_replaced) {
                              bounds.bottom - bounds.top != core->bounds.bottom - core->bounds.top;
         // A new size is new clipping too, even where the visible part stays the same.
         const bool clipped = region != core->region || resized;
-        if (!moved && !clipped && !buffer_replaced) continue;
+        if (!moved && !clipped && !buffer_replaced)
+          continue;
         state_code = B_DIRECT_MODIFY | (clipped ? uint32{B_CLIPPING_MODIFIED} : 0u) |
                      (moved ? uint32{B_BUFFER_MOVED} : 0u) |
                      (resized || buffer_replaced ? uint32{B_BUFFER_RESIZED} : 0u) |
@@ -122,7 +130,8 @@ void Server::commit(bool buffer_replaced) {
     } else {
       for (const Owned& o : owned) {
         Region gained = subtract(o.region, part_of(owned_, o.owner));
-        for (int32 id : connected) gained = subtract(gained, part_of(owned_, id));
+        for (int32 id : connected)
+          gained = subtract(gained, part_of(owned_, id));
         paint_region_locked(gained, owner_color_locked(o.owner));
       }
     }
@@ -132,7 +141,8 @@ void Server::commit(bool buffer_replaced) {
 
   // Stops first, so that area moving between windows is given up before it is given.
   std::stable_sort(work.begin(), work.end(), [](const Work& a, const Work& b) {
-    return (a.state & B_DIRECT_MODE_MASK) == B_DIRECT_STOP && (b.state & B_DIRECT_MODE_MASK) != B_DIRECT_STOP;
+    return (a.state & B_DIRECT_MODE_MASK) == B_DIRECT_STOP &&
+           (b.state & B_DIRECT_MODE_MASK) != B_DIRECT_STOP;
   });
   for (Work& w : work) {
     Notice notice;
@@ -160,7 +170,8 @@ void Server::commit(bool buffer_replaced) {
                            [&](const auto& core) { return core->id == owner && core->connected; });
       };
       for (const Work& w : work) {
-        if (w.lost.empty()) continue;
+        if (w.lost.empty())
+          continue;
         for (const Owned& o : owned_) {
           if (o.owner != w.core->id && !drawn(o.owner)) {
             paint_region_locked(intersect(w.lost, o.region), owner_color_locked(o.owner));
@@ -169,7 +180,8 @@ void Server::commit(bool buffer_replaced) {
       }
     }
   }
-  if (display_) display_->windows_changed();
+  if (display_)
+    display_->windows_changed();
 }
 
 // Waits for the hook at most the deadline; after that the server goes on with the change,
@@ -183,7 +195,8 @@ void Server::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info)
   log(std::move(event));
 
   std::unique_lock<std::mutex> lock(core.connection_mutex);
-  if (!core.connection_thread.joinable() || core.quit_connection) return;
+  if (!core.connection_thread.joinable() || core.quit_connection)
+    return;
   core.notices.push_back(std::move(info));
   const uint64_t ticket = ++core.notices_posted;
   core.connection_cv.notify_all();
@@ -200,9 +213,11 @@ void Server::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info)
     --hooks_waited_for_;
     hook_wait_cv_.notify_all();
   }
-  if (returned) return;
+  if (returned)
+    return;
   char call[160];
-  std::snprintf(call, sizeof call, "DirectConnected of window %d did not return within %.3f s; the server goes on",
+  std::snprintf(call, sizeof call,
+                "DirectConnected of window %d did not return within %.3f s; the server goes on",
                 static_cast<int>(core.id), static_cast<double>(deadline) / 1e6);
   report_rule(Rule::late_hook, call);
   log({Event::slow_hook, core.id});
@@ -228,7 +243,10 @@ void Server::ask_server(const std::function<void()>& answer) {
 
 BRect Server::query_frame() {
   BRect frame;
-  ask_server([&] { frame = BRect(0, 0, static_cast<float>(screen_width() - 1), static_cast<float>(screen_height() - 1)); });
+  ask_server([&] {
+    frame = BRect(0, 0, static_cast<float>(screen_width() - 1),
+                  static_cast<float>(screen_height() - 1));
+  });
   return frame;
 }
 
@@ -239,7 +257,8 @@ color_space Server::query_format() {
 }
 
 status_t Server::query_mode(display_mode* mode) {
-  if (mode == nullptr) return B_BAD_VALUE;
+  if (mode == nullptr)
+    return B_BAD_VALUE;
   ask_server([&] {
     const uint32 width = static_cast<uint32>(screen_width());
     const uint32 height = static_cast<uint32>(screen_height());

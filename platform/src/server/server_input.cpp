@@ -17,14 +17,17 @@ namespace {
 constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
 
 int32 default_raw_char(const std::string& bytes) {
-  if (bytes.empty()) return 0;
+  if (bytes.empty())
+    return 0;
   return std::tolower(static_cast<unsigned char>(bytes[0]));
 }
 
 // Makes `message` the window's current message while a hook runs.
 class Current {
  public:
-  Current(WindowCore& core, BMessage* message) : fCore(core), fPrevious(core.current) { core.current = message; }
+  Current(WindowCore& core, BMessage* message) : fCore(core), fPrevious(core.current) {
+    core.current = message;
+  }
   ~Current() { fCore.current = fPrevious; }
   Current(const Current&) = delete;
   Current& operator=(const Current&) = delete;
@@ -38,19 +41,23 @@ class Current {
 // as it does when the window goes full screen.
 BRect frame_now(const WindowCore& core, const BWindow& window, const BView& view) {
   BRect frame = view.Frame();
-  if (view.ResizingMode() != B_FOLLOW_ALL_SIDES) return frame;
+  if (view.ResizingMode() != B_FOLLOW_ALL_SIDES)
+    return frame;
   const BRect bounds = window.Bounds();
   frame.right += bounds.Width() - static_cast<float>(core.frame.right - core.frame.left);
   frame.bottom += bounds.Height() - static_cast<float>(core.frame.bottom - core.frame.top);
   return frame;
 }
 
-bool contains(BRect r, BPoint p) { return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom; }
+bool contains(BRect r, BPoint p) {
+  return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}
 
 // The topmost view under a point of the window.
 BView* view_at(const WindowCore& core, const BWindow& window, BPoint point) {
   for (auto view = core.children.rbegin(); view != core.children.rend(); ++view) {
-    if (contains(frame_now(core, window, **view), point)) return *view;
+    if (contains(frame_now(core, window, **view), point))
+      return *view;
   }
   return nullptr;
 }
@@ -58,7 +65,8 @@ BView* view_at(const WindowCore& core, const BWindow& window, BPoint point) {
 // A view that asked for pointer events outside its bounds.
 BView* pointer_listener(const WindowCore& core) {
   for (BView* view : core.children) {
-    if (view->EventMask() & B_POINTER_EVENTS) return view;
+    if (view->EventMask() & B_POINTER_EVENTS)
+      return view;
   }
   return nullptr;
 }
@@ -71,7 +79,8 @@ void call_mouse_hook(WindowCore& core, const BWindow& window, BView& view, const
   BMessage local(message);
   local.AddPoint("where", where);
   local.AddPoint("be:view_where", where);
-  if (message.what == B_MOUSE_MOVED) local.AddInt32("be:transit", static_cast<int32>(transit));
+  if (message.what == B_MOUSE_MOVED)
+    local.AddInt32("be:transit", static_cast<int32>(transit));
   Current current(core, &local);
   switch (message.what) {
     case B_MOUSE_DOWN:
@@ -88,23 +97,28 @@ void call_mouse_hook(WindowCore& core, const BWindow& window, BView& view, const
 
 void dispatch_mouse(WindowCore& core, BWindow& window, BMessage* message) {
   BPoint screen;
-  if (message->FindPoint("screen_where", &screen) != B_OK) return;
+  if (message->FindPoint("screen_where", &screen) != B_OK)
+    return;
   const BRect frame = window.Frame();
   const BPoint in_window(screen.x - frame.left, screen.y - frame.top);
   BView* under = view_at(core, window, in_window);
   BView* target = under != nullptr ? under : pointer_listener(core);
   if (message->what != B_MOUSE_MOVED) {
-    if (target != nullptr) call_mouse_hook(core, window, *target, *message, in_window, B_INSIDE_VIEW);
+    if (target != nullptr)
+      call_mouse_hook(core, window, *target, *message, in_window, B_INSIDE_VIEW);
     return;
   }
   BView* previous = core.pointer_view;
   core.pointer_view = under;
   if (previous != nullptr && previous != under && previous != target)
     call_mouse_hook(core, window, *previous, *message, in_window, B_EXITED_VIEW);
-  if (target == nullptr) return;
+  if (target == nullptr)
+    return;
   uint32 transit;
-  if (target == under) transit = previous == under ? B_INSIDE_VIEW : B_ENTERED_VIEW;
-  else transit = previous == target ? B_EXITED_VIEW : B_OUTSIDE_VIEW;
+  if (target == under)
+    transit = previous == under ? B_INSIDE_VIEW : B_ENTERED_VIEW;
+  else
+    transit = previous == target ? B_EXITED_VIEW : B_OUTSIDE_VIEW;
   call_mouse_hook(core, window, *target, *message, in_window, transit);
 }
 
@@ -113,16 +127,20 @@ void dispatch_mouse(WindowCore& core, BWindow& window, BMessage* message) {
 bool take_shortcut(WindowCore& core, const BMessage& message) {
   int32 modifiers = 0;
   int32 raw_char = 0;
-  if (message.FindInt32("modifiers", &modifiers) != B_OK || !(modifiers & B_COMMAND_KEY)) return false;
-  if (message.FindInt32("raw_char", &raw_char) != B_OK) return false;
+  if (message.FindInt32("modifiers", &modifiers) != B_OK || !(modifiers & B_COMMAND_KEY))
+    return false;
+  if (message.FindInt32("raw_char", &raw_char) != B_OK)
+    return false;
   int32 repeat = 0;
   const bool repeated = message.FindInt32("be:key_repeat", &repeat) == B_OK && repeat > 0;
   return Server::get().press_shortcut(core, static_cast<uint32>(raw_char),
-                                      static_cast<uint32>(modifiers) & kShortcutModifiers, !repeated);
+                                      static_cast<uint32>(modifiers) & kShortcutModifiers,
+                                      !repeated);
 }
 
 void dispatch_key(WindowCore& core, BWindow& window, BMessage* message) {
-  if (message->what == B_KEY_DOWN && take_shortcut(core, *message)) return;
+  if (message->what == B_KEY_DOWN && take_shortcut(core, *message))
+    return;
   BView* focus = core.focus;
   Current current(core, message);
   if (focus == nullptr) {
@@ -132,29 +150,34 @@ void dispatch_key(WindowCore& core, BWindow& window, BMessage* message) {
   const char* bytes = "";
   message->FindString("bytes", &bytes);
   const int32 count = static_cast<int32>(std::strlen(bytes));
-  if (message->what == B_KEY_DOWN) focus->KeyDown(bytes, count);
-  else focus->KeyUp(bytes, count);
+  if (message->what == B_KEY_DOWN)
+    focus->KeyDown(bytes, count);
+  else
+    focus->KeyUp(bytes, count);
 }
 
 void dispatch_to_focus(WindowCore& core, BWindow& window, BMessage* message) {
   Current current(core, message);
-  if (core.focus != nullptr) core.focus->MessageReceived(message);
-  else window.MessageReceived(message);
+  if (core.focus != nullptr)
+    core.focus->MessageReceived(message);
+  else
+    window.MessageReceived(message);
 }
 
 void dispatch_activation(WindowCore& core, BMessage* message) {
   bool active = false;
   message->FindBool("active", &active);
   Current current(core, message);
-  for (BView* view : core.children) view->WindowActivated(active);
+  for (BView* view : core.children)
+    view->WindowActivated(active);
 }
 
 }  // namespace
 
 std::unique_ptr<BMessage> key_message(bool down, const KeyInput& key) {
   const bool mapped = !key.bytes.empty();
-  auto message = std::make_unique<BMessage>(mapped ? (down ? B_KEY_DOWN : B_KEY_UP)
-                                                   : (down ? B_UNMAPPED_KEY_DOWN : B_UNMAPPED_KEY_UP));
+  auto message = std::make_unique<BMessage>(
+      mapped ? (down ? B_KEY_DOWN : B_KEY_UP) : (down ? B_UNMAPPED_KEY_DOWN : B_UNMAPPED_KEY_UP));
   message->AddInt64("when", system_time());
   message->AddInt32("key", static_cast<int32>(key.key));
   message->AddInt32("modifiers", static_cast<int32>(key.modifiers));
@@ -163,7 +186,8 @@ std::unique_ptr<BMessage> key_message(bool down, const KeyInput& key) {
     message->AddString("bytes", key.bytes.c_str());
     message->AddInt32("raw_char", key.raw_char >= 0 ? key.raw_char : default_raw_char(key.bytes));
   }
-  if (down && key.repeat) message->AddInt32("be:key_repeat", 1);
+  if (down && key.repeat)
+    message->AddInt32("be:key_repeat", 1);
   return message;
 }
 
@@ -178,10 +202,12 @@ std::unique_ptr<BMessage> modifiers_message(uint32 modifiers, uint32 old_modifie
 std::unique_ptr<BMessage> mouse_message(uint32 what, const MouseInput& mouse) {
   auto message = std::make_unique<BMessage>(what);
   message->AddInt64("when", system_time());
-  message->AddPoint("screen_where", BPoint(static_cast<float>(mouse.x), static_cast<float>(mouse.y)));
+  message->AddPoint("screen_where",
+                    BPoint(static_cast<float>(mouse.x), static_cast<float>(mouse.y)));
   message->AddInt32("buttons", static_cast<int32>(mouse.buttons));
   message->AddInt32("modifiers", static_cast<int32>(mouse.modifiers));
-  if (what == B_MOUSE_DOWN) message->AddInt32("clicks", mouse.clicks);
+  if (what == B_MOUSE_DOWN)
+    message->AddInt32("clicks", mouse.clicks);
   return message;
 }
 

@@ -11,7 +11,8 @@ namespace standin {
 status_t Server::post(WindowCore& core, std::unique_ptr<BMessage> message) {
   {
     std::lock_guard<std::mutex> state(state_mutex_);
-    if (!core.shown || core.window == nullptr) return B_ERROR;  // hidden windows get no messages
+    if (!core.shown || core.window == nullptr)
+      return B_ERROR;  // hidden windows get no messages
   }
   std::lock_guard<std::mutex> queue(core.queue_mutex);
   core.queue.push_back(std::move(message));
@@ -33,8 +34,10 @@ bool Server::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool
       }
     }
   }
-  if (!copy) return false;
-  if (send) post(core, std::move(copy));
+  if (!copy)
+    return false;
+  if (send)
+    post(core, std::move(copy));
   return true;
 }
 
@@ -53,8 +56,10 @@ void Server::run_message_loop(std::shared_ptr<WindowCore> core) {
     bool quit;
     {
       std::unique_lock<std::mutex> queue(core->queue_mutex);
-      core->queue_cv.wait(queue, [&] { return !core->queue.empty() || core->quit_thread || core->quit_posted; });
-      if (core->quit_thread) break;
+      core->queue_cv.wait(
+          queue, [&] { return !core->queue.empty() || core->quit_thread || core->quit_posted; });
+      if (core->quit_thread)
+        break;
       quit = core->quit_posted;
       if (!quit) {
         message = std::move(core->queue.front());
@@ -73,7 +78,8 @@ void Server::run_message_loop(std::shared_ptr<WindowCore> core) {
       if (quit) {
         window->Quit();
       } else if (message->what == B_QUIT_REQUESTED) {
-        if (window->QuitRequested()) window->Quit();
+        if (window->QuitRequested())
+          window->Quit();
       } else if (!dispatch_input(*core, *window, message.get())) {
         core->current = message.get();
         window->MessageReceived(message.get());
@@ -91,7 +97,8 @@ void Server::run_message_loop(std::shared_ptr<WindowCore> core) {
       core->dispatching = false;
       core->queue_cv.notify_all();
     }
-    if (gone) break;
+    if (gone)
+      break;
   }
   looper.running.store(false);
   looper.thread.store(-1);

@@ -9,29 +9,35 @@ using Iterator = std::vector<Stacked>::const_iterator;
 
 Region uncovered(const clipping_rect& rect, Iterator above, Iterator end) {
   Region region = {rect};
-  for (; above != end && !region.empty(); ++above) region = subtract(region, above->rect);
+  for (; above != end && !region.empty(); ++above)
+    region = subtract(region, above->rect);
   return region;
 }
 
 }  // namespace
 
-Ownership ownership(const std::vector<Stacked>& layers, const clipping_rect& screen, int32 desktop) {
+Ownership ownership(const std::vector<Stacked>& layers, const clipping_rect& screen,
+                    int32 desktop) {
   Ownership out;
   for (auto layer = layers.begin(); layer != layers.end(); ++layer) {
     const clipping_rect rect = intersect(layer->rect, screen);
-    if (is_empty(rect)) continue;
+    if (is_empty(rect))
+      continue;
     Region region = uncovered(rect, layer + 1, layers.end());
-    if (!region.empty()) out.push_back({layer->owner, canonical(region)});
+    if (!region.empty())
+      out.push_back({layer->owner, canonical(region)});
   }
   Region rest = uncovered(screen, layers.begin(), layers.end());
-  if (!rest.empty()) out.push_back({desktop, canonical(rest)});
+  if (!rest.empty())
+    out.push_back({desktop, canonical(rest)});
   return out;
 }
 
 const Region& part_of(const Ownership& ownership, int32 owner) {
   static const Region none;
   for (const Owned& o : ownership) {
-    if (o.owner == owner) return o.region;
+    if (o.owner == owner)
+      return o.region;
   }
   return none;
 }

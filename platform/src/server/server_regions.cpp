@@ -6,7 +6,9 @@
 
 namespace standin {
 
-bool is_empty(const clipping_rect& r) { return r.left > r.right || r.top > r.bottom; }
+bool is_empty(const clipping_rect& r) {
+  return r.left > r.right || r.top > r.bottom;
+}
 
 clipping_rect intersect(const clipping_rect& a, const clipping_rect& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -22,17 +24,22 @@ Region subtract(const Region& region, const clipping_rect& cut) {
       continue;
     }
     // Up to four pieces: above, below, and left and right of the overlap's rows.
-    if (r.top < overlap.top) out.push_back({r.left, r.top, r.right, overlap.top - 1});
-    if (overlap.bottom < r.bottom) out.push_back({r.left, overlap.bottom + 1, r.right, r.bottom});
-    if (r.left < overlap.left) out.push_back({r.left, overlap.top, overlap.left - 1, overlap.bottom});
-    if (overlap.right < r.right) out.push_back({overlap.right + 1, overlap.top, r.right, overlap.bottom});
+    if (r.top < overlap.top)
+      out.push_back({r.left, r.top, r.right, overlap.top - 1});
+    if (overlap.bottom < r.bottom)
+      out.push_back({r.left, overlap.bottom + 1, r.right, r.bottom});
+    if (r.left < overlap.left)
+      out.push_back({r.left, overlap.top, overlap.left - 1, overlap.bottom});
+    if (overlap.right < r.right)
+      out.push_back({overlap.right + 1, overlap.top, r.right, overlap.bottom});
   }
   return out;
 }
 
 Region subtract(const Region& a, const Region& b) {
   Region out = a;
-  for (const clipping_rect& cut : b) out = subtract(out, cut);
+  for (const clipping_rect& cut : b)
+    out = subtract(out, cut);
   return out;
 }
 
@@ -41,7 +48,8 @@ Region intersect(const Region& a, const Region& b) {
   for (const clipping_rect& ra : a) {
     for (const clipping_rect& rb : b) {
       const clipping_rect overlap = intersect(ra, rb);
-      if (!is_empty(overlap)) out.push_back(overlap);
+      if (!is_empty(overlap))
+        out.push_back(overlap);
     }
   }
   return out;
@@ -50,7 +58,8 @@ Region intersect(const Region& a, const Region& b) {
 Region canonical(const Region& region) {
   std::vector<int32> edges;
   for (const clipping_rect& r : region) {
-    if (is_empty(r)) continue;
+    if (is_empty(r))
+      continue;
     edges.push_back(r.top);
     edges.push_back(r.bottom + 1);
   }
@@ -65,7 +74,8 @@ Region canonical(const Region& region) {
     const int32 bottom = edges[i + 1] - 1;
     std::vector<std::pair<int32, int32>> spans;
     for (const clipping_rect& r : region) {
-      if (!is_empty(r) && r.top <= top && r.bottom >= bottom) spans.push_back({r.left, r.right});
+      if (!is_empty(r) && r.top <= top && r.bottom >= bottom)
+        spans.push_back({r.left, r.right});
     }
     std::sort(spans.begin(), spans.end());
     std::vector<std::pair<int32, int32>> merged;
@@ -76,21 +86,24 @@ Region canonical(const Region& region) {
         merged.push_back(s);
       }
     }
-    const bool continues = !merged.empty() && merged == previous && !out.empty() &&
-                           out.back().bottom == top - 1;
+    const bool continues =
+        !merged.empty() && merged == previous && !out.empty() && out.back().bottom == top - 1;
     if (continues) {
-      for (size_t k = previous_start; k < out.size(); ++k) out[k].bottom = bottom;
+      for (size_t k = previous_start; k < out.size(); ++k)
+        out[k].bottom = bottom;
       continue;
     }
     previous_start = out.size();
-    for (const auto& s : merged) out.push_back({s.first, top, s.second, bottom});
+    for (const auto& s : merged)
+      out.push_back({s.first, top, s.second, bottom});
     previous = merged;
   }
   return out;
 }
 
 clipping_rect bounding_box(const Region& region) {
-  if (region.empty()) return {0, 0, -1, -1};
+  if (region.empty())
+    return {0, 0, -1, -1};
   clipping_rect box = region.front();
   for (const clipping_rect& r : region) {
     box.left = std::min(box.left, r.left);
@@ -103,7 +116,8 @@ clipping_rect bounding_box(const Region& region) {
 
 bool contains(const Region& region, int32 x, int32 y) {
   for (const clipping_rect& r : region) {
-    if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) return true;
+    if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom)
+      return true;
   }
   return false;
 }

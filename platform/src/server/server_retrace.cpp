@@ -24,7 +24,8 @@ void Server::retrace() {
     // window that asks before closing is ended by a later request.
     const uint64_t due = next_quit_ != 0 ? next_quit_ : settings_.quit_after;
     quit = settings_.quit_after != 0 && retraces_ + 1 >= due && any_window_shown();
-    if (quit) next_quit_ = retraces_ + 1 + settings_.quit_after;
+    if (quit)
+      next_quit_ = retraces_ + 1 + settings_.quit_after;
     // The snapshot is taken at the first request, read before this retrace is counted once a
     // drawing thread waits for it: that thread has finished its frame, and none starts the
     // next until the retrace is signalled. A frame still drawn after a few periods is read
@@ -42,7 +43,8 @@ void Server::retrace() {
     retrace_waiters_ = 0;
   }
   retrace_cv_.notify_all();
-  if (!quit) return;
+  if (!quit)
+    return;
   if (snapshot_now) {
     std::string error;
     // A picture that cannot be written is a failed run, not a quiet one.
@@ -52,12 +54,14 @@ void Server::retrace() {
     }
   }
   for (int32 id : app_windows()) {
-    if (auto core = find(id)) post(*core, std::make_unique<BMessage>(B_QUIT_REQUESTED));
+    if (auto core = find(id))
+      post(*core, std::make_unique<BMessage>(B_QUIT_REQUESTED));
   }
 }
 
 status_t Server::wait_retrace(bigtime_t timeout) {
-  if (!fRetrace.load(std::memory_order_acquire)) return B_ERROR;
+  if (!fRetrace.load(std::memory_order_acquire))
+    return B_ERROR;
   const bool may_stall = display_ && display_->may_stall();
   const double rate = std::max(1.0, fScreenRate.load(std::memory_order_acquire));
   std::unique_lock<std::mutex> lock(retrace_mutex_);
@@ -71,11 +75,13 @@ status_t Server::wait_retrace(bigtime_t timeout) {
     Server& server;
     uint64_t start;
     ~Done() {
-      if (server.retraces_ == start) --server.retrace_waiters_;
+      if (server.retraces_ == start)
+        --server.retrace_waiters_;
     }
   } done{*this, start};
   if (timeout >= 0) {
-    return retrace_cv_.wait_for(lock, std::chrono::microseconds(timeout), passed) ? B_OK : B_TIMED_OUT;
+    return retrace_cv_.wait_for(lock, std::chrono::microseconds(timeout), passed) ? B_OK
+                                                                                  : B_TIMED_OUT;
   }
   if (may_stall) {
     // A display that stopped presenting: after about two periods the clock stands in.
@@ -101,7 +107,8 @@ bool Server::step_retraces(uint32 n) {
   Display* display;
   {
     std::lock_guard<std::mutex> state(state_mutex_);
-    if (!settings_.screen.stepped) return false;
+    if (!settings_.screen.stepped)
+      return false;
     display = display_.get();
   }
   return display->step(n);
@@ -109,7 +116,8 @@ bool Server::step_retraces(uint32 n) {
 
 bool Server::wait_retrace_waiter(int32 timeout_ms) {
   const auto timeout = std::chrono::milliseconds(std::max<int32>(0, timeout_ms));
-  if (!retrace_supported()) return clock_wait_for_sleeper(timeout);
+  if (!retrace_supported())
+    return clock_wait_for_sleeper(timeout);
   std::unique_lock<std::mutex> lock(retrace_mutex_);
   return retrace_cv_.wait_for(lock, timeout, [&] { return retrace_waiters_ > 0; });
 }

@@ -23,9 +23,12 @@ Counters& counters() {
 
 const char* rule_name(Rule rule) {
   switch (rule) {
-    case Rule::deleted_running_looper: return "a looper whose loop runs must not be deleted (end it with Quit)";
-    case Rule::quit_without_lock: return "Quit must be called with the looper locked";
-    case Rule::late_hook: return "DirectConnected must return within the deadline";
+    case Rule::deleted_running_looper:
+      return "a looper whose loop runs must not be deleted (end it with Quit)";
+    case Rule::quit_without_lock:
+      return "Quit must be called with the looper locked";
+    case Rule::late_hook:
+      return "DirectConnected must return within the deadline";
   }
   return "?";
 }
@@ -35,9 +38,15 @@ const char* rule_name(Rule rule) {
 void report_rule(Rule rule, const std::string& call) {
   Counters& c = counters();
   switch (rule) {
-    case Rule::deleted_running_looper: ++c.deleted_running_looper; break;
-    case Rule::quit_without_lock: ++c.quit_without_lock; break;
-    case Rule::late_hook: ++c.late_hook; break;
+    case Rule::deleted_running_looper:
+      ++c.deleted_running_looper;
+      break;
+    case Rule::quit_without_lock:
+      ++c.quit_without_lock;
+      break;
+    case Rule::late_hook:
+      ++c.late_hook;
+      break;
   }
   std::fprintf(stderr, "stand-in: rule broken: %s: %s\n", rule_name(rule), call.c_str());
 }
@@ -46,7 +55,9 @@ bool take_failure(Failure failure) {
   return counters().failures[static_cast<int>(failure)].exchange(false);
 }
 
-void fail_next(Failure failure) { counters().failures[static_cast<int>(failure)].store(true); }
+void fail_next(Failure failure) {
+  counters().failures[static_cast<int>(failure)].store(true);
+}
 
 RuleCounts rule_counts() {
   Counters& c = counters();

@@ -27,7 +27,8 @@ constexpr double kMaxDeadline = 86400;
 const std::string& screen_expects() {
   static const std::string text = [] {
     std::string names;
-    for (const PixelLayout& l : served_layouts()) names += (names.empty() ? "" : " ") + std::string(l.name);
+    for (const PixelLayout& l : served_layouts())
+      names += (names.empty() ? "" : " ") + std::string(l.name);
     return "expected comma-separated items: WxH, a pixel format (" + names +
            "), fullscreen-only, no-retrace, NNhz (such as 60hz or 59.94hz)";
   }();
@@ -36,9 +37,11 @@ const std::string& screen_expects() {
 
 // A decimal number from 1 to `max` filling the whole text.
 bool parse_count(const std::string& text, int64_t max, int64_t& value) {
-  if (text.empty() || text.size() > 18) return false;
+  if (text.empty() || text.size() > 18)
+    return false;
   for (char c : text) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9')
+      return false;
   }
   value = std::strtoll(text.c_str(), nullptr, 10);
   return value >= 1 && value <= max;
@@ -54,22 +57,26 @@ bool parse_rate(const std::string& text, double& rate) {
   const size_t point = text.find('.');
   const std::string whole = text.substr(0, point);
   const std::string fraction = point == std::string::npos ? "0" : text.substr(point + 1);
-  if (!all_digits(whole) || whole.size() > 5 || !all_digits(fraction) || fraction.size() > 6) return false;
+  if (!all_digits(whole) || whole.size() > 5 || !all_digits(fraction) || fraction.size() > 6)
+    return false;
   rate = static_cast<double>(std::stoll(whole)) +
-         static_cast<double>(std::stoll(fraction)) / std::pow(10.0, static_cast<double>(fraction.size()));
+         static_cast<double>(std::stoll(fraction)) /
+             std::pow(10.0, static_cast<double>(fraction.size()));
   return rate >= 1 && rate <= kMaxRate;
 }
 
 // Settings are read leniently where no meaning changes: surrounding spaces and case.
 std::string trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\n\r\f\v");
-  if (first == std::string::npos) return "";
+  if (first == std::string::npos)
+    return "";
   return text.substr(first, text.find_last_not_of(" \t\n\r\f\v") - first + 1);
 }
 
 std::string token(const std::string& text) {
   std::string t = trimmed(text);
-  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : t)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return t;
 }
 
@@ -77,12 +84,14 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
   if (const PixelLayout* layout = layout_named(item)) {
     s.format = layout->format;
     s.bits_per_pixel = 0;
-    if (flags) flags->format_given = true;
+    if (flags)
+      flags->format_given = true;
     return true;
   }
   // The red/blue-exchanged names of old: no served format has those layouts.
   if (item.size() > 3 && item.compare(0, 3, "bgr") == 0 && layout_named("rgb" + item.substr(3))) {
-    why = quoted(item) + " is not a pixel format (formats have the platform's names; a _big one is the same " +
+    why = quoted(item) +
+          " is not a pixel format (formats have the platform's names; a _big one is the same " +
           "word stored high byte first)";
     return false;
   }
@@ -92,13 +101,15 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
   }
   if (item == "no-retrace") {
     s.retrace = false;
-    if (flags) flags->timing_item = item;
+    if (flags)
+      flags->timing_item = item;
     return true;
   }
   if (item.size() > 2 && item.compare(item.size() - 2, 2, "hz") == 0) {
     double rate = 0;
     if (!parse_rate(item.substr(0, item.size() - 2), rate)) {
-      why = "bad rate " + quoted(item) + " (1hz to " + std::to_string(kMaxRate) + "hz, such as 59.94hz)";
+      why = "bad rate " + quoted(item) + " (1hz to " + std::to_string(kMaxRate) +
+            "hz, such as 59.94hz)";
       return false;
     }
     s.rate_hz = rate;
@@ -109,15 +120,18 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
     return true;
   }
   const size_t x = item.find('x');
-  if (x != std::string::npos && x > 0 && item.find_first_not_of("0123456789x") == std::string::npos) {
+  if (x != std::string::npos && x > 0 &&
+      item.find_first_not_of("0123456789x") == std::string::npos) {
     int64_t w = 0, h = 0;
-    if (!parse_count(item.substr(0, x), kMaxSide, w) || !parse_count(item.substr(x + 1), kMaxSide, h)) {
+    if (!parse_count(item.substr(0, x), kMaxSide, w) ||
+        !parse_count(item.substr(x + 1), kMaxSide, h)) {
       why = "bad size " + quoted(item) + " (each side 1 to " + std::to_string(kMaxSide) + ")";
       return false;
     }
     s.width = static_cast<int32>(w);
     s.height = static_cast<int32>(h);
-    if (flags) flags->size_given = true;
+    if (flags)
+      flags->size_given = true;
     return true;
   }
   why = "unknown item " + quoted(item);
@@ -132,7 +146,8 @@ bool parse_screen(const char* text, ScreenSettings& settings, Settings* flags, s
   while (std::getline(items, item, ',')) {
     std::string why;
     item = token(item);
-    if (item.empty()) continue;
+    if (item.empty())
+      continue;
     any = true;
     if (!parse_item(item, s, flags, why)) {
       error = std::string("ZELVO_SCREEN: ") + why + "; " + screen_expects();
@@ -153,11 +168,13 @@ std::string quoted(const std::string& value) {
   size_t length = value.size();
   if (length > kMaxQuoted) {
     length = kMaxQuoted;
-    while (length > 0 && (static_cast<unsigned char>(value[length]) & 0xC0) == 0x80) --length;
+    while (length > 0 && (static_cast<unsigned char>(value[length]) & 0xC0) == 0x80)
+      --length;
   }
   std::string text = value.substr(0, length);
   for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = '?';
   }
   return "'" + text + (length < value.size() ? "..." : "") + "'";
 }
@@ -175,13 +192,15 @@ bool read_settings(Settings& settings, std::string& error) {
     settings.display = token(display);
   }
   if (const char* screen = std::getenv("ZELVO_SCREEN"); screen && *screen) {
-    if (!parse_screen(screen, settings.screen, &settings, error)) return false;
+    if (!parse_screen(screen, settings.screen, &settings, error))
+      return false;
     settings.screen_given = true;
   }
   if (const char* quit = std::getenv("ZELVO_QUIT_AFTER"); quit && *quit) {
     int64_t n = 0;
     if (!parse_count(trimmed(quit), int64_t{1} << 40, n)) {
-      error = "ZELVO_QUIT_AFTER: bad value " + quoted(quit) + "; expected a number of retraces, 1 or more";
+      error = "ZELVO_QUIT_AFTER: bad value " + quoted(quit) +
+              "; expected a number of retraces, 1 or more";
       return false;
     }
     settings.quit_after = static_cast<uint64_t>(n);
@@ -194,7 +213,8 @@ bool read_settings(Settings& settings, std::string& error) {
     std::string why;
     if (!check_snapshot_path(snapshot, why)) {
       error = "ZELVO_SNAPSHOT: " + why +
-              "; expected the path of a PNG file (a regular file or a new name) in a folder that can be written";
+              "; expected the path of a PNG file (a regular file or a new name) in a folder that "
+              "can be written";
       return false;
     }
     settings.snapshot = snapshot;

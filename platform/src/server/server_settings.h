@@ -14,14 +14,14 @@ struct Settings {
   bool size_given = false;
   bool format_given = false;
   bool rate_given = false;
-  std::string timing_item;  // the last NNhz or no-retrace item, as written; empty: none
-  uint64_t quit_after = 0;    // retraces; 0: never
-  std::string snapshot;       // PNG path; empty: none
+  std::string timing_item;        // the last NNhz or no-retrace item, as written; empty: none
+  uint64_t quit_after = 0;        // retraces; 0: never
+  std::string snapshot;           // PNG path; empty: none
   int64_t hook_deadline_us = -1;  // ZELVO_HOOK_DEADLINE; -1: the server's default
 };
 
-// Reads ZELVO_DISPLAY, ZELVO_SCREEN, ZELVO_QUIT_AFTER, ZELVO_SNAPSHOT and ZELVO_HOOK_DEADLINE. On failure returns
-// false with one line naming the variable and what it expects.
+// Reads ZELVO_DISPLAY, ZELVO_SCREEN, ZELVO_QUIT_AFTER, ZELVO_SNAPSHOT and ZELVO_HOOK_DEADLINE. On
+// failure returns false with one line naming the variable and what it expects.
 bool read_settings(Settings& settings, std::string& error);
 
 // A value as an error line quotes it: in single quotes, its first 60 bytes at most (cut

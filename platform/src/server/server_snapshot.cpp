@@ -22,7 +22,8 @@ namespace {
 
 std::string folder_of(const std::string& path) {
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
+  if (slash == std::string::npos)
+    return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -40,7 +41,8 @@ int create_beside(const std::string& path, std::string& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = stem + std::to_string(counter++) + ".tmp";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd >= 0 || errno != EEXIST)
+      return fd;
   }
   return -1;
 }
@@ -50,13 +52,20 @@ int create_beside(const std::string& path, std::string& temporary) {
 // rather than replaced, as is a pipe, a device or a folder.
 const char* other_kind(const std::string& path) {
   struct stat st;
-  if (name_of(path).empty()) return "a folder";
-  if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return nullptr;
-  if (S_ISDIR(st.st_mode)) return "a folder";
-  if (S_ISLNK(st.st_mode)) return "a symbolic link";
-  if (S_ISFIFO(st.st_mode)) return "a named pipe";
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
-  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (name_of(path).empty())
+    return "a folder";
+  if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    return nullptr;
+  if (S_ISDIR(st.st_mode))
+    return "a folder";
+  if (S_ISLNK(st.st_mode))
+    return "a symbolic link";
+  if (S_ISFIFO(st.st_mode))
+    return "a named pipe";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+    return "a device";
+  if (S_ISSOCK(st.st_mode))
+    return "a socket";
   return "not a regular file";
 }
 
@@ -69,7 +78,8 @@ struct Sink {
 
 void write_data(png_structp png, png_bytep data, png_size_t length) {
   auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
-  if (std::fwrite(data, 1, length, sink->file) == length) return;
+  if (std::fwrite(data, 1, length, sink->file) == length)
+    return;
   sink->error = errno ? errno : EIO;
   png_error(png, "write failed");
 }
@@ -78,7 +88,8 @@ void flush_data(png_structp) {}
 
 void on_error(png_structp png, png_const_charp message) {
   auto* sink = static_cast<Sink*>(png_get_error_ptr(png));
-  if (sink->message.empty()) sink->message = message;
+  if (sink->message.empty())
+    sink->message = message;
   png_longjmp(png, 1);
 }
 
@@ -116,9 +127,12 @@ bool encode(const FrameBufferCopy& buffer, Sink& sink) {
 
 // Everything written has reached the file system.
 bool finish(Sink& sink) {
-  if (std::fflush(sink.file) != 0 && sink.error == 0) sink.error = errno;
-  if (fsync(fileno(sink.file)) != 0 && sink.error == 0) sink.error = errno;
-  if (std::fclose(sink.file) != 0 && sink.error == 0) sink.error = errno;
+  if (std::fflush(sink.file) != 0 && sink.error == 0)
+    sink.error = errno;
+  if (fsync(fileno(sink.file)) != 0 && sink.error == 0)
+    sink.error = errno;
+  if (std::fclose(sink.file) != 0 && sink.error == 0)
+    sink.error = errno;
   return sink.error == 0;
 }
 
@@ -168,8 +182,10 @@ bool write_png(const FrameBufferCopy& buffer, const std::string& path, std::stri
   const bool encoded = encode(buffer, sink);
   if (!finish(sink) || !encoded) {
     unlink(temporary.c_str());
-    if (sink.error != 0) error = "cannot write " + quoted(path) + ": " + std::strerror(sink.error);
-    else error = "cannot encode " + quoted(path) + ": " + sink.message;
+    if (sink.error != 0)
+      error = "cannot write " + quoted(path) + ": " + std::strerror(sink.error);
+    else
+      error = "cannot encode " + quoted(path) + ": " + sink.message;
     return false;
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {

@@ -14,10 +14,13 @@ constexpr int kSynchronous[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS
 AsyncSignalsBlocked::AsyncSignalsBlocked() {
   sigset_t asynchronous;
   sigfillset(&asynchronous);
-  for (const int signal : kSynchronous) sigdelset(&asynchronous, signal);
+  for (const int signal : kSynchronous)
+    sigdelset(&asynchronous, signal);
   pthread_sigmask(SIG_BLOCK, &asynchronous, &previous_);
 }
 
-AsyncSignalsBlocked::~AsyncSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+AsyncSignalsBlocked::~AsyncSignalsBlocked() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 }  // namespace standin

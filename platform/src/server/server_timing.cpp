@@ -36,7 +36,8 @@ display_timing timing_for(int32 screen_width, int32 screen_height, double rate_h
   if (rate == std::floor(rate) && rate <= 10000) {
     const uint32 h_total = (width + kHorizontalBlank + 39) / 40 * 40;
     const uint32 v_total = (height + kVerticalBlank + 24) / 25 * 25;
-    return make(width, height, h_total, v_total, h_total / 40 * (v_total / 25) * static_cast<uint32>(rate));
+    return make(width, height, h_total, v_total,
+                h_total / 40 * (v_total / 25) * static_cast<uint32>(rate));
   }
   // Otherwise the smallest totals whose rounded clock is within 1 ppm. The clock's rounding
   // is at most half a kHz, so totals that make the clock 500000 kHz or more always do; most
@@ -47,15 +48,17 @@ display_timing timing_for(int32 screen_width, int32 screen_height, double rate_h
     for (uint32 h_total = h_first; h_total <= h_last; ++h_total) {
       const double pixels = static_cast<double>(h_total) * v_total;
       const double clock = std::round(rate * pixels / 1000);
-      if (clock < 1 || clock > UINT32_MAX) continue;
+      if (clock < 1 || clock > UINT32_MAX)
+        continue;
       if (std::fabs(clock * 1000 / pixels - rate) <= rate * 1e-6)
         return make(width, height, h_total, v_total, static_cast<uint32>(clock));
     }
   }
   // Not reached for the sizes and rates the settings allow.
   const uint32 h_total = h_first, v_total = height + kVerticalBlank;
-  return make(width, height, h_total, v_total,
-              static_cast<uint32>(std::round(rate * h_total * static_cast<double>(v_total) / 1000)));
+  return make(
+      width, height, h_total, v_total,
+      static_cast<uint32>(std::round(rate * h_total * static_cast<double>(v_total) / 1000)));
 }
 
 }  // namespace standin

@@ -1,6 +1,6 @@
 // The server's window list: adding, showing, hiding, moving, resizing and destroying windows
-// and covers, what each asks about a window (its decoration too), and the stacking order that gives each window its
-// visible region.
+// and covers, what each asks about a window (its decoration too), and the stacking order that gives
+// each window its visible region.
 #include "server.h"
 
 #include "server_rules.h"
@@ -17,11 +17,14 @@ namespace standin {
 // character begins (an X server refuses a property of megabytes with an error that ends
 // the process).
 std::string shown_title(const char* title) {
-  if (title == nullptr) return "";
+  if (title == nullptr)
+    return "";
   std::string text(title, strnlen(title, kMaxTitle + 1));
-  if (text.size() <= kMaxTitle) return text;
+  if (text.size() <= kMaxTitle)
+    return text;
   size_t length = kMaxTitle;
-  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+    --length;
   text.resize(length);
   return text;
 }
@@ -40,7 +43,8 @@ clipping_rect frame_at(int32 left, int32 top, int64_t w, int64_t h) {
 }  // namespace
 
 std::shared_ptr<WindowCore> Server::add_window(BWindow* window, const char* title, window_type type,
-                                               clipping_rect frame, std::shared_ptr<LooperCore> looper) {
+                                               clipping_rect frame,
+                                               std::shared_ptr<LooperCore> looper) {
   auto core = std::make_shared<WindowCore>();
   core->looper = std::move(looper);
   core->window = window;
@@ -54,11 +58,13 @@ std::shared_ptr<WindowCore> Server::add_window(BWindow* window, const char* titl
 }
 
 void Server::show(const std::shared_ptr<WindowCore>& core) {
-  if (take_failure(Failure::show)) return;
+  if (take_failure(Failure::show))
+    return;
   std::lock_guard<std::mutex> change(change_mutex_);
   {
     std::lock_guard<std::mutex> state(state_mutex_);
-    if (core->shown || core->window == nullptr || display_lost_) return;
+    if (core->shown || core->window == nullptr || display_lost_)
+      return;
     core->shown = true;
     // A shown window comes to the top of the application's windows.
     windows_.erase(std::remove(windows_.begin(), windows_.end(), core), windows_.end());
@@ -72,7 +78,8 @@ void Server::hide(WindowCore& core) {
   std::lock_guard<std::mutex> change(change_mutex_);
   {
     std::lock_guard<std::mutex> state(state_mutex_);
-    if (!core.shown) return;
+    if (!core.shown)
+      return;
     core.shown = false;
   }
   {
@@ -96,10 +103,12 @@ void Server::end_after_loss(const std::string& why) {
   {
     std::lock_guard<std::mutex> change(change_mutex_);
     std::lock_guard<std::mutex> state(state_mutex_);
-    if (display_lost_) return;
+    if (display_lost_)
+      return;
     display_lost_ = true;
     for (const std::shared_ptr<WindowCore>& core : windows_) {
-      if (core->shown) shown.push_back(core);
+      if (core->shown)
+        shown.push_back(core);
     }
   }
   if (shown.empty()) {
@@ -121,11 +130,13 @@ void Server::destroy(WindowCore& core) {
     first = core.window != nullptr;
     core.window = nullptr;
     core.shortcuts.clear();
-    windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
-                                  [&](const std::shared_ptr<WindowCore>& w) { return w.get() == &core; }),
-                   windows_.end());
+    windows_.erase(
+        std::remove_if(windows_.begin(), windows_.end(),
+                       [&](const std::shared_ptr<WindowCore>& w) { return w.get() == &core; }),
+        windows_.end());
   }
-  if (first) log({Event::destroyed, core.id});
+  if (first)
+    log({Event::destroyed, core.id});
   commit(false);
 }
 
@@ -143,7 +154,8 @@ void Server::move(WindowCore& core, int32 left, int32 top) {
                           int64_t{core.frame.bottom} - core.frame.top);
     visible = core.shown && !core.full_screen;
   }
-  if (visible) commit(false);
+  if (visible)
+    commit(false);
 }
 
 clipping_rect Server::resize(WindowCore& core, int32 width, int32 height) {
@@ -156,7 +168,8 @@ clipping_rect Server::resize(WindowCore& core, int32 width, int32 height) {
     core.frame = frame_at(core.frame.left, core.frame.top, width, height);
     visible = core.shown && !core.full_screen;
   }
-  if (visible) commit(false);
+  if (visible)
+    commit(false);
   return before;
 }
 
@@ -165,15 +178,20 @@ status_t Server::set_full_screen(WindowCore& core, bool enable) {
   bool shown;
   {
     std::lock_guard<std::mutex> state(state_mutex_);
-    if (take_failure(Failure::full_screen)) return B_ERROR;
-    if (core.full_screen == enable) return B_OK;
-    if (!enable && !settings_.screen.window_mode) return B_ERROR;
+    if (take_failure(Failure::full_screen))
+      return B_ERROR;
+    if (core.full_screen == enable)
+      return B_OK;
+    if (!enable && !settings_.screen.window_mode)
+      return B_ERROR;
     core.full_screen = enable;
     shown = core.shown;
   }
-  if (!shown) return B_OK;  // recorded; the start notice at Show describes it
+  if (!shown)
+    return B_OK;  // recorded; the start notice at Show describes it
   log({Event::mode_switch, core.id, enable ? 1u : 0u});
-  if (display_) display_->full_screen_changed(core.id, enable);
+  if (display_)
+    display_->full_screen_changed(core.id, enable);
   commit(false);
   return B_OK;
 }
@@ -186,9 +204,10 @@ void Server::set_view_color(WindowCore& core, rgb_color color) {
 void Server::add_shortcut(WindowCore& core, uint32 key, uint32 modifiers, BMessage* message) {
   std::lock_guard<std::mutex> state(state_mutex_);
   const uint32 k = static_cast<uint32>(std::tolower(static_cast<int>(key)));
-  core.shortcuts.erase(std::remove_if(core.shortcuts.begin(), core.shortcuts.end(),
-                                      [&](const Shortcut& s) { return s.key == k && s.modifiers == modifiers; }),
-                       core.shortcuts.end());
+  core.shortcuts.erase(
+      std::remove_if(core.shortcuts.begin(), core.shortcuts.end(),
+                     [&](const Shortcut& s) { return s.key == k && s.modifiers == modifiers; }),
+      core.shortcuts.end());
   core.shortcuts.push_back({k, modifiers, std::unique_ptr<BMessage>(message)});
 }
 
@@ -199,10 +218,13 @@ clipping_rect Server::frame_of(const WindowCore& core) const {
 
 clipping_rect Server::decorator_frame_of(const WindowCore& core) const {
   std::lock_guard<std::mutex> state(state_mutex_);
-  const clipping_rect frame = core.full_screen && core.shown ? screen_rect(settings_.screen) : core.frame;
-  if (core.type == B_NO_BORDER_WINDOW) return frame;
+  const clipping_rect frame =
+      core.full_screen && core.shown ? screen_rect(settings_.screen) : core.frame;
+  if (core.type == B_NO_BORDER_WINDOW)
+    return frame;
   clipping_rect margins = display_ ? display_->decoration() : Display::kDecoration;
-  if (core.type == B_BORDERED_WINDOW) margins.top = margins.left;  // no tab, the border all round
+  if (core.type == B_BORDERED_WINDOW)
+    margins.top = margins.left;  // no tab, the border all round
   auto out = [](int32 edge, int64_t by) {
     return static_cast<int32>(std::clamp<int64_t>(edge + by, INT32_MIN, INT32_MAX));
   };
@@ -223,20 +245,23 @@ bool Server::shown_of(const WindowCore& core) const {
 std::shared_ptr<WindowCore> Server::find(int32 id) const {
   std::lock_guard<std::mutex> state(state_mutex_);
   for (const auto& w : windows_) {
-    if (w->id == id) return w;
+    if (w->id == id)
+      return w;
   }
   return nullptr;
 }
 
 bool Server::any_window_shown() const {
   std::lock_guard<std::mutex> state(state_mutex_);
-  return std::any_of(windows_.begin(), windows_.end(), [](const auto& w) { return w->shown && w->window; });
+  return std::any_of(windows_.begin(), windows_.end(),
+                     [](const auto& w) { return w->shown && w->window; });
 }
 
 std::vector<int32> Server::app_windows() const {
   std::lock_guard<std::mutex> state(state_mutex_);
   std::vector<int32> ids;
-  for (const auto& w : windows_) ids.push_back(w->id);
+  for (const auto& w : windows_)
+    ids.push_back(w->id);
   return ids;
 }
 
@@ -271,7 +296,8 @@ void Server::move_cover(int32 id, clipping_rect frame) {
   {
     std::lock_guard<std::mutex> state(state_mutex_);
     for (Cover& c : covers_) {
-      if (c.id == id) c.frame = frame;
+      if (c.id == id)
+        c.frame = frame;
     }
   }
   commit(false);
@@ -281,8 +307,9 @@ void Server::remove_cover(int32 id) {
   std::lock_guard<std::mutex> change(change_mutex_);
   {
     std::lock_guard<std::mutex> state(state_mutex_);
-    covers_.erase(std::remove_if(covers_.begin(), covers_.end(), [&](const Cover& c) { return c.id == id; }),
-                  covers_.end());
+    covers_.erase(
+        std::remove_if(covers_.begin(), covers_.end(), [&](const Cover& c) { return c.id == id; }),
+        covers_.end());
   }
   commit(false);
 }
@@ -290,28 +317,37 @@ void Server::remove_cover(int32 id) {
 std::vector<Server::Layer> Server::layers_locked() const {
   std::vector<Layer> layers;
   for (const auto& w : windows_) {
-    if (w->shown && w->window && !w->full_screen) layers.push_back({w->id, w->frame, w.get()});
+    if (w->shown && w->window && !w->full_screen)
+      layers.push_back({w->id, w->frame, w.get()});
   }
-  for (const Cover& c : covers_) layers.push_back({c.id, c.frame, nullptr});
+  for (const Cover& c : covers_)
+    layers.push_back({c.id, c.frame, nullptr});
   for (const auto& w : windows_) {
-    if (w->shown && w->window && w->full_screen) layers.push_back({w->id, screen_rect(settings_.screen), w.get()});
+    if (w->shown && w->window && w->full_screen)
+      layers.push_back({w->id, screen_rect(settings_.screen), w.get()});
   }
   return layers;
 }
 
-Region Server::visible_region_locked(const WindowCore& core, const std::vector<Layer>& layers) const {
+Region Server::visible_region_locked(const WindowCore& core,
+                                     const std::vector<Layer>& layers) const {
   size_t i = 0;
-  while (i < layers.size() && layers[i].core != &core) ++i;
-  if (i == layers.size()) return {};
+  while (i < layers.size() && layers[i].core != &core)
+    ++i;
+  if (i == layers.size())
+    return {};
   Region region = {intersect(layers[i].rect, screen_rect(settings_.screen))};
-  if (is_empty(region.front())) return {};
-  for (++i; i < layers.size(); ++i) region = subtract(region, layers[i].rect);
+  if (is_empty(region.front()))
+    return {};
+  for (++i; i < layers.size(); ++i)
+    region = subtract(region, layers[i].rect);
   return canonical(region);
 }
 
 Ownership Server::ownership_locked(const std::vector<Layer>& layers) const {
   std::vector<Stacked> stacked;
-  for (const Layer& layer : layers) stacked.push_back({layer.owner, layer.rect});
+  for (const Layer& layer : layers)
+    stacked.push_back({layer.owner, layer.rect});
   return ownership(stacked, screen_rect(settings_.screen), kDesktop);
 }
 

@@ -26,7 +26,8 @@ class HeadlessDisplay : public Display {
   void start() override {
     {
       std::lock_guard<std::mutex> lock(fMutex);
-      if (fStepped) clock_set_stepped(true);
+      if (fStepped)
+        clock_set_stepped(true);
       restart_locked();
     }
     // The clock thread runs until the process ends; it only touches the server.
@@ -43,7 +44,8 @@ class HeadlessDisplay : public Display {
 
   void set_stepped(bool stepped) override {
     std::lock_guard<std::mutex> lock(fMutex);
-    if (stepped == fStepped) return;
+    if (stepped == fStepped)
+      return;
     fStepped = stepped;
     clock_set_stepped(stepped);
     restart_locked();
@@ -53,7 +55,8 @@ class HeadlessDisplay : public Display {
     for (uint32 i = 0; i < n; ++i) {
       {
         std::lock_guard<std::mutex> lock(fMutex);
-        if (!fStepped) return false;
+        if (!fStepped)
+          return false;
         clock_step_to(time_of_locked(++fCount));
       }
       // Those waiting for the retrace wake to its time; those asleep on the clock, only once
@@ -86,7 +89,8 @@ class HeadlessDisplay : public Display {
       }
       const uint64_t schedule = fSchedule;
       const int64_t due = time_of_locked(fCount + 1);
-      if (fCv.wait_until(lock, clock_host_time(due), [&] { return fSchedule != schedule; })) continue;
+      if (fCv.wait_until(lock, clock_host_time(due), [&] { return fSchedule != schedule; }))
+        continue;
       // Fell behind (a loaded machine): on to the latest retrace due, without a burst.
       const double passed = static_cast<double>(clock_now_ns() - fOpen) * fRate / 1e9;
       fCount = std::max(fCount + 1, static_cast<uint64_t>(std::max(0.0, passed)));
@@ -112,7 +116,8 @@ class HeadlessDisplay : public Display {
 const DisplayEntry kHeadlessDisplay = {
     "headless", false, false, [](std::string&) { return true; },
     [](Server& server, Settings& settings, std::string&) -> std::unique_ptr<Display> {
-      return std::make_unique<HeadlessDisplay>(server, settings.screen.rate_hz, settings.screen.stepped);
+      return std::make_unique<HeadlessDisplay>(server, settings.screen.rate_hz,
+                                               settings.screen.stepped);
     }};
 
 }  // namespace standin

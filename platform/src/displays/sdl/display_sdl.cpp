@@ -24,7 +24,8 @@ bool is_set(const char* variable) {
 bool wayland_socket_exists() {
   std::string path = std::getenv("WAYLAND_DISPLAY");
   if (path[0] != '/') {
-    if (!is_set("XDG_RUNTIME_DIR")) return false;
+    if (!is_set("XDG_RUNTIME_DIR"))
+      return false;
     path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + path;
   }
   struct stat st;
@@ -34,11 +35,13 @@ bool wayland_socket_exists() {
 // Whether an X server answers at DISPLAY.
 bool x_server_answers() {
   void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-  if (x11 == nullptr) return false;
+  if (x11 == nullptr)
+    return false;
   auto open = reinterpret_cast<::Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
   auto close = reinterpret_cast<int (*)(::Display*)>(dlsym(x11, "XCloseDisplay"));
   ::Display* display = open && close ? open(nullptr) : nullptr;
-  if (display) close(display);
+  if (display)
+    close(display);
   return display != nullptr;
 }
 
@@ -48,13 +51,16 @@ std::string why_none_opened(bool wayland_named, bool wayland_tried, bool x11_nam
   std::string why;
   const auto add = [&](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
   if (wayland_named && !wayland_tried) {
-    add("WAYLAND_DISPLAY=" + std::string(std::getenv("WAYLAND_DISPLAY")) + ": no Wayland compositor is there");
+    add("WAYLAND_DISPLAY=" + std::string(std::getenv("WAYLAND_DISPLAY")) +
+        ": no Wayland compositor is there");
   }
   if (x11_named && !x_server_answers()) {
     add("DISPLAY=" + std::string(std::getenv("DISPLAY")) + ": no X server answered");
   }
-  if (why.empty()) add(std::string("SDL: ") + SDL_GetError());
-  if (!wayland_named && !x11_named) add("DISPLAY and WAYLAND_DISPLAY are not set");
+  if (why.empty())
+    add(std::string("SDL: ") + SDL_GetError());
+  if (!wayland_named && !x11_named)
+    add("DISPLAY and WAYLAND_DISPLAY are not set");
   return why;
 }
 
@@ -62,7 +68,8 @@ std::string why_none_opened(bool wayland_named, bool wayland_tried, bool x11_nam
 
 const DisplayView::Window* shown_window(const DisplayView& view) {
   for (auto w = view.windows.rbegin(); w != view.windows.rend(); ++w) {
-    if (w->shown) return &*w;
+    if (w->shown)
+      return &*w;
   }
   return nullptr;
 }
@@ -73,8 +80,10 @@ bool SdlDisplay::open(Settings& settings, std::string& error) {
   fThread = start_thread([this, &settings] { main(settings); });
   std::unique_lock<std::mutex> lock(fMutex);
   // A thread stopped by a fault in the graphics driver can tell nobody: it is looked for.
-  while (!fCv.wait_for(lock, std::chrono::milliseconds(20), [&] { return fOpenState != OpenState::opening; })) {
-    if (!sFaulted.load()) continue;
+  while (!fCv.wait_for(lock, std::chrono::milliseconds(20),
+                       [&] { return fOpenState != OpenState::opening; })) {
+    if (!sFaulted.load())
+      continue;
     sConnectionLost.store(true);
     fConnectionLost = true;
     fParked = true;
@@ -85,8 +94,10 @@ bool SdlDisplay::open(Settings& settings, std::string& error) {
     error = fError;
     const bool stopped = fConnectionLost;
     lock.unlock();
-    if (stopped) fThread.detach();
-    else fThread.join();
+    if (stopped)
+      fThread.detach();
+    else
+      fThread.join();
     return false;
   }
   fThread.detach();  // runs until the process ends; the display is never destroyed
@@ -127,7 +138,8 @@ void SdlDisplay::end_unless_parked(int status, void* display) {
   SdlDisplay& self = *static_cast<SdlDisplay*>(display);
   {
     std::lock_guard<std::mutex> lock(self.fMutex);
-    if (self.fParked && !self.fConnectionLost) return;
+    if (self.fParked && !self.fConnectionLost)
+      return;
   }
   std::fflush(nullptr);
   _exit(status);
@@ -148,7 +160,8 @@ void SdlDisplay::main(Settings& settings) {
   const bool x11 = is_set("DISPLAY");
   const std::string drivers = std::string(wayland ? "wayland," : "") + (x11 ? "x11," : "");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, (drivers + "KMSDRM").c_str());
-  if (x11) watch_connection();
+  if (x11)
+    watch_connection();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fail(why_none_opened(wayland_named, wayland, x11));
     SDL_Quit();
@@ -171,7 +184,8 @@ void SdlDisplay::main(Settings& settings) {
     s.format = desktop_format(mode.format);
     s.bits_per_pixel = 0;
   }
-  if (!settings.rate_given) s.rate_hz = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  if (!settings.rate_given)
+    s.rate_hz = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
   fRate.store(s.rate_hz);
   if (!create_host()) {
     fail(std::string("SDL cannot make a window: ") + SDL_GetError());
@@ -208,7 +222,8 @@ void SdlDisplay::run() {
     // that failed on it: the graphics driver would work on a drawable that is gone.
     const bool showing = !fHost.destroyed && !host_window_failed() && upload(view, window);
     fServer.retrace();
-    if (showing && !fHost.minimised) present();
+    if (showing && !fHost.minimised)
+      present();
     pace(last);
   }
 }
@@ -217,7 +232,8 @@ void SdlDisplay::run() {
 // and waits until it has.
 void SdlDisplay::wait_for_sync() {
   std::unique_lock<std::mutex> lock(fMutex);
-  if (fParked) return;
+  if (fParked)
+    return;
   const uint64_t ticket = ++fRequested;
   fCv.notify_all();
   fCv.wait_for(lock, kSyncWait, [&] { return fDone >= ticket || fParked; });
@@ -227,7 +243,8 @@ void SdlDisplay::wait_for_sync() {
 // process is taken down.
 void SdlDisplay::park_point() {
   std::unique_lock<std::mutex> lock(fMutex);
-  if (!fParkRequested) return;
+  if (!fParkRequested)
+    return;
   fParked = true;
   fCv.notify_all();
   fCv.wait(lock, [] { return false; });
@@ -278,7 +295,8 @@ void SdlDisplay::idle_until(Clock::time_point deadline) {
                      [&] { return fParkRequested || fRequested > fDone || fWindowsChanged; });
     }
     park_point();
-    if (Clock::now() >= deadline) return;
+    if (Clock::now() >= deadline)
+      return;
     sync();
   }
 }
@@ -286,7 +304,8 @@ void SdlDisplay::idle_until(Clock::time_point deadline) {
 const DisplayEntry kSdlDisplay = {
     "sdl", true, true,
     [](std::string& why) {
-      if (!SdlDisplay::sConnectionLost.load()) return true;
+      if (!SdlDisplay::sConnectionLost.load())
+        return true;
       why = SdlDisplay::kConnectionLost;
       return false;
     },
@@ -295,7 +314,8 @@ const DisplayEntry kSdlDisplay = {
       if (!display->open(settings, error)) {
         // Its thread stays inside Xlib, holding the connection's lock, which the X
         // libraries' own teardown at exit would wait for: the process ends before it.
-        if (display->stopped_for_good()) on_exit(SdlDisplay::end_unless_parked, display.release());
+        if (display->stopped_for_good())
+          on_exit(SdlDisplay::end_unless_parked, display.release());
         return nullptr;
       }
       on_exit(SdlDisplay::end_unless_parked, display.get());

@@ -53,13 +53,14 @@ struct XCalls {
   XErrorHandler (*set_error_handler)(XErrorHandler) = nullptr;
   XIOErrorHandler (*set_io_error_handler)(XIOErrorHandler) = nullptr;
   Atom (*intern_atom)(::Display*, const char*, Bool) = nullptr;
-  int (*get_window_property)(::Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
-                             unsigned long*, unsigned char**) = nullptr;
+  int (*get_window_property)(::Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                             unsigned long*, unsigned long*, unsigned char**) = nullptr;
   int (*free)(void*) = nullptr;
   Status (*send_event)(::Display*, Window, Bool, long, XEvent*) = nullptr;
 
   bool complete() const {
-    return set_error_handler && set_io_error_handler && intern_atom && get_window_property && free && send_event;
+    return set_error_handler && set_io_error_handler && intern_atom && get_window_property &&
+           free && send_event;
   }
 };
 
@@ -139,7 +140,7 @@ class SdlDisplay : public Display {
     std::string title;
     clipping_rect frame = {};  // where the host window is, in screen coordinates
     Clock::time_point settle_until;
-    Window x_window = 0;    // on X11
+    Window x_window = 0;     // on X11
     bool destroyed = false;  // by the window system: nothing more is shown
     bool wm_state_changed = false;
     Clock::time_point mode_settled;  // the window manager has seen our last switch by then
@@ -212,7 +213,7 @@ class SdlDisplay : public Display {
   int32 fOriginY = 0;
   Host fHost;
   std::vector<uint8> fStaging;  // the converted part of the frame buffer, when one is needed
-  SdlInput fInput;  // keys and the mouse, to the window the host shows
+  SdlInput fInput;              // keys and the mouse, to the window the host shows
 
   // Shared with the threads that ask the SDL thread, guarded by fMutex.
   std::mutex fMutex;

@@ -21,17 +21,23 @@ struct TextureFormat {
 TextureFormat texture_format(const PixelLayout& layout) {
   const bool host_order = layout.high_byte_first == (SDL_BYTEORDER == SDL_BIG_ENDIAN);
   switch (layout.bytes_per_pixel) {
-    case 4: return {host_order ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_BGRX8888, false};
-    case 3: return {layout.high_byte_first ? SDL_PIXELFORMAT_RGB24 : SDL_PIXELFORMAT_BGR24, false};
-    case 2: return {layout.green_bits == 6 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB1555, !host_order};
-    default: return {};
+    case 4:
+      return {host_order ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_BGRX8888, false};
+    case 3:
+      return {layout.high_byte_first ? SDL_PIXELFORMAT_RGB24 : SDL_PIXELFORMAT_BGR24, false};
+    case 2:
+      return {layout.green_bits == 6 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB1555,
+              !host_order};
+    default:
+      return {};
   }
 }
 
 // The texture format of a frame buffer; unknown for an unserved format or an odd pixel size.
 TextureFormat texture_format(const FrameBuffer& buffer) {
   const PixelLayout* layout = layout_of(buffer.format());
-  if (layout == nullptr || layout->bytes_per_pixel != buffer.bytes_per_pixel()) return {};
+  if (layout == nullptr || layout->bytes_per_pixel != buffer.bytes_per_pixel())
+    return {};
   return texture_format(*layout);
 }
 
@@ -39,31 +45,39 @@ TextureFormat texture_format(const FrameBuffer& buffer) {
 
 // The screen format that shows the desktop's pixels unchanged; 32-bit where none does.
 color_space desktop_format(Uint32 sdl) {
-  if (sdl == SDL_PIXELFORMAT_ARGB8888) sdl = SDL_PIXELFORMAT_XRGB8888;
-  if (sdl == SDL_PIXELFORMAT_BGRA8888) sdl = SDL_PIXELFORMAT_BGRX8888;
+  if (sdl == SDL_PIXELFORMAT_ARGB8888)
+    sdl = SDL_PIXELFORMAT_XRGB8888;
+  if (sdl == SDL_PIXELFORMAT_BGRA8888)
+    sdl = SDL_PIXELFORMAT_BGRX8888;
   for (const PixelLayout& layout : served_layouts()) {
     const TextureFormat t = texture_format(layout);
-    if (!t.swap16 && t.sdl == sdl) return layout.format;
+    if (!t.swap16 && t.sdl == sdl)
+      return layout.format;
   }
   return B_RGB32;
 }
 
 // Uploads what the host window shows; false when no window is shown.
 bool SdlDisplay::upload(const DisplayView& view, const DisplayView::Window* window) {
-  if (window == nullptr || !fHost.shown || fHost.id != window->id || !view.buffer) return false;
+  if (window == nullptr || !fHost.shown || fHost.id != window->id || !view.buffer)
+    return false;
   const FrameBuffer& buffer = *view.buffer;
   const clipping_rect screen = {0, 0, buffer.width() - 1, buffer.height() - 1};
   const clipping_rect area = fHost.full_screen ? screen : window->frame;
   const TextureFormat format = texture_format(buffer);
-  for (Host::Piece& p : fHost.pieces) p.shown = {};
-  if (format.sdl == SDL_PIXELFORMAT_UNKNOWN || !textures_for(area, format.sdl)) return true;
+  for (Host::Piece& p : fHost.pieces)
+    p.shown = {};
+  if (format.sdl == SDL_PIXELFORMAT_UNKNOWN || !textures_for(area, format.sdl))
+    return true;
   const clipping_rect part = intersect(area, screen);
-  if (is_empty(part)) return true;
+  if (is_empty(part))
+    return true;
   const SDL_Rect picture = {part.left - area.left, part.top - area.top, part.right - part.left + 1,
                             part.bottom - part.top + 1};
   for (Host::Piece& p : fHost.pieces) {
     const SDL_Rect tile = {p.tile.x, p.tile.y, p.tile.width, p.tile.height};
-    if (!SDL_IntersectRect(&picture, &tile, &p.shown)) continue;
+    if (!SDL_IntersectRect(&picture, &tile, &p.shown))
+      continue;
     const SDL_Rect in_tile = {p.shown.x - tile.x, p.shown.y - tile.y, p.shown.w, p.shown.h};
     upload(p.texture, in_tile, buffer, area.left + p.shown.x, area.top + p.shown.y, format.swap16);
   }
@@ -104,8 +118,8 @@ bool SdlDisplay::textures_for(clipping_rect area, Uint32 format) {
   fHost.texture_height = h;
   fHost.texture_format = format;
   for (const Tile& tile : tiles_for(w, h, fHost.max_texture_width, fHost.max_texture_height)) {
-    SDL_Texture* texture =
-        SDL_CreateTexture(fHost.renderer, format, SDL_TEXTUREACCESS_STREAMING, tile.width, tile.height);
+    SDL_Texture* texture = SDL_CreateTexture(fHost.renderer, format, SDL_TEXTUREACCESS_STREAMING,
+                                             tile.width, tile.height);
     if (texture == nullptr) {
       destroy_textures();
       return false;
@@ -116,7 +130,8 @@ bool SdlDisplay::textures_for(clipping_rect area, Uint32 format) {
 }
 
 void SdlDisplay::destroy_textures() {
-  for (const Host::Piece& p : fHost.pieces) SDL_DestroyTexture(p.texture);
+  for (const Host::Piece& p : fHost.pieces)
+    SDL_DestroyTexture(p.texture);
   fHost.pieces.clear();
 }
 
@@ -125,7 +140,8 @@ void SdlDisplay::present() {
   SDL_SetRenderDrawColor(fHost.renderer, 0, 0, 0, 255);
   SDL_RenderClear(fHost.renderer);
   for (const Host::Piece& p : fHost.pieces) {
-    if (p.shown.w <= 0 || p.shown.h <= 0) continue;
+    if (p.shown.w <= 0 || p.shown.h <= 0)
+      continue;
     const SDL_Rect in_tile = {p.shown.x - p.tile.x, p.shown.y - p.tile.y, p.shown.w, p.shown.h};
     SDL_RenderCopy(fHost.renderer, p.texture, &in_tile, &p.shown);
   }

@@ -8,7 +8,8 @@ namespace standin {
 
 std::vector<Tile> tiles_for(int32 width, int32 height, int32 max_width, int32 max_height) {
   std::vector<Tile> tiles;
-  if (width <= 0 || height <= 0) return tiles;
+  if (width <= 0 || height <= 0)
+    return tiles;
   const int32 step_x = max_width > 0 ? max_width : width;
   const int32 step_y = max_height > 0 ? max_height : height;
   for (int32 y = 0; y < height; y += std::min(step_y, height - y)) {

@@ -11,7 +11,9 @@ namespace standin {
 
 namespace {
 
-bool same_origin(clipping_rect a, clipping_rect b) { return a.left == b.left && a.top == b.top; }
+bool same_origin(clipping_rect a, clipping_rect b) {
+  return a.left == b.left && a.top == b.top;
+}
 bool same_size(clipping_rect a, clipping_rect b) {
   return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
 }
@@ -24,15 +26,19 @@ bool same_size(clipping_rect a, clipping_rect b) {
 // window goes.
 bool rasterised_by_cpu(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
   using GetString = const GLubyte* (*)(GLenum);
   const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (get_string == nullptr || SDL_GL_GetCurrentContext() == nullptr) return false;
+  if (get_string == nullptr || SDL_GL_GetCurrentContext() == nullptr)
+    return false;
   const GLubyte* name = get_string(GL_RENDERER);
-  if (name == nullptr) return false;
+  if (name == nullptr)
+    return false;
   const char* text = reinterpret_cast<const char*>(name);
   for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
-    if (std::strstr(text, cpu) != nullptr) return true;
+    if (std::strstr(text, cpu) != nullptr)
+      return true;
   }
   return false;
 }
@@ -43,26 +49,31 @@ bool rasterised_by_cpu(SDL_Renderer* renderer) {
 // libraries they load are then in place before the exit handler that parks this thread
 // is registered, so their teardown at exit comes after it.
 bool SdlDisplay::create_host() {
-  fHost.window =
-      SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64, SDL_WINDOW_HIDDEN);
-  if (!fHost.window) return false;
+  fHost.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64,
+                                  SDL_WINDOW_HIDDEN);
+  if (!fHost.window)
+    return false;
   SDL_SysWMinfo wm;
   SDL_VERSION(&wm.version);
-  const bool x11 = fX.complete() && SDL_GetWindowWMInfo(fHost.window, &wm) && wm.subsystem == SDL_SYSWM_X11;
+  const bool x11 =
+      fX.complete() && SDL_GetWindowWMInfo(fHost.window, &wm) && wm.subsystem == SDL_SYSWM_X11;
   {
     DriverFaultGuard guard(x11 ? wm.info.x11.display : nullptr);
     fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
+    if (!fHost.renderer)
+      fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
     if (x11 && fHost.renderer && rasterised_by_cpu(fHost.renderer)) {
       SDL_DestroyRenderer(fHost.renderer);
       // The window's image through X11 itself, not a texture of another renderer: there is
       // no vertical retrace to wait for, and the clock paces.
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
       fHost.renderer = SDL_CreateRenderer(fHost.window, -1, SDL_RENDERER_SOFTWARE);
-      if (!fHost.renderer) fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
+      if (!fHost.renderer)
+        fHost.renderer = SDL_CreateRenderer(fHost.window, -1, 0);
     }
   }
-  if (!fHost.renderer) return false;
+  if (!fHost.renderer)
+    return false;
   SDL_RendererInfo renderer;
   if (SDL_GetRendererInfo(fHost.renderer, &renderer) == 0) {
     fHost.max_texture_width = renderer.max_texture_width;
@@ -81,10 +92,12 @@ bool SdlDisplay::create_host() {
 }
 
 void SdlDisplay::sync_host(const DisplayView& view) {
-  if (fHost.destroyed) return;
+  if (fHost.destroyed)
+    return;
   const DisplayView::Window* window = shown_window(view);
   if (window == nullptr) {
-    if (fHost.shown) SDL_HideWindow(fHost.window);
+    if (fHost.shown)
+      SDL_HideWindow(fHost.window);
     fHost.shown = false;
     return;
   }
@@ -100,17 +113,22 @@ void SdlDisplay::sync_host(const DisplayView& view) {
   }
   if (fHost.full_screen != window->full_screen) {
     switch_mode(window->full_screen, view.screen);
-    if (!fHost.full_screen) place(window->frame);
+    if (!fHost.full_screen)
+      place(window->frame);
   }
   if (!fHost.shown) {
-    if (!fHost.full_screen) place(window->frame);
+    if (!fHost.full_screen)
+      place(window->frame);
     SDL_ShowWindow(fHost.window);
     fHost.shown = true;
   }
-  if (fHost.full_screen) return;
+  if (fHost.full_screen)
+    return;
   read_borders();
-  const bool moved = !same_origin(fHost.frame, window->frame) || !same_size(fHost.frame, window->frame);
-  if (moved && fMovesInFlight.load() == 0) place(window->frame);
+  const bool moved =
+      !same_origin(fHost.frame, window->frame) || !same_size(fHost.frame, window->frame);
+  if (moved && fMovesInFlight.load() == 0)
+    place(window->frame);
   settle(window->frame);
 }
 
@@ -118,8 +136,10 @@ void SdlDisplay::sync_host(const DisplayView& view) {
 // then the platform's look stands in.
 void SdlDisplay::read_borders() {
   int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(fHost.window, &top, &left, &bottom, &right) != 0) return;
-  if (top == 0 && left == 0 && bottom == 0 && right == 0) return;
+  if (SDL_GetWindowBordersSize(fHost.window, &top, &left, &bottom, &right) != 0)
+    return;
+  if (top == 0 && left == 0 && bottom == 0 && right == 0)
+    return;
   fBorderTop.store(top);
   fBorderRight.store(right);
   fBorderBottom.store(bottom);
@@ -128,7 +148,8 @@ void SdlDisplay::read_borders() {
 
 clipping_rect SdlDisplay::decoration() const {
   const int left = fBorderLeft.load();
-  if (left < 0) return kDecoration;
+  if (left < 0)
+    return kDecoration;
   return {left, fBorderTop.load(), fBorderRight.load(), fBorderBottom.load()};
 }
 
@@ -157,7 +178,8 @@ void SdlDisplay::scale_to_screen(const ScreenSettings& screen) {
 void SdlDisplay::place(clipping_rect frame) {
   const int width = frame.right - frame.left + 1;
   const int height = frame.bottom - frame.top + 1;
-  if (!same_size(fHost.frame, frame)) SDL_SetWindowSize(fHost.window, width, height);
+  if (!same_size(fHost.frame, frame))
+    SDL_SetWindowSize(fHost.window, width, height);
   SDL_RenderSetLogicalSize(fHost.renderer, width, height);
   SDL_SetWindowPosition(fHost.window, fOriginX + frame.left, fOriginY + frame.top);
   fHost.frame = frame;
@@ -168,16 +190,19 @@ void SdlDisplay::place(clipping_rect frame) {
 // decoration), the host is put back where the model has it. After that, where the host
 // is counts as a move by its user.
 void SdlDisplay::settle(clipping_rect frame) {
-  if (fHost.settle_until == Clock::time_point{}) return;
+  if (fHost.settle_until == Clock::time_point{})
+    return;
   int x = 0, y = 0;
   SDL_GetWindowPosition(fHost.window, &x, &y);
   const bool in_place = x == fOriginX + frame.left && y == fOriginY + frame.top;
   if (Clock::now() < fHost.settle_until) {
-    if (!in_place) SDL_SetWindowPosition(fHost.window, fOriginX + frame.left, fOriginY + frame.top);
+    if (!in_place)
+      SDL_SetWindowPosition(fHost.window, fOriginX + frame.left, fOriginY + frame.top);
     return;
   }
   fHost.settle_until = {};
-  if (!in_place) host_moved(x, y);
+  if (!in_place)
+    host_moved(x, y);
 }
 
 void SdlDisplay::pump_events() {
@@ -210,8 +235,9 @@ void SdlDisplay::window_event(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      if (fHost.shown) fInput.activated({fHost.id, fHost.frame, fHost.full_screen},
-                                        event.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+      if (fHost.shown)
+        fInput.activated({fHost.id, fHost.frame, fHost.full_screen},
+                         event.event == SDL_WINDOWEVENT_FOCUS_GAINED);
       break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
@@ -224,25 +250,30 @@ void SdlDisplay::window_event(const SDL_WindowEvent& event) {
 }
 
 void SdlDisplay::close_requested() {
-  if (auto core = fServer.find(fHost.id)) fServer.post(*core, std::make_unique<BMessage>(B_QUIT_REQUESTED));
+  if (auto core = fServer.find(fHost.id))
+    fServer.post(*core, std::make_unique<BMessage>(B_QUIT_REQUESTED));
 }
 
 // A window of the platform has the size its application gives it: a resize from outside
 // (possible without a window manager) is undone.
 void SdlDisplay::host_resized(int width, int height) {
-  if (!fHost.shown || fHost.full_screen || fHost.destroyed) return;
+  if (!fHost.shown || fHost.full_screen || fHost.destroyed)
+    return;
   const int model_width = fHost.frame.right - fHost.frame.left + 1;
   const int model_height = fHost.frame.bottom - fHost.frame.top + 1;
-  if (width != model_width || height != model_height) SDL_SetWindowSize(fHost.window, model_width, model_height);
+  if (width != model_width || height != model_height)
+    SDL_SetWindowSize(fHost.window, model_width, model_height);
 }
 
 // The user moved the host window: the server moves the application window later, on its
 // own thread, unless it is full screen by then.
 void SdlDisplay::host_moved(int x, int y) {
-  if (!fHost.shown || fHost.full_screen || fHost.settle_until != Clock::time_point{}) return;
+  if (!fHost.shown || fHost.full_screen || fHost.settle_until != Clock::time_point{})
+    return;
   const int32 left = x - fOriginX;
   const int32 top = y - fOriginY;
-  if (left == fHost.frame.left && top == fHost.frame.top) return;
+  if (left == fHost.frame.left && top == fHost.frame.top)
+    return;
   fHost.frame = {left, top, left + fHost.frame.right - fHost.frame.left,
                  top + fHost.frame.bottom - fHost.frame.top};
   const int32 id = fHost.id;
@@ -250,7 +281,8 @@ void SdlDisplay::host_moved(int x, int y) {
   std::atomic<int>& in_flight = fMovesInFlight;
   ++in_flight;
   server.post_task([&server, &in_flight, id, left, top] {
-    if (auto core = server.find(id); core && !server.full_screen_of(*core)) server.move(*core, left, top);
+    if (auto core = server.find(id); core && !server.full_screen_of(*core))
+      server.move(*core, left, top);
     --in_flight;
   });
 }

@@ -36,7 +36,8 @@ int on_x_error(::Display* display, XErrorEvent* error) {
     host_window_gone = host_window_gone || missing || error->error_code >= 128;  // GLXBadDrawable
     return 0;
   }
-  if (missing) return 0;
+  if (missing)
+    return 0;
   return previous_x_handler ? previous_x_handler(display, error) : 0;
 }
 
@@ -54,7 +55,7 @@ std::atomic<bool> SdlDisplay::sFaulted{false};
 namespace {
 
 struct sigaction previous_fault_action;
-std::atomic<int> guarded_fd{-1};   // the X connection's socket while a guard lives
+std::atomic<int> guarded_fd{-1};  // the X connection's socket while a guard lives
 std::atomic<pthread_t> guarded_thread{};
 
 // A closed socket reads as its end (0) or fails with an error other than "nothing yet".
@@ -68,7 +69,8 @@ void on_fault(int signal, siginfo_t* info, void* context) {
   const int fd = guarded_fd.load();
   if (fd >= 0 && pthread_equal(pthread_self(), guarded_thread.load()) && socket_broken(fd)) {
     SdlDisplay::sFaulted.store(true);
-    for (;;) pause();
+    for (;;)
+      pause();
   }
   // Not this case: the previous handler takes the fault, as if this one had never been.
   sigaction(signal, &previous_fault_action, nullptr);
@@ -79,7 +81,8 @@ void on_fault(int signal, siginfo_t* info, void* context) {
 }  // namespace
 
 DriverFaultGuard::DriverFaultGuard(::Display* display) {
-  if (display == nullptr) return;
+  if (display == nullptr)
+    return;
   guarded_thread.store(pthread_self());
   guarded_fd.store(ConnectionNumber(display));
   struct sigaction action = {};
@@ -90,7 +93,8 @@ DriverFaultGuard::DriverFaultGuard(::Display* display) {
 }
 
 DriverFaultGuard::~DriverFaultGuard() {
-  if (guarded_fd.exchange(-1) < 0) return;
+  if (guarded_fd.exchange(-1) < 0)
+    return;
   sigaction(SIGSEGV, &previous_fault_action, nullptr);
 }
 
@@ -99,10 +103,12 @@ DriverFaultGuard::~DriverFaultGuard() {
 // prints two lines and ends the process with status 1.
 void SdlDisplay::watch_connection() {
   void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-  if (x11 == nullptr) return;
+  if (x11 == nullptr)
+    return;
   XIOErrorHandler (*set_io_error_handler)(XIOErrorHandler) = nullptr;
   load(x11, "XSetIOErrorHandler", set_io_error_handler);
-  if (set_io_error_handler == nullptr) return;
+  if (set_io_error_handler == nullptr)
+    return;
   sConnectionOwner = this;
   set_io_error_handler(connection_lost);
 }
@@ -110,16 +116,19 @@ void SdlDisplay::watch_connection() {
 XCalls load_x_calls() {
   XCalls x;
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return {};
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0)
+    return {};
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (x11 == nullptr) return {};
+  if (x11 == nullptr)
+    return {};
   load(x11, "XSetErrorHandler", x.set_error_handler);
   load(x11, "XSetIOErrorHandler", x.set_io_error_handler);
   load(x11, "XInternAtom", x.intern_atom);
   load(x11, "XGetWindowProperty", x.get_window_property);
   load(x11, "XFree", x.free);
   load(x11, "XSendEvent", x.send_event);
-  if (!x.complete()) return {};
+  if (!x.complete())
+    return {};
   previous_x_handler = x.set_error_handler(on_x_error);
   return x;
 }
@@ -129,8 +138,10 @@ XCalls load_x_calls() {
 // the platform: a host window destroyed is the display lost, which ends the application
 // (never a close request the program could refuse).
 void SdlDisplay::x11_event(const XEvent& event) {
-  if (fHost.x_window == 0) return;
-  if (event.type == DestroyNotify && event.xdestroywindow.window == fHost.x_window && !fHost.destroyed) {
+  if (fHost.x_window == 0)
+    return;
+  if (event.type == DestroyNotify && event.xdestroywindow.window == fHost.x_window &&
+      !fHost.destroyed) {
     fHost.destroyed = true;
     fServer.display_lost("the window system destroyed the window");
   } else if (event.type == PropertyNotify && event.xproperty.window == fHost.x_window &&
@@ -142,9 +153,12 @@ void SdlDisplay::x11_event(const XEvent& event) {
 // The window manager's own full-screen request (its key or menu) is refused: the host
 // window goes back to the mode the platform has, which only the application switches.
 void SdlDisplay::keep_mode() {
-  if (!fHost.wm_state_changed || !fHost.shown || fHost.destroyed || Clock::now() < fHost.mode_settled) return;
+  if (!fHost.wm_state_changed || !fHost.shown || fHost.destroyed ||
+      Clock::now() < fHost.mode_settled)
+    return;
   fHost.wm_state_changed = false;
-  if (wm_full_screen() == fHost.full_screen) return;
+  if (wm_full_screen() == fHost.full_screen)
+    return;
   XEvent request = {};
   request.xclient.type = ClientMessage;
   request.xclient.window = fHost.x_window;
@@ -162,25 +176,32 @@ bool SdlDisplay::wm_full_screen() {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (fX.get_window_property(fXDisplay, fHost.x_window, fWmState, 0, 64, False, XA_ATOM, &type, &format,
-                             &count, &after, &data) != Success || data == nullptr) {
+  if (fX.get_window_property(fXDisplay, fHost.x_window, fWmState, 0, 64, False, XA_ATOM, &type,
+                             &format, &count, &after, &data) != Success ||
+      data == nullptr) {
     return false;
   }
   bool full_screen = false;
   const Atom* atoms = reinterpret_cast<const Atom*>(data);
-  for (unsigned long i = 0; format == 32 && i < count; ++i) full_screen |= atoms[i] == fWmFullScreen;
+  for (unsigned long i = 0; format == 32 && i < count; ++i)
+    full_screen |= atoms[i] == fWmFullScreen;
   fX.free(data);
   return full_screen;
 }
 
-void SdlDisplay::ignore_errors_of(Window window) { host_window = window; }
+void SdlDisplay::ignore_errors_of(Window window) {
+  host_window = window;
+}
 
-bool SdlDisplay::host_window_failed() { return host_window_gone; }
+bool SdlDisplay::host_window_failed() {
+  return host_window_gone;
+}
 
 // Sets up what x11_event needs, where SDL runs on X11.
 void SdlDisplay::watch_x11() {
   fX = load_x_calls();
-  if (!fX.complete()) return;
+  if (!fX.complete())
+    return;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   sConnectionOwner = this;
   fX.set_io_error_handler(connection_lost);
@@ -201,8 +222,10 @@ int SdlDisplay::connection_lost(::Display*) {
     self.fConnectionLost = true;
     self.fParked = true;
   }
-  if (opening) self.fail(kConnectionLost);
-  else self.fServer.display_lost("the connection to the X server was lost");
+  if (opening)
+    self.fail(kConnectionLost);
+  else
+    self.fServer.display_lost("the connection to the X server was lost");
   std::unique_lock<std::mutex> lock(self.fMutex);
   self.fCv.notify_all();
   self.fCv.wait(lock, [] { return false; });
