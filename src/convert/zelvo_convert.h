@@ -79,7 +79,7 @@ ZELVO_EXPORT int32_t zelvo_convert_rect(int32_t format, const void* source,
                                         uint32_t height);
 
 /* The instruction-set level the converters run, chosen once for the processor: "portable",
-   "mmx", "sse2", "ssse3" or "avx2". */
+   "mmx", "sse2", "ssse3", "avx2" or "avx512". */
 ZELVO_EXPORT const char* zelvo_convert_level_name(void);
 
 /* Converts a row scaled up by a whole factor: each source pixel becomes scale destination
