@@ -139,7 +139,7 @@ const char* Reason(status_t status) {
     case B_NO_MORE_SEMS:
       return "no semaphore can be made";
     default:
-      return "the display did not show the window";
+      return "the window could not be opened";
   }
 }
 
@@ -260,7 +260,9 @@ status_t Open(const char* title, int32_t width, int32_t height) {
   }
   if (status == B_OK)
     return B_OK;
-  if (connected)
+  // A window the display would not show (B_ERROR) is the display's to explain, as a display
+  // that could not be opened is: a display lost while the window opens has said so already.
+  if (connected && status != B_ERROR)
     Refuse("%s", Reason(status));
   if (sCloseRequest >= 0)
     delete_sem(sCloseRequest);
