@@ -502,7 +502,17 @@ TEST_F(PatternTest, HugeTitlesAreCut) {
       std::vector<std::string>{E2E_PATTERN, "huge-titles"},
       std::map<std::string, std::string>{{"DISPLAY", fX->name()}, {"ZELVO_SCREEN", "rgb32"}});
   ASSERT_TRUE(fProgram->started());
-  const std::optional<XWindow> window = fX->find_window(kPatternTitle, Seconds(30), true);
+  // The program sets its second title right after its first frame, so the window may carry
+  // either title by the time it is looked for.
+  std::optional<XWindow> window;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!window && std::chrono::steady_clock::now() < deadline) {
+    window = fX->find_window(kPatternTitle, Seconds(0), true);
+    if (!window)
+      window = fX->find_window("second", Seconds(0), true);
+    if (!window)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   ASSERT_TRUE(window) << "no window; stderr:\n" << fProgram->error_output();
   fWindow = *window;
   const std::string complaint = eventually([&] {
