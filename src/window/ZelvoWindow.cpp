@@ -312,8 +312,7 @@ void ZelvoWindow::MessageReceived(BMessage* message) {
 // together. The notices the switch causes take only fConnectionLock and go through
 // meanwhile. The screen is asked before the lock is taken.
 void ZelvoWindow::ToggleFullScreen() {
-  BScreen screen(this);
-  const BRect screenFrame = screen.IsValid() ? screen.Frame() : Frame();
+  const BRect screenFrame = ScreenFrame();
   const Scales scales = WorkOutScales(screenFrame);
   fModeLock->Lock();
   if (IsFullScreen()) {
@@ -327,12 +326,17 @@ void ZelvoWindow::ToggleFullScreen() {
 }
 
 void ZelvoWindow::ApplyScales() {
-  BScreen screen(this);
-  const BRect screenFrame = screen.IsValid() ? screen.Frame() : Frame();
+  const BRect screenFrame = ScreenFrame();
   const Scales scales = WorkOutScales(screenFrame);
   fModeLock->Lock();
   SetScales(scales, screenFrame);
   fModeLock->Unlock();
+}
+
+// The window's own frame stands in for a screen that cannot be asked.
+BRect ZelvoWindow::ScreenFrame() {
+  BScreen screen(this);
+  return screen.IsValid() ? screen.Frame() : Frame();
 }
 
 // The scales asked for, FIT worked out against the screen: all of it in full screen, less

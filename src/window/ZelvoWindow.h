@@ -88,6 +88,8 @@ class ZelvoWindow : public BDirectWindow {
 
   bool QueueTitle(const Title& title);
   status_t Build();
+  // The screen's frame, asked of the server: never with a lock a hook needs.
+  BRect ScreenFrame();
   Scales WorkOutScales(const BRect& screenFrame);
   void SetScales(const Scales& scales, const BRect& screenFrame);
   void FitWindow(const BRect& screenFrame);
