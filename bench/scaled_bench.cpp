@@ -77,7 +77,8 @@ void registerAll() {
       // and with either way forced.
       const std::pair<const char*, int32_t> modes[] = {{"zelvo", ZELVO_KEPT_ROWS_BY_LAYOUT},
                                                        {"kept rows", ZELVO_KEPT_ROWS_ALWAYS},
-                                                       {"converted rows", ZELVO_KEPT_ROWS_NEVER}};
+                                                       {"converted rows", ZELVO_KEPT_ROWS_NEVER},
+                                                       {"block rows", ZELVO_KEPT_ROWS_BLOCK_ROWS}};
       for (const auto& [name, mode] : modes) {
         benchmark::RegisterBenchmark(
             key(c, format.name, name).c_str(), [=](benchmark::State& state) {
@@ -172,22 +173,22 @@ void printTable(const std::map<std::string, double>& medians) {
   auto find = [&](const std::string& name) { return median_of(medians, name); };
   auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
   std::printf(
-      "\n| format | frame | scale | Mpx/s out | x upscale+convert | x memcpy | kept x converted "
-      "rows "
-      "| rows: ssse3 x sse2 | rows: avx2 x ssse3 | rows: avx512 x avx2 |\n"
-      "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "\n| format | frame | scale | Mpx/s out | x upscale+convert | x memcpy | block rows x kept "
+      "| kept x converted rows | rows: ssse3 x sse2 | rows: avx2 x ssse3 | rows: avx512 x avx2 "
+      "|\n|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Format& format : kFormats) {
     for (const Case& c : kCases) {
       const double ours = find(key(c, format.name, "zelvo"));
       if (ours <= 0)
         continue;
       const double pixels = double(c.width) * c.scale * c.height * c.scale;
-      std::printf("| %s | %dx%d | %d | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n",
+      const double kept = find(key(c, format.name, "kept rows"));
+      std::printf("| %s | %dx%d | %d | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n",
                   format.name, c.width, c.height, c.scale, pixels / ours * 1e3,
                   ratio(find(key(c, format.name, "upscale+convert")), ours),
                   ratio(find(key(c, format.name, "memcpy")), ours),
-                  ratio(find(key(c, format.name, "converted rows")),
-                        find(key(c, format.name, "kept rows"))),
+                  ratio(kept, find(key(c, format.name, "block rows"))),
+                  ratio(find(key(c, format.name, "converted rows")), kept),
                   ratio(find(key(c, format.name, "sse2")), find(key(c, format.name, "ssse3"))),
                   ratio(find(key(c, format.name, "ssse3")), find(key(c, format.name, "avx2"))),
                   ratio(find(key(c, format.name, "avx2")), find(key(c, format.name, "avx512"))));

@@ -242,6 +242,20 @@ ZELVO_INTERNAL void avx512_repeat_4_x4(void* destination, const void* source, ui
 ZELVO_INTERNAL void avx512_repeat_4_wide(void* destination, const void* source, uint32_t count,
                                          uint32_t scale);
 
+// The AVX-512 block-row routines (avx512_blocks.cpp), for the six 16-bit layouts.
+ZELVO_INTERNAL void avx512_block_rows_rgb16(void* destination, int32_t pitch, uint32_t rows,
+                                            const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_block_rows_rgb16_big(void* destination, int32_t pitch, uint32_t rows,
+                                                const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_block_rows_rgb15(void* destination, int32_t pitch, uint32_t rows,
+                                            const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_block_rows_rgb15_big(void* destination, int32_t pitch, uint32_t rows,
+                                                const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_block_rows_bgr16(void* destination, int32_t pitch, uint32_t rows,
+                                            const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_block_rows_bgr15(void* destination, int32_t pitch, uint32_t rows,
+                                            const void* source, uint32_t count, uint32_t scale);
+
 // AVX-512 (F, BW, VL, VBMI): the 32-bit copy, the 24-bit layouts, the exchanged and
 // big-endian 32-bit layouts and the six 16-bit layouts.
 ZELVO_INTERNAL void avx512_memcpy(void* destination, const void* source, uint32_t count);
@@ -352,6 +366,14 @@ enum zelvo_repeat_slot {
 // The repeat slot for a pixel size (2 to 4) and scale (2 to 16).
 #define ZELVO_REPEAT_SLOT_OF(bytes, scale) (((bytes) - 2) * 4 + ((scale) <= 4 ? (scale) - 2 : 3))
 
+// The block-row step of the scaled rectangle call, at the levels that have one for a layout:
+// count screen pixels of a row of blocks from the picture pixels at source, the first block
+// whole, converted, each written scale times in a row, and the row written to each of `rows`
+// rows pitch bytes apart, straight from the registers. It reads only the (count - 1) / scale + 1
+// pixels the count needs and writes only the rows' count pixels. Scales 2 to 16.
+typedef void (*zelvo_block_rows_routine)(void* destination, int32_t pitch, uint32_t rows,
+                                         const void* source, uint32_t count, uint32_t scale);
+
 // A level with every slot resolved: the routines it fills itself, the level below's in the
 // others (converters.cpp holds the table of levels, each naming only the slots it fills).
 typedef struct zelvo_routine_set {
@@ -366,9 +388,13 @@ typedef struct zelvo_routine_set {
   // The repeat routines of the scaled converters, by repeat slot; a table row names them as
   // the slots ZELVO_REPEAT_FILL(slot).
   zelvo_repeat_routine repeats[ZELVO_REPEAT_COUNT];
+  // The block-row routines, by slot; null where no level up to this one has one for the
+  // layout. A table row names them as the slots ZELVO_BLOCK_ROWS_FILL(slot).
+  zelvo_block_rows_routine block_rows[ZELVO_SLOT_COUNT];
 } zelvo_routine_set;
 #define ZELVO_STREAM_COPY ZELVO_SLOT_COUNT
 #define ZELVO_REPEAT_FILL(slot) (ZELVO_SLOT_COUNT + 1 + (slot))
+#define ZELVO_BLOCK_ROWS_FILL(slot) (ZELVO_REPEAT_FILL(ZELVO_REPEAT_COUNT) + (slot))
 
 // Streaming stores for large rectangles. By size (the default), zelvo_convert_rect streams a
 // rectangle whose bytes read plus written exceed zelvo_convert_streaming_threshold(): each
@@ -393,14 +419,17 @@ ZELVO_INTERNAL void zelvo_convert_force_rect_chunk(uint32_t pixels);
 // Whether a rectangle call would stream, at the level in use, in the mode in force.
 ZELVO_INTERNAL int zelvo_convert_rect_streams(int32_t format, uint32_t width, uint32_t height);
 
-// How the scaled rectangle call makes the rows of a block after the first: by the layout (the
-// default, the benchmark's choice), always copied from the row kept in ordinary memory, or
-// always converted again. The tests' and the benchmark's seam; a streamed rectangle always
-// copies.
+// How the scaled rectangle call makes the rows of a block: by the layout (the default, the
+// benchmark's choice: the level's block-row routine where it has one, otherwise the first row
+// converted and the others copied from it in ordinary memory, or each row converted again),
+// always copied from the kept row, always converted again, or by the block-row routine where
+// the level has one and copied otherwise. The tests' and the benchmark's seam; a streamed
+// rectangle always copies.
 enum zelvo_convert_kept_rows {
   ZELVO_KEPT_ROWS_BY_LAYOUT = 0,
   ZELVO_KEPT_ROWS_ALWAYS = 1,
   ZELVO_KEPT_ROWS_NEVER = 2,
+  ZELVO_KEPT_ROWS_BLOCK_ROWS = 3,
 };
 // Sets the mode for every later scaled rectangle call.
 ZELVO_INTERNAL void zelvo_convert_force_kept_rows(int32_t mode);

@@ -43,9 +43,11 @@ struct Fill {
   constexpr Fill() = default;
   constexpr Fill(int32_t s, zelvo_block_routine r) : slot(s), routine(r) {}
   constexpr Fill(int32_t s, zelvo_repeat_routine r) : slot(s), repeat(r) {}
+  constexpr Fill(int32_t s, zelvo_block_rows_routine r) : slot(s), rows(r) {}
   int32_t slot = -1;  // none: the rest of a row
   zelvo_block_routine routine = nullptr;
-  zelvo_repeat_routine repeat = nullptr;  // for a repeat slot
+  zelvo_repeat_routine repeat = nullptr;    // for a repeat slot
+  zelvo_block_rows_routine rows = nullptr;  // for a block-row slot
 };
 
 #define ZELVO_REPEAT_FILLS(isa)                                      \
@@ -67,7 +69,7 @@ struct Fill {
 struct Level {
   int32_t level;
   const char* name;
-  Fill fills[ZELVO_SLOT_COUNT + 1 + ZELVO_REPEAT_COUNT];
+  Fill fills[ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_COUNT)];
 };
 
 // The levels of this build, lowest first, each naming only the slots it fills itself: every
@@ -145,7 +147,13 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_BGR32, avx512_convert_32_to_32_bgr888},
       {ZELVO_SLOT_BGR16, avx512_convert_32_to_16_bgr565},
       {ZELVO_SLOT_BGR15, avx512_convert_32_to_16_bgr555},
-      ZELVO_REPEAT_FILLS(avx512)}},
+      ZELVO_REPEAT_FILLS(avx512),
+      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_RGB16), avx512_block_rows_rgb16},
+      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_RGB16_BIG), avx512_block_rows_rgb16_big},
+      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_RGB15), avx512_block_rows_rgb15},
+      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_RGB15_BIG), avx512_block_rows_rgb15_big},
+      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_BGR16), avx512_block_rows_bgr16},
+      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_BGR15), avx512_block_rows_bgr15}}},
 #endif
 };
 constexpr size_t kLevelCount = std::size(kLevels);
@@ -167,9 +175,13 @@ constexpr Resolved resolve() {
       set.stream_copy = resolved.sets[i - 1].stream_copy;
       for (size_t slot = 0; slot < ZELVO_REPEAT_COUNT; ++slot)
         set.repeats[slot] = resolved.sets[i - 1].repeats[slot];
+      for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot)
+        set.block_rows[slot] = resolved.sets[i - 1].block_rows[slot];
     }
     for (const Fill& fill : kLevels[i].fills) {
-      if (fill.slot >= ZELVO_REPEAT_FILL(0))
+      if (fill.slot >= ZELVO_BLOCK_ROWS_FILL(0))
+        set.block_rows[fill.slot - ZELVO_BLOCK_ROWS_FILL(0)] = fill.rows;
+      else if (fill.slot >= ZELVO_REPEAT_FILL(0))
         set.repeats[fill.slot - ZELVO_REPEAT_FILL(0)] = fill.repeat;
       else if (fill.slot == ZELVO_STREAM_COPY)
         set.stream_copy = fill.routine;
@@ -180,7 +192,8 @@ constexpr Resolved resolve() {
   return resolved;
 }
 
-// The rows are the levels in order from the portable one, which fills every slot.
+// The rows are the levels in order from the portable one, which fills every slot but the
+// streaming copy and the block-row routines (those a level may lack).
 constexpr bool wellFormed() {
   for (size_t i = 0; i < kLevelCount; ++i)
     if (kLevels[i].level != static_cast<int32_t>(i))
@@ -356,14 +369,19 @@ std::atomic<int32_t> gKeptRows{ZELVO_KEPT_ROWS_BY_LAYOUT};
 constexpr bool kKeepsRows[] = {false, false, true, true, true, true, true, true, false, true, true};
 static_assert(std::size(kKeepsRows) == ZELVO_SLOT_COUNT, "a choice for every slot");
 
-bool keepsRows(int32_t slot) {
-  switch (gKeptRows.load(std::memory_order_relaxed)) {
-    case ZELVO_KEPT_ROWS_ALWAYS:
-      return true;
-    case ZELVO_KEPT_ROWS_NEVER:
-      return false;
-  }
-  return kKeepsRows[slot];
+// How the scaled rectangle call makes the rows of a block, in the mode in force.
+enum class BlockRows { kept, converted, fused };
+
+BlockRows blockRowsOf(const zelvo_routine_set& set, int32_t slot, bool streaming) {
+  const int32_t mode = gKeptRows.load(std::memory_order_relaxed);
+  if (streaming || mode == ZELVO_KEPT_ROWS_ALWAYS)
+    return BlockRows::kept;
+  if (mode == ZELVO_KEPT_ROWS_NEVER)
+    return BlockRows::converted;
+  if (set.block_rows[slot])
+    return BlockRows::fused;
+  return mode == ZELVO_KEPT_ROWS_BLOCK_ROWS || kKeepsRows[slot] ? BlockRows::kept
+                                                                : BlockRows::converted;
 }
 
 // Orders the streamed stores before any store after the call, as ordinary stores are.
@@ -537,7 +555,8 @@ int32_t zelvo_convert_rect_scaled(int32_t format, int32_t scale, uint32_t phase_
   if (width == 0 || height == 0)
     return 1;
   const zelvo_routine_set& set = activeSet();
-  const bool stream = streams(set, slot, width, height), keep = stream || keepsRows(slot);
+  const bool stream = streams(set, slot, width, height);
+  const BlockRows made = blockRowsOf(set, slot, stream);
   const uint32_t bytes = kBytesPerPixel[slot];
   const auto* s = static_cast<const unsigned char*>(source);
   auto* d = static_cast<unsigned char*>(destination);
@@ -547,7 +566,20 @@ int32_t zelvo_convert_rect_scaled(int32_t format, int32_t scale, uint32_t phase_
     const unsigned char* row =
         s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t((phase_y + y) / uint32_t(scale));
     unsigned char* out = d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y);
-    if (!keep) {
+    if (made == BlockRows::fused) {
+      // The block cut by the phase through the scaled converter, the rest from the next
+      // picture pixel on in one call for all the rows.
+      uint32_t done = 0;
+      if (phase_x != 0) {
+        done = std::min(width, uint32_t(scale) - phase_x);
+        for (uint32_t r = 0; r < rows; ++r)
+          scaled(row, out + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(r), done, phase_x);
+        row += 4;
+      }
+      if (done < width)
+        set.block_rows[slot](out + size_t{done} * bytes, destination_pitch_bytes, rows, row,
+                             width - done, uint32_t(scale));
+    } else if (made == BlockRows::converted) {
       for (uint32_t r = 0; r < rows; ++r)
         scaled(row, out + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(r), width, phase_x);
     } else {

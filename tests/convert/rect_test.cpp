@@ -223,8 +223,9 @@ TEST(Rect, WritesNothingForUnservedCodesAndEmptyRectangles) {
 }
 
 // The scaled rectangle call against the scaled converter called row by row: every phase pair
-// at scale 3, the first and last phases at the others, rows copied from the kept row or
-// converted again, streaming on and off, at the highest level and the portable one.
+// at scale 3, the first and last phases at the others, rows copied from the kept row,
+// converted again or written by the level's block-row routine, streaming on and off, at the
+// highest level and the portable one.
 TEST(RectScaled, MatchesRowByRowScaledCalls) {
   const Shape shapes[] = {
       {1, 1, 0, 0, false}, {1, 7, 0, 0, false},    {7, 1, 0, 0, false}, {37, 5, 3, 1, false},
@@ -233,7 +234,8 @@ TEST(RectScaled, MatchesRowByRowScaledCalls) {
   std::mt19937 rng(11);
   for (const int32_t level : {int32_t{ZELVO_LEVEL_PORTABLE}, zelvo_convert_supported_level()}) {
     zelvo_convert_force_level(level);
-    for (const int32_t kept : {ZELVO_KEPT_ROWS_ALWAYS, ZELVO_KEPT_ROWS_NEVER}) {
+    for (const int32_t kept :
+         {ZELVO_KEPT_ROWS_ALWAYS, ZELVO_KEPT_ROWS_NEVER, ZELVO_KEPT_ROWS_BLOCK_ROWS}) {
       zelvo_convert_force_kept_rows(kept);
       for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
         zelvo_convert_force_streaming(streaming);
@@ -271,7 +273,9 @@ TEST(RectScaled, MatchesRowByRowScaledCalls) {
                                          std::to_string(shape.height) + " phases " +
                                          std::to_string(px) + "," + std::to_string(py) +
                                          (shape.bottomUp ? " bottom-up" : "") +
-                                         (kept == ZELVO_KEPT_ROWS_ALWAYS ? " kept" : " converted") +
+                                         (kept == ZELVO_KEPT_ROWS_ALWAYS  ? " kept"
+                                          : kept == ZELVO_KEPT_ROWS_NEVER ? " converted"
+                                                                          : " block rows") +
                                          (streaming == ZELVO_STREAMING_ALWAYS ? " streamed" : "") +
                                          " at level " + zelvo_convert_level_name();
                 ASSERT_EQ(zelvo_convert_rect_scaled(format.code, int32_t(scale), px, py,

@@ -150,8 +150,10 @@ int fuzzScaledRect(const uint8_t* data, size_t size) {
   zelvo_convert_force_level(data[0] % (zelvo_convert_supported_level() + 1));
   const PlatformFormat& format = kPlatformFormats[data[1] % std::size(kPlatformFormats)];
   const uint32_t scale = data[2] % 16 + 1, phaseX = data[3] % scale, phaseY = data[4] % scale;
-  zelvo_convert_force_kept_rows(data[5] & 1 ? ZELVO_KEPT_ROWS_ALWAYS : ZELVO_KEPT_ROWS_NEVER);
-  zelvo_convert_force_streaming(data[5] & 2 ? ZELVO_STREAMING_ALWAYS : ZELVO_STREAMING_NEVER);
+  const int32_t kept[] = {ZELVO_KEPT_ROWS_ALWAYS, ZELVO_KEPT_ROWS_NEVER,
+                          ZELVO_KEPT_ROWS_BLOCK_ROWS};
+  zelvo_convert_force_kept_rows(kept[data[5] % 3]);
+  zelvo_convert_force_streaming(data[5] & 8 ? ZELVO_STREAMING_ALWAYS : ZELVO_STREAMING_NEVER);
   const size_t sourceExtra = data[6] % 8, destinationExtra = data[6] >> 4;
   const uint32_t width = data[7] * 8u + data[8] % 8 + 1, height = data[9] % 48 + 1;
   data += 10, size -= 10;
