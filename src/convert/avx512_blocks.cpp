@@ -1,9 +1,9 @@
-// The block-row routines of the scaled rectangle call in AVX-512 (F, BW, VL, VBMI), for the
-// 16-bit layouts: 32 picture pixels converted to their words in one register, each output
-// vector of their blocks one word permute of it, stored to every row of the blocks. Against
-// converting a row, repeating it and copying it to the other rows, the bytes stored fall to
-// the output alone and nothing is read back. The last partial group is under masks, so
-// nothing outside the picture's pixels is read and nothing outside the rows written.
+// The block-row routines of the scaled rectangle call in AVX-512 (F, BW, VL, VBMI): each output
+// vector is made once from the picture pixels in registers and stored to every row of the
+// blocks. Against converting a row, repeating it and copying it to the other rows, the bytes
+// stored fall to the output alone and nothing is read back. The last part is under masks, so
+// nothing outside the picture pixels the count needs is read and nothing outside the rows is
+// written.
 #include <immintrin.h>
 
 #include <cstddef>
@@ -12,6 +12,9 @@
 #include "convert_routines.h"
 
 namespace {
+
+// --- 16-bit layouts: 32 picture pixels converted to their words in one register, each output
+// vector of their blocks one word permute of it.
 
 // For each output vector k of a group (32 picture pixels, 32 * scale screen pixels), the word
 // of the converted register each of its 32 words takes: (32 k + j) / scale.
@@ -84,7 +87,140 @@ void blockRows16(void* destination, int32_t pitch, uint32_t rows, const void* so
   }
 }
 
+// --- 24- and 32-bit layouts: bytes of the picture pixels in new places. The output repeats
+// with a period of whole blocks and whole 64-byte vectors; each vector of the period is one
+// load of the picture pixels it needs, their bytes put in the layout's order within each pixel
+// (one in-lane shuffle, none for the copy and for rgb24), and one byte permute, which takes
+// any of the 64 bytes loaded.
+constexpr uint32_t kVector = 64;
+
+template <uint32_t bytes, uint32_t scale>
+struct Period {
+  static constexpr uint32_t kBlock = bytes * scale;  // one picture pixel's output
+  static constexpr uint32_t output() {
+    uint32_t p = kBlock;
+    while (p % kVector != 0)
+      p += kBlock;
+    return p;
+  }
+  static constexpr uint32_t kOutput = output();  // bytes
+  static constexpr uint32_t kPixels = kOutput / kBlock;
+  static constexpr uint32_t kVectors = kOutput / kVector;
+  uint32_t offset[kVectors];  // bytes into the period's picture pixels
+  uint32_t reach;             // bytes past the period's first pixel its loads read
+  alignas(64) unsigned char index[kVectors][kVector];
+};
+
+template <uint32_t bytes, uint32_t scale>
+constexpr Period<bytes, scale> period() {
+  using P = Period<bytes, scale>;
+  P p{};
+  for (uint32_t v = 0; v < P::kVectors; v++) {
+    const uint32_t first = kVector * v / P::kBlock * 4;
+    p.offset[v] = first;
+    p.reach = first + kVector;
+    for (uint32_t i = 0; i < kVector; i++) {
+      const uint32_t o = kVector * v + i;
+      p.index[v][i] = static_cast<unsigned char>(o / P::kBlock * 4 + o % bytes - first);
+    }
+  }
+  return p;
+}
+
+template <uint32_t bytes, uint32_t scale, bool shuffled>
+void rowsOfBytes(__m512i shuffle, unsigned char* d, int32_t pitch, uint32_t rows,
+                 const unsigned char* s, uint32_t count) {
+  using P = Period<bytes, scale>;
+  static constexpr P p = period<bytes, scale>();
+  auto vector = [&](uint32_t v, __m512i in) {
+    if (shuffled)
+      in = _mm512_shuffle_epi8(in, shuffle);
+    return _mm512_permutexvar_epi8(_mm512_load_si512(p.index[v]), in);
+  };
+  // Whole periods while every load stays within the picture pixels the count needs.
+  uint32_t left = (count - 1) / scale + 1;
+  for (; count >= P::kOutput / bytes && 4 * left >= p.reach;
+       count -= P::kOutput / bytes, left -= P::kPixels, s += 4 * P::kPixels, d += P::kOutput) {
+    for (uint32_t v = 0; v < P::kVectors; v++) {
+      const __m512i out = vector(v, _mm512_loadu_si512(s + p.offset[v]));
+      for (uint32_t r = 0; r < rows; r++)
+        _mm512_storeu_si512(d + ptrdiff_t{pitch} * r + kVector * v, out);
+    }
+  }
+  // The rest vector by vector, loads and stores under masks.
+  for (uint32_t v = 0, rest = count * bytes; rest > 0; rest = after(rest, kVector)) {
+    const __m512i out = vector(
+        v, _mm512_maskz_loadu_epi8(first_bytes(after(4 * left, p.offset[v])), s + p.offset[v]));
+    const __mmask64 m = first_bytes(rest);
+    for (uint32_t r = 0; r < rows; r++)
+      _mm512_mask_storeu_epi8(d + ptrdiff_t{pitch} * r + kVector * v, m, out);
+    if (++v == P::kVectors)
+      v = 0, left = after(left, P::kPixels), s += 4 * P::kPixels, d += P::kOutput;
+  }
+}
+
+template <uint32_t bytes, bool shuffled>
+void blockRowsOfBytes(__m512i shuffle, void* destination, int32_t pitch, uint32_t rows,
+                      const void* source, uint32_t count, uint32_t scale) {
+  if (count == 0)
+    return;
+  auto* d = static_cast<unsigned char*>(destination);
+  auto* s = static_cast<const unsigned char*>(source);
+  switch (scale) {
+#define ZELVO_SCALE(n) \
+  case n:              \
+    return rowsOfBytes<bytes, n, shuffled>(shuffle, d, pitch, rows, s, count);
+    ZELVO_SCALE(2)
+    ZELVO_SCALE(3)
+    ZELVO_SCALE(4)
+    ZELVO_SCALE(5)
+    ZELVO_SCALE(6)
+    ZELVO_SCALE(7)
+    ZELVO_SCALE(8)
+    ZELVO_SCALE(9)
+    ZELVO_SCALE(10)
+    ZELVO_SCALE(11)
+    ZELVO_SCALE(12)
+    ZELVO_SCALE(13)
+    ZELVO_SCALE(14)
+    ZELVO_SCALE(15)
+    ZELVO_SCALE(16)
+#undef ZELVO_SCALE
+  }
+}
+
+// Each pixel's bytes in the layout's order, highest word of a 16-byte lane first; 0x80 clears.
+__m512i order(int32_t b0, int32_t b1, int32_t b2, int32_t b3) {
+  const int32_t w = b0 | b1 << 8 | b2 << 16 | b3 << 24, step = 0x04040404;
+  return _mm512_set4_epi32(w + 3 * step, w + 2 * step, w + step, w);
+}
+
 }  // namespace
+
+void avx512_block_rows_rgb32(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
+                             uint32_t scale) {
+  blockRowsOfBytes<4, false>(_mm512_setzero_si512(), d, pitch, rows, s, count, scale);
+}
+
+void avx512_block_rows_rgb32_big(void* d, int32_t pitch, uint32_t rows, const void* s,
+                                 uint32_t count, uint32_t scale) {
+  blockRowsOfBytes<4, true>(order(3, 2, 1, 0), d, pitch, rows, s, count, scale);
+}
+
+void avx512_block_rows_bgr32(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
+                             uint32_t scale) {
+  blockRowsOfBytes<4, true>(order(2, 1, 0, 0x80), d, pitch, rows, s, count, scale);
+}
+
+void avx512_block_rows_rgb24(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
+                             uint32_t scale) {
+  blockRowsOfBytes<3, false>(_mm512_setzero_si512(), d, pitch, rows, s, count, scale);
+}
+
+void avx512_block_rows_rgb24_big(void* d, int32_t pitch, uint32_t rows, const void* s,
+                                 uint32_t count, uint32_t scale) {
+  blockRowsOfBytes<3, true>(order(2, 1, 0, 0x80), d, pitch, rows, s, count, scale);
+}
 
 void avx512_block_rows_rgb16(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
                              uint32_t scale) {

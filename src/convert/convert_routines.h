@@ -242,7 +242,17 @@ ZELVO_INTERNAL void avx512_repeat_4_x4(void* destination, const void* source, ui
 ZELVO_INTERNAL void avx512_repeat_4_wide(void* destination, const void* source, uint32_t count,
                                          uint32_t scale);
 
-// The AVX-512 block-row routines (avx512_blocks.cpp), for the six 16-bit layouts.
+// The AVX-512 block-row routines (avx512_blocks.cpp).
+ZELVO_INTERNAL void avx512_block_rows_rgb32(void* destination, int32_t pitch, uint32_t rows,
+                                            const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_block_rows_rgb32_big(void* destination, int32_t pitch, uint32_t rows,
+                                                const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_block_rows_bgr32(void* destination, int32_t pitch, uint32_t rows,
+                                            const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_block_rows_rgb24(void* destination, int32_t pitch, uint32_t rows,
+                                            const void* source, uint32_t count, uint32_t scale);
+ZELVO_INTERNAL void avx512_block_rows_rgb24_big(void* destination, int32_t pitch, uint32_t rows,
+                                                const void* source, uint32_t count, uint32_t scale);
 ZELVO_INTERNAL void avx512_block_rows_rgb16(void* destination, int32_t pitch, uint32_t rows,
                                             const void* source, uint32_t count, uint32_t scale);
 ZELVO_INTERNAL void avx512_block_rows_rgb16_big(void* destination, int32_t pitch, uint32_t rows,
