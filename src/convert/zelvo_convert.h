@@ -97,8 +97,9 @@ ZELVO_EXPORT zelvo_scaled_converter zelvo_request_scaled_converter(int32_t forma
    row by row: width and height are in destination pixels; phase_x and phase_y (0 to scale - 1)
    are how many destination columns and rows of the first source pixel's block lie before the
    rectangle. Destination row y shows source row (phase_y + y) / scale. Each source row is
-   converted once for the rows of its block that the rectangle holds, which are copied from a
-   row in ordinary memory or converted again, whichever is faster for the layout; the
+   converted once for the rows of its block that the rectangle holds (where the processor
+   allows, each converted vector is stored to all of them at once; otherwise they are copied
+   from a row in ordinary memory or converted again, whichever is faster for the layout); the
    destination is only written. Large rectangles stream as zelvo_convert_rect does. Returns 1;
    returns 0 and writes nothing for a code not served, a scale outside 1 to 16 or a phase not
    below the scale. */

@@ -299,6 +299,46 @@ TEST(RectScaled, MatchesRowByRowScaledCalls) {
   zelvo_convert_force_level(zelvo_convert_supported_level());
 }
 
+// The block-row routines at every scale, across whole periods of their output and a last part
+// of each length class: rows wider than the longest period, the block cut by the phase, source
+// and destination rows ending at a guard page.
+TEST(RectScaled, BlockRowsMatchRowByRowCallsAtEveryScale) {
+  zelvo_convert_force_kept_rows(ZELVO_KEPT_ROWS_BLOCK_ROWS);
+  std::mt19937 rng(12);
+  for (const PlatformFormat& format : kPlatformFormats) {
+    const uint32_t bpp = layoutBytes(format.layout);
+    for (uint32_t scale = 2; scale <= 16; scale++) {
+      const zelvo_scaled_converter scaled =
+          zelvo_request_scaled_converter(format.code, int32_t(scale));
+      for (const uint32_t width : {scale - 1, 64 * scale + 1, 1000u, 2891u}) {
+        const uint32_t px = width % scale, height = scale + 1;
+        const uint32_t columns = (px + width - 1) / scale + 1;
+        Rows source(4 * columns, 2, 0, false, true),
+            destination(bpp * width, height, 0, false, true);
+        for (size_t i = 0; i < source.span; ++i)
+          source.low[i] = static_cast<unsigned char>(rng());
+        std::memset(destination.low, 0xA5, destination.span);
+        std::vector<unsigned char> expected(destination.low, destination.low + destination.span);
+        for (uint32_t y = 0; y < height; ++y)
+          scaled(source.first + source.pitch * ptrdiff_t(y / scale),
+                 &expected[size_t(destination.pitch) * y], width, px);
+        const std::string name = std::string(format.name) + " x" + std::to_string(scale) + " " +
+                                 std::to_string(width) + " wide, phase " + std::to_string(px) +
+                                 " at level " + zelvo_convert_level_name();
+        ASSERT_EQ(zelvo_convert_rect_scaled(format.code, int32_t(scale), px, 0, source.first,
+                                            source.pitch, destination.first, destination.pitch,
+                                            width, height),
+                  1)
+            << name;
+        ASSERT_EQ(std::vector<unsigned char>(destination.low, destination.low + destination.span),
+                  expected)
+            << name;
+      }
+    }
+  }
+  zelvo_convert_force_kept_rows(ZELVO_KEPT_ROWS_BY_LAYOUT);
+}
+
 // Scale 1 is the plain rectangle call; what it does not serve writes nothing and returns 0.
 TEST(RectScaled, ScaleOneIsThePlainCallAndBadInputWritesNothing) {
   const std::vector<uint32_t> source(16, 0x00123456);
