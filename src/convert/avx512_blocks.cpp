@@ -7,11 +7,23 @@
 #include <immintrin.h>
 
 #include <cstddef>
+#include <type_traits>
+#include <utility>
 
 #include "avx512_shared.h"
 #include "convert_routines.h"
 
 namespace {
+
+// Runs call with the scale, 2 to 16, as a constant: call(std::integral_constant<...>).
+template <typename Call, uint32_t... n>
+void withScale(uint32_t scale, Call call, std::integer_sequence<uint32_t, n...>) {
+  ((scale == n + 2 ? call(std::integral_constant<uint32_t, n + 2>{}) : void()), ...);
+}
+template <typename Call>
+void withScale(uint32_t scale, Call call) {
+  withScale(scale, call, std::make_integer_sequence<uint32_t, 15>{});
+}
 
 // --- 16-bit layouts: 32 picture pixels converted to their words in one register, each output
 // vector of their blocks one word permute of it.
@@ -64,74 +76,17 @@ void blockRows16(void* destination, int32_t pitch, uint32_t rows, const void* so
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
   using W = Words16<f, big>;
-  switch (scale) {
-#define ZELVO_SCALE(n) \
-  case n:              \
-    return rows16<W, n>(words, d, pitch, rows, s, count);
-    ZELVO_SCALE(2)
-    ZELVO_SCALE(3)
-    ZELVO_SCALE(4)
-    ZELVO_SCALE(5)
-    ZELVO_SCALE(6)
-    ZELVO_SCALE(7)
-    ZELVO_SCALE(8)
-    ZELVO_SCALE(9)
-    ZELVO_SCALE(10)
-    ZELVO_SCALE(11)
-    ZELVO_SCALE(12)
-    ZELVO_SCALE(13)
-    ZELVO_SCALE(14)
-    ZELVO_SCALE(15)
-    ZELVO_SCALE(16)
-#undef ZELVO_SCALE
-  }
+  withScale(scale, [&](auto n) { rows16<W, decltype(n)::value>(words, d, pitch, rows, s, count); });
 }
 
-// --- 24- and 32-bit layouts: bytes of the picture pixels in new places. The output repeats
-// with a period of whole blocks and whole 64-byte vectors; each vector of the period is one
-// load of the picture pixels it needs, their bytes put in the layout's order within each pixel
-// (one in-lane shuffle, none for the copy and for rgb24), and one byte permute, which takes
-// any of the 64 bytes loaded.
-constexpr uint32_t kVector = 64;
-
-template <uint32_t bytes, uint32_t scale>
-struct Period {
-  static constexpr uint32_t kBlock = bytes * scale;  // one picture pixel's output
-  static constexpr uint32_t output() {
-    uint32_t p = kBlock;
-    while (p % kVector != 0)
-      p += kBlock;
-    return p;
-  }
-  static constexpr uint32_t kOutput = output();  // bytes
-  static constexpr uint32_t kPixels = kOutput / kBlock;
-  static constexpr uint32_t kVectors = kOutput / kVector;
-  uint32_t offset[kVectors];  // bytes into the period's picture pixels
-  uint32_t reach;             // bytes past the period's first pixel its loads read
-  alignas(64) unsigned char index[kVectors][kVector];
-};
-
-template <uint32_t bytes, uint32_t scale>
-constexpr Period<bytes, scale> period() {
-  using P = Period<bytes, scale>;
-  P p{};
-  for (uint32_t v = 0; v < P::kVectors; v++) {
-    const uint32_t first = kVector * v / P::kBlock * 4;
-    p.offset[v] = first;
-    p.reach = first + kVector;
-    for (uint32_t i = 0; i < kVector; i++) {
-      const uint32_t o = kVector * v + i;
-      p.index[v][i] = static_cast<unsigned char>(o / P::kBlock * 4 + o % bytes - first);
-    }
-  }
-  return p;
-}
-
+// --- 24- and 32-bit layouts: bytes of the picture pixels in new places, a period of the output
+// at a time (avx512_shared.h); each vector's picture pixels have their bytes put in the
+// layout's order first (one in-lane shuffle, none for the copy and for rgb24).
 template <uint32_t bytes, uint32_t scale, bool shuffled>
 void rowsOfBytes(__m512i shuffle, unsigned char* d, int32_t pitch, uint32_t rows,
                  const unsigned char* s, uint32_t count) {
-  using P = Period<bytes, scale>;
-  static constexpr P p = period<bytes, scale>();
+  using P = Period<bytes, scale, 4>;
+  static constexpr P p = period<bytes, scale, 4>();
   auto vector = [&](uint32_t v, __m512i in) {
     if (shuffled)
       in = _mm512_shuffle_epi8(in, shuffle);
@@ -144,16 +99,16 @@ void rowsOfBytes(__m512i shuffle, unsigned char* d, int32_t pitch, uint32_t rows
     for (uint32_t v = 0; v < P::kVectors; v++) {
       const __m512i out = vector(v, _mm512_loadu_si512(s + p.offset[v]));
       for (uint32_t r = 0; r < rows; r++)
-        _mm512_storeu_si512(d + ptrdiff_t{pitch} * r + kVector * v, out);
+        _mm512_storeu_si512(d + ptrdiff_t{pitch} * r + P::kVector * v, out);
     }
   }
   // The rest vector by vector, loads and stores under masks.
-  for (uint32_t v = 0, rest = count * bytes; rest > 0; rest = after(rest, kVector)) {
+  for (uint32_t v = 0, rest = count * bytes; rest > 0; rest = after(rest, P::kVector)) {
     const __m512i out = vector(
         v, _mm512_maskz_loadu_epi8(first_bytes(after(4 * left, p.offset[v])), s + p.offset[v]));
     const __mmask64 m = first_bytes(rest);
     for (uint32_t r = 0; r < rows; r++)
-      _mm512_mask_storeu_epi8(d + ptrdiff_t{pitch} * r + kVector * v, m, out);
+      _mm512_mask_storeu_epi8(d + ptrdiff_t{pitch} * r + P::kVector * v, m, out);
     if (++v == P::kVectors)
       v = 0, left = after(left, P::kPixels), s += 4 * P::kPixels, d += P::kOutput;
   }
@@ -166,27 +121,9 @@ void blockRowsOfBytes(__m512i shuffle, void* destination, int32_t pitch, uint32_
     return;
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
-  switch (scale) {
-#define ZELVO_SCALE(n) \
-  case n:              \
-    return rowsOfBytes<bytes, n, shuffled>(shuffle, d, pitch, rows, s, count);
-    ZELVO_SCALE(2)
-    ZELVO_SCALE(3)
-    ZELVO_SCALE(4)
-    ZELVO_SCALE(5)
-    ZELVO_SCALE(6)
-    ZELVO_SCALE(7)
-    ZELVO_SCALE(8)
-    ZELVO_SCALE(9)
-    ZELVO_SCALE(10)
-    ZELVO_SCALE(11)
-    ZELVO_SCALE(12)
-    ZELVO_SCALE(13)
-    ZELVO_SCALE(14)
-    ZELVO_SCALE(15)
-    ZELVO_SCALE(16)
-#undef ZELVO_SCALE
-  }
+  withScale(scale, [&](auto n) {
+    rowsOfBytes<bytes, decltype(n)::value, shuffled>(shuffle, d, pitch, rows, s, count);
+  });
 }
 
 // Each pixel's bytes in the layout's order, highest word of a 16-byte lane first; 0x80 clears.

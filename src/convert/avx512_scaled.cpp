@@ -1,65 +1,26 @@
-// The repeat routines of the scaled converters in AVX-512 byte permutes (VBMI): a scale's
-// output repeats with a period of whole blocks and whole 64-byte vectors, and each vector of
-// the period is one load of the pixels it needs and one permute, which takes any of the 64
-// bytes loaded. The pixels short of a whole period go to the AVX2 routine.
+// The repeat routines of the scaled converters in AVX-512 byte permutes (VBMI), a period of
+// the output at a time (avx512_shared.h). The pixels short of a whole period go to the AVX2
+// routine.
 #include <immintrin.h>
-
-#if defined(__GNUC__) && !defined(__clang__)
-// GCC 12 takes the unused source of the unmasked byte permute, an undefined register, for an
-// uninitialised value.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 
 #include <cstddef>
 
+#include "avx512_shared.h"
 #include "convert_routines.h"
 
 namespace {
 
-constexpr uint32_t kVector = 64;
-
-template <uint32_t bytes, uint32_t scale>
-struct Period {
-  static constexpr uint32_t kBlock = bytes * scale;
-  static constexpr uint32_t output() {
-    uint32_t p = kBlock;
-    while (p % kVector != 0)
-      p += kBlock;
-    return p;
-  }
-  static constexpr uint32_t kOutput = output();
-  static constexpr uint32_t kPixels = kOutput / kBlock;
-  static constexpr uint32_t kVectors = kOutput / kVector;
-  uint16_t offset[kVectors];
-  alignas(64) unsigned char index[kVectors][kVector];
-};
-
-template <uint32_t bytes, uint32_t scale>
-constexpr Period<bytes, scale> period() {
-  using P = Period<bytes, scale>;
-  P p{};
-  for (uint32_t v = 0; v < P::kVectors; v++) {
-    const uint32_t first = (kVector * v) / P::kBlock * bytes;
-    p.offset[v] = static_cast<uint16_t>(first);
-    for (uint32_t i = 0; i < kVector; i++) {
-      const uint32_t o = kVector * v + i;
-      p.index[v][i] = static_cast<unsigned char>(o / P::kBlock * bytes + o % bytes - first);
-    }
-  }
-  return p;
-}
-
 template <uint32_t bytes, uint32_t scale, zelvo_repeat_routine tail>
 void repeat(void* destination, const void* source, uint32_t count, uint32_t) {
-  using P = Period<bytes, scale>;
-  static constexpr P p = period<bytes, scale>();
+  using P = Period<bytes, scale, bytes>;
+  static constexpr P p = period<bytes, scale, bytes>();
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
   for (; count >= P::kPixels; count -= P::kPixels, s += P::kPixels * bytes, d += P::kOutput) {
     for (uint32_t v = 0; v < P::kVectors; v++) {
       const __m512i in = _mm512_loadu_si512(s + p.offset[v]);
       const __m512i index = _mm512_load_si512(p.index[v]);
-      _mm512_storeu_si512(d + kVector * v, _mm512_permutexvar_epi8(index, in));
+      _mm512_storeu_si512(d + P::kVector * v, _mm512_permutexvar_epi8(index, in));
     }
   }
   tail(d, s, count, scale);

@@ -105,6 +105,46 @@ struct Words16 {
   }
 };
 
+// --- repeated pixels --------------------------------------------------------------------------
+//
+// Pixels of `bytes` bytes each written `scale` times repeat with a period of whole blocks and
+// whole 64-byte vectors. Each vector of the period is one load of the pixels it needs, which
+// are `from` bytes apart where they are read (the pixels themselves, or the 4-byte picture
+// pixels they are made from), and one byte permute, which takes any of the 64 bytes loaded.
+template <uint32_t bytes, uint32_t scale, uint32_t from>
+struct Period {
+  static constexpr uint32_t kVector = 64;
+  static constexpr uint32_t kBlock = bytes * scale;  // one pixel's output
+  static constexpr uint32_t output() {
+    uint32_t p = kBlock;
+    while (p % kVector != 0)
+      p += kBlock;
+    return p;
+  }
+  static constexpr uint32_t kOutput = output();  // bytes
+  static constexpr uint32_t kPixels = kOutput / kBlock;
+  static constexpr uint32_t kVectors = kOutput / kVector;
+  uint32_t offset[kVectors];  // where each vector's load starts, bytes into the period's pixels
+  uint32_t reach;             // the bytes from the period's first pixel that its loads read
+  alignas(64) unsigned char index[kVectors][kVector];
+};
+
+template <uint32_t bytes, uint32_t scale, uint32_t from>
+constexpr Period<bytes, scale, from> period() {
+  using P = Period<bytes, scale, from>;
+  P p{};
+  for (uint32_t v = 0; v < P::kVectors; v++) {
+    const uint32_t first = P::kVector * v / P::kBlock * from;
+    p.offset[v] = first;
+    p.reach = first + P::kVector;
+    for (uint32_t i = 0; i < P::kVector; i++) {
+      const uint32_t o = P::kVector * v + i;
+      p.index[v][i] = static_cast<unsigned char>(o / P::kBlock * from + o % bytes - first);
+    }
+  }
+  return p;
+}
+
 }  // namespace
 
 #endif
