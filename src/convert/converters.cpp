@@ -67,7 +67,7 @@ struct Fill {
 struct Level {
   int32_t level;
   const char* name;
-  Fill fills[ZELVO_SLOT_COUNT + 1 + ZELVO_REPEAT_COUNT];
+  Fill fills[ZELVO_STREAM_FILL(ZELVO_SLOT_COUNT)];
 };
 
 // The levels of this build, lowest first, each naming only the slots it fills itself: every
@@ -145,7 +145,19 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_BGR32, avx512_convert_32_to_32_bgr888},
       {ZELVO_SLOT_BGR16, avx512_convert_32_to_16_bgr565},
       {ZELVO_SLOT_BGR15, avx512_convert_32_to_16_bgr555},
-      ZELVO_REPEAT_FILLS(avx512)}},
+      ZELVO_REPEAT_FILLS(avx512),
+      {ZELVO_STREAM_COPY, avx512_stream_copy},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB32), copy_pixels<avx512_stream_copy>},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB32_BIG), avx512_stream_convert_32_to_32_rgb888_be},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB24), avx512_stream_convert_32_to_24_rgb888},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB24_BIG), avx512_stream_convert_32_to_24_bgr888},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB16), avx512_stream_convert_32_to_16_rgb565},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB16_BIG), avx512_stream_convert_32_to_16_rgb565_be},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB15), avx512_stream_convert_32_to_16_rgb555},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB15_BIG), avx512_stream_convert_32_to_16_rgb555_be},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_BGR32), avx512_stream_convert_32_to_32_bgr888},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_BGR16), avx512_stream_convert_32_to_16_bgr565},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_BGR15), avx512_stream_convert_32_to_16_bgr555}}},
 #endif
 };
 constexpr size_t kLevelCount = std::size(kLevels);
@@ -165,11 +177,15 @@ constexpr Resolved resolve() {
       for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot)
         set.slots[slot] = resolved.sets[i - 1].slots[slot];
       set.stream_copy = resolved.sets[i - 1].stream_copy;
+      for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot)
+        set.stream_slots[slot] = resolved.sets[i - 1].stream_slots[slot];
       for (size_t slot = 0; slot < ZELVO_REPEAT_COUNT; ++slot)
         set.repeats[slot] = resolved.sets[i - 1].repeats[slot];
     }
     for (const Fill& fill : kLevels[i].fills) {
-      if (fill.slot >= ZELVO_REPEAT_FILL(0))
+      if (fill.slot >= ZELVO_STREAM_FILL(0))
+        set.stream_slots[fill.slot - ZELVO_STREAM_FILL(0)] = fill.routine;
+      else if (fill.slot >= ZELVO_REPEAT_FILL(0))
         set.repeats[fill.slot - ZELVO_REPEAT_FILL(0)] = fill.repeat;
       else if (fill.slot == ZELVO_STREAM_COPY)
         set.stream_copy = fill.routine;
@@ -321,6 +337,10 @@ constexpr uint32_t kChunkPixels = 1024;
 
 void streamRow(const zelvo_routine_set& set, int32_t slot, unsigned char* destination,
                const unsigned char* source, uint32_t width) {
+  if (const zelvo_block_routine row = set.stream_slots[slot]) {
+    row(destination, source, width);
+    return;
+  }
   if (slot == ZELVO_SLOT_RGB32) {
     set.stream_copy(destination, source, width * 4);
     return;
