@@ -400,12 +400,14 @@ typedef struct zelvo_routine_set {
 #define ZELVO_STREAM_FILL(slot) (ZELVO_REPEAT_FILL(ZELVO_REPEAT_COUNT) + (slot))
 
 // Streaming stores for large rectangles. By size (the default), zelvo_convert_rect streams a
-// rectangle whose bytes read plus written exceed zelvo_convert_streaming_threshold(): each
-// row is converted in chunks into a buffer that stays in the first-level cache and written
-// out through the level's streaming copy (the 32-bit copy streams straight from the source),
-// with one store fence before the call returns. The other two modes are the tests' and the
-// benchmark's seam: always or never, whatever the size; a level without a streaming copy
-// never streams.
+// rectangle whose bytes read plus written exceed zelvo_convert_streaming_threshold() at a
+// level with a streaming row routine for its layout, which converts each row with
+// non-temporal stores straight from the registers; one store fence before the call returns.
+// The other two modes are the tests' and the benchmark's seam: always or never, whatever the
+// size. Forced on, a level without streaming row routines converts each row in chunks into a
+// buffer that stays in the first-level cache and writes it out through its streaming copy
+// (the 32-bit copy streams straight from the source); a level without a streaming copy never
+// streams.
 enum zelvo_convert_streaming {
   ZELVO_STREAMING_BY_SIZE = 0,
   ZELVO_STREAMING_ALWAYS = 1,
@@ -413,7 +415,7 @@ enum zelvo_convert_streaming {
 };
 // Sets the mode for every later rectangle call.
 ZELVO_INTERNAL void zelvo_convert_force_streaming(int32_t mode);
-// 16 times the last-level cache (CPUID leaf 4 or 0x8000001D; 8 MiB when it says nothing).
+// Half the last-level cache (CPUID leaf 4 or 0x8000001D; 8 MiB when it says nothing).
 ZELVO_INTERNAL uint64_t zelvo_convert_streaming_threshold(void);
 // A rectangle whose pitches are its rows' bytes on both sides is converted as one row, in
 // calls of at most a chunk of pixels; sets the chunk, 0 for the default. For tests that cross

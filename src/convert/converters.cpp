@@ -317,6 +317,9 @@ uint64_t lastLevelCacheBytes() {
 
 std::atomic<int32_t> gStreaming{ZELVO_STREAMING_BY_SIZE};
 
+// By size, only the levels that stream a slot's rows straight from their registers: through a
+// buffer and the streaming copy, streamed rectangles measured no faster than ordinary stores
+// at any size (up to 8 times the last-level cache).
 bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_t height) {
   if (!set.stream_copy)
     return false;
@@ -326,8 +329,8 @@ bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_
     case ZELVO_STREAMING_NEVER:
       return false;
   }
-  return uint64_t{width} * height * (4 + kBytesPerPixel[slot]) >
-         zelvo_convert_streaming_threshold();
+  return set.stream_slots[slot] && uint64_t{width} * height * (4 + kBytesPerPixel[slot]) >
+                                       zelvo_convert_streaming_threshold();
 }
 
 // Pixels converted at a time into the buffer of a streamed row: whole 64-byte lines of output
@@ -335,6 +338,9 @@ bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_
 // aligned middle ended, and few enough to stay in the first-level cache.
 constexpr uint32_t kChunkPixels = 1024;
 
+// A streamed row: by the level's streaming row routine, or converted a chunk at a time into a
+// buffer and written out by its streaming copy (the 32-bit copy streams straight from the
+// source).
 void streamRow(const zelvo_routine_set& set, int32_t slot, unsigned char* destination,
                const unsigned char* source, uint32_t width) {
   if (const zelvo_block_routine row = set.stream_slots[slot]) {
@@ -411,11 +417,12 @@ void zelvo_convert_force_rect_chunk(uint32_t pixels) {
   gContiguousChunk.store(pixels ? pixels : kContiguousChunkPixels, std::memory_order_relaxed);
 }
 
-// Streaming stores measured no faster than ordinary ones at 3840x2160 and 7680x4320 (up to 8
-// times a 32 MiB last-level cache read plus written): 0.6 to 1.0 of their speed for most
-// layouts in four runs, above 1 only in single cases. So rectangles stream only well beyond.
+// Half the last-level cache. Streamed from the registers, rectangles of 2560x1440 and more
+// (0.7 to 8 times a 32 MiB cache read plus written) measured 1.1 to 1.8 times as fast as with
+// ordinary stores for the converting layouts; at 1920x1080 (0.4 to 0.5 times the cache) 0.7
+// to 1.1 times, the rows then staying in the cache between frames.
 uint64_t zelvo_convert_streaming_threshold(void) {
-  static const uint64_t bytes = lastLevelCacheBytes() * 16;
+  static const uint64_t bytes = lastLevelCacheBytes() / 2;
   return bytes;
 }
 

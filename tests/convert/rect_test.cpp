@@ -167,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, RectAtLevel,
                          });
 
 // By size, a rectangle streams once its bytes read plus written pass the threshold, and only
-// at the levels with streaming stores (never portable or MMX); forced, whatever its size.
+// at the levels that stream rows from their registers (AVX-512); forced, whatever its size, at
+// every level with streaming stores (never portable or MMX).
 TEST(Rect, StreamsLargeRectanglesAtTheLevelsThatCan) {
   const uint64_t threshold = zelvo_convert_streaming_threshold();
   ASSERT_GT(threshold, 0u);
@@ -177,7 +178,8 @@ TEST(Rect, StreamsLargeRectanglesAtTheLevelsThatCan) {
     zelvo_convert_force_level(level);
     const bool can = level >= ZELVO_LEVEL_SSE2;
     const std::string at = std::string(" at level ") + zelvo_convert_level_name();
-    EXPECT_EQ(bool(zelvo_convert_rect_streams(ZELVO_RGB16, width, rows)), can)
+    EXPECT_EQ(bool(zelvo_convert_rect_streams(ZELVO_RGB16, width, rows)),
+              level >= ZELVO_LEVEL_AVX512)
         << "over the threshold" << at;
     EXPECT_FALSE(zelvo_convert_rect_streams(ZELVO_RGB16, width, rows - 1)) << "just under it" << at;
     EXPECT_FALSE(zelvo_convert_rect_streams(ZELVO_RGB32, 320, 200)) << "320x200" << at;
@@ -205,18 +207,25 @@ TEST(Rect, StreamedRowsRunTheLevelsStreamingRoutines) {
   }
 }
 
-// Each level's streaming copy copies exactly the bytes it is given, whatever their number and
-// the destination's place in a cache line, between guard pages and sentinels.
+// Each level's streaming copy copies exactly the bytes it is given, whatever their number (up
+// to 300 and around the length from which a copy may use the processor's string copy) and the
+// destination's place in a cache line, between guard pages and sentinels.
 TEST(Rect, StreamingCopiesWriteExactlyTheirBytes) {
-  constexpr size_t kMaxBytes = 300, kMargin = 64;
+  constexpr size_t kMaxBytes = ZELVO_FAST_STRING_BYTES + 3, kMargin = 64;
   GuardedBuffer source(kMaxBytes), destination(kMaxBytes + 2 * kMargin);
   std::mt19937 rng(5);
   for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= zelvo_convert_supported_level(); ++level) {
     const zelvo_routine_set* set = zelvo_convert_level(level);
     if (!set || !set->stream_copy)
       continue;
+    std::vector<uint32_t> counts;
+    for (uint32_t count = 0; count <= 300; ++count)
+      counts.push_back(count);
+    for (uint32_t count = ZELVO_FAST_STRING_BYTES - 3; count <= ZELVO_FAST_STRING_BYTES + 3;
+         ++count)
+      counts.push_back(count);
     for (const bool beforeGuard : {true, false}) {
-      for (uint32_t count = 0; count <= kMaxBytes; ++count) {
+      for (const uint32_t count : counts) {
         for (size_t offset = 0; offset < 64; ++offset) {
           unsigned char* s =
               beforeGuard ? source.beforeGuard(count) : source.afterGuard(offset % 7);
