@@ -318,8 +318,8 @@ uint64_t lastLevelCacheBytes() {
 std::atomic<int32_t> gStreaming{ZELVO_STREAMING_BY_SIZE};
 
 // By size, only the levels that stream a slot's rows straight from their registers: through a
-// buffer and the streaming copy, streamed rectangles measured no faster than ordinary stores
-// at any size (up to 8 times the last-level cache).
+// buffer and the streaming copy, streamed rectangles measured slower than ordinary stores for
+// some layouts at every size up to 8 times the last-level cache (0.6 to 1.8 times their speed).
 bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_t height) {
   if (!set.stream_copy)
     return false;
@@ -417,10 +417,11 @@ void zelvo_convert_force_rect_chunk(uint32_t pixels) {
   gContiguousChunk.store(pixels ? pixels : kContiguousChunkPixels, std::memory_order_relaxed);
 }
 
-// Half the last-level cache. Streamed from the registers, rectangles of 2560x1440 and more
-// (0.7 to 8 times a 32 MiB cache read plus written) measured 1.1 to 1.8 times as fast as with
-// ordinary stores for the converting layouts; at 1920x1080 (0.4 to 0.5 times the cache) 0.7
-// to 1.1 times, the rows then staying in the cache between frames.
+// Half the last-level cache. Streamed from the registers, rectangles of 2560x1440 to 7680x4320
+// (0.7 to 8 times a 32 MiB cache read plus written) measured 1.0 to 1.7 times as fast as with
+// ordinary stores in four runs (the 32-bit copy as fast: both are the fast string copy); at
+// 1920x1080 (0.4 to 0.5 times the cache), whose rows stay in the cache from one frame to the
+// next, 0.7 to 1.1 times.
 uint64_t zelvo_convert_streaming_threshold(void) {
   static const uint64_t bytes = lastLevelCacheBytes() / 2;
   return bytes;
