@@ -27,9 +27,12 @@ struct Size {
   int width, height;
 };
 const Size kSizes[] = {{320, 200}, {1920, 1080}, {3840, 2160}};
-// A frame of 8 times the last-level cache here, for the rectangle call with and without
-// streaming stores only.
-const Size kLargest{7680, 4320};
+// Frames for the rectangle call with and without streaming stores only: one between the full
+// HD and the 4K frame, whose traffic is between half the last-level cache here and all of it,
+// and one of 8 times the last-level cache.
+const Size kBetween{2560, 1440}, kLargest{7680, 4320};
+// The frames of the table of streamed against ordinary stores.
+const Size kStreamedSizes[] = {kSizes[1], kBetween, kSizes[2], kLargest};
 
 struct Version {
   const char* name;  // the level's
@@ -151,22 +154,24 @@ void registerAll() {
                 c.convert(&f.source[size_t(y) * size.width], &f.destination[y * row], size.width);
             });
           });
-      // The rectangle call as it chooses, with streaming stores forced on, and with the level
-      // forced to AVX2 where the processor runs more.
+      // The rectangle call as it chooses, with streaming stores forced on and off, and with the
+      // level forced to AVX2 where the processor runs more; the streamed and ordinary ones also
+      // at the frames of the streaming table only (registered with the 4K frame).
       const struct {
         const char* impl;
         int32_t streaming, level;
       } rects[] = {{"zelvo-rect", ZELVO_STREAMING_BY_SIZE, zelvo_convert_supported_level()},
                    {"zelvo-rect-streamed", ZELVO_STREAMING_ALWAYS, zelvo_convert_supported_level()},
+                   {"zelvo-rect-ordinary", ZELVO_STREAMING_NEVER, zelvo_convert_supported_level()},
                    {"zelvo-rect-avx2", ZELVO_STREAMING_BY_SIZE, ZELVO_LEVEL_AVX2}};
       for (const auto& r : rects) {
         if (!c.format || r.level > zelvo_convert_supported_level())
           continue;
         if (r.level == ZELVO_LEVEL_AVX2 && r.level == zelvo_convert_supported_level())
           continue;
-        for (const Size& at : {size, kLargest}) {
-          if (at.width == kLargest.width &&
-              (size.width != kSizes[2].width || r.level == ZELVO_LEVEL_AVX2))
+        const bool table = r.streaming != ZELVO_STREAMING_BY_SIZE;
+        for (const Size& at : {size, kBetween, kLargest}) {
+          if (at.width != size.width && (size.width != kSizes[2].width || !table))
             continue;
           benchmark::RegisterBenchmark(
               key(at, c.name, r.impl).c_str(), [at, c, r](benchmark::State& state) {
@@ -212,7 +217,8 @@ void registerAll() {
 // fastest peer, against itself at the AVX2 level (where the processor runs more), against the
 // streaming limit (the streaming copy's time scaled by (4 + k) / 8) and against the rows (and
 // with streaming stores forced on); then each level's routine on its own. Last, the rectangle
-// call forced to stream against itself as it chooses, at the two largest frames.
+// call forced to stream against itself forced not to and as it chooses, from the full HD frame
+// up.
 void printTable(const std::map<std::string, double>& medians) {
   auto find = [&](const std::string& name) {
     auto it = medians.find(name);
@@ -269,17 +275,25 @@ void printTable(const std::map<std::string, double>& medians) {
       std::printf(" |\n");
     }
   }
-  std::printf("\n| converter | streamed x as chosen, %dx%d | %dx%d |\n|---|---:|---:|\n",
-              kSizes[2].width, kSizes[2].height, kLargest.width, kLargest.height);
+  std::printf("\n| converter | streamed x ordinary (x as chosen) |");
+  for (const Size& size : kStreamedSizes)
+    std::printf(" %dx%d |", size.width, size.height);
+  std::printf("\n|---|---|");
+  for (size_t i = 0; i < std::size(kStreamedSizes); ++i)
+    std::printf("---:|");
+  std::printf("\n");
   for (const Converter& c : converters()) {
     if (!c.format)
       continue;
-    std::printf("| %s |", c.name);
-    for (const Size& size : {kSizes[2], kLargest}) {
-      const double rect = find(key(size, c.name, "zelvo-rect"));
+    std::printf("| %s | |", c.name);
+    for (const Size& size : kStreamedSizes) {
+      const double ordinary = find(key(size, c.name, "zelvo-rect-ordinary"));
       const double streamed = find(key(size, c.name, "zelvo-rect-streamed"));
-      if (rect > 0 && streamed > 0)
-        std::printf(" %.2f |", rect / streamed);
+      const double rect = find(key(size, c.name, "zelvo-rect"));
+      if (ordinary > 0 && streamed > 0 && rect > 0)
+        std::printf(" %.2f (%.2f) |", ordinary / streamed, rect / streamed);
+      else if (ordinary > 0 && streamed > 0)
+        std::printf(" %.2f |", ordinary / streamed);
       else
         std::printf(" n/a |");
     }

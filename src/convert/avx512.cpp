@@ -1,7 +1,9 @@
 // The block routines in AVX-512 (F, BW, VL and VBMI), sixteen pixels a register. Compiled with
 // those sets enabled for this file alone; it includes no header that defines functions of its
 // own. Every routine ends with masked loads and stores of the last partial block, so nothing
-// outside the row is read or written and no scalar tail is needed.
+// outside the row is read or written and no scalar tail is needed. Each has a streaming twin,
+// the same body with non-temporal stores straight from the registers for the whole cache lines
+// of the destination; it leaves the store fence to its caller.
 #include <immintrin.h>
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -19,6 +21,31 @@ __m512i load(const unsigned char* p) {
 }
 void store(unsigned char* p, __m512i v) {
   _mm512_storeu_si512(p, v);
+}
+
+// The stores of the whole blocks: ordinary, or non-temporal to a 64-byte aligned destination.
+struct Store {
+  void operator()(unsigned char* p, __m512i v) const { store(p, v); }
+};
+struct Stream {
+  void operator()(unsigned char* p, __m512i v) const {
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(p), v);
+  }
+};
+
+bool lineAligned(const unsigned char* p) {
+  return reinterpret_cast<uintptr_t>(p) % 64 == 0;
+}
+
+// Runs blocks with the stores a routine asks for: streamed where it streams and the head has
+// brought the destination to a cache line (a 16- or 32-bit row at an address no pixel aligns
+// never gets there, and keeps ordinary stores).
+template <bool streaming, typename Blocks>
+void runBlocks(const unsigned char* d, Blocks blocks) {
+  if (streaming && lineAligned(d))
+    blocks(Stream{});
+  else
+    blocks(Store{});
 }
 
 // The first n lanes (all of them from 64 bytes or 16 pixels on). Built as 64-bit values, which
@@ -104,7 +131,7 @@ constexpr int32_t word_bits(unsigned char low, unsigned char high, bool big) {
   return static_cast<int32_t>(word | word << 16);
 }
 
-template <const Fields16& f, bool big = false>
+template <const Fields16& f, bool big = false, bool streaming = false>
 void convert_16(void* destination, const void* source, uint32_t count) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
@@ -125,10 +152,12 @@ void convert_16(void* destination, const void* source, uint32_t count) {
     store_bytes(to, words(load_pixels(from, n), load_pixels(from + 64, after(n, 16))), 2 * n);
   };
   uint32_t i = 0;
-  if (count >= ZELVO_ALIGNED_ROW_PIXELS && (i = head(d, 2)) > 0)
+  if (count >= (streaming ? 32 : ZELVO_ALIGNED_ROW_PIXELS) && (i = head(d, 2)) > 0)
     part(d, s, i), s += 4 * i, d += 2 * i;
-  for (; i + 32 <= count; i += 32, s += 128, d += 64)
-    store(d, words(load(s), load(s + 64)));
+  runBlocks<streaming>(d, [&](auto put) {
+    for (; i + 32 <= count; i += 32, s += 128, d += 64)
+      put(d, words(load(s), load(s + 64)));
+  });
   if (i < count)
     part(d, s, count - i);
 }
@@ -148,6 +177,7 @@ constexpr ByteTable pack24(unsigned k, bool exchanged) {
 constexpr ByteTable kPack24[2][3] = {{pack24(0, false), pack24(1, false), pack24(2, false)},
                                      {pack24(0, true), pack24(1, true), pack24(2, true)}};
 
+template <bool streaming = false>
 void convert_24(void* destination, const void* source, uint32_t count, bool exchanged) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
@@ -168,14 +198,16 @@ void convert_24(void* destination, const void* source, uint32_t count, bool exch
                 bytes - 128);
   };
   uint32_t i = 0;
-  if (count >= ZELVO_ALIGNED_ROW_PIXELS && (i = head(d, 3)) > 0)
+  if (count >= (streaming ? 64 : ZELVO_ALIGNED_ROW_PIXELS) && (i = head(d, 3)) > 0)
     part(d, s, i), s += 4 * i, d += 3 * i;
-  for (; i + 64 <= count; i += 64, s += 256, d += 192) {
-    const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
-    store(d, _mm512_permutex2var_epi8(a, p0, b));
-    store(d + 64, _mm512_permutex2var_epi8(b, p1, c));
-    store(d + 128, _mm512_permutex2var_epi8(c, p2, e));
-  }
+  runBlocks<streaming>(d, [&](auto put) {
+    for (; i + 64 <= count; i += 64, s += 256, d += 192) {
+      const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
+      put(d, _mm512_permutex2var_epi8(a, p0, b));
+      put(d + 64, _mm512_permutex2var_epi8(b, p1, c));
+      put(d + 128, _mm512_permutex2var_epi8(c, p2, e));
+    }
+  });
   if (i < count)
     part(d, s, count - i);
 }
@@ -190,21 +222,36 @@ void shuffle_pixels(unsigned char* d, const unsigned char* s, uint32_t n, __m512
 
 // The pixels up to the destination's 64-byte boundary, blocks of 64 pixels, then of up to 16
 // with masks, each register's bytes shuffled.
+template <bool streaming = false>
 void convert_32(void* destination, const void* source, uint32_t count, __m512i shuffle) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
   uint32_t i = 0;
   if (count >= 64 && (i = head(d, 4)) > 0)
     shuffle_pixels(d, s, i, shuffle), s += 4 * i, d += 4 * i;
-  for (; i + 64 <= count; i += 64, s += 256, d += 256) {
-    const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
-    store(d, _mm512_shuffle_epi8(a, shuffle));
-    store(d + 64, _mm512_shuffle_epi8(b, shuffle));
-    store(d + 128, _mm512_shuffle_epi8(c, shuffle));
-    store(d + 192, _mm512_shuffle_epi8(e, shuffle));
-  }
+  runBlocks<streaming>(d, [&](auto put) {
+    for (; i + 64 <= count; i += 64, s += 256, d += 256) {
+      const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
+      put(d, _mm512_shuffle_epi8(a, shuffle));
+      put(d + 64, _mm512_shuffle_epi8(b, shuffle));
+      put(d + 128, _mm512_shuffle_epi8(c, shuffle));
+      put(d + 192, _mm512_shuffle_epi8(e, shuffle));
+    }
+  });
   for (; i < count; i += 16, s += 64, d += 64)
     shuffle_pixels(d, s, count - i, shuffle);
+}
+
+// Red and blue exchanged, byte 3 cleared: R, G, B, 0. Bytes 2, 1, 0 and a zero of each word
+// of a 16-byte lane, highest word first.
+__m512i exchange32() {
+  return _mm512_set4_epi32(0xFF0C0D0E, 0xFF08090A, 0xFF040506, 0xFF000102);
+}
+
+// Each word's bytes reversed: byte 3, R, G, B. Bytes 3, 2, 1, 0 of each word of a 16-byte
+// lane, highest word first.
+__m512i reverse32() {
+  return _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203);
 }
 
 }  // namespace
@@ -253,18 +300,12 @@ void avx512_convert_32_to_24_bgr888(void* destination, const void* source, uint3
   convert_24(destination, source, count, true);
 }
 
-// Red and blue exchanged, byte 3 cleared: R, G, B, 0.
 void avx512_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count) {
-  // Bytes 2, 1, 0 and a zero of each word of a 16-byte lane, highest word first.
-  convert_32(destination, source, count,
-             _mm512_set4_epi32(0xFF0C0D0E, 0xFF08090A, 0xFF040506, 0xFF000102));
+  convert_32(destination, source, count, exchange32());
 }
 
-// Each word's bytes reversed: byte 3, R, G, B.
 void avx512_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count) {
-  // Bytes 3, 2, 1, 0 of each word of a 16-byte lane, highest word first.
-  convert_32(destination, source, count,
-             _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203));
+  convert_32(destination, source, count, reverse32());
 }
 
 void avx512_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
@@ -289,4 +330,79 @@ void avx512_convert_32_to_16_rgb555_be(void* destination, const void* source, ui
 
 void avx512_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
   convert_16<kBgr555>(destination, source, count);
+}
+
+// The streaming twins. The copy: exactly count bytes, by masked moves up to the destination's
+// next cache line and after its last whole one, streamed between. From
+// ZELVO_FAST_STRING_BYTES on, the processor's fast string copy where it has one: it too writes
+// whole lines without reading them, and measured faster than streaming stores from half the
+// last-level cache to 8 times it.
+void avx512_stream_copy(void* destination, const void* source, uint32_t count) {
+  auto* d = static_cast<unsigned char*>(destination);
+  auto* s = static_cast<const unsigned char*>(source);
+  if (count >= ZELVO_FAST_STRING_BYTES && zelvo_cpu_fast_strings()) {
+    size_t left = count;
+    asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(left) : : "memory");
+    return;
+  }
+  const uint32_t gap = (64 - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d) % 64)) % 64;
+  const uint32_t first = gap < count ? gap : count;
+  const __mmask64 m = first_bytes(first);
+  _mm512_mask_storeu_epi8(d, m, _mm512_maskz_loadu_epi8(m, s));
+  d += first, s += first, count -= first;
+  const Stream put;
+  for (; count >= 256; count -= 256, s += 256, d += 256) {
+    const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
+    put(d, a);
+    put(d + 64, b);
+    put(d + 128, c);
+    put(d + 192, e);
+  }
+  for (; count >= 64; count -= 64, s += 64, d += 64)
+    put(d, load(s));
+  const __mmask64 last = first_bytes(count);
+  _mm512_mask_storeu_epi8(d, last, _mm512_maskz_loadu_epi8(last, s));
+}
+
+void avx512_stream_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
+  convert_24<true>(destination, source, count, false);
+}
+
+void avx512_stream_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count) {
+  convert_24<true>(destination, source, count, true);
+}
+
+void avx512_stream_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count) {
+  convert_32<true>(destination, source, count, exchange32());
+}
+
+void avx512_stream_convert_32_to_32_rgb888_be(void* destination, const void* source,
+                                              uint32_t count) {
+  convert_32<true>(destination, source, count, reverse32());
+}
+
+void avx512_stream_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
+  convert_16<kRgb565, false, true>(destination, source, count);
+}
+
+void avx512_stream_convert_32_to_16_rgb565_be(void* destination, const void* source,
+                                              uint32_t count) {
+  convert_16<kRgb565, true, true>(destination, source, count);
+}
+
+void avx512_stream_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
+  convert_16<kBgr565, false, true>(destination, source, count);
+}
+
+void avx512_stream_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
+  convert_16<kRgb555, false, true>(destination, source, count);
+}
+
+void avx512_stream_convert_32_to_16_rgb555_be(void* destination, const void* source,
+                                              uint32_t count) {
+  convert_16<kRgb555, true, true>(destination, source, count);
+}
+
+void avx512_stream_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
+  convert_16<kBgr555, false, true>(destination, source, count);
 }

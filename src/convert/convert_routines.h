@@ -289,6 +289,29 @@ ZELVO_INTERNAL void avx512_convert_32_to_16_rgb555_be(void* destination, const v
                                                       uint32_t count);
 ZELVO_INTERNAL void avx512_convert_32_to_16_bgr555(void* destination, const void* source,
                                                    uint32_t count);
+// Their streaming twins: the same output, with non-temporal stores for the destination's
+// whole cache lines and no store fence. The copy copies exactly count bytes.
+ZELVO_INTERNAL void avx512_stream_copy(void* destination, const void* source, uint32_t count);
+ZELVO_INTERNAL void avx512_stream_convert_32_to_24_rgb888(void* destination, const void* source,
+                                                          uint32_t count);
+ZELVO_INTERNAL void avx512_stream_convert_32_to_24_bgr888(void* destination, const void* source,
+                                                          uint32_t count);
+ZELVO_INTERNAL void avx512_stream_convert_32_to_32_bgr888(void* destination, const void* source,
+                                                          uint32_t count);
+ZELVO_INTERNAL void avx512_stream_convert_32_to_32_rgb888_be(void* destination, const void* source,
+                                                             uint32_t count);
+ZELVO_INTERNAL void avx512_stream_convert_32_to_16_rgb565(void* destination, const void* source,
+                                                          uint32_t count);
+ZELVO_INTERNAL void avx512_stream_convert_32_to_16_rgb565_be(void* destination, const void* source,
+                                                             uint32_t count);
+ZELVO_INTERNAL void avx512_stream_convert_32_to_16_bgr565(void* destination, const void* source,
+                                                          uint32_t count);
+ZELVO_INTERNAL void avx512_stream_convert_32_to_16_rgb555(void* destination, const void* source,
+                                                          uint32_t count);
+ZELVO_INTERNAL void avx512_stream_convert_32_to_16_rgb555_be(void* destination, const void* source,
+                                                             uint32_t count);
+ZELVO_INTERNAL void avx512_stream_convert_32_to_16_bgr555(void* destination, const void* source,
+                                                          uint32_t count);
 
 // What the processor and the operating system report, as far as the choice of the AVX-512
 // level reads it.
@@ -395,6 +418,11 @@ typedef struct zelvo_routine_set {
   // never streams (portable, MMX). A table row names it as the slot ZELVO_STREAM_COPY and
   // the levels above inherit it like any slot.
   zelvo_block_routine stream_copy;
+  // The level's streaming row routines, by slot: the slot's conversion with non-temporal
+  // stores straight from the registers for the whole cache lines of the destination, no store
+  // fence. Null where the level has none: its streamed rows go through a buffer and the
+  // streaming copy. A table row names them as the slots ZELVO_STREAM_FILL(slot).
+  zelvo_block_routine stream_slots[ZELVO_SLOT_COUNT];
   // The repeat routines of the scaled converters, by repeat slot; a table row names them as
   // the slots ZELVO_REPEAT_FILL(slot).
   zelvo_repeat_routine repeats[ZELVO_REPEAT_COUNT];
@@ -404,15 +432,18 @@ typedef struct zelvo_routine_set {
 } zelvo_routine_set;
 #define ZELVO_STREAM_COPY ZELVO_SLOT_COUNT
 #define ZELVO_REPEAT_FILL(slot) (ZELVO_SLOT_COUNT + 1 + (slot))
-#define ZELVO_BLOCK_ROWS_FILL(slot) (ZELVO_REPEAT_FILL(ZELVO_REPEAT_COUNT) + (slot))
+#define ZELVO_STREAM_FILL(slot) (ZELVO_REPEAT_FILL(ZELVO_REPEAT_COUNT) + (slot))
+#define ZELVO_BLOCK_ROWS_FILL(slot) (ZELVO_STREAM_FILL(ZELVO_SLOT_COUNT) + (slot))
 
 // Streaming stores for large rectangles. By size (the default), zelvo_convert_rect streams a
-// rectangle whose bytes read plus written exceed zelvo_convert_streaming_threshold(): each
-// row is converted in chunks into a buffer that stays in the first-level cache and written
-// out through the level's streaming copy (the 32-bit copy streams straight from the source),
-// with one store fence before the call returns. The other two modes are the tests' and the
-// benchmark's seam: always or never, whatever the size; a level without a streaming copy
-// never streams.
+// rectangle whose bytes read plus written exceed zelvo_convert_streaming_threshold() at a
+// level with a streaming row routine for its layout, which converts each row with
+// non-temporal stores straight from the registers; one store fence before the call returns.
+// The other two modes are the tests' and the benchmark's seam: always or never, whatever the
+// size. Forced on, a level without streaming row routines converts each row in chunks into a
+// buffer that stays in the first-level cache and writes it out through its streaming copy
+// (the 32-bit copy streams straight from the source); a level without a streaming copy never
+// streams.
 enum zelvo_convert_streaming {
   ZELVO_STREAMING_BY_SIZE = 0,
   ZELVO_STREAMING_ALWAYS = 1,
@@ -420,7 +451,7 @@ enum zelvo_convert_streaming {
 };
 // Sets the mode for every later rectangle call.
 ZELVO_INTERNAL void zelvo_convert_force_streaming(int32_t mode);
-// 16 times the last-level cache (CPUID leaf 4 or 0x8000001D; 8 MiB when it says nothing).
+// Half the last-level cache (CPUID leaf 4 or 0x8000001D; 8 MiB when it says nothing).
 ZELVO_INTERNAL uint64_t zelvo_convert_streaming_threshold(void);
 // A rectangle whose pitches are its rows' bytes on both sides is converted as one row, in
 // calls of at most a chunk of pixels; sets the chunk, 0 for the default. For tests that cross

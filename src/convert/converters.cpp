@@ -148,6 +148,18 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_BGR16, avx512_convert_32_to_16_bgr565},
       {ZELVO_SLOT_BGR15, avx512_convert_32_to_16_bgr555},
       ZELVO_REPEAT_FILLS(avx512),
+      {ZELVO_STREAM_COPY, avx512_stream_copy},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB32), copy_pixels<avx512_stream_copy>},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB32_BIG), avx512_stream_convert_32_to_32_rgb888_be},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB24), avx512_stream_convert_32_to_24_rgb888},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB24_BIG), avx512_stream_convert_32_to_24_bgr888},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB16), avx512_stream_convert_32_to_16_rgb565},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB16_BIG), avx512_stream_convert_32_to_16_rgb565_be},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB15), avx512_stream_convert_32_to_16_rgb555},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB15_BIG), avx512_stream_convert_32_to_16_rgb555_be},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_BGR32), avx512_stream_convert_32_to_32_bgr888},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_BGR16), avx512_stream_convert_32_to_16_bgr565},
+      {ZELVO_STREAM_FILL(ZELVO_SLOT_BGR15), avx512_stream_convert_32_to_16_bgr555},
       {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_RGB32), avx512_block_rows_rgb32},
       {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_RGB32_BIG), avx512_block_rows_rgb32_big},
       {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_BGR32), avx512_block_rows_bgr32},
@@ -178,6 +190,8 @@ constexpr Resolved resolve() {
       for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot)
         set.slots[slot] = resolved.sets[i - 1].slots[slot];
       set.stream_copy = resolved.sets[i - 1].stream_copy;
+      for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot)
+        set.stream_slots[slot] = resolved.sets[i - 1].stream_slots[slot];
       for (size_t slot = 0; slot < ZELVO_REPEAT_COUNT; ++slot)
         set.repeats[slot] = resolved.sets[i - 1].repeats[slot];
       for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot)
@@ -186,6 +200,8 @@ constexpr Resolved resolve() {
     for (const Fill& fill : kLevels[i].fills) {
       if (fill.slot >= ZELVO_BLOCK_ROWS_FILL(0))
         set.block_rows[fill.slot - ZELVO_BLOCK_ROWS_FILL(0)] = fill.rows;
+      else if (fill.slot >= ZELVO_STREAM_FILL(0))
+        set.stream_slots[fill.slot - ZELVO_STREAM_FILL(0)] = fill.routine;
       else if (fill.slot >= ZELVO_REPEAT_FILL(0))
         set.repeats[fill.slot - ZELVO_REPEAT_FILL(0)] = fill.repeat;
       else if (fill.slot == ZELVO_STREAM_COPY)
@@ -198,7 +214,7 @@ constexpr Resolved resolve() {
 }
 
 // The rows are the levels in order from the portable one, which fills every slot but the
-// streaming copy and the block-row routines (those a level may lack).
+// streaming copy, the streaming row routines and the block-row routines (those a level may lack).
 constexpr bool wellFormed() {
   for (size_t i = 0; i < kLevelCount; ++i)
     if (kLevels[i].level != static_cast<int32_t>(i))
@@ -319,6 +335,9 @@ uint64_t lastLevelCacheBytes() {
 
 std::atomic<int32_t> gStreaming{ZELVO_STREAMING_BY_SIZE};
 
+// By size, only the levels that stream a slot's rows straight from their registers: through a
+// buffer and the streaming copy, streamed rectangles measured slower than ordinary stores for
+// some layouts at every size up to 8 times the last-level cache (0.6 to 1.8 times their speed).
 bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_t height) {
   if (!set.stream_copy)
     return false;
@@ -328,8 +347,8 @@ bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_
     case ZELVO_STREAMING_NEVER:
       return false;
   }
-  return uint64_t{width} * height * (4 + kBytesPerPixel[slot]) >
-         zelvo_convert_streaming_threshold();
+  return set.stream_slots[slot] && uint64_t{width} * height * (4 + kBytesPerPixel[slot]) >
+                                       zelvo_convert_streaming_threshold();
 }
 
 // Pixels converted at a time into the buffer of a streamed row: whole 64-byte lines of output
@@ -337,8 +356,15 @@ bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_
 // aligned middle ended, and few enough to stay in the first-level cache.
 constexpr uint32_t kChunkPixels = 1024;
 
+// A streamed row: by the level's streaming row routine, or converted a chunk at a time into a
+// buffer and written out by its streaming copy (the 32-bit copy streams straight from the
+// source).
 void streamRow(const zelvo_routine_set& set, int32_t slot, unsigned char* destination,
                const unsigned char* source, uint32_t width) {
+  if (const zelvo_block_routine row = set.stream_slots[slot]) {
+    row(destination, source, width);
+    return;
+  }
   if (slot == ZELVO_SLOT_RGB32) {
     set.stream_copy(destination, source, width * 4);
     return;
@@ -414,11 +440,13 @@ void zelvo_convert_force_rect_chunk(uint32_t pixels) {
   gContiguousChunk.store(pixels ? pixels : kContiguousChunkPixels, std::memory_order_relaxed);
 }
 
-// Streaming stores measured no faster than ordinary ones at 3840x2160 and 7680x4320 (up to 8
-// times a 32 MiB last-level cache read plus written): 0.6 to 1.0 of their speed for most
-// layouts in four runs, above 1 only in single cases. So rectangles stream only well beyond.
+// Half the last-level cache. Streamed from the registers, rectangles of 2560x1440 to 7680x4320
+// (0.7 to 8 times a 32 MiB cache read plus written) measured 1.0 to 1.7 times as fast as with
+// ordinary stores in four runs (the 32-bit copy as fast: both are the fast string copy); at
+// 1920x1080 (0.4 to 0.5 times the cache), whose rows stay in the cache from one frame to the
+// next, 0.7 to 1.1 times.
 uint64_t zelvo_convert_streaming_threshold(void) {
-  static const uint64_t bytes = lastLevelCacheBytes() * 16;
+  static const uint64_t bytes = lastLevelCacheBytes() / 2;
   return bytes;
 }
 

@@ -71,8 +71,8 @@ ZELVO_EXPORT zelvo_converter zelvo_request_converter(int32_t format);
    destination row y at destination + y * destination_pitch_bytes (a pitch may be negative or
    leave rows unaligned). Only the rectangle's bytes are read and written. Returns 1; returns
    0 and writes nothing when the code is not served. A width or height of 0 writes nothing.
-   A rectangle far larger than the processor's last-level cache (16 times) is written with
-   streaming stores, which bypass the caches. */
+   At the AVX-512 level, a rectangle whose bytes read plus written exceed half the processor's
+   last-level cache is written with streaming stores, which bypass the caches. */
 ZELVO_EXPORT int32_t zelvo_convert_rect(int32_t format, const void* source,
                                         int32_t source_pitch_bytes, void* destination,
                                         int32_t destination_pitch_bytes, uint32_t width,

@@ -43,17 +43,21 @@ Layout layoutOf(int32_t slot) {
   return layoutNamed(zelvo_convert_slot_name(slot)).value_or(Layout(-1));
 }
 
-// Every slot of every level of this build, from the table itself, named level_slot.
+// Every slot of every level of this build, from the table itself, named level_slot, and the
+// streaming row routines each level has of its own, named level_slot_streamed.
 std::vector<Routine> tableRoutines() {
   std::vector<Routine> all;
   for (int32_t level = ZELVO_LEVEL_PORTABLE; level < ZELVO_LEVEL_COUNT; ++level) {
     const zelvo_routine_set* set = zelvo_convert_level(level);
     if (!set)
       continue;
+    const zelvo_routine_set* below = zelvo_convert_level(level - 1);
     for (int32_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot) {
-      const std::string name = zelvo_convert_slot_name(slot);
-      all.push_back(
-          {std::string(set->name) + "_" + name, layoutOf(slot), set->slots[slot], false, level});
+      const std::string name = std::string(set->name) + "_" + zelvo_convert_slot_name(slot);
+      all.push_back({name, layoutOf(slot), set->slots[slot], false, level});
+      const BlockRoutine streamed = set->stream_slots[slot];
+      if (streamed && (!below || streamed != below->stream_slots[slot]))
+        all.push_back({name + "_streamed", layoutOf(slot), streamed, false, level});
     }
   }
   return all;

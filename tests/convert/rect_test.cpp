@@ -1,9 +1,11 @@
 // The rectangle call against row-by-row calls of the converters, for rectangles of every shape
 // at every level, with streaming stores forced on and off, rectangles of contiguous rows
-// across the chunks they are converted in; when it streams by itself; what it does with input
-// it does not serve; the scaled rectangle call; and the name of the level in use.
+// across the chunks they are converted in; when it streams by itself and with which routines;
+// the streaming copies; what it does with input it does not serve; the scaled rectangle call;
+// and the name of the level in use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -165,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, RectAtLevel,
                          });
 
 // By size, a rectangle streams once its bytes read plus written pass the threshold, and only
-// at the levels with streaming stores (never portable or MMX); forced, whatever its size.
+// at the levels that stream rows from their registers (AVX-512); forced, whatever its size, at
+// every level with streaming stores (never portable or MMX).
 TEST(Rect, StreamsLargeRectanglesAtTheLevelsThatCan) {
   const uint64_t threshold = zelvo_convert_streaming_threshold();
   ASSERT_GT(threshold, 0u);
@@ -175,7 +178,8 @@ TEST(Rect, StreamsLargeRectanglesAtTheLevelsThatCan) {
     zelvo_convert_force_level(level);
     const bool can = level >= ZELVO_LEVEL_SSE2;
     const std::string at = std::string(" at level ") + zelvo_convert_level_name();
-    EXPECT_EQ(bool(zelvo_convert_rect_streams(ZELVO_RGB16, width, rows)), can)
+    EXPECT_EQ(bool(zelvo_convert_rect_streams(ZELVO_RGB16, width, rows)),
+              level >= ZELVO_LEVEL_AVX512)
         << "over the threshold" << at;
     EXPECT_FALSE(zelvo_convert_rect_streams(ZELVO_RGB16, width, rows - 1)) << "just under it" << at;
     EXPECT_FALSE(zelvo_convert_rect_streams(ZELVO_RGB32, 320, 200)) << "320x200" << at;
@@ -187,6 +191,64 @@ TEST(Rect, StreamsLargeRectanglesAtTheLevelsThatCan) {
     zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
   }
   zelvo_convert_force_level(zelvo_convert_supported_level());
+}
+
+// The levels with streaming stores of their own in the rows (AVX-512) have a streaming row
+// routine in every slot, which a streamed rectangle runs; the levels below have none, and
+// stream through a buffer and their streaming copy.
+TEST(Rect, StreamedRowsRunTheLevelsStreamingRoutines) {
+  for (int32_t level = ZELVO_LEVEL_PORTABLE; level < ZELVO_LEVEL_COUNT; ++level) {
+    const zelvo_routine_set* set = zelvo_convert_level(level);
+    if (!set)
+      continue;
+    for (int32_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot)
+      EXPECT_EQ(set->stream_slots[slot] != nullptr, level >= ZELVO_LEVEL_AVX512)
+          << set->name << " " << zelvo_convert_slot_name(slot);
+  }
+}
+
+// Each level's streaming copy copies exactly the bytes it is given, whatever their number (up
+// to 300 and around the length from which a copy may use the processor's string copy) and the
+// destination's place in a cache line, between guard pages and sentinels.
+TEST(Rect, StreamingCopiesWriteExactlyTheirBytes) {
+  constexpr size_t kMaxBytes = ZELVO_FAST_STRING_BYTES + 3, kMargin = 64;
+  GuardedBuffer source(kMaxBytes), destination(kMaxBytes + 2 * kMargin);
+  std::mt19937 rng(5);
+  for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= zelvo_convert_supported_level(); ++level) {
+    const zelvo_routine_set* set = zelvo_convert_level(level);
+    if (!set || !set->stream_copy)
+      continue;
+    std::vector<uint32_t> counts;
+    for (uint32_t count = 0; count <= 300; ++count)
+      counts.push_back(count);
+    for (uint32_t count = ZELVO_FAST_STRING_BYTES - 3; count <= ZELVO_FAST_STRING_BYTES + 3;
+         ++count)
+      counts.push_back(count);
+    for (const bool beforeGuard : {true, false}) {
+      for (const uint32_t count : counts) {
+        for (size_t offset = 0; offset < 64; ++offset) {
+          unsigned char* s =
+              beforeGuard ? source.beforeGuard(count) : source.afterGuard(offset % 7);
+          unsigned char* d = beforeGuard ? destination.beforeGuard(count, offset, 64)
+                                         : destination.afterGuard(offset);
+          for (uint32_t i = 0; i < count; ++i)
+            s[i] = static_cast<unsigned char>(rng());
+          unsigned char* lo = std::max(destination.begin(), d - kMargin);
+          unsigned char* hi = std::min(destination.end(), d + count + kMargin);
+          std::vector<unsigned char> expected(lo, hi);
+          for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] = static_cast<unsigned char>(0xA5 ^ i);
+          std::memcpy(lo, expected.data(), expected.size());
+          std::memcpy(&expected[size_t(d - lo)], s, count);
+          set->stream_copy(d, s, count);
+          ASSERT_EQ(std::vector<unsigned char>(lo, hi), expected)
+              << set->name << " streaming copy of " << count << " bytes to offset " << offset
+              << " of a cache line" << (beforeGuard ? ", ending at" : ", starting at")
+              << " a guard page";
+        }
+      }
+    }
+  }
 }
 
 // An unserved code writes nothing and returns 0; an empty rectangle of a served code writes
