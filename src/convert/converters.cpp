@@ -338,7 +338,8 @@ std::atomic<int32_t> gStreaming{ZELVO_STREAMING_BY_SIZE};
 // By size, only the levels that stream a slot's rows straight from their registers: through a
 // buffer and the streaming copy, streamed rectangles measured slower than ordinary stores for
 // some layouts at every size up to 8 times the last-level cache (0.6 to 1.8 times their speed).
-bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_t height) {
+// Whether a call that reads and writes `bytes` bytes in all streams, in the mode in force.
+bool streamsBytes(const zelvo_routine_set& set, int32_t slot, uint64_t bytes) {
   if (!set.stream_copy)
     return false;
   switch (gStreaming.load(std::memory_order_relaxed)) {
@@ -347,8 +348,21 @@ bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_
     case ZELVO_STREAMING_NEVER:
       return false;
   }
-  return set.stream_slots[slot] && uint64_t{width} * height * (4 + kBytesPerPixel[slot]) >
-                                       zelvo_convert_streaming_threshold();
+  return set.stream_slots[slot] && bytes > zelvo_convert_streaming_threshold();
+}
+
+// A rectangle of width x height pixels: 4 bytes read and the layout's written a pixel.
+bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_t height) {
+  return streamsBytes(set, slot, uint64_t{width} * height * (4 + kBytesPerPixel[slot]));
+}
+
+// A scaled one: the destination's pixels written, the picture pixels they show read.
+bool streamsScaled(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_t height,
+                   uint32_t scale, uint32_t phaseX, uint32_t phaseY) {
+  const uint64_t columns = (phaseX + width - 1) / scale + 1,
+                 rows = (phaseY + height - 1) / scale + 1;
+  return streamsBytes(set, slot,
+                      uint64_t{width} * height * kBytesPerPixel[slot] + columns * rows * 4);
 }
 
 // Pixels converted at a time into the buffer of a streamed row: whole 64-byte lines of output
@@ -588,7 +602,7 @@ int32_t zelvo_convert_rect_scaled(int32_t format, int32_t scale, uint32_t phase_
   if (width == 0 || height == 0)
     return 1;
   const zelvo_routine_set& set = activeSet();
-  const bool stream = streams(set, slot, width, height);
+  const bool stream = streamsScaled(set, slot, width, height, uint32_t(scale), phase_x, phase_y);
   const BlockRows made = blockRowsOf(set, slot, stream);
   const uint32_t bytes = kBytesPerPixel[slot];
   const auto* s = static_cast<const unsigned char*>(source);
