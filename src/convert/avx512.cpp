@@ -1,17 +1,13 @@
 // The block routines in AVX-512 (F, BW, VL and VBMI), sixteen pixels a register. Compiled with
-// those sets enabled for this file alone; it includes no header that defines functions of its
-// own. Every routine ends with masked loads and stores of the last partial block, so nothing
+// those sets enabled for this file and the other AVX-512 ones alone; the only header it takes
+// functions from is theirs (avx512_shared.h), whose functions are internal to each file. Every
+// routine ends with masked loads and stores of the last partial block, so nothing
 // outside the row is read or written and no scalar tail is needed. Each has a streaming twin,
 // the same body with non-temporal stores straight from the registers for the whole cache lines
 // of the destination; it leaves the store fence to its caller.
 #include <immintrin.h>
 
-#if defined(__GNUC__) && !defined(__clang__)
-// GCC 12 takes the unused source of its unmasked byte-permute intrinsics, an undefined
-// register, for an uninitialised value.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
+#include "avx512_shared.h"
 #include "convert_routines.h"
 
 namespace {
@@ -48,26 +44,8 @@ void runBlocks(const unsigned char* d, Blocks blocks) {
     blocks(Store{});
 }
 
-// The first n lanes (all of them from 64 bytes or 16 pixels on). Built as 64-bit values, which
-// the 32-bit build loads into the mask registers from memory.
-__mmask64 first_bytes(uint32_t n) {
-  return n >= 64 ? ~0ull : (1ull << n) - 1;
-}
-__mmask16 first_dwords(uint32_t n) {
-  return static_cast<__mmask16>(n >= 16 ? 0xFFFF : (1u << n) - 1);
-}
-
-// The first n of the 16 pixels at p, zero for the rest; nothing past them is read.
-__m512i load_pixels(const unsigned char* p, uint32_t n) {
-  return _mm512_maskz_loadu_epi32(first_dwords(n), p);
-}
 void store_bytes(unsigned char* p, __m512i v, uint32_t n) {
   _mm512_mask_storeu_epi8(p, first_bytes(n), v);
-}
-
-// What is left of n after the first `done`, 0 when that is all.
-uint32_t after(uint32_t n, uint32_t done) {
-  return n > done ? n - done : 0;
 }
 
 // The pixels of `bytes` bytes each that end at the destination's next 64-byte boundary (none
@@ -79,74 +57,14 @@ uint32_t head(const unsigned char* d, uint32_t bytes) {
   return gap % bytes ? 0 : gap / bytes;
 }
 
-struct alignas(64) ByteTable {
-  unsigned char b[64];
-};
-__m512i table(const ByteTable& t) {
-  return _mm512_load_si512(t.b);
-}
-
 // --- 16-bit words ---------------------------------------------------------------------------
 //
-// Each byte of a word is two bit fields of its pixel: the low bits from one 8-bit window
-// (x), the high bits from another (y), e.g. the low byte of R5 G6 B5 is blue's top five bits
-// (pixel bits 3-7) under green's bits 2-4 (pixel bits 10-12). The bit-field byte shuffle
-// (vpmultishiftqb) cuts both windows of both pixels of a 64-bit lane at once: x windows into
-// the lane's bytes 0-3, y windows into 4-7. Two byte permutes gather the x and the y bytes
-// of 32 pixels (two registers) into one register each, and a bit select joins them.
-struct Fields16 {
-  unsigned char x_low, x_high, y_low, y_high;  // first pixel bit of each window
-  unsigned char x_bits_low, x_bits_high;       // the bits a byte takes from its x window
-  unsigned char keep_high;                     // the bits of the high byte that are used
-};
-
-// Windows x low, x high, y low, y high; x bits of the low and high byte; used high bits.
-constexpr Fields16 kRgb565{3, 13, 5, 16, 0x1F, 0x07, 0xFF};  // B5 | G6 << 5 | R5 << 11
-constexpr Fields16 kBgr565{19, 13, 5, 0, 0x1F, 0x07, 0xFF};  // R5 | G6 << 5 | B5 << 11
-constexpr Fields16 kRgb555{3, 14, 6, 17, 0x1F, 0x03, 0x7F};  // B5 | G5 << 5 | R5 << 10
-constexpr Fields16 kBgr555{19, 14, 6, 1, 0x1F, 0x03, 0x7F};  // R5 | G5 << 5 | B5 << 10
-
-// Byte j of the gathered register: word j / 2 (pixels 0-15 from the first register, 16-31
-// from the second), its byte j % 2 among the x bytes (bytes 0-3 of a lane) or, 4 on, the y.
-constexpr ByteTable gather16(unsigned y) {
-  ByteTable t{};
-  for (unsigned j = 0; j < 64; ++j)
-    t.b[j] = static_cast<unsigned char>(j / 32 * 64 + j % 32 / 4 * 8 + j % 4 + y);
-  return t;
-}
-constexpr ByteTable kGatherX = gather16(0), kGatherY = gather16(4);
-
-// The window starts of one 64-bit lane: its two pixels' words, each byte in the order stored
-// (big: high byte first), x windows then y windows.
-constexpr uint64_t windows(const Fields16& f, bool big) {
-  const uint64_t xa = big ? f.x_high : f.x_low, xb = big ? f.x_low : f.x_high;
-  const uint64_t ya = big ? f.y_high : f.y_low, yb = big ? f.y_low : f.y_high;
-  return xa | xb << 8 | (xa + 32) << 16 | (xb + 32) << 24 | ya << 32 | yb << 40 | (ya + 32) << 48 |
-         (yb + 32) << 56;
-}
-
-// The same order for the 16 bits of a word.
-constexpr int32_t word_bits(unsigned char low, unsigned char high, bool big) {
-  const uint32_t word = big ? uint32_t{low} << 8 | high : uint32_t{high} << 8 | low;
-  return static_cast<int32_t>(word | word << 16);
-}
-
+// The words of 32 pixels at a time (avx512_shared.h), one 64-byte store.
 template <const Fields16& f, bool big = false, bool streaming = false>
 void convert_16(void* destination, const void* source, uint32_t count) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
-  const __m512i cut = _mm512_set1_epi64(static_cast<long long>(windows(f, big)));
-  const __m512i gx = table(kGatherX), gy = table(kGatherY);
-  const __m512i fromX = _mm512_set1_epi32(word_bits(f.x_bits_low, f.x_bits_high, big));
-  const __m512i keep = _mm512_set1_epi32(word_bits(0xFF, f.keep_high, big));
-  auto words = [&](__m512i a, __m512i b) {
-    const __m512i ca = _mm512_multishift_epi64_epi8(cut, a),
-                  cb = _mm512_multishift_epi64_epi8(cut, b);
-    const __m512i x = _mm512_permutex2var_epi8(ca, gx, cb),
-                  y = _mm512_permutex2var_epi8(ca, gy, cb);
-    const __m512i w = _mm512_ternarylogic_epi32(x, y, fromX, 0xE4);  // fromX ? x : y
-    return f.keep_high == 0xFF ? w : _mm512_and_si512(w, keep);
-  };
+  const Words16<f, big> words;
   // Fewer than 32 pixels under masks.
   auto part = [&](unsigned char* to, const unsigned char* from, uint32_t n) {
     store_bytes(to, words(load_pixels(from, n), load_pixels(from + 64, after(n, 16))), 2 * n);
