@@ -252,13 +252,13 @@ void avx512_convert_32_to_16_bgr555(void* destination, const void* source, uint3
 
 // The streaming twins. The copy: exactly count bytes, by masked moves up to the destination's
 // next cache line and after its last whole one, streamed between. From
-// ZELVO_FAST_STRING_BYTES on, the processor's fast string copy where it has one: it too writes
+// ZELVO_STREAM_STRING_BYTES on, the processor's fast string copy where it has one: it too writes
 // whole lines without reading them, and measured faster than streaming stores from half the
 // last-level cache to 8 times it.
 void avx512_stream_copy(void* destination, const void* source, uint32_t count) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
-  if (count >= ZELVO_FAST_STRING_BYTES && zelvo_cpu_fast_strings()) {
+  if (count >= ZELVO_STREAM_STRING_BYTES && zelvo_cpu_fast_strings()) {
     size_t left = count;
     asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(left) : : "memory");
     return;

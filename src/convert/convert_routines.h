@@ -90,6 +90,10 @@ ZELVO_INTERNAL void portable_repeat_4_wide(void* destination, const void* source
 // without reading them first (below, its start-up costs more than it saves).
 #define ZELVO_ALIGNED_ROW_PIXELS 1024u
 #define ZELVO_FAST_STRING_BYTES 4096u
+// The AVX-512 streaming copy turns to the fast string copy only from here: in the 4 KiB chunks
+// of a kept 32-bit row copied out to the rows of scaled blocks, streaming stores measured 1.2
+// to 1.4 times as fast as the string copy; whole frames copy faster with the string copy.
+#define ZELVO_STREAM_STRING_BYTES 8192u
 
 #ifndef ZELVO_CONVERT_PORTABLE
 // The MMX block routines, x86 only. Copies count - count % 4 bytes.

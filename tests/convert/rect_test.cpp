@@ -211,7 +211,7 @@ TEST(Rect, StreamedRowsRunTheLevelsStreamingRoutines) {
 // to 300 and around the length from which a copy may use the processor's string copy) and the
 // destination's place in a cache line, between guard pages and sentinels.
 TEST(Rect, StreamingCopiesWriteExactlyTheirBytes) {
-  constexpr size_t kMaxBytes = ZELVO_FAST_STRING_BYTES + 3, kMargin = 64;
+  constexpr size_t kMaxBytes = ZELVO_STREAM_STRING_BYTES + 3, kMargin = 64;
   GuardedBuffer source(kMaxBytes), destination(kMaxBytes + 2 * kMargin);
   std::mt19937 rng(5);
   for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= zelvo_convert_supported_level(); ++level) {
@@ -221,9 +221,9 @@ TEST(Rect, StreamingCopiesWriteExactlyTheirBytes) {
     std::vector<uint32_t> counts;
     for (uint32_t count = 0; count <= 300; ++count)
       counts.push_back(count);
-    for (uint32_t count = ZELVO_FAST_STRING_BYTES - 3; count <= ZELVO_FAST_STRING_BYTES + 3;
-         ++count)
-      counts.push_back(count);
+    for (const uint32_t from : {ZELVO_FAST_STRING_BYTES, ZELVO_STREAM_STRING_BYTES})
+      for (uint32_t count = from - 3; count <= from + 3; ++count)
+        counts.push_back(count);
     for (const bool beforeGuard : {true, false}) {
       for (const uint32_t count : counts) {
         for (size_t offset = 0; offset < 64; ++offset) {
