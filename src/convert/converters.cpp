@@ -335,10 +335,10 @@ uint64_t lastLevelCacheBytes() {
 
 std::atomic<int32_t> gStreaming{ZELVO_STREAMING_BY_SIZE};
 
-// By size, only the levels that stream a slot's rows straight from their registers: through a
+// Whether a call that reads and writes `bytes` bytes in all streams, in the mode in force. By
+// size, only at the levels that stream a slot's rows straight from their registers: through a
 // buffer and the streaming copy, streamed rectangles measured slower than ordinary stores for
 // some layouts at every size up to 8 times the last-level cache (0.6 to 1.8 times their speed).
-// Whether a call that reads and writes `bytes` bytes in all streams, in the mode in force.
 bool streamsBytes(const zelvo_routine_set& set, int32_t slot, uint64_t bytes) {
   if (!set.stream_copy)
     return false;
