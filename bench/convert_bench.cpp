@@ -275,17 +275,19 @@ void printTable(const std::map<std::string, double>& medians) {
       std::printf(" |\n");
     }
   }
-  std::printf("\n| converter | streamed x ordinary (x as chosen) |");
+  std::printf(
+      "\nThe rectangle call streamed x itself with ordinary stores (x as it chooses)\n\n"
+      "| converter |");
   for (const Size& size : kStreamedSizes)
     std::printf(" %dx%d |", size.width, size.height);
-  std::printf("\n|---|---|");
+  std::printf("\n|---|");
   for (size_t i = 0; i < std::size(kStreamedSizes); ++i)
     std::printf("---:|");
   std::printf("\n");
   for (const Converter& c : converters()) {
     if (!c.format)
       continue;
-    std::printf("| %s | |", c.name);
+    std::printf("| %s |", c.name);
     for (const Size& size : kStreamedSizes) {
       const double ordinary = find(key(size, c.name, "zelvo-rect-ordinary"));
       const double streamed = find(key(size, c.name, "zelvo-rect-streamed"));
