@@ -64,17 +64,18 @@ template <const Fields16& f, bool big = false, bool streaming = false>
 void convert_16(void* destination, const void* source, uint32_t count) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
-  const Words16<f, big> words;
+  const Words16 c = words16<f, big>();
+  auto convert = [&](__m512i a, __m512i b) { return words < f.keep_high == 0xFF > (c, a, b); };
   // Fewer than 32 pixels under masks.
   auto part = [&](unsigned char* to, const unsigned char* from, uint32_t n) {
-    store_bytes(to, words(load_pixels(from, n), load_pixels(from + 64, after(n, 16))), 2 * n);
+    store_bytes(to, convert(load_pixels(from, n), load_pixels(from + 64, after(n, 16))), 2 * n);
   };
   uint32_t i = 0;
   if (count >= (streaming ? 32 : ZELVO_ALIGNED_ROW_PIXELS) && (i = head(d, 2)) > 0)
     part(d, s, i), s += 4 * i, d += 2 * i;
   runBlocks<streaming>(d, [&](auto put) {
     for (; i + 32 <= count; i += 32, s += 128, d += 64)
-      put(d, words(load(s), load(s + 64)));
+      put(d, convert(load(s), load(s + 64)));
   });
   if (i < count)
     part(d, s, count - i);

@@ -44,13 +44,14 @@ constexpr Spread<scale> spread() {
   return s;
 }
 
-template <typename Words, uint32_t scale>
-void rows16(const Words& words, unsigned char* d, int32_t pitch, uint32_t rows,
+template <uint32_t scale>
+void rows16(const Words16& layout, unsigned char* d, int32_t pitch, uint32_t rows,
             const unsigned char* s, uint32_t count) {
+  const Words16 c = layout;  // in registers: the stores may not change it
   static constexpr Spread<scale> kSpread = spread<scale>();
   constexpr uint32_t kGroup = 32 * scale;
   for (; count >= kGroup; count -= kGroup, s += 128, d += 64 * scale) {
-    const __m512i w = words(_mm512_loadu_si512(s), _mm512_loadu_si512(s + 64));
+    const __m512i w = words<false>(c, _mm512_loadu_si512(s), _mm512_loadu_si512(s + 64));
     for (uint32_t k = 0; k < scale; k++) {
       const __m512i v = _mm512_permutexvar_epi16(_mm512_load_si512(kSpread.index[k]), w);
       for (uint32_t r = 0; r < rows; r++)
@@ -60,7 +61,7 @@ void rows16(const Words& words, unsigned char* d, int32_t pitch, uint32_t rows,
   if (count == 0)
     return;
   const uint32_t n = (count - 1) / scale + 1;
-  const __m512i w = words(load_pixels(s, n), load_pixels(s + 64, after(n, 16)));
+  const __m512i w = words<false>(c, load_pixels(s, n), load_pixels(s + 64, after(n, 16)));
   for (uint32_t k = 0; 32 * k < count; k++) {
     const __m512i v = _mm512_permutexvar_epi16(_mm512_load_si512(kSpread.index[k]), w);
     const __mmask64 m = first_bytes(2 * (count - 32 * k));
@@ -69,28 +70,24 @@ void rows16(const Words& words, unsigned char* d, int32_t pitch, uint32_t rows,
   }
 }
 
-template <const Fields16& f, bool big>
-void blockRows16(void* destination, int32_t pitch, uint32_t rows, const void* source,
-                 uint32_t count, uint32_t scale) {
-  const Words16<f, big> words;
+// One body for every layout, its constants as values.
+void blockRows16(const Words16& c, void* destination, int32_t pitch, uint32_t rows,
+                 const void* source, uint32_t count, uint32_t scale) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
-  using W = Words16<f, big>;
-  withScale(scale, [&](auto n) { rows16<W, decltype(n)::value>(words, d, pitch, rows, s, count); });
+  withScale(scale, [&](auto n) { rows16<decltype(n)::value>(c, d, pitch, rows, s, count); });
 }
 
 // --- 24- and 32-bit layouts: bytes of the picture pixels in new places, a period of the output
 // at a time (avx512_shared.h); each vector's picture pixels have their bytes put in the
-// layout's order first (one in-lane shuffle, none for the copy and for rgb24).
-template <uint32_t bytes, uint32_t scale, bool shuffled>
+// layout's order first (one in-lane shuffle, the same for every layout of a size and scale).
+template <uint32_t bytes, uint32_t scale>
 void rowsOfBytes(__m512i shuffle, unsigned char* d, int32_t pitch, uint32_t rows,
                  const unsigned char* s, uint32_t count) {
   using P = Period<bytes, scale, 4>;
   static constexpr P p = period<bytes, scale, 4>();
   auto vector = [&](uint32_t v, __m512i in) {
-    if (shuffled)
-      in = _mm512_shuffle_epi8(in, shuffle);
-    return _mm512_permutexvar_epi8(_mm512_load_si512(p.index[v]), in);
+    return _mm512_permutexvar_epi8(_mm512_load_si512(p.index[v]), _mm512_shuffle_epi8(in, shuffle));
   };
   // Whole periods while every load stays within the picture pixels the count needs.
   uint32_t left = (count - 1) / scale + 1;
@@ -114,7 +111,7 @@ void rowsOfBytes(__m512i shuffle, unsigned char* d, int32_t pitch, uint32_t rows
   }
 }
 
-template <uint32_t bytes, bool shuffled>
+template <uint32_t bytes>
 void blockRowsOfBytes(__m512i shuffle, void* destination, int32_t pitch, uint32_t rows,
                       const void* source, uint32_t count, uint32_t scale) {
   if (count == 0)
@@ -122,7 +119,7 @@ void blockRowsOfBytes(__m512i shuffle, void* destination, int32_t pitch, uint32_
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
   withScale(scale, [&](auto n) {
-    rowsOfBytes<bytes, decltype(n)::value, shuffled>(shuffle, d, pitch, rows, s, count);
+    rowsOfBytes<bytes, decltype(n)::value>(shuffle, d, pitch, rows, s, count);
   });
 }
 
@@ -136,55 +133,55 @@ __m512i order(int32_t b0, int32_t b1, int32_t b2, int32_t b3) {
 
 void avx512_block_rows_rgb32(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
                              uint32_t scale) {
-  blockRowsOfBytes<4, false>(_mm512_setzero_si512(), d, pitch, rows, s, count, scale);
+  blockRowsOfBytes<4>(order(0, 1, 2, 3), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_rgb32_big(void* d, int32_t pitch, uint32_t rows, const void* s,
                                  uint32_t count, uint32_t scale) {
-  blockRowsOfBytes<4, true>(order(3, 2, 1, 0), d, pitch, rows, s, count, scale);
+  blockRowsOfBytes<4>(order(3, 2, 1, 0), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_bgr32(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
                              uint32_t scale) {
-  blockRowsOfBytes<4, true>(order(2, 1, 0, 0x80), d, pitch, rows, s, count, scale);
+  blockRowsOfBytes<4>(order(2, 1, 0, 0x80), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_rgb24(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
                              uint32_t scale) {
-  blockRowsOfBytes<3, false>(_mm512_setzero_si512(), d, pitch, rows, s, count, scale);
+  blockRowsOfBytes<3>(order(0, 1, 2, 3), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_rgb24_big(void* d, int32_t pitch, uint32_t rows, const void* s,
                                  uint32_t count, uint32_t scale) {
-  blockRowsOfBytes<3, true>(order(2, 1, 0, 0x80), d, pitch, rows, s, count, scale);
+  blockRowsOfBytes<3>(order(2, 1, 0, 0x80), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_rgb16(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
                              uint32_t scale) {
-  blockRows16<kRgb565, false>(d, pitch, rows, s, count, scale);
+  blockRows16(words16<kRgb565, false>(), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_rgb16_big(void* d, int32_t pitch, uint32_t rows, const void* s,
                                  uint32_t count, uint32_t scale) {
-  blockRows16<kRgb565, true>(d, pitch, rows, s, count, scale);
+  blockRows16(words16<kRgb565, true>(), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_rgb15(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
                              uint32_t scale) {
-  blockRows16<kRgb555, false>(d, pitch, rows, s, count, scale);
+  blockRows16(words16<kRgb555, false>(), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_rgb15_big(void* d, int32_t pitch, uint32_t rows, const void* s,
                                  uint32_t count, uint32_t scale) {
-  blockRows16<kRgb555, true>(d, pitch, rows, s, count, scale);
+  blockRows16(words16<kRgb555, true>(), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_bgr16(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
                              uint32_t scale) {
-  blockRows16<kBgr565, false>(d, pitch, rows, s, count, scale);
+  blockRows16(words16<kBgr565, false>(), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_bgr15(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
                              uint32_t scale) {
-  blockRows16<kBgr555, false>(d, pitch, rows, s, count, scale);
+  blockRows16(words16<kBgr555, false>(), d, pitch, rows, s, count, scale);
 }

@@ -87,23 +87,30 @@ constexpr int32_t word_bits(unsigned char low, unsigned char high, bool big) {
   return static_cast<int32_t>(word | word << 16);
 }
 
-// The words of one layout: 32 pixels in two registers to their 32 words in one.
-template <const Fields16& f, bool big>
+// The constants of one layout's words.
 struct Words16 {
-  const __m512i cut = _mm512_set1_epi64(static_cast<long long>(windows(f, big)));
-  const __m512i gx = table(kGatherX), gy = table(kGatherY);
-  const __m512i fromX = _mm512_set1_epi32(word_bits(f.x_bits_low, f.x_bits_high, big));
-  const __m512i keep = _mm512_set1_epi32(word_bits(0xFF, f.keep_high, big));
-
-  __m512i operator()(__m512i a, __m512i b) const {
-    const __m512i ca = _mm512_multishift_epi64_epi8(cut, a),
-                  cb = _mm512_multishift_epi64_epi8(cut, b);
-    const __m512i x = _mm512_permutex2var_epi8(ca, gx, cb),
-                  y = _mm512_permutex2var_epi8(ca, gy, cb);
-    const __m512i w = _mm512_ternarylogic_epi32(x, y, fromX, 0xE4);  // fromX ? x : y
-    return f.keep_high == 0xFF ? w : _mm512_and_si512(w, keep);
-  }
+  __m512i cut, gx, gy, fromX, keep;
 };
+
+template <const Fields16& f, bool big>
+Words16 words16() {
+  return {_mm512_set1_epi64(static_cast<long long>(windows(f, big))), table(kGatherX),
+          table(kGatherY), _mm512_set1_epi32(word_bits(f.x_bits_low, f.x_bits_high, big)),
+          _mm512_set1_epi32(word_bits(0xFF, f.keep_high, big))};
+}
+
+// 32 pixels in two registers to their 32 words in one. everyBit: the layout uses all 16 bits
+// of its word, so the unused ones need no clearing (a body that serves every layout clears them
+// whatever the layout).
+template <bool everyBit>
+__m512i words(const Words16& c, __m512i a, __m512i b) {
+  const __m512i ca = _mm512_multishift_epi64_epi8(c.cut, a),
+                cb = _mm512_multishift_epi64_epi8(c.cut, b);
+  const __m512i x = _mm512_permutex2var_epi8(ca, c.gx, cb),
+                y = _mm512_permutex2var_epi8(ca, c.gy, cb);
+  const __m512i w = _mm512_ternarylogic_epi32(x, y, c.fromX, 0xE4);  // fromX ? x : y
+  return everyBit ? w : _mm512_and_si512(w, c.keep);
+}
 
 // --- repeated pixels --------------------------------------------------------------------------
 //
