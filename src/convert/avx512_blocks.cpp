@@ -44,14 +44,14 @@ constexpr Spread<scale> spread() {
   return s;
 }
 
-template <uint32_t scale>
+template <bool everyBit, uint32_t scale>
 void rows16(const Words16& layout, unsigned char* d, int32_t pitch, uint32_t rows,
             const unsigned char* s, uint32_t count) {
   const Words16 c = layout;  // in registers: the stores may not change it
   static constexpr Spread<scale> kSpread = spread<scale>();
   constexpr uint32_t kGroup = 32 * scale;
   for (; count >= kGroup; count -= kGroup, s += 128, d += 64 * scale) {
-    const __m512i w = words<false>(c, _mm512_loadu_si512(s), _mm512_loadu_si512(s + 64));
+    const __m512i w = words<everyBit>(c, _mm512_loadu_si512(s), _mm512_loadu_si512(s + 64));
     for (uint32_t k = 0; k < scale; k++) {
       const __m512i v = _mm512_permutexvar_epi16(_mm512_load_si512(kSpread.index[k]), w);
       for (uint32_t r = 0; r < rows; r++)
@@ -61,7 +61,7 @@ void rows16(const Words16& layout, unsigned char* d, int32_t pitch, uint32_t row
   if (count == 0)
     return;
   const uint32_t n = (count - 1) / scale + 1;
-  const __m512i w = words<false>(c, load_pixels(s, n), load_pixels(s + 64, after(n, 16)));
+  const __m512i w = words<everyBit>(c, load_pixels(s, n), load_pixels(s + 64, after(n, 16)));
   for (uint32_t k = 0; 32 * k < count; k++) {
     const __m512i v = _mm512_permutexvar_epi16(_mm512_load_si512(kSpread.index[k]), w);
     const __mmask64 m = first_bytes(2 * (count - 32 * k));
@@ -71,11 +71,13 @@ void rows16(const Words16& layout, unsigned char* d, int32_t pitch, uint32_t row
 }
 
 // One body for every layout, its constants as values.
+template <bool everyBit>
 void blockRows16(const Words16& c, void* destination, int32_t pitch, uint32_t rows,
                  const void* source, uint32_t count, uint32_t scale) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
-  withScale(scale, [&](auto n) { rows16<decltype(n)::value>(c, d, pitch, rows, s, count); });
+  withScale(scale,
+            [&](auto n) { rows16<everyBit, decltype(n)::value>(c, d, pitch, rows, s, count); });
 }
 
 // --- 24- and 32-bit layouts: bytes of the picture pixels in new places, a period of the output
@@ -158,30 +160,30 @@ void avx512_block_rows_rgb24_big(void* d, int32_t pitch, uint32_t rows, const vo
 
 void avx512_block_rows_rgb16(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
                              uint32_t scale) {
-  blockRows16(words16<kRgb565, false>(), d, pitch, rows, s, count, scale);
+  blockRows16<true>(words16<kRgb565, false>(), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_rgb16_big(void* d, int32_t pitch, uint32_t rows, const void* s,
                                  uint32_t count, uint32_t scale) {
-  blockRows16(words16<kRgb565, true>(), d, pitch, rows, s, count, scale);
+  blockRows16<true>(words16<kRgb565, true>(), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_rgb15(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
                              uint32_t scale) {
-  blockRows16(words16<kRgb555, false>(), d, pitch, rows, s, count, scale);
+  blockRows16<false>(words16<kRgb555, false>(), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_rgb15_big(void* d, int32_t pitch, uint32_t rows, const void* s,
                                  uint32_t count, uint32_t scale) {
-  blockRows16(words16<kRgb555, true>(), d, pitch, rows, s, count, scale);
+  blockRows16<false>(words16<kRgb555, true>(), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_bgr16(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
                              uint32_t scale) {
-  blockRows16(words16<kBgr565, false>(), d, pitch, rows, s, count, scale);
+  blockRows16<true>(words16<kBgr565, false>(), d, pitch, rows, s, count, scale);
 }
 
 void avx512_block_rows_bgr15(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
                              uint32_t scale) {
-  blockRows16(words16<kBgr555, false>(), d, pitch, rows, s, count, scale);
+  blockRows16<false>(words16<kBgr555, false>(), d, pitch, rows, s, count, scale);
 }
