@@ -70,7 +70,8 @@ void rows16(const Words16& layout, unsigned char* d, int32_t pitch, uint32_t row
   }
 }
 
-// One body for every layout, its constants as values.
+// One body for the layouts that use every bit of the word and one for the others, each layout's
+// constants as values.
 template <bool everyBit>
 void blockRows16(const Words16& c, void* destination, int32_t pitch, uint32_t rows,
                  const void* source, uint32_t count, uint32_t scale) {
@@ -82,7 +83,7 @@ void blockRows16(const Words16& c, void* destination, int32_t pitch, uint32_t ro
 
 // --- 24- and 32-bit layouts: bytes of the picture pixels in new places, a period of the output
 // at a time (avx512_shared.h); each vector's picture pixels have their bytes put in the
-// layout's order first (one in-lane shuffle, the same for every layout of a size and scale).
+// layout's order first (one in-lane shuffle), so that one body serves every layout of a size.
 template <uint32_t bytes, uint32_t scale>
 void rowsOfBytes(__m512i shuffle, unsigned char* d, int32_t pitch, uint32_t rows,
                  const unsigned char* s, uint32_t count) {
