@@ -1,6 +1,7 @@
-// What the AVX-512 row routines and block-row routines share: masks of a row's first bytes
-// and pixels, and the 16-bit words. Included only by files built with the AVX-512 flags;
-// everything here has internal linkage, so no other file's code can be merged with it.
+// What the AVX-512 row, repeat and block-row routines share: masks of a row's first bytes and
+// pixels, the 16-bit words and the period of repeated pixels. Included only by files built
+// with the AVX-512 flags; everything here has internal linkage, so no other file's code can be
+// merged with it.
 #ifndef ZELVO_AVX512_SHARED_H
 #define ZELVO_AVX512_SHARED_H
 
