@@ -7,23 +7,12 @@
 #include <immintrin.h>
 
 #include <cstddef>
-#include <type_traits>
-#include <utility>
 
 #include "avx512_shared.h"
 #include "convert_routines.h"
+#include "with_scale.h"
 
 namespace {
-
-// Runs call with the scale, 2 to 16, as a constant: call(std::integral_constant<...>).
-template <typename Call, uint32_t... n>
-void withScale(uint32_t scale, Call call, std::integer_sequence<uint32_t, n...>) {
-  ((scale == n + 2 ? call(std::integral_constant<uint32_t, n + 2>{}) : void()), ...);
-}
-template <typename Call>
-void withScale(uint32_t scale, Call call) {
-  withScale(scale, call, std::make_integer_sequence<uint32_t, 15>{});
-}
 
 // --- 16-bit layouts: 32 picture pixels converted to their words in one register, each output
 // vector of their blocks one word permute of it.
@@ -77,8 +66,8 @@ void blockRows16(const Words16& c, void* destination, int32_t pitch, uint32_t ro
                  const void* source, uint32_t count, uint32_t scale) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
-  withScale(scale,
-            [&](auto n) { rows16<everyBit, decltype(n)::value>(c, d, pitch, rows, s, count); });
+  withScale<2, 16>(
+      scale, [&](auto n) { rows16<everyBit, decltype(n)::value>(c, d, pitch, rows, s, count); });
 }
 
 // --- 24- and 32-bit layouts: bytes of the picture pixels in new places, a period of the output
@@ -121,7 +110,7 @@ void blockRowsOfBytes(__m512i shuffle, void* destination, int32_t pitch, uint32_
     return;
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
-  withScale(scale, [&](auto n) {
+  withScale<2, 16>(scale, [&](auto n) {
     rowsOfBytes<bytes, decltype(n)::value>(shuffle, d, pitch, rows, s, count);
   });
 }

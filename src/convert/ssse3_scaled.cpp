@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "convert_routines.h"
+#include "with_scale.h"
 
 namespace {
 
@@ -114,34 +115,9 @@ void repeat(void* destination, const void* source, uint32_t count, uint32_t) {
 // Scales 5 to 16 (and any other) by the scale's own period.
 template <uint32_t bytes, zelvo_repeat_routine tail>
 void repeatWide(void* d, const void* s, uint32_t count, uint32_t scale) {
-  switch (scale) {
-    case 5:
-      return repeat<bytes, 5, tail>(d, s, count, scale);
-    case 6:
-      return repeat<bytes, 6, tail>(d, s, count, scale);
-    case 7:
-      return repeat<bytes, 7, tail>(d, s, count, scale);
-    case 8:
-      return repeat<bytes, 8, tail>(d, s, count, scale);
-    case 9:
-      return repeat<bytes, 9, tail>(d, s, count, scale);
-    case 10:
-      return repeat<bytes, 10, tail>(d, s, count, scale);
-    case 11:
-      return repeat<bytes, 11, tail>(d, s, count, scale);
-    case 12:
-      return repeat<bytes, 12, tail>(d, s, count, scale);
-    case 13:
-      return repeat<bytes, 13, tail>(d, s, count, scale);
-    case 14:
-      return repeat<bytes, 14, tail>(d, s, count, scale);
-    case 15:
-      return repeat<bytes, 15, tail>(d, s, count, scale);
-    case 16:
-      return repeat<bytes, 16, tail>(d, s, count, scale);
-    default:
-      return broadcast<bytes, tail>(d, s, count, scale);
-  }
+  if (!withScale<5, 16>(
+          scale, [&](auto n) { repeat<bytes, decltype(n)::value, tail>(d, s, count, scale); }))
+    broadcast<bytes, tail>(d, s, count, scale);
 }
 
 }  // namespace
