@@ -140,13 +140,24 @@ void shuffle_pixels(unsigned char* d, const unsigned char* s, uint32_t n, __m512
 }
 
 // The pixels up to the destination's 64-byte boundary, blocks of 64 pixels, then of up to 16
-// with masks, each register's bytes shuffled.
+// with masks, each register's bytes shuffled. A run too long for the L2 goes in 256-bit halves
+// instead, from the first pixel (ZELVO_LONG_SHUFFLE_PIXELS).
 template <bool streaming = false>
 void convert_32(void* destination, const void* source, uint32_t count, __m512i shuffle) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
   uint32_t i = 0;
-  if (count >= 64 && (i = head(d, 4)) > 0)
+  if (!streaming && count >= ZELVO_LONG_SHUFFLE_PIXELS) {
+    // 32 pixels a step; the masked blocks below take the last 31 or fewer.
+    const __m256i half = _mm512_castsi512_si256(shuffle);
+    auto put = [&](uint32_t at) {
+      const auto* from = reinterpret_cast<const __m256i*>(s + at);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at),
+                          _mm256_shuffle_epi8(_mm256_loadu_si256(from), half));
+    };
+    for (; i + 32 <= count; i += 32, s += 128, d += 128)
+      put(0), put(32), put(64), put(96);
+  } else if (count >= 64 && (i = head(d, 4)) > 0)
     shuffle_pixels(d, s, i, shuffle), s += 4 * i, d += 4 * i;
   runBlocks<streaming>(d, [&](auto put) {
     for (; i + 64 <= count; i += 64, s += 256, d += 256) {

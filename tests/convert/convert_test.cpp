@@ -196,24 +196,37 @@ void reportFault(int signal) {
 }
 
 constexpr size_t kMargin = 64;  // sentinel bytes checked on each side of the output
-constexpr size_t kMaxBytes = 4 * (ZELVO_ALIGNED_ROW_PIXELS + 67) + 3 + 8;
+
+// The cases of a sweep: counts, and the offsets of source and destination from a word and a
+// double word (or from the guard page).
+struct Cases {
+  std::vector<uint32_t> counts;
+  std::vector<size_t> sourceOffsets, destinationOffsets;
+};
+
+// Every count of countsFor at every misalignment.
+Cases everyCase(const Routine& r) {
+  return {countsFor(r), {0, 1, 2, 3}, {0, 1, 2, 3, 4, 5, 6, 7}};
+}
 
 // Runs every case of r; on the first wrong one records a failure naming it and stops.
-void sweep(const Routine& r) {
+void sweep(const Routine& r, const Cases& cases) {
   const uint32_t seed = testSeed();
   std::mt19937 rng(seed);
-  GuardedBuffer src(kMaxBytes), dst(kMaxBytes + 2 * kMargin);
-  std::vector<unsigned char> expected(kMaxBytes);
+  const uint32_t most = *std::max_element(cases.counts.begin(), cases.counts.end());
+  const size_t maxBytes = (r.countsBytes ? most : 4 * size_t{most}) + 3 + 8;
+  GuardedBuffer src(maxBytes), dst(maxBytes + 2 * kMargin);
+  std::vector<unsigned char> expected(maxBytes);
   const unsigned bpp = layoutBytes(r.layout);
   std::signal(SIGSEGV, reportFault);
   std::signal(SIGBUS, reportFault);
 
   for (bool beforeGuard : {true, false}) {
-    for (uint32_t count : countsFor(r)) {
+    for (uint32_t count : cases.counts) {
       const size_t in = r.countsBytes ? count : 4 * size_t{count};
       const size_t out = r.countsBytes ? count - count % 4 : bpp * size_t{count};
-      for (size_t soff = 0; soff < 4; ++soff) {
-        for (size_t doff = 0; doff < 8; ++doff) {
+      for (size_t soff : cases.sourceOffsets) {
+        for (size_t doff : cases.destinationOffsets) {
           unsigned char* s = beforeGuard ? src.beforeGuard(in, soff, 4) : src.afterGuard(soff);
           unsigned char* d = beforeGuard ? dst.beforeGuard(out, doff, 8) : dst.afterGuard(doff);
           // Random pixels with nonzero top bytes, one in four a named pixel.
@@ -276,7 +289,28 @@ TEST_P(Slot, MatchesReferenceInsideGuards) {
   const Routine& r = GetParam();
   if (r.level > zelvo_convert_supported_level())
     GTEST_SKIP() << r.name << ": this processor lacks " << level_name(r.level);
-  sweep(r);
+  sweep(r, everyCase(r));
+}
+
+// Runs too long for the L2, from which the AVX-512 32-bit shuffles take other loads and
+// stores: the first such count (whole blocks), and one more with a tail of a whole and a
+// partial masked block, at a few offsets. The 4-byte layouts of every level: the others have no
+// loop chosen by so long a count.
+class LongRun : public ::testing::TestWithParam<Routine> {};
+
+TEST_P(LongRun, MatchesReferenceInsideGuards) {
+  const Routine& r = GetParam();
+  if (r.level > zelvo_convert_supported_level())
+    GTEST_SKIP() << r.name << ": this processor lacks " << level_name(r.level);
+  sweep(r, {{ZELVO_LONG_SHUFFLE_PIXELS, ZELVO_LONG_SHUFFLE_PIXELS + 63}, {0, 3}, {0, 5}});
+}
+
+std::vector<Routine> fourByteRoutines() {
+  std::vector<Routine> some;
+  for (const Routine& r : tableRoutines())
+    if (layoutBytes(r.layout) == 4)
+      some.push_back(r);
+  return some;
 }
 
 // Each slot's label names a layout of the reference.
@@ -292,12 +326,13 @@ TEST_P(ByteCopy, MatchesMemcpyInsideGuards) {
   const Routine& r = GetParam();
   if (r.level > zelvo_convert_supported_level())
     GTEST_SKIP() << r.name << ": this processor lacks " << level_name(r.level);
-  sweep(r);
+  sweep(r, everyCase(r));
 }
 
 auto routineName = [](const ::testing::TestParamInfo<Routine>& info) { return info.param.name; };
 INSTANTIATE_TEST_SUITE_P(Table, Slot, ::testing::ValuesIn(tableRoutines()), routineName);
 INSTANTIATE_TEST_SUITE_P(Copies, ByteCopy, ::testing::ValuesIn(byteCopies()), routineName);
+INSTANTIATE_TEST_SUITE_P(Table, LongRun, ::testing::ValuesIn(fourByteRoutines()), routineName);
 
 // The layouts' own examples, one row of 17 equal pixels (blocks and tails) per converter, so
 // that a wrong reference cannot hide a wrong converter.
