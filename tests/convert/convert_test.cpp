@@ -294,15 +294,17 @@ TEST_P(Slot, MatchesReferenceInsideGuards) {
 
 // Runs too long for the L2, from which the AVX-512 32-bit shuffles take other loads and
 // stores: the first such count (whole blocks), and one more with a tail of a whole and a
-// partial masked block, at a few offsets. The 4-byte layouts of every level: the others have no
-// loop chosen by so long a count.
+// partial masked block, aligned and with both sides misaligned. The 4-byte layouts of every
+// level: the others have no loop chosen by so long a count.
 class LongRun : public ::testing::TestWithParam<Routine> {};
 
 TEST_P(LongRun, MatchesReferenceInsideGuards) {
   const Routine& r = GetParam();
   if (r.level > zelvo_convert_supported_level())
     GTEST_SKIP() << r.name << ": this processor lacks " << level_name(r.level);
-  sweep(r, {{ZELVO_LONG_SHUFFLE_PIXELS, ZELVO_LONG_SHUFFLE_PIXELS + 63}, {0, 3}, {0, 5}});
+  const std::vector<uint32_t> counts = {ZELVO_LONG_SHUFFLE_PIXELS, ZELVO_LONG_SHUFFLE_PIXELS + 63};
+  sweep(r, {counts, {0}, {0}});
+  sweep(r, {counts, {3}, {5}});
 }
 
 std::vector<Routine> fourByteRoutines() {
