@@ -184,19 +184,10 @@ constexpr Resolved resolve() {
   Resolved resolved{};
   for (size_t i = 0; i < kLevelCount; ++i) {
     zelvo_routine_set& set = resolved.sets[i];
+    if (i > 0)
+      set = resolved.sets[i - 1];
     set.level = kLevels[i].level;
     set.name = kLevels[i].name;
-    if (i > 0) {
-      for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot)
-        set.slots[slot] = resolved.sets[i - 1].slots[slot];
-      set.stream_copy = resolved.sets[i - 1].stream_copy;
-      for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot)
-        set.stream_slots[slot] = resolved.sets[i - 1].stream_slots[slot];
-      for (size_t slot = 0; slot < ZELVO_REPEAT_COUNT; ++slot)
-        set.repeats[slot] = resolved.sets[i - 1].repeats[slot];
-      for (size_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot)
-        set.block_rows[slot] = resolved.sets[i - 1].block_rows[slot];
-    }
     for (const Fill& fill : kLevels[i].fills) {
       if (fill.slot >= ZELVO_BLOCK_ROWS_FILL(0))
         set.block_rows[fill.slot - ZELVO_BLOCK_ROWS_FILL(0)] = fill.rows;
