@@ -92,13 +92,7 @@ ZelvoPacer::ZelvoPacer(BScreen& screen)
       fLastIndex(0),
       fLastTime(fOpen),
       fCurrent(0),
-      fSamples(0),
-      fLastX(0),
-      fFirstTime(0),
-      fMeanIndex(0),
-      fMeanTime(0),
-      fCovariance(0),
-      fSpread(0),
+      fPeriod(fNominalPeriod),
       fScheduled(false),
       fSetting(0),
       fRate(0),
@@ -111,11 +105,47 @@ ZelvoPacer::ZelvoPacer(BScreen& screen)
       fAnyShown(false),
       fPreviousIndex(0) {}
 
-// The slope of the retraces' times against their numbers, once they span enough periods.
-double ZelvoPacer::Period() const {
+ZelvoPeriod::ZelvoPeriod(double nominal)
+    : fNominal(nominal),
+      fSamples(0),
+      fLastX(0),
+      fFirstTime(0),
+      fMeanIndex(0),
+      fMeanTime(0),
+      fCovariance(0),
+      fSpread(0) {}
+
+// The slope of the retraces' times against their numbers, once they span enough periods;
+// never more than twice the mode's period, nor less than half: a slope beyond is not a
+// measure of this screen's retraces.
+double ZelvoPeriod::Period() const {
   if (fLastX < kSpan || fSpread <= 0)
-    return fNominalPeriod;
-  return fCovariance / fSpread;
+    return fNominal;
+  return std::clamp(fCovariance / fSpread, fNominal / 2, fNominal * 2);
+}
+
+// A late wake-up (or a retrace the thread was not waiting for) shifts its own sample, never
+// the ones after it, which a single miscount of the periods would do. A sample more than a
+// quarter period off the line fitted so far, a wake-up too late to number, is left out of
+// the fit: each such sample tilts it, the tilt moves the numbering of the samples after it,
+// and the measure wanders off without end. Welford's running means and sums of products
+// keep the fit exact over long runs.
+void ZelvoPeriod::Add(bigtime_t time) {
+  if (fSamples == 0)
+    fFirstTime = time;
+  const double y = double(time - fFirstTime);
+  const double period = Period();
+  const bool fitted = fLastX >= kSpan && fSpread > 0;
+  const double x = std::max(fLastX, std::round(y / period));
+  fLastX = x;
+  if (fitted && std::fabs(y - (fMeanTime + period * (x - fMeanIndex))) > period / 4)
+    return;
+  fSamples++;
+  const double dx = x - fMeanIndex;
+  fMeanIndex += dx / double(fSamples);
+  fMeanTime += (y - fMeanTime) / double(fSamples);
+  fCovariance += dx * (y - fMeanTime);
+  fSpread += dx * (x - fMeanIndex);
 }
 
 int64 ZelvoPacer::LastAtOrBefore(double time) const {
@@ -186,23 +216,7 @@ void ZelvoPacer::Observe(bigtime_t called, bigtime_t time) {
   fLastIndex = std::max(fLastIndex + 1, LastAtOrBefore(double(called)) + 1);
   fLastTime = time;
   fCurrent = fLastIndex;
-
-  // Least squares of the times against the periods since the first retrace seen, counted
-  // from the time at the period measured so far: a wake-up that came late (or a retrace
-  // the thread was not waiting for) shifts that one sample, never the ones after it, which
-  // a single miscount in the numbering above would do. Welford's running means and sums
-  // of products keep it exact over long runs.
-  if (fSamples == 0)
-    fFirstTime = time;
-  fSamples++;
-  const double y = double(time - fFirstTime);
-  const double x = std::max(fLastX, std::round(y / Period()));
-  fLastX = x;
-  const double dx = x - fMeanIndex;
-  fMeanIndex += dx / double(fSamples);
-  fMeanTime += (y - fMeanTime) / double(fSamples);
-  fCovariance += dx * (y - fMeanTime);
-  fSpread += dx * (x - fMeanIndex);
+  fPeriod.Add(time);
 }
 
 void ZelvoPacer::Shown() {

@@ -44,6 +44,28 @@ class ZelvoTiming {
   std::atomic<int32> fPacedByClock{0};
 };
 
+// The period measured from the retraces the drawing thread sees: least squares of their times
+// against their numbers of periods since the first seen, each number counted from its time at
+// the period measured so far. Until the retraces span enough periods, and where the
+// measure is not of the mode's retraces, the mode's own period.
+class ZelvoPeriod {
+ public:
+  explicit ZelvoPeriod(double nominal);  // microseconds
+  double Period() const;
+  // A retrace seen at `time`.
+  void Add(bigtime_t time);
+
+ private:
+  double fNominal;
+  int64 fSamples;
+  double fLastX;
+  bigtime_t fFirstTime;
+  double fMeanIndex;
+  double fMeanTime;
+  double fCovariance;
+  double fSpread;
+};
+
 // The drawing thread's view of the screen's time: which retrace each frame waits for, the
 // period measured from the retraces it sees, and the record of each frame shown. Retraces
 // are numbered from the window's opening; those the thread does not wait for (while the
@@ -65,7 +87,7 @@ class ZelvoPacer {
   void Shown();
 
  private:
-  double Period() const;
+  double Period() const { return fPeriod.Period(); }
   // The number of the latest retrace at or before `time`, and of the first at or after it.
   int64 LastAtOrBefore(double time) const;
   int64 FirstAtOrAfter(double time) const;
@@ -80,14 +102,7 @@ class ZelvoPacer {
   int64 fLastIndex;
   bigtime_t fLastTime;
   int64 fCurrent;  // the latest retrace known to have passed
-  // Least squares of the retraces' times against the periods since the first seen.
-  int64 fSamples;
-  double fLastX;
-  bigtime_t fFirstTime;
-  double fMeanIndex;
-  double fMeanTime;
-  double fCovariance;
-  double fSpread;
+  ZelvoPeriod fPeriod;
   // The content schedule: frame fFrame of it is due at fStart + fFrame content periods.
   bool fScheduled;
   uint64 fSetting;
