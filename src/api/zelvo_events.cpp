@@ -1,8 +1,6 @@
-// The public functions of the window's events, its title and scale, and the screen's rate. Each is
-// safe from any thread; no exception leaves them.
+// The public functions of the window's events, its title and scale. Each is safe from any
+// thread; no exception leaves them.
 #include <zelvo.h>
-
-#include <Screen.h>
 
 #include "events/ZelvoEvents.h"
 #include "window/ZelvoWindow.h"
@@ -46,11 +44,4 @@ int32_t zelvo_set_scale(int32_t window_scale, int32_t fullscreen_scale) {
 
 int32_t zelvo_scale(void) {
   return ZelvoWindow::CurrentScale();
-}
-
-double zelvo_refresh_rate(void) {
-  if (!ZelvoWindow::IsOpen())
-    return 0;
-  BScreen screen(B_MAIN_SCREEN_ID);
-  return ZelvoWindow::RefreshRate(screen);
 }

@@ -1,7 +1,5 @@
 #include "window/ZelvoTiming.h"
 
-#include "window/ZelvoWindow.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -17,6 +15,17 @@ static const double kSpan = 64;
 
 ZelvoTiming& ZelvoTiming::Default() {
   return sTiming;
+}
+
+// The pixel clock is in kHz.
+double ZelvoTiming::RefreshRate(BScreen& screen) {
+  display_mode mode;
+  if (!screen.IsValid() || screen.GetMode(&mode) != B_OK)
+    return 0;
+  const double pixels = double(mode.timing.h_total) * double(mode.timing.v_total);
+  if (pixels <= 0)
+    return 0;
+  return double(mode.timing.pixel_clock) * 1000.0 / pixels;
 }
 
 bool ZelvoTiming::SetRate(double hz) {
@@ -85,7 +94,7 @@ bool ZelvoTiming::Read(zelvo_frame* info) const {
 
 ZelvoPacer::ZelvoPacer(BScreen& screen)
     : fScreen(screen),
-      fNominalHz(ZelvoWindow::RefreshRate(screen)),
+      fNominalHz(ZelvoTiming::RefreshRate(screen)),
       fNominalPeriod(fNominalHz > 0 ? 1e6 / fNominalHz : 1e6 / 60),
       fOpen(system_time()),
       fPacedByClock(false),

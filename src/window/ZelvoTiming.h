@@ -18,6 +18,9 @@ class ZelvoTiming {
  public:
   static ZelvoTiming& Default();
 
+  // The screen's refresh rate in Hz from its display mode; 0 when the mode does not give it.
+  static double RefreshRate(BScreen& screen);
+
   // 0, or 1 to 1000 frames a second; false, with nothing changed, for any other value.
   bool SetRate(double hz);
   // The content rate, and the number of its latest setting (each setting starts a schedule).

@@ -2,6 +2,7 @@
 
 #include "events/ZelvoEvents.h"
 #include "window/PictureArea.h"
+#include "window/Utf8Cut.h"
 #include "window/ZelvoProcess.h"
 #include "window/ZelvoTiming.h"
 #include "window/ZelvoView.h"
@@ -75,12 +76,8 @@ static int32 FitScale(int32 availableWidth, int32 availableHeight, int32 width, 
 // A title longer than kMaxTitle loses its end from the start of the character that byte
 // kMaxTitle belongs to; a null title is the empty one.
 ZelvoWindow::Title::Title(const char* title) {
-  size_t length = title != nullptr ? strnlen(title, kMaxTitle + 1) : 0;
-  if (length > kMaxTitle) {
-    length = kMaxTitle;
-    while (length > 0 && (uint8(title[length]) & 0xC0) == 0x80)
-      length--;
-  }
+  const size_t length =
+      title != nullptr ? Utf8Cut(title, strnlen(title, kMaxTitle + 1), kMaxTitle) : 0;
   if (length > 0)
     memcpy(text, title, length);
   text[length] = '\0';
@@ -482,17 +479,6 @@ uint64 ZelvoWindow::PostFrame(int32 slot, const uint32* picture) {
 status_t ZelvoWindow::DrawDirectWindow(void* data) {
   static_cast<ZelvoWindow*>(data)->DrawFrames();
   return 0;
-}
-
-// The pixel clock is in kHz.
-double ZelvoWindow::RefreshRate(BScreen& screen) {
-  display_mode mode;
-  if (!screen.IsValid() || screen.GetMode(&mode) != B_OK)
-    return 0;
-  const double pixels = double(mode.timing.h_total) * double(mode.timing.v_total);
-  if (pixels <= 0)
-    return 0;
-  return double(mode.timing.pixel_clock) * 1000.0 / pixels;
 }
 
 // The latest frame handed over, drawn with both locks held, then the retrace waited for

@@ -7,7 +7,6 @@
 #include <Locker.h>
 #include <OS.h>
 #include <Rect.h>
-#include <Screen.h>
 #include <SupportDefs.h>
 
 #include <zelvo_convert.h>
@@ -61,8 +60,6 @@ class ZelvoWindow : public BDirectWindow {
   // Gives the open window a new title, which its message thread sets; false without one.
   // Requests coalesce: at most one message is queued, and it sets the latest title asked for.
   static bool RequestTitle(const char* title);
-  // The screen's refresh rate in Hz from its display mode; 0 when the mode does not give it.
-  static double RefreshRate(BScreen& screen);
 
   // The scales asked for window mode and full screen (1 to 16 or ZELVO_SCALE_FIT); false for
   // one out of range. With a window open it returns once the window has applied them.
