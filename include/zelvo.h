@@ -178,13 +178,17 @@ typedef struct zelvo_frame {
   int64_t retrace;        /* that retrace's number, counted from the window's opening (missed ones too) */
   int64_t missed;         /* retraces lost: without a content rate, those between the previous frame's
                              retrace and this one's beyond the one expected; with one, the retrace
-                             shown minus the first retrace at or after the frame's due time */
-  int64_t dropped;        /* content frames skipped before this one (a late caller, or a content
-                             rate above the screen's) */
+                             shown minus the first retrace at or after the frame's due time (0 for
+                             a frame handed over in time) */
+  int64_t dropped;        /* content frames due and not shown since the previous frame (a late
+                             caller, or a content rate above the screen's): 1 + dropped content
+                             frames stand for this one, so that a game advanced by that many
+                             keeps within one content frame of the clock */
   double period;          /* the screen's period in microseconds, measured from the retraces (the
                              mode's until enough are seen) */
   double nominal_hz;      /* the mode's rate */
-  double drift;           /* shown minus the frame's due time (0 without a content rate) */
+  double drift;           /* shown minus the frame's due time (0 without a content rate); under one
+                             screen period for a frame handed over in time */
   int32_t paced_by_clock; /* 1 where the screen has no retrace and the clock paces the frames */
 } zelvo_frame;
 
@@ -195,10 +199,11 @@ ZELVO_EXPORT int32_t zelvo_frame_info(zelvo_frame* info);
 /* The content rate in frames a second: 0 (the default) shows a frame at every retrace;
  * from 1 to 1000, frame n after the call is due at the first zelvo_update's time + n / hz
  * and is shown at the first retrace at or after that time; zelvo_update returns after it.
- * A frame more than one content period late starts the schedule again from itself (the
- * content frames skipped are counted in `dropped`), so returns never come faster than the
- * rate. Returns 1, or 0 for any other value (NaN, infinity). May be called before
- * zelvo_open. */
+ * A frame shown stands for every content frame due by its retrace (the others are counted
+ * in `dropped`), and the next frame is the first due after it. A frame more than one
+ * content period late starts the schedule again from itself (the content periods that
+ * ended before it are counted in `dropped`), so returns never come faster than the rate.
+ * Returns 1, or 0 for any other value (NaN, infinity). May be called before zelvo_open. */
 ZELVO_EXPORT int32_t zelvo_set_frame_rate(double hz);
 
 #ifdef __cplusplus
