@@ -40,9 +40,11 @@ ZELVO_EXPORT const char* zelvo_version(void);
  * nothing, and zelvo_close ends the child at once with exit status 0 (as _exit(0) does:
  * no exit handlers run there). */
 
-/* Opens the window, centred on the screen. Returns 1, or 0 when nothing was opened: a size
- * below 1, a window already open or being opened, a display that cannot be opened, ... The
- * reason is printed in one line on stderr. */
+/* Opens the window, centred on the screen (moved right and down where its border or title
+ * tab would leave the screen, so that they stay on it). Returns 1, or 0 when nothing was
+ * opened: a side below 1 or above 16384, a window scale that makes the window larger than
+ * 16384 a side (see zelvo_set_scale), a window already open or being opened, a display that
+ * cannot be opened, ... The reason is printed in one line on stderr. */
 ZELVO_EXPORT int32_t zelvo_open(const char* title, int32_t width, int32_t height);
 
 /* Shows the picture; returns 1 once it is on the screen and a retrace has passed. The
@@ -155,17 +157,20 @@ ZELVO_EXPORT int32_t zelvo_set_title(const char* title);
 ZELVO_EXPORT double zelvo_refresh_rate(void);
 
 /* Big pixels: each picture pixel shown as a scale x scale block. In window mode the window
- * is picture x scale, centred on the screen; in full screen the scaled picture is centred on
- * black. ZELVO_SCALE_FIT is the largest scale (1 to 16) at which the picture fits: the screen
- * less the window's border and title in window mode, the whole screen in full screen; it is
- * worked out again at each switch of mode. Mouse positions stay in picture pixels. */
+ * is picture x scale, placed as zelvo_open places it; in full screen the scaled picture is
+ * centred on black. ZELVO_SCALE_FIT is the largest scale (1 to 16) at which the picture
+ * fits: the screen less the window's border and title in window mode, the whole screen in
+ * full screen; it is worked out again at each switch of mode. Mouse positions stay in
+ * picture pixels. */
 #define ZELVO_SCALE_FIT 0
 
 /* Sets the scale of window mode and of full screen, each 1 to 16 or ZELVO_SCALE_FIT; both
- * are 1 until set. Returns 1, or 0 (nothing changed) for a value out of range. Before
- * zelvo_open it sets how the window opens; while a window is open it applies from the next
- * zelvo_update on (the window is resized and centred again; in full screen the screen is
- * cleared once). */
+ * are 1 until set. Returns 1, or 0 (nothing changed) for a value out of range or, while a
+ * window is open or being opened, a window scale at which the window (picture x scale)
+ * would be larger than 16384 a side; FIT never is, nor is any full-screen scale refused.
+ * Before zelvo_open it sets how the window opens; while a window is open it applies from
+ * the next zelvo_update on (the window is resized and placed again; in full screen the
+ * screen is cleared once). */
 ZELVO_EXPORT int32_t zelvo_set_scale(int32_t window_scale, int32_t fullscreen_scale);
 
 /* The scale the current mode shows the picture at; 1 before a window is open. */

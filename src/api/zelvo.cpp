@@ -280,6 +280,11 @@ int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
     Refuse("a size of %dx%d; width and height must be at least 1", int(width), int(height));
     return 0;
   }
+  if (width > ZelvoWindow::kMaxSide || height > ZelvoWindow::kMaxSide) {
+    Refuse("a size of %dx%d; width and height must be at most %d", int(width), int(height),
+           int(ZelvoWindow::kMaxSide));
+    return 0;
+  }
   if (sInherited.load()) {
     Refuse("the window is the parent process's");
     return 0;
@@ -298,10 +303,19 @@ int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
                                    : "the window is closing");
     return 0;
   }
+  int32 scale;
+  if (!ZelvoWindow::Reserve(width, height, &scale)) {
+    sCloseAsked.store(false);
+    sState.store(kClosed);
+    Refuse("a %dx%d picture at window scale %d is a window larger than %d a side", int(width),
+           int(height), int(scale), int(ZelvoWindow::kMaxSide));
+    return 0;
+  }
   sShown.store(0);
   // A close asked during the opening has nothing to close when it fails, and closes the
   // window once it is open.
   if (Open(title != nullptr ? title : "", width, height) != B_OK) {
+    ZelvoWindow::Unreserve();
     sCloseAsked.store(false);
     sState.store(kClosed);
     return 0;

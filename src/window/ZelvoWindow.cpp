@@ -15,7 +15,6 @@
 #include <View.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -42,14 +41,27 @@ static std::atomic<int32> sScale(1);
 static std::atomic<int32> sScaleRequests(0);
 static std::atomic<int32> sScaleApplied(0);
 
-// The open window. Its teardown takes it out under the lock before anything of the window
-// goes, so a request that finds it there may still post to it.
+// The open window, and the picture's size from the start of its opening (0 x 0 without
+// one), against which the scales asked are checked. Its teardown takes both out under the
+// lock before anything of the window goes, so a request that finds it there may still post
+// to it.
 static std::mutex sOpenLock;
 static ZelvoWindow* sOpen = nullptr;
+static int32 sPictureWidth = 0;
+static int32 sPictureHeight = 0;
 
 static void SetOpen(ZelvoWindow* window) {
   std::lock_guard<std::mutex> lock(sOpenLock);
   sOpen = window;
+  if (window == nullptr)
+    sPictureWidth = sPictureHeight = 0;
+}
+
+// Whether a width x height picture at window scale `scale` (FIT fits: the screen bounds it)
+// makes a window within the largest side.
+static bool WindowFits(int32 scale, int32 width, int32 height) {
+  return scale == ZELVO_SCALE_FIT ||
+         int64(scale) * std::max(width, height) <= ZelvoWindow::kMaxSide;
 }
 
 static clipping_rect Intersect(const clipping_rect& a, const clipping_rect& b) {
@@ -138,8 +150,7 @@ status_t ZelvoWindow::Build() {
   view->MakeFocus();
   view.release();
 
-  // The window is the picture at its scale, centred on the screen; a picture larger than
-  // the screen goes to negative coordinates.
+  // The window is the picture at its scale, placed on the screen.
   BScreen screen(this);
   const bool onScreen = screen.IsValid();
   const BRect screenFrame = onScreen ? screen.Frame() : Frame();
@@ -148,11 +159,8 @@ status_t ZelvoWindow::Build() {
   fFullScreenScale = scales.fullScreen;
   if (fWindowScale != 1)
     ResizeTo(fWidth * fWindowScale - 1, fHeight * fWindowScale - 1);
-  if (onScreen) {
-    const clipping_rect area =
-        PictureArea(ScreenRect(screenFrame), fWidth * fWindowScale, fHeight * fWindowScale);
-    MoveTo(area.left, area.top);
-  }
+  if (onScreen)
+    Place(screenFrame);
 
   // Before Show this asks the server for the mode; the start notice describes it.
   if (!SupportsWindowMode(B_MAIN_SCREEN_ID)) {
@@ -209,6 +217,20 @@ ZelvoWindow::~ZelvoWindow() {
     EndProcess();
 }
 
+bool ZelvoWindow::Reserve(int32 width, int32 height, int32* windowScale) {
+  std::lock_guard<std::mutex> lock(sOpenLock);
+  *windowScale = sWindowScaleAsked.load();
+  if (!WindowFits(*windowScale, width, height))
+    return false;
+  sPictureWidth = width;
+  sPictureHeight = height;
+  return true;
+}
+
+void ZelvoWindow::Unreserve() {
+  SetOpen(nullptr);
+}
+
 bool ZelvoWindow::IsOpen() {
   std::lock_guard<std::mutex> lock(sOpenLock);
   return sOpen != nullptr;
@@ -249,6 +271,9 @@ bool ZelvoWindow::RequestScales(int32 windowScale, int32 fullScreenScale) {
   int32 serial;
   {
     std::lock_guard<std::mutex> lock(sOpenLock);
+    // A window too large for any screen is refused, never shown at a smaller scale.
+    if (sPictureWidth > 0 && !WindowFits(windowScale, sPictureWidth, sPictureHeight))
+      return false;
     sWindowScaleAsked.store(windowScale);
     sFullScreenScaleAsked.store(fullScreenScale);
     if (sOpen == nullptr)
@@ -336,26 +361,32 @@ BRect ZelvoWindow::ScreenFrame() {
   return screen.IsValid() ? screen.Frame() : Frame();
 }
 
+// The border and title tab around the content: on its left, above it, and in all across and
+// down.
+ZelvoWindow::Margins ZelvoWindow::Decoration() const {
+  const BRect content = Frame();
+  const BRect decorated = DecoratorFrame();
+  return {int32(std::ceil(content.left - decorated.left)),
+          int32(std::ceil(content.top - decorated.top)),
+          int32(std::ceil(decorated.Width() - content.Width())),
+          int32(std::ceil(decorated.Height() - content.Height()))};
+}
+
 // The scales asked for, FIT worked out against the screen: all of it in full screen, less
-// the window's border and tab in window mode. A scale is held where the scaled picture's
-// size would leave the coordinates' range.
+// the window's border and tab in window mode. A window scale asked for is one that keeps
+// the window within the largest side, and FIT, bounded by the screen, never leaves it.
 ZelvoWindow::Scales ZelvoWindow::WorkOutScales(const BRect& screenFrame) {
   const clipping_rect screen = ScreenRect(screenFrame);
   const int32 screenWidth = screen.right + 1;
   const int32 screenHeight = screen.bottom + 1;
-  const BRect content = Frame();
-  const BRect decorated = DecoratorFrame();
-  const int32 marginWidth = int32(std::ceil(decorated.Width() - content.Width()));
-  const int32 marginHeight = int32(std::ceil(decorated.Height() - content.Height()));
-  const int32 largest = std::max<int32>(1, (INT32_MAX / 2) / std::max(fWidth, fHeight));
+  const Margins margins = Decoration();
   auto resolve = [&](int32 asked, int32 availableWidth, int32 availableHeight) {
-    const int32 scale = asked == ZELVO_SCALE_FIT
-                            ? FitScale(availableWidth, availableHeight, fWidth, fHeight)
-                            : asked;
-    return std::min(scale, largest);
+    return asked == ZELVO_SCALE_FIT ? FitScale(availableWidth, availableHeight, fWidth, fHeight)
+                                    : asked;
   };
-  return {resolve(sWindowScaleAsked.load(), screenWidth - marginWidth, screenHeight - marginHeight),
-          resolve(sFullScreenScaleAsked.load(), screenWidth, screenHeight)};
+  return {
+      resolve(sWindowScaleAsked.load(), screenWidth - margins.width, screenHeight - margins.height),
+      resolve(sFullScreenScaleAsked.load(), screenWidth, screenHeight)};
 }
 
 // With fModeLock held, on the window's thread. In full screen a picture at another scale
@@ -372,7 +403,7 @@ void ZelvoWindow::SetScales(const Scales& scales, const BRect& screenFrame) {
     FitWindow(screenFrame);
 }
 
-// Window mode: a window not the picture at its scale is resized to it and centred again.
+// Window mode: a window not the picture at its scale is resized to it and placed again.
 void ZelvoWindow::FitWindow(const BRect& screenFrame) {
   const int32 width = fWidth * fWindowScale;
   const int32 height = fHeight * fWindowScale;
@@ -380,7 +411,14 @@ void ZelvoWindow::FitWindow(const BRect& screenFrame) {
   if (std::lround(frame.Width()) + 1 == width && std::lround(frame.Height()) + 1 == height)
     return;
   ResizeTo(width - 1, height - 1);
-  const clipping_rect area = PictureArea(ScreenRect(screenFrame), width, height);
+  Place(screenFrame);
+}
+
+// Centred on the screen, its border and tab kept on it.
+void ZelvoWindow::Place(const BRect& screenFrame) {
+  const Margins margins = Decoration();
+  const clipping_rect area = WindowArea(ScreenRect(screenFrame), fWidth * fWindowScale,
+                                        fHeight * fWindowScale, margins.left, margins.top);
   MoveTo(area.left, area.top);
 }
 

@@ -52,6 +52,14 @@ class ZelvoWindow : public BDirectWindow {
 
   static status_t DrawDirectWindow(void* data);
 
+  // The largest side of a picture and of its window: that of the largest screen.
+  static constexpr int32 kMaxSide = 16384;
+  // Notes the size of the picture a window is being opened for, against which the scales
+  // asked from now on are checked; false, noting nothing, when the window scale asked (in
+  // *windowScale) makes the window larger than kMaxSide a side. Unreserve forgets it again
+  // after an opening that failed; the teardown forgets it too.
+  static bool Reserve(int32 width, int32 height, int32* windowScale);
+  static void Unreserve();
   // The open window: one from the moment Open succeeds until its teardown begins.
   static bool IsOpen();
   // Titles keep their first kMaxTitle bytes, cut where a UTF-8 character begins: what the
@@ -62,7 +70,9 @@ class ZelvoWindow : public BDirectWindow {
   static bool RequestTitle(const char* title);
 
   // The scales asked for window mode and full screen (1 to 16 or ZELVO_SCALE_FIT); false for
-  // one out of range. With a window open it returns once the window has applied them.
+  // one out of range, or a window scale that makes the window of the picture being opened or
+  // shown larger than kMaxSide a side. With a window open it returns once the window has
+  // applied them.
   static bool RequestScales(int32 windowScale, int32 fullScreenScale);
   // The scale the current mode shows the picture at; 1 before a window is open.
   static int32 CurrentScale();
@@ -76,6 +86,14 @@ class ZelvoWindow : public BDirectWindow {
     int32 fullScreen;
   };
 
+  // The window's border and tab beyond its content: to the left, above, across and down.
+  struct Margins {
+    int32 left;
+    int32 top;
+    int32 width;
+    int32 height;
+  };
+
   // A title as the window is given it: cut to kMaxTitle bytes, reading at most one byte more
   // of the caller's string.
   struct Title {
@@ -87,9 +105,11 @@ class ZelvoWindow : public BDirectWindow {
   status_t Build();
   // The screen's frame, asked of the server: never with a lock a hook needs.
   BRect ScreenFrame();
+  Margins Decoration() const;
   Scales WorkOutScales(const BRect& screenFrame);
   void SetScales(const Scales& scales, const BRect& screenFrame);
   void FitWindow(const BRect& screenFrame);
+  void Place(const BRect& screenFrame);
   void ApplyScales();
   void ToggleFullScreen();
   void DrawFrames();
