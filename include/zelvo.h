@@ -168,9 +168,10 @@ ZELVO_EXPORT double zelvo_refresh_rate(void);
  * are 1 until set. Returns 1, or 0 (nothing changed) for a value out of range or, while a
  * window is open or being opened, a window scale at which the window (picture x scale)
  * would be larger than 16384 a side; FIT never is, nor is any full-screen scale refused.
- * Before zelvo_open it sets how the window opens; while a window is open it applies from
- * the next zelvo_update on (the window is resized and placed again; in full screen the
- * screen is cleared once). */
+ * Before zelvo_open, or while it runs on another thread, it sets how the window opens
+ * (zelvo_open returns once the window shows it); while a window is open it applies from the
+ * next zelvo_update on (the window is resized and placed again; in full screen the screen
+ * is cleared once). */
 ZELVO_EXPORT int32_t zelvo_set_scale(int32_t window_scale, int32_t fullscreen_scale);
 
 /* The scale the current mode shows the picture at; 1 before a window is open. */

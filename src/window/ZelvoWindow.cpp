@@ -33,10 +33,12 @@ static const uint32 kSetScale = 0x5A53434C;
 static const uint32 kScreenChanged = 0x5A534352;
 static const int32 kMaxScale = 16;
 
-// The scales asked for (read at open and by each change), zelvo_scale's answer, and the
-// changes posted to the open window against those it has applied.
+// The scales asked for (read at open and by each change) and how many times they were set,
+// zelvo_scale's answer, and the changes posted to the open window against those it has
+// applied.
 static std::atomic<int32> sWindowScaleAsked(1);
 static std::atomic<int32> sFullScreenScaleAsked(1);
+static std::atomic<uint32> sScalesSet(0);
 static std::atomic<int32> sScale(1);
 static std::atomic<int32> sScaleRequests(0);
 static std::atomic<int32> sScaleApplied(0);
@@ -50,11 +52,10 @@ static ZelvoWindow* sOpen = nullptr;
 static int32 sPictureWidth = 0;
 static int32 sPictureHeight = 0;
 
-static void SetOpen(ZelvoWindow* window) {
+static void ForgetOpen() {
   std::lock_guard<std::mutex> lock(sOpenLock);
-  sOpen = window;
-  if (window == nullptr)
-    sPictureWidth = sPictureHeight = 0;
+  sOpen = nullptr;
+  sPictureWidth = sPictureHeight = 0;
 }
 
 // Whether a width x height picture at window scale `scale` (FIT fits: the screen bounds it)
@@ -108,6 +109,7 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fWindowScale(1),
       fFullScreenScale(1),
       fScale(1),
+      fScalesSeen(0),
       fOpened(false),
       fEndsProcess(false),
       fDrawThread(-1),
@@ -130,13 +132,23 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fClipList(nullptr),
       fConverter(nullptr) {}
 
+// Scales set after Build worked them out are applied before the opening ends, as scales
+// set while the window is open are.
 status_t ZelvoWindow::Open() {
   try {
     const status_t status = Build();
     fOpened = status == B_OK;
-    if (fOpened)
-      SetOpen(this);
-    return status;
+    if (!fOpened)
+      return status;
+    int32 serial = 0;
+    {
+      std::lock_guard<std::mutex> lock(sOpenLock);
+      sOpen = this;
+      if (sScalesSet.load() != fScalesSeen)
+        serial = PostScales();
+    }
+    WaitForScales(serial);
+    return B_OK;
   } catch (const std::bad_alloc&) {
     return B_NO_MEMORY;
   }
@@ -154,6 +166,7 @@ status_t ZelvoWindow::Build() {
   BScreen screen(this);
   const bool onScreen = screen.IsValid();
   const BRect screenFrame = onScreen ? screen.Frame() : Frame();
+  fScalesSeen = sScalesSet.load();
   const Scales scales = WorkOutScales(screenFrame);
   fWindowScale = scales.window;
   fFullScreenScale = scales.fullScreen;
@@ -196,7 +209,7 @@ status_t ZelvoWindow::Build() {
 // Hide waits for a message in progress and drops the queued ones.
 ZelvoWindow::~ZelvoWindow() {
   if (fOpened)
-    SetOpen(nullptr);
+    ForgetOpen();
   sScale.store(1);
   fQuitting.store(true, std::memory_order_release);
   // The stop notice has reached DirectConnected when Hide returns.
@@ -228,7 +241,7 @@ bool ZelvoWindow::Reserve(int32 width, int32 height, int32* windowScale) {
 }
 
 void ZelvoWindow::Unreserve() {
-  SetOpen(nullptr);
+  ForgetOpen();
 }
 
 bool ZelvoWindow::IsOpen() {
@@ -276,21 +289,33 @@ bool ZelvoWindow::RequestScales(int32 windowScale, int32 fullScreenScale) {
       return false;
     sWindowScaleAsked.store(windowScale);
     sFullScreenScaleAsked.store(fullScreenScale);
+    sScalesSet.fetch_add(1);
+    // Before an opening, or during one: the opening applies them.
     if (sOpen == nullptr)
       return true;
-    serial = sScaleRequests.fetch_add(1) + 1;
-    try {
-      BMessage request(kSetScale);
-      if (request.AddInt32("serial", serial) != B_OK || sOpen->PostMessage(&request) != B_OK)
-        return true;
-    } catch (const std::bad_alloc&) {
-      return true;
-    }
+    serial = sOpen->PostScales();
   }
-  // The window's thread resizes the window; one that closes meanwhile never applies it.
-  while (sScaleApplied.load() < serial && IsOpen())
-    snooze(1000);
+  WaitForScales(serial);
   return true;
+}
+
+// With sOpenLock held: asks the window's thread to apply the scales asked. The request's
+// serial, or 0 when it could not be posted.
+int32 ZelvoWindow::PostScales() {
+  const int32 serial = sScaleRequests.fetch_add(1) + 1;
+  try {
+    BMessage request(kSetScale);
+    if (request.AddInt32("serial", serial) == B_OK && PostMessage(&request) == B_OK)
+      return serial;
+  } catch (const std::bad_alloc&) {
+  }
+  return 0;
+}
+
+// The window's thread resizes the window; one that closes meanwhile never applies it.
+void ZelvoWindow::WaitForScales(int32 serial) {
+  while (serial != 0 && sScaleApplied.load() < serial && IsOpen())
+    snooze(1000);
 }
 
 int32 ZelvoWindow::CurrentScale() {

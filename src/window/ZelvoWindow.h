@@ -72,7 +72,7 @@ class ZelvoWindow : public BDirectWindow {
   // The scales asked for window mode and full screen (1 to 16 or ZELVO_SCALE_FIT); false for
   // one out of range, or a window scale that makes the window of the picture being opened or
   // shown larger than kMaxSide a side. With a window open it returns once the window has
-  // applied them.
+  // applied them; while one is being opened, the opening applies them before it ends.
   static bool RequestScales(int32 windowScale, int32 fullScreenScale);
   // The scale the current mode shows the picture at; 1 before a window is open.
   static int32 CurrentScale();
@@ -102,6 +102,8 @@ class ZelvoWindow : public BDirectWindow {
   };
 
   bool QueueTitle(const Title& title);
+  int32 PostScales();
+  static void WaitForScales(int32 serial);
   status_t Build();
   // The screen's frame, asked of the server: never with a lock a hook needs.
   BRect ScreenFrame();
@@ -132,6 +134,7 @@ class ZelvoWindow : public BDirectWindow {
   int32 fWindowScale;
   int32 fFullScreenScale;
   int32 fScale;
+  uint32 fScalesSeen;  // how many times scales had been set when Build worked them out
   bool fOpened;
   bool fEndsProcess;  // set and read on the window's message thread
   thread_id fDrawThread;
