@@ -35,10 +35,14 @@ ZELVO_EXPORT const char* zelvo_version(void);
  * wait for the end; zelvo_open opens nothing. So the process ends with the status its first
  * ending gave. Should the teardown of a close not finish within 10 s (a signal handler
  * closed on a thread that held a lock the teardown needs, the allocator's say), the
- * process ends with status 0 without it and without exit's handlers. In a child forked while a window was open (or being
- * opened) the window is the parent's: zelvo_update returns 0 at once, zelvo_open opens
- * nothing, and zelvo_close ends the child at once with exit status 0 (as _exit(0) does:
- * no exit handlers run there). */
+ * process ends with status 0 without it and without exit's handlers.
+ *
+ * In a child forked while a window was open (or being opened) the window is the parent's
+ * and the child has none: every call returns at once as without a window and changes
+ * nothing (zelvo_update, zelvo_set_title, zelvo_set_scale, zelvo_set_frame_rate,
+ * zelvo_frame_info and zelvo_poll_event return 0, zelvo_open opens nothing, no key, button
+ * or modifier is held, zelvo_scale is 1, zelvo_refresh_rate 0), and zelvo_close ends the
+ * child at once with exit status 0 (as _exit(0) does: no exit handlers run there). */
 
 /* Opens the window, centred on the screen (moved right and down where its border or title
  * tab would leave the screen, so that they stay on it). Returns 1, or 0 when nothing was

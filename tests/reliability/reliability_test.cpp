@@ -667,9 +667,43 @@ std::vector<Row> rows() {
                    },
                    refusal("the process is ending"), 3});
 
-  // After fork the window is the parent's: the child's calls return 0 at once and its
-  // zelvo_close ends it with status 0; the parent goes on drawing, also while frames flow
-  // from another thread.
+  // After fork the window is the parent's: every call of the child answers at once as
+  // without a window and changes nothing, and its zelvo_close ends it with status 0; the
+  // parent goes on drawing, also while frames flow from another thread. A child that fails a
+  // check ends with 10 + its number; one that hangs is ended by its alarm.
+  static const std::vector<std::pair<const char*, std::function<bool()>>> child_calls = {
+      {"zelvo_update", [] { return zelvo_update(std::vector<uint32_t>(97 * 61).data()) == 0; }},
+      {"zelvo_open", [] { return zelvo_open("child", 10, 10) == 0; }},
+      {"zelvo_set_title", [] { return zelvo_set_title("child") == 0; }},
+      {"zelvo_set_scale", [] { return zelvo_set_scale(2, 2) == 0; }},
+      {"zelvo_scale", [] { return zelvo_scale() == 1; }},
+      {"zelvo_refresh_rate", [] { return zelvo_refresh_rate() == 0; }},
+      {"zelvo_set_frame_rate", [] { return zelvo_set_frame_rate(60) == 0; }},
+      {"zelvo_frame_info",
+       [] {
+         zelvo_frame frame = {};
+         frame.size = sizeof frame;
+         return zelvo_frame_info(&frame) == 0;
+       }},
+      {"zelvo_poll_event",
+       [] {
+         zelvo_event event;
+         return zelvo_poll_event(&event) == 0;
+       }},
+      {"zelvo_key_down", [] { return zelvo_key_down(ZELVO_KEY_ESCAPE) == 0; }},
+      {"zelvo_modifiers", [] { return zelvo_modifiers() == 0; }},
+      {"zelvo_mouse",
+       [] {
+         int32_t x = -1, y = -1;
+         return zelvo_mouse(&x, &y) == 0 && x == 0 && y == 0;
+       }},
+      {"zelvo_close_events",
+       [] {
+         zelvo_close_events(1);
+         return true;
+       }},
+      {"zelvo_version", [] { return strcmp(zelvo_version(), ZELVO_VERSION) == 0; }},
+  };
   for (const bool flowing : {false, true}) {
     table.push_back({flowing ? "ForkWhileFramesFlow" : "Fork",
                      [flowing] {
@@ -688,16 +722,23 @@ std::vector<Row> rows() {
                        const pid_t child = fork();
                        require(child >= 0, "fork");
                        if (child == 0) {
-                         alarm(kChildSeconds);
-                         if (zelvo_update(picture.data()) != 0 || zelvo_open("child", 10, 10) != 0)
-                           _exit(1);
+                         alarm(10);
+                         for (size_t i = 0; i < child_calls.size(); i++)
+                           if (!child_calls[i].second())
+                             _exit(int(10 + i));
                          zelvo_close();
                          _exit(2);
                        }
                        int status = 0;
-                       require(waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-                                   WEXITSTATUS(status) == 0,
-                               "the child ends with status 0");
+                       require(waitpid(child, &status, 0) == child, "the child ends");
+                       const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                       if (code >= 10 && code < int(10 + child_calls.size()))
+                         require(false, std::string("in the child, ") +
+                                            child_calls[size_t(code - 10)].first +
+                                            " answers as with a window");
+                       require(code == 0, "the child ends with status 0, not " +
+                                              (code < 0 ? std::string(strsignal(WTERMSIG(status)))
+                                                        : std::to_string(code)));
                        sStop = true;
                        if (frames.joinable())
                          frames.join();
