@@ -206,6 +206,15 @@ TEST(NoiseSample, RefusesOtherArguments) {
   }
 }
 
+// --help: the usage on stdout and status 0, no window (the screen setting would fail one).
+TEST(NoiseSample, HelpEndsWithStatusZero) {
+  std::string errors;
+  EXPECT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"}, {"ZELVO_SCREEN", "640x480,rgb99"}},
+                       {"--help"}, &errors),
+            0);
+  EXPECT_EQ(errors, "");
+}
+
 TEST(NoiseSample, ExitsWithStatusOneWhenTheWindowCannotBeOpened) {
   EXPECT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"}, {"ZELVO_SCREEN", "640x480,rgb99"}}), 1);
   EXPECT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"},
