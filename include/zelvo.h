@@ -35,14 +35,20 @@ ZELVO_EXPORT const char* zelvo_version(void);
  * wait for the end; zelvo_open opens nothing. So the process ends with the status its first
  * ending gave. Should the teardown of a close not finish within 10 s (a signal handler
  * closed on a thread that held a lock the teardown needs, the allocator's say), the
- * process ends with status 0 without it and without exit's handlers. In a child forked while a window was open (or being
- * opened) the window is the parent's: zelvo_update returns 0 at once, zelvo_open opens
- * nothing, and zelvo_close ends the child at once with exit status 0 (as _exit(0) does:
- * no exit handlers run there). */
+ * process ends with status 0 without it and without exit's handlers.
+ *
+ * In a child forked while a window was open (or being opened) the window is the parent's
+ * and the child has none: every call returns at once as without a window and changes
+ * nothing (zelvo_update, zelvo_set_title, zelvo_set_scale, zelvo_set_frame_rate,
+ * zelvo_frame_info and zelvo_poll_event return 0, zelvo_open opens nothing, no key, button
+ * or modifier is held, zelvo_scale is 1, zelvo_refresh_rate 0), and zelvo_close ends the
+ * child at once with exit status 0 (as _exit(0) does: no exit handlers run there). */
 
-/* Opens the window, centred on the screen. Returns 1, or 0 when nothing was opened: a size
- * below 1, a window already open or being opened, a display that cannot be opened, ... The
- * reason is printed in one line on stderr. */
+/* Opens the window, centred on the screen (moved right and down where its border or title
+ * tab would leave the screen, so that they stay on it). Returns 1, or 0 when nothing was
+ * opened: a side below 1 or above 16384, a window scale that makes the window larger than
+ * 16384 a side (see zelvo_set_scale), a window already open or being opened, a display that
+ * cannot be opened, ... The reason is printed in one line on stderr. */
 ZELVO_EXPORT int32_t zelvo_open(const char* title, int32_t width, int32_t height);
 
 /* Shows the picture; returns 1 once it is on the screen and a retrace has passed. The
@@ -65,11 +71,8 @@ ZELVO_EXPORT void zelvo_close(void);
 /* Events of the window, kept in order in a bounded queue until polled. Every call below is
  * safe from any thread.
  *
- * Keys carry the platform's raw key number (a PC keyboard: Escape 0x01, F1-F12 0x02-0x0d,
- * 1-9 0 0x12-0x1b, Tab 0x26, Q-P 0x27-0x30, A-L 0x3c-0x44, Enter 0x47, left Shift 0x4b, Z-M
- * 0x4c-0x52, left Control 0x5c, left Alt 0x5d, Space 0x5e, arrows: up 0x57, left 0x61,
- * down 0x62, right 0x63; the constants below name a few) and the character the key gave,
- * UTF-8, or "" for keys without one (modifiers, locks). Alt+F belongs to the window (it
+ * Keys carry the platform's raw key number (ZELVO_KEY_ESCAPE ... below) and the character
+ * the key gave, UTF-8, or "" for keys without one (modifiers, locks). Alt+F belongs to the window (it
  * toggles full screen) and is not delivered; every other combination is.
  *
  * Mouse positions are in picture pixels: (0, 0) is the picture's top left corner in window
@@ -102,14 +105,113 @@ enum { /* mouse buttons */
   ZELVO_BUTTON_TERTIARY = 0x4
 };
 
-enum { /* a few raw key numbers */
+enum { /* raw key numbers of the platform's 102-key PC keyboard: each row from the left,
+        * with the keys of the arrow block and the keypad on its level */
   ZELVO_KEY_ESCAPE = 0x01,
+  ZELVO_KEY_F1 = 0x02,
+  ZELVO_KEY_F2 = 0x03,
+  ZELVO_KEY_F3 = 0x04,
+  ZELVO_KEY_F4 = 0x05,
+  ZELVO_KEY_F5 = 0x06,
+  ZELVO_KEY_F6 = 0x07,
+  ZELVO_KEY_F7 = 0x08,
+  ZELVO_KEY_F8 = 0x09,
+  ZELVO_KEY_F9 = 0x0a,
+  ZELVO_KEY_F10 = 0x0b,
+  ZELVO_KEY_F11 = 0x0c,
+  ZELVO_KEY_F12 = 0x0d,
+  ZELVO_KEY_PRINT_SCREEN = 0x0e,
+  ZELVO_KEY_SCROLL_LOCK = 0x0f,
+  ZELVO_KEY_PAUSE = 0x10,
+  ZELVO_KEY_GRAVE = 0x11,
+  ZELVO_KEY_1 = 0x12,
+  ZELVO_KEY_2 = 0x13,
+  ZELVO_KEY_3 = 0x14,
+  ZELVO_KEY_4 = 0x15,
+  ZELVO_KEY_5 = 0x16,
+  ZELVO_KEY_6 = 0x17,
+  ZELVO_KEY_7 = 0x18,
+  ZELVO_KEY_8 = 0x19,
+  ZELVO_KEY_9 = 0x1a,
+  ZELVO_KEY_0 = 0x1b,
+  ZELVO_KEY_MINUS = 0x1c,
+  ZELVO_KEY_EQUALS = 0x1d,
+  ZELVO_KEY_BACKSPACE = 0x1e,
+  ZELVO_KEY_INSERT = 0x1f,
+  ZELVO_KEY_HOME = 0x20,
+  ZELVO_KEY_PAGE_UP = 0x21,
+  ZELVO_KEY_NUM_LOCK = 0x22,
+  ZELVO_KEY_KEYPAD_SLASH = 0x23,
+  ZELVO_KEY_KEYPAD_ASTERISK = 0x24,
+  ZELVO_KEY_KEYPAD_MINUS = 0x25,
+  ZELVO_KEY_TAB = 0x26,
+  ZELVO_KEY_Q = 0x27,
+  ZELVO_KEY_W = 0x28,
+  ZELVO_KEY_E = 0x29,
+  ZELVO_KEY_R = 0x2a,
+  ZELVO_KEY_T = 0x2b,
+  ZELVO_KEY_Y = 0x2c,
+  ZELVO_KEY_U = 0x2d,
+  ZELVO_KEY_I = 0x2e,
+  ZELVO_KEY_O = 0x2f,
+  ZELVO_KEY_P = 0x30,
+  ZELVO_KEY_LEFT_BRACKET = 0x31,
+  ZELVO_KEY_RIGHT_BRACKET = 0x32,
+  ZELVO_KEY_BACKSLASH = 0x33,
+  ZELVO_KEY_DELETE = 0x34,
+  ZELVO_KEY_END = 0x35,
+  ZELVO_KEY_PAGE_DOWN = 0x36,
+  ZELVO_KEY_KEYPAD_7 = 0x37,
+  ZELVO_KEY_KEYPAD_8 = 0x38,
+  ZELVO_KEY_KEYPAD_9 = 0x39,
+  ZELVO_KEY_KEYPAD_PLUS = 0x3a,
+  ZELVO_KEY_CAPS_LOCK = 0x3b,
+  ZELVO_KEY_A = 0x3c,
+  ZELVO_KEY_S = 0x3d,
+  ZELVO_KEY_D = 0x3e,
+  ZELVO_KEY_F = 0x3f,
+  ZELVO_KEY_G = 0x40,
+  ZELVO_KEY_H = 0x41,
+  ZELVO_KEY_J = 0x42,
+  ZELVO_KEY_K = 0x43,
+  ZELVO_KEY_L = 0x44,
+  ZELVO_KEY_SEMICOLON = 0x45,
+  ZELVO_KEY_APOSTROPHE = 0x46,
   ZELVO_KEY_ENTER = 0x47,
-  ZELVO_KEY_SPACE = 0x5e,
+  ZELVO_KEY_KEYPAD_4 = 0x48,
+  ZELVO_KEY_KEYPAD_5 = 0x49,
+  ZELVO_KEY_KEYPAD_6 = 0x4a,
+  ZELVO_KEY_LEFT_SHIFT = 0x4b,
+  ZELVO_KEY_Z = 0x4c,
+  ZELVO_KEY_X = 0x4d,
+  ZELVO_KEY_C = 0x4e,
+  ZELVO_KEY_V = 0x4f,
+  ZELVO_KEY_B = 0x50,
+  ZELVO_KEY_N = 0x51,
+  ZELVO_KEY_M = 0x52,
+  ZELVO_KEY_COMMA = 0x53,
+  ZELVO_KEY_PERIOD = 0x54,
+  ZELVO_KEY_SLASH = 0x55,
+  ZELVO_KEY_RIGHT_SHIFT = 0x56,
   ZELVO_KEY_UP_ARROW = 0x57,
+  ZELVO_KEY_KEYPAD_1 = 0x58,
+  ZELVO_KEY_KEYPAD_2 = 0x59,
+  ZELVO_KEY_KEYPAD_3 = 0x5a,
+  ZELVO_KEY_KEYPAD_ENTER = 0x5b,
+  ZELVO_KEY_LEFT_CONTROL = 0x5c,
+  ZELVO_KEY_LEFT_COMMAND = 0x5d, /* left Alt */
+  ZELVO_KEY_SPACE = 0x5e,
+  ZELVO_KEY_RIGHT_COMMAND = 0x5f, /* right Alt */
+  ZELVO_KEY_RIGHT_CONTROL = 0x60,
   ZELVO_KEY_LEFT_ARROW = 0x61,
   ZELVO_KEY_DOWN_ARROW = 0x62,
-  ZELVO_KEY_RIGHT_ARROW = 0x63
+  ZELVO_KEY_RIGHT_ARROW = 0x63,
+  ZELVO_KEY_KEYPAD_0 = 0x64,
+  ZELVO_KEY_KEYPAD_PERIOD = 0x65,
+  ZELVO_KEY_LEFT_OPTION = 0x66, /* left Windows key */
+  ZELVO_KEY_RIGHT_OPTION = 0x67,
+  ZELVO_KEY_MENU = 0x68,
+  ZELVO_KEY_NON_US_BACKSLASH = 0x69 /* left of Z on 102-key boards */
 };
 
 typedef struct zelvo_event {
@@ -155,17 +257,21 @@ ZELVO_EXPORT int32_t zelvo_set_title(const char* title);
 ZELVO_EXPORT double zelvo_refresh_rate(void);
 
 /* Big pixels: each picture pixel shown as a scale x scale block. In window mode the window
- * is picture x scale, centred on the screen; in full screen the scaled picture is centred on
- * black. ZELVO_SCALE_FIT is the largest scale (1 to 16) at which the picture fits: the screen
- * less the window's border and title in window mode, the whole screen in full screen; it is
- * worked out again at each switch of mode. Mouse positions stay in picture pixels. */
+ * is picture x scale, placed as zelvo_open places it; in full screen the scaled picture is
+ * centred on black. ZELVO_SCALE_FIT is the largest scale (1 to 16) at which the picture
+ * fits: the screen less the window's border and title in window mode, the whole screen in
+ * full screen; it is worked out again at each switch of mode. Mouse positions stay in
+ * picture pixels. */
 #define ZELVO_SCALE_FIT 0
 
 /* Sets the scale of window mode and of full screen, each 1 to 16 or ZELVO_SCALE_FIT; both
- * are 1 until set. Returns 1, or 0 (nothing changed) for a value out of range. Before
- * zelvo_open it sets how the window opens; while a window is open it applies from the next
- * zelvo_update on (the window is resized and centred again; in full screen the screen is
- * cleared once). */
+ * are 1 until set. Returns 1, or 0 (nothing changed) for a value out of range or, while a
+ * window is open or being opened, a window scale at which the window (picture x scale)
+ * would be larger than 16384 a side; FIT never is, nor is any full-screen scale refused.
+ * Before zelvo_open, or while it runs on another thread, it sets how the window opens
+ * (zelvo_open returns once the window shows it); while a window is open it applies from the
+ * next zelvo_update on (the window is resized and placed again; in full screen the screen
+ * is cleared once). */
 ZELVO_EXPORT int32_t zelvo_set_scale(int32_t window_scale, int32_t fullscreen_scale);
 
 /* The scale the current mode shows the picture at; 1 before a window is open. */
@@ -178,13 +284,17 @@ typedef struct zelvo_frame {
   int64_t retrace;        /* that retrace's number, counted from the window's opening (missed ones too) */
   int64_t missed;         /* retraces lost: without a content rate, those between the previous frame's
                              retrace and this one's beyond the one expected; with one, the retrace
-                             shown minus the first retrace at or after the frame's due time */
-  int64_t dropped;        /* content frames skipped before this one (a late caller, or a content
-                             rate above the screen's) */
+                             shown minus the first retrace at or after the frame's due time (0 for
+                             a frame handed over in time) */
+  int64_t dropped;        /* content frames due and not shown since the previous frame (a late
+                             caller, or a content rate above the screen's): 1 + dropped content
+                             frames stand for this one, so that a game advanced by that many
+                             keeps within one content frame of the clock */
   double period;          /* the screen's period in microseconds, measured from the retraces (the
                              mode's until enough are seen) */
   double nominal_hz;      /* the mode's rate */
-  double drift;           /* shown minus the frame's due time (0 without a content rate) */
+  double drift;           /* shown minus the frame's due time (0 without a content rate); under one
+                             screen period for a frame handed over in time */
   int32_t paced_by_clock; /* 1 where the screen has no retrace and the clock paces the frames */
 } zelvo_frame;
 
@@ -195,10 +305,11 @@ ZELVO_EXPORT int32_t zelvo_frame_info(zelvo_frame* info);
 /* The content rate in frames a second: 0 (the default) shows a frame at every retrace;
  * from 1 to 1000, frame n after the call is due at the first zelvo_update's time + n / hz
  * and is shown at the first retrace at or after that time; zelvo_update returns after it.
- * A frame more than one content period late starts the schedule again from itself (the
- * content frames skipped are counted in `dropped`), so returns never come faster than the
- * rate. Returns 1, or 0 for any other value (NaN, infinity). May be called before
- * zelvo_open. */
+ * A frame shown stands for every content frame due by its retrace (the others are counted
+ * in `dropped`), and the next frame is the first due after it. A frame more than one
+ * content period late starts the schedule again from itself (the content periods that
+ * ended before it are counted in `dropped`), so returns never come faster than the rate.
+ * Returns 1, or 0 for any other value (NaN, infinity). May be called before zelvo_open. */
 ZELVO_EXPORT int32_t zelvo_set_frame_rate(double hz);
 
 #ifdef __cplusplus

@@ -1,6 +1,7 @@
 // The noise sample: a 320 x 200 window of grey noise, a new picture every frame, until
 // the window is closed or Escape is pressed; Space pauses and resumes. `--scale N` (1 to 16)
-// or `--scale fit` shows it in big pixels, in the window and in full screen.
+// or `--scale fit` shows it in big pixels, in the window and in full screen; `--help` says
+// so.
 #include <zelvo.h>
 
 #include <cstdio>
@@ -24,12 +25,20 @@ static int32_t scale_of(const char* text) {
   return scale >= 1 && scale <= 16 ? scale : -1;
 }
 
+static void usage(FILE* out, const char* program) {
+  std::fprintf(out, "usage: %s [--scale N | --scale fit]   (N from 1 to 16)\n", program);
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    usage(stdout, argv[0]);
+    return 0;
+  }
   if (argc != 1) {
     const int32_t scale =
         argc == 3 && std::strcmp(argv[1], "--scale") == 0 ? scale_of(argv[2]) : -1;
     if (scale < 0) {
-      std::fprintf(stderr, "usage: %s [--scale N | --scale fit]   (N from 1 to 16)\n", argv[0]);
+      usage(stderr, argv[0]);
       return 1;
     }
     zelvo_set_scale(scale, scale);

@@ -20,9 +20,6 @@ static const struct {
     {"yellow", 0xFFFF00}, {"cyan", 0x00FFFF}, {"magenta", 0xFF00FF}, {"orange", 0xFF8000},
 };
 
-/* Raw key numbers of the keys used: 1-8 are 0x12-0x19 on the top row. */
-enum { KEY_1 = 0x12, KEY_8 = 0x19, KEY_C = 0x4e, KEY_N = 0x51, KEY_Y = 0x2c };
-
 static uint32_t canvas[WIDTH * HEIGHT];
 
 static struct {
@@ -91,16 +88,16 @@ static void key_pressed(const zelvo_event* event) {
   if (event->repeat)
     return;
   if (state.asking) {
-    if (event->key == KEY_Y)
+    if (event->key == ZELVO_KEY_Y)
       zelvo_close();
-    if (event->key == KEY_N || event->key == ZELVO_KEY_ESCAPE)
+    if (event->key == ZELVO_KEY_N || event->key == ZELVO_KEY_ESCAPE)
       state.asking = 0;
     show_title();
     return;
   }
-  if (event->key >= KEY_1 && event->key <= KEY_8)
-    state.colour = event->key - KEY_1;
-  else if (event->key == KEY_C)
+  if (event->key >= ZELVO_KEY_1 && event->key <= ZELVO_KEY_8)
+    state.colour = event->key - ZELVO_KEY_1;
+  else if (event->key == ZELVO_KEY_C)
     clear();
   else if (event->key == ZELVO_KEY_ESCAPE)
     state.asking = 1;

@@ -71,9 +71,6 @@ std::atomic<uint64> sShown(0);
 std::atomic<bool> sCloseAsked(false);
 // Released to start the teardown; written before the state becomes open.
 sem_id sCloseRequest = -1;
-// Set in a child forked while a window was open or being opened: the window is the
-// parent's, and none of the parent's threads runs here.
-std::atomic<bool> sInherited(false);
 
 // When the first close that asked for the teardown began; 0 before.
 std::atomic<bigtime_t> sCloseBegan(0);
@@ -232,7 +229,7 @@ void WatchTheProcess() {
   atexit(MarkProcessEnding);
   pthread_atfork(nullptr, nullptr, [] {
     if (StateOf(sState.load()) != kClosed)
-      sInherited.store(true);
+      gInherited.store(true);
   });
 }
 
@@ -280,7 +277,12 @@ int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
     Refuse("a size of %dx%d; width and height must be at least 1", int(width), int(height));
     return 0;
   }
-  if (sInherited.load()) {
+  if (width > ZelvoWindow::kMaxSide || height > ZelvoWindow::kMaxSide) {
+    Refuse("a size of %dx%d; width and height must be at most %d", int(width), int(height),
+           int(ZelvoWindow::kMaxSide));
+    return 0;
+  }
+  if (gInherited.load()) {
     Refuse("the window is the parent process's");
     return 0;
   }
@@ -298,10 +300,19 @@ int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
                                    : "the window is closing");
     return 0;
   }
+  int32 scale;
+  if (!ZelvoWindow::Reserve(width, height, &scale)) {
+    sCloseAsked.store(false);
+    sState.store(kClosed);
+    Refuse("a %dx%d picture at window scale %d is a window larger than %d a side", int(width),
+           int(height), int(scale), int(ZelvoWindow::kMaxSide));
+    return 0;
+  }
   sShown.store(0);
   // A close asked during the opening has nothing to close when it fails, and closes the
   // window once it is open.
   if (Open(title != nullptr ? title : "", width, height) != B_OK) {
+    ZelvoWindow::Unreserve();
     sCloseAsked.store(false);
     sState.store(kClosed);
     return 0;
@@ -314,7 +325,7 @@ int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
 
 int32_t zelvo_update(const uint32_t* picture) {
   const ErrnoKept kept;
-  if (picture == nullptr || sInherited.load())
+  if (picture == nullptr || gInherited.load())
     return 0;
   const thread_id self = find_thread(nullptr);
   if (EndingHere(self))
@@ -370,7 +381,7 @@ void zelvo_close(void) {
   const ErrnoKept kept;
   // A forked child of a process with threads may only make async-signal-safe calls; the
   // exit handlers it has are its parent's.
-  if (sInherited.load())
+  if (gInherited.load())
     _exit(0);
   const thread_id self = find_thread(nullptr);
   for (;;) {

@@ -1,30 +1,34 @@
-// The public functions of the window's events, its title and scale, and the screen's rate. Each is
-// safe from any thread; no exception leaves them.
+// The public functions of the window's events, its title and scale. Each is safe from any
+// thread; no exception leaves them. In a forked child that inherited a window they answer
+// as without one.
 #include <zelvo.h>
 
-#include <Screen.h>
-
 #include "events/ZelvoEvents.h"
+#include "window/ZelvoProcess.h"
 #include "window/ZelvoWindow.h"
 
 int32_t zelvo_poll_event(zelvo_event* event) {
-  if (event == nullptr)
+  if (event == nullptr || gInherited.load())
     return 0;
   return ZelvoEvents::Default().Poll(event) ? 1 : 0;
 }
 
 int32_t zelvo_key_down(int32_t key) {
+  if (gInherited.load())
+    return 0;
   return ZelvoEvents::Default().KeyHeld(key) ? 1 : 0;
 }
 
 uint32_t zelvo_modifiers(void) {
+  if (gInherited.load())
+    return 0;
   return ZelvoEvents::Default().Modifiers();
 }
 
 uint32_t zelvo_mouse(int32_t* x, int32_t* y) {
   int32 mouseX = 0;
   int32 mouseY = 0;
-  const uint32 buttons = ZelvoEvents::Default().Mouse(&mouseX, &mouseY);
+  const uint32 buttons = gInherited.load() ? 0 : ZelvoEvents::Default().Mouse(&mouseX, &mouseY);
   if (x != nullptr)
     *x = mouseX;
   if (y != nullptr)
@@ -33,24 +37,25 @@ uint32_t zelvo_mouse(int32_t* x, int32_t* y) {
 }
 
 void zelvo_close_events(int32_t enable) {
+  if (gInherited.load())
+    return;
   ZelvoEvents::Default().SetCloseEvents(enable != 0);
 }
 
 int32_t zelvo_set_title(const char* title) {
+  if (gInherited.load())
+    return 0;
   return ZelvoWindow::RequestTitle(title) ? 1 : 0;
 }
 
 int32_t zelvo_set_scale(int32_t window_scale, int32_t fullscreen_scale) {
+  if (gInherited.load())
+    return 0;
   return ZelvoWindow::RequestScales(window_scale, fullscreen_scale) ? 1 : 0;
 }
 
 int32_t zelvo_scale(void) {
+  if (gInherited.load())
+    return 1;
   return ZelvoWindow::CurrentScale();
-}
-
-double zelvo_refresh_rate(void) {
-  if (!ZelvoWindow::IsOpen())
-    return 0;
-  BScreen screen(B_MAIN_SCREEN_ID);
-  return ZelvoWindow::RefreshRate(screen);
 }

@@ -20,6 +20,8 @@ thread_id SpawnQuietThread(thread_func func, const char* name, int32 priority, v
 
 std::atomic<thread_id> gEndingThread(0);
 
+std::atomic<bool> gInherited(false);
+
 void MarkProcessEnding() {
   thread_id none = 0;
   gEndingThread.compare_exchange_strong(none, find_thread(nullptr));

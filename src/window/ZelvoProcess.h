@@ -1,4 +1,4 @@
-// What the system does to its process: the threads it starts, and how it ends the process.
+// What the library does to its process: the threads it starts, and how it ends the process.
 #pragma once
 
 #include <OS.h>
@@ -19,6 +19,11 @@ thread_id SpawnQuietThread(thread_func func, const char* name, int32 priority, v
 // waiting for an end that is under way; on any other thread the calls wait for the end, so
 // that nothing the program does meanwhile changes the status the first ending gave.
 extern std::atomic<thread_id> gEndingThread;
+
+// Set in a child forked while a window was open or being opened: the window is the
+// parent's, and none of the parent's threads runs here. Every public call then answers at
+// once as without a window, touching nothing the parent's threads may have held.
+extern std::atomic<bool> gInherited;
 
 // Notes the calling thread as the one that runs exit's handlers, unless one already is.
 void MarkProcessEnding();

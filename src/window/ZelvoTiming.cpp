@@ -1,7 +1,5 @@
 #include "window/ZelvoTiming.h"
 
-#include "window/ZelvoWindow.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -17,6 +15,17 @@ static const double kSpan = 64;
 
 ZelvoTiming& ZelvoTiming::Default() {
   return sTiming;
+}
+
+// The pixel clock is in kHz.
+double ZelvoTiming::RefreshRate(BScreen& screen) {
+  display_mode mode;
+  if (!screen.IsValid() || screen.GetMode(&mode) != B_OK)
+    return 0;
+  const double pixels = double(mode.timing.h_total) * double(mode.timing.v_total);
+  if (pixels <= 0)
+    return 0;
+  return double(mode.timing.pixel_clock) * 1000.0 / pixels;
 }
 
 bool ZelvoTiming::SetRate(double hz) {
@@ -85,7 +94,7 @@ bool ZelvoTiming::Read(zelvo_frame* info) const {
 
 ZelvoPacer::ZelvoPacer(BScreen& screen)
     : fScreen(screen),
-      fNominalHz(ZelvoWindow::RefreshRate(screen)),
+      fNominalHz(ZelvoTiming::RefreshRate(screen)),
       fNominalPeriod(fNominalHz > 0 ? 1e6 / fNominalHz : 1e6 / 60),
       fOpen(system_time()),
       fPacedByClock(false),
@@ -95,13 +104,14 @@ ZelvoPacer::ZelvoPacer(BScreen& screen)
       fPeriod(fNominalPeriod),
       fScheduled(false),
       fSetting(0),
-      fRate(0),
+      fContent(0),
       fStart(0),
-      fFrame(0),
+      fNext(0),
+      fAccounted(0),
       fDue(0),
       fDueIndex(0),
       fTarget(0),
-      fDropped(0),
+      fSkipped(0),
       fAnyShown(false),
       fPreviousIndex(0) {}
 
@@ -160,39 +170,41 @@ int64 ZelvoPacer::FirstAtOrAfter(double time) const {
 
 void ZelvoPacer::Schedule(bigtime_t now) {
   fCurrent = std::max(fCurrent, LastAtOrBefore(double(now)));
-  fDropped = 0;
+  fSkipped = 0;
   uint64 setting;
   const double rate = ZelvoTiming::Default().Rate(&setting);
   if (rate == 0) {
     fScheduled = false;
-    fRate = 0;
+    fContent = 0;
     fTarget = fCurrent + 1;
     return;
   }
-  const double content = 1e6 / rate;
-  const double tolerance = std::min(Period(), content) / 16;
-  bool restart = !fScheduled || setting != fSetting;
-  if (!restart) {
-    // More than one content period late: the schedule starts again from this frame, and
-    // the content frames whose time passed meanwhile are dropped.
-    const double late = double(now) - (fStart + double(fFrame + 1) * content);
-    if (late > content + tolerance) {
-      fDropped = int64(std::floor((late + tolerance) / content));
-      restart = true;
-    } else {
-      fFrame++;
-    }
-  }
-  if (restart) {
+  fContent = 1e6 / rate;
+  if (!fScheduled || setting != fSetting) {
     fScheduled = true;
     fSetting = setting;
-    fStart = double(now);
-    fFrame = 0;
+    fAccounted = double(now);
+    Restart(double(now));
+  } else {
+    const double tolerance = std::min(Period(), fContent) / 16;
+    const double late = double(now) - (fStart + double(fNext) * fContent);
+    if (late > fContent + tolerance) {
+      // The content periods that ended before this frame are dropped; the one it falls in
+      // is the frame's own.
+      fSkipped =
+          std::max<int64>(0, int64(std::floor((double(now) - fAccounted + kSlack) / fContent)));
+      fAccounted += double(fSkipped) * fContent;
+      Restart(double(now));
+    }
   }
-  fRate = rate;
-  fDue = fStart + double(fFrame) * content;
+  fDue = fStart + double(fNext) * fContent;
   fDueIndex = FirstAtOrAfter(fDue);
   fTarget = std::max(fDueIndex, fCurrent + 1);
+}
+
+void ZelvoPacer::Restart(double now) {
+  fStart = now;
+  fNext = 0;
 }
 
 void ZelvoPacer::WaitForRetrace() {
@@ -219,18 +231,25 @@ void ZelvoPacer::Observe(bigtime_t called, bigtime_t time) {
   fPeriod.Add(time);
 }
 
+// With a content rate the frame stands for the content frames due by its retrace, at least
+// the one it was taken for: each one beyond it is dropped, and the next frame taken is the
+// first due after the retrace.
 void ZelvoPacer::Shown() {
   zelvo_frame frame = {};
   frame.size = sizeof(frame);
   frame.shown = fLastTime;
   frame.retrace = fLastIndex;
-  if (fRate > 0) {
+  if (fContent > 0) {
+    const int64 latest =
+        std::max(fNext, int64(std::floor((double(fLastTime) - kSlack - fStart) / fContent)));
     frame.missed = std::max<int64>(0, fLastIndex - fDueIndex);
+    frame.dropped = fSkipped + latest - fNext;
     frame.drift = double(fLastTime) - fDue;
+    fAccounted += double(latest - fNext + 1) * fContent;
+    fNext = latest + 1;
   } else if (fAnyShown) {
     frame.missed = std::max<int64>(0, fLastIndex - fPreviousIndex - 1);
   }
-  frame.dropped = fDropped;
   frame.period = Period();
   frame.nominal_hz = fNominalHz;
   frame.paced_by_clock = fPacedByClock ? 1 : 0;

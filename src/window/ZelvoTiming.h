@@ -18,6 +18,9 @@ class ZelvoTiming {
  public:
   static ZelvoTiming& Default();
 
+  // The screen's refresh rate in Hz from its display mode; 0 when the mode does not give it.
+  static double RefreshRate(BScreen& screen);
+
   // 0, or 1 to 1000 frames a second; false, with nothing changed, for any other value.
   bool SetRate(double hz);
   // The content rate, and the number of its latest setting (each setting starts a schedule).
@@ -70,6 +73,17 @@ class ZelvoPeriod {
 // period measured from the retraces it sees, and the record of each frame shown. Retraces
 // are numbered from the window's opening; those the thread does not wait for (while the
 // program is slow) are counted from the time between the ones it sees.
+//
+// With a content rate, content frame n of a schedule is due at its start + n content
+// periods, and a retrace shows the content frames due at or before it. The frame taken is
+// the first content frame not yet shown; it waits for the first retrace at or after its due
+// time, and at that retrace it stands for every content frame due by then: those beyond the
+// first are `dropped`. A frame taken more than one content period after its due time starts
+// the schedule again from itself, and the content periods that ended before it are dropped.
+// The invariant, at every frame shown: (frames shown + dropped since the rate was set) x the
+// content period - (the retrace's time - the first frame's due time) lies in [0, 1] content
+// periods while the schedule has not restarted (the frames shown and dropped are the content
+// frames due by the retrace), and in (-1, 1] after a restart.
 class ZelvoPacer {
  public:
   // Opening: the mode's rate, and the time retraces are counted from.
@@ -92,6 +106,8 @@ class ZelvoPacer {
   int64 LastAtOrBefore(double time) const;
   int64 FirstAtOrAfter(double time) const;
   void Observe(bigtime_t called, bigtime_t time);
+  // A content schedule from `now`, its frame 0 due then.
+  void Restart(double now);
 
   BScreen& fScreen;
   double fNominalHz;
@@ -103,16 +119,21 @@ class ZelvoPacer {
   bigtime_t fLastTime;
   int64 fCurrent;  // the latest retrace known to have passed
   ZelvoPeriod fPeriod;
-  // The content schedule: frame fFrame of it is due at fStart + fFrame content periods.
+  // The content schedule: its frame n is due at fStart + n fContent; fNext is the first not
+  // yet shown. fAccounted is the end of the content time the frames shown and dropped stand
+  // for, which a restart moves by whole content periods only.
   bool fScheduled;
   uint64 fSetting;
-  double fRate;
+  double fContent;  // microseconds; 0 without a content rate
   double fStart;
-  int64 fFrame;
+  int64 fNext;
+  double fAccounted;
+  // The frame taken: its due time and retrace, the retrace it waits for, and the content
+  // frames a restart before it dropped.
   double fDue;
   int64 fDueIndex;
   int64 fTarget;
-  int64 fDropped;
+  int64 fSkipped;
   // The previous frame shown, for the retraces missed without a content rate.
   bool fAnyShown;
   int64 fPreviousIndex;

@@ -2,6 +2,7 @@
 
 #include "events/ZelvoEvents.h"
 #include "window/PictureArea.h"
+#include "window/Utf8Cut.h"
 #include "window/ZelvoWindow.h"
 
 #include <AppDefs.h>
@@ -13,12 +14,7 @@
 
 // Whole bytes of a UTF-8 text that fit into `size` - 1 bytes, a character never cut.
 static void CopyCharacter(char* out, size_t size, const char* bytes, int32 numBytes) {
-  size_t length = numBytes > 0 ? size_t(numBytes) : 0;
-  if (length > size - 1) {
-    length = size - 1;
-    while (length > 0 && (uint8(bytes[length]) & 0xC0) == 0x80)
-      length--;
-  }
+  const size_t length = Utf8Cut(bytes, numBytes > 0 ? size_t(numBytes) : 0, size - 1);
   memcpy(out, bytes, length);
   out[length] = '\0';
 }

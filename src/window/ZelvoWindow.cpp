@@ -2,6 +2,7 @@
 
 #include "events/ZelvoEvents.h"
 #include "window/PictureArea.h"
+#include "window/Utf8Cut.h"
 #include "window/ZelvoProcess.h"
 #include "window/ZelvoTiming.h"
 #include "window/ZelvoView.h"
@@ -14,7 +15,6 @@
 #include <View.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -33,22 +33,36 @@ static const uint32 kSetScale = 0x5A53434C;
 static const uint32 kScreenChanged = 0x5A534352;
 static const int32 kMaxScale = 16;
 
-// The scales asked for (read at open and by each change), zelvo_scale's answer, and the
-// changes posted to the open window against those it has applied.
+// The scales asked for (read at open and by each change) and how many times they were set,
+// zelvo_scale's answer, and the changes posted to the open window against those it has
+// applied.
 static std::atomic<int32> sWindowScaleAsked(1);
 static std::atomic<int32> sFullScreenScaleAsked(1);
+static std::atomic<uint32> sScalesSet(0);
 static std::atomic<int32> sScale(1);
 static std::atomic<int32> sScaleRequests(0);
 static std::atomic<int32> sScaleApplied(0);
 
-// The open window. Its teardown takes it out under the lock before anything of the window
-// goes, so a request that finds it there may still post to it.
+// The open window, and the picture's size from the start of its opening (0 x 0 without
+// one), against which the scales asked are checked. Its teardown takes both out under the
+// lock before anything of the window goes, so a request that finds it there may still post
+// to it.
 static std::mutex sOpenLock;
 static ZelvoWindow* sOpen = nullptr;
+static int32 sPictureWidth = 0;
+static int32 sPictureHeight = 0;
 
-static void SetOpen(ZelvoWindow* window) {
+static void ForgetOpen() {
   std::lock_guard<std::mutex> lock(sOpenLock);
-  sOpen = window;
+  sOpen = nullptr;
+  sPictureWidth = sPictureHeight = 0;
+}
+
+// Whether a width x height picture at window scale `scale` (FIT fits: the screen bounds it)
+// makes a window within the largest side.
+static bool WindowFits(int32 scale, int32 width, int32 height) {
+  return scale == ZELVO_SCALE_FIT ||
+         int64(scale) * std::max(width, height) <= ZelvoWindow::kMaxSide;
 }
 
 static clipping_rect Intersect(const clipping_rect& a, const clipping_rect& b) {
@@ -75,12 +89,8 @@ static int32 FitScale(int32 availableWidth, int32 availableHeight, int32 width, 
 // A title longer than kMaxTitle loses its end from the start of the character that byte
 // kMaxTitle belongs to; a null title is the empty one.
 ZelvoWindow::Title::Title(const char* title) {
-  size_t length = title != nullptr ? strnlen(title, kMaxTitle + 1) : 0;
-  if (length > kMaxTitle) {
-    length = kMaxTitle;
-    while (length > 0 && (uint8(title[length]) & 0xC0) == 0x80)
-      length--;
-  }
+  const size_t length =
+      title != nullptr ? Utf8Cut(title, strnlen(title, kMaxTitle + 1), kMaxTitle) : 0;
   if (length > 0)
     memcpy(text, title, length);
   text[length] = '\0';
@@ -99,6 +109,7 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fWindowScale(1),
       fFullScreenScale(1),
       fScale(1),
+      fScalesSeen(0),
       fOpened(false),
       fEndsProcess(false),
       fDrawThread(-1),
@@ -121,13 +132,23 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fClipList(nullptr),
       fConverter(nullptr) {}
 
+// Scales set after Build worked them out are applied before the opening ends, as scales
+// set while the window is open are.
 status_t ZelvoWindow::Open() {
   try {
     const status_t status = Build();
     fOpened = status == B_OK;
-    if (fOpened)
-      SetOpen(this);
-    return status;
+    if (!fOpened)
+      return status;
+    int32 serial = 0;
+    {
+      std::lock_guard<std::mutex> lock(sOpenLock);
+      sOpen = this;
+      if (sScalesSet.load() != fScalesSeen)
+        serial = PostScales();
+    }
+    WaitForScales(serial);
+    return B_OK;
   } catch (const std::bad_alloc&) {
     return B_NO_MEMORY;
   }
@@ -141,21 +162,18 @@ status_t ZelvoWindow::Build() {
   view->MakeFocus();
   view.release();
 
-  // The window is the picture at its scale, centred on the screen; a picture larger than
-  // the screen goes to negative coordinates.
+  // The window is the picture at its scale, placed on the screen.
   BScreen screen(this);
   const bool onScreen = screen.IsValid();
   const BRect screenFrame = onScreen ? screen.Frame() : Frame();
+  fScalesSeen = sScalesSet.load();
   const Scales scales = WorkOutScales(screenFrame);
   fWindowScale = scales.window;
   fFullScreenScale = scales.fullScreen;
   if (fWindowScale != 1)
     ResizeTo(fWidth * fWindowScale - 1, fHeight * fWindowScale - 1);
-  if (onScreen) {
-    const clipping_rect area =
-        PictureArea(ScreenRect(screenFrame), fWidth * fWindowScale, fHeight * fWindowScale);
-    MoveTo(area.left, area.top);
-  }
+  if (onScreen)
+    Place(screenFrame);
 
   // Before Show this asks the server for the mode; the start notice describes it.
   if (!SupportsWindowMode(B_MAIN_SCREEN_ID)) {
@@ -191,7 +209,7 @@ status_t ZelvoWindow::Build() {
 // Hide waits for a message in progress and drops the queued ones.
 ZelvoWindow::~ZelvoWindow() {
   if (fOpened)
-    SetOpen(nullptr);
+    ForgetOpen();
   sScale.store(1);
   fQuitting.store(true, std::memory_order_release);
   // The stop notice has reached DirectConnected when Hide returns.
@@ -210,6 +228,20 @@ ZelvoWindow::~ZelvoWindow() {
     delete_sem(fFrameReady);
   if (fEndsProcess)
     EndProcess();
+}
+
+bool ZelvoWindow::Reserve(int32 width, int32 height, int32* windowScale) {
+  std::lock_guard<std::mutex> lock(sOpenLock);
+  *windowScale = sWindowScaleAsked.load();
+  if (!WindowFits(*windowScale, width, height))
+    return false;
+  sPictureWidth = width;
+  sPictureHeight = height;
+  return true;
+}
+
+void ZelvoWindow::Unreserve() {
+  ForgetOpen();
 }
 
 bool ZelvoWindow::IsOpen() {
@@ -252,23 +284,38 @@ bool ZelvoWindow::RequestScales(int32 windowScale, int32 fullScreenScale) {
   int32 serial;
   {
     std::lock_guard<std::mutex> lock(sOpenLock);
+    // A window too large for any screen is refused, never shown at a smaller scale.
+    if (sPictureWidth > 0 && !WindowFits(windowScale, sPictureWidth, sPictureHeight))
+      return false;
     sWindowScaleAsked.store(windowScale);
     sFullScreenScaleAsked.store(fullScreenScale);
+    sScalesSet.fetch_add(1);
+    // Before an opening, or during one: the opening applies them.
     if (sOpen == nullptr)
       return true;
-    serial = sScaleRequests.fetch_add(1) + 1;
-    try {
-      BMessage request(kSetScale);
-      if (request.AddInt32("serial", serial) != B_OK || sOpen->PostMessage(&request) != B_OK)
-        return true;
-    } catch (const std::bad_alloc&) {
-      return true;
-    }
+    serial = sOpen->PostScales();
   }
-  // The window's thread resizes the window; one that closes meanwhile never applies it.
-  while (sScaleApplied.load() < serial && IsOpen())
-    snooze(1000);
+  WaitForScales(serial);
   return true;
+}
+
+// With sOpenLock held: asks the window's thread to apply the scales asked. The request's
+// serial, or 0 when it could not be posted.
+int32 ZelvoWindow::PostScales() {
+  const int32 serial = sScaleRequests.fetch_add(1) + 1;
+  try {
+    BMessage request(kSetScale);
+    if (request.AddInt32("serial", serial) == B_OK && PostMessage(&request) == B_OK)
+      return serial;
+  } catch (const std::bad_alloc&) {
+  }
+  return 0;
+}
+
+// The window's thread resizes the window; one that closes meanwhile never applies it.
+void ZelvoWindow::WaitForScales(int32 serial) {
+  while (serial != 0 && sScaleApplied.load() < serial && IsOpen())
+    snooze(1000);
 }
 
 int32 ZelvoWindow::CurrentScale() {
@@ -339,26 +386,32 @@ BRect ZelvoWindow::ScreenFrame() {
   return screen.IsValid() ? screen.Frame() : Frame();
 }
 
+// The border and title tab around the content: on its left, above it, and in all across and
+// down.
+ZelvoWindow::Margins ZelvoWindow::Decoration() const {
+  const BRect content = Frame();
+  const BRect decorated = DecoratorFrame();
+  return {int32(std::ceil(content.left - decorated.left)),
+          int32(std::ceil(content.top - decorated.top)),
+          int32(std::ceil(decorated.Width() - content.Width())),
+          int32(std::ceil(decorated.Height() - content.Height()))};
+}
+
 // The scales asked for, FIT worked out against the screen: all of it in full screen, less
-// the window's border and tab in window mode. A scale is held where the scaled picture's
-// size would leave the coordinates' range.
+// the window's border and tab in window mode. A window scale asked for is one that keeps
+// the window within the largest side, and FIT, bounded by the screen, never leaves it.
 ZelvoWindow::Scales ZelvoWindow::WorkOutScales(const BRect& screenFrame) {
   const clipping_rect screen = ScreenRect(screenFrame);
   const int32 screenWidth = screen.right + 1;
   const int32 screenHeight = screen.bottom + 1;
-  const BRect content = Frame();
-  const BRect decorated = DecoratorFrame();
-  const int32 marginWidth = int32(std::ceil(decorated.Width() - content.Width()));
-  const int32 marginHeight = int32(std::ceil(decorated.Height() - content.Height()));
-  const int32 largest = std::max<int32>(1, (INT32_MAX / 2) / std::max(fWidth, fHeight));
+  const Margins margins = Decoration();
   auto resolve = [&](int32 asked, int32 availableWidth, int32 availableHeight) {
-    const int32 scale = asked == ZELVO_SCALE_FIT
-                            ? FitScale(availableWidth, availableHeight, fWidth, fHeight)
-                            : asked;
-    return std::min(scale, largest);
+    return asked == ZELVO_SCALE_FIT ? FitScale(availableWidth, availableHeight, fWidth, fHeight)
+                                    : asked;
   };
-  return {resolve(sWindowScaleAsked.load(), screenWidth - marginWidth, screenHeight - marginHeight),
-          resolve(sFullScreenScaleAsked.load(), screenWidth, screenHeight)};
+  return {
+      resolve(sWindowScaleAsked.load(), screenWidth - margins.width, screenHeight - margins.height),
+      resolve(sFullScreenScaleAsked.load(), screenWidth, screenHeight)};
 }
 
 // With fModeLock held, on the window's thread. In full screen a picture at another scale
@@ -375,7 +428,7 @@ void ZelvoWindow::SetScales(const Scales& scales, const BRect& screenFrame) {
     FitWindow(screenFrame);
 }
 
-// Window mode: a window not the picture at its scale is resized to it and centred again.
+// Window mode: a window not the picture at its scale is resized to it and placed again.
 void ZelvoWindow::FitWindow(const BRect& screenFrame) {
   const int32 width = fWidth * fWindowScale;
   const int32 height = fHeight * fWindowScale;
@@ -383,7 +436,14 @@ void ZelvoWindow::FitWindow(const BRect& screenFrame) {
   if (std::lround(frame.Width()) + 1 == width && std::lround(frame.Height()) + 1 == height)
     return;
   ResizeTo(width - 1, height - 1);
-  const clipping_rect area = PictureArea(ScreenRect(screenFrame), width, height);
+  Place(screenFrame);
+}
+
+// Centred on the screen, its border and tab kept on it.
+void ZelvoWindow::Place(const BRect& screenFrame) {
+  const Margins margins = Decoration();
+  const clipping_rect area = WindowArea(ScreenRect(screenFrame), fWidth * fWindowScale,
+                                        fHeight * fWindowScale, margins.left, margins.top);
   MoveTo(area.left, area.top);
 }
 
@@ -482,17 +542,6 @@ uint64 ZelvoWindow::PostFrame(int32 slot, const uint32* picture) {
 status_t ZelvoWindow::DrawDirectWindow(void* data) {
   static_cast<ZelvoWindow*>(data)->DrawFrames();
   return 0;
-}
-
-// The pixel clock is in kHz.
-double ZelvoWindow::RefreshRate(BScreen& screen) {
-  display_mode mode;
-  if (!screen.IsValid() || screen.GetMode(&mode) != B_OK)
-    return 0;
-  const double pixels = double(mode.timing.h_total) * double(mode.timing.v_total);
-  if (pixels <= 0)
-    return 0;
-  return double(mode.timing.pixel_clock) * 1000.0 / pixels;
 }
 
 // The latest frame handed over, drawn with both locks held, then the retrace waited for

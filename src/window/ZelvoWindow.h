@@ -7,7 +7,6 @@
 #include <Locker.h>
 #include <OS.h>
 #include <Rect.h>
-#include <Screen.h>
 #include <SupportDefs.h>
 
 #include <zelvo_convert.h>
@@ -53,6 +52,14 @@ class ZelvoWindow : public BDirectWindow {
 
   static status_t DrawDirectWindow(void* data);
 
+  // The largest side of a picture and of its window: that of the largest screen.
+  static constexpr int32 kMaxSide = 16384;
+  // Notes the size of the picture a window is being opened for, against which the scales
+  // asked from now on are checked; false, noting nothing, when the window scale asked (in
+  // *windowScale) makes the window larger than kMaxSide a side. Unreserve forgets it again
+  // after an opening that failed; the teardown forgets it too.
+  static bool Reserve(int32 width, int32 height, int32* windowScale);
+  static void Unreserve();
   // The open window: one from the moment Open succeeds until its teardown begins.
   static bool IsOpen();
   // Titles keep their first kMaxTitle bytes, cut where a UTF-8 character begins: what the
@@ -61,11 +68,11 @@ class ZelvoWindow : public BDirectWindow {
   // Gives the open window a new title, which its message thread sets; false without one.
   // Requests coalesce: at most one message is queued, and it sets the latest title asked for.
   static bool RequestTitle(const char* title);
-  // The screen's refresh rate in Hz from its display mode; 0 when the mode does not give it.
-  static double RefreshRate(BScreen& screen);
 
   // The scales asked for window mode and full screen (1 to 16 or ZELVO_SCALE_FIT); false for
-  // one out of range. With a window open it returns once the window has applied them.
+  // one out of range, or a window scale that makes the window of the picture being opened or
+  // shown larger than kMaxSide a side. With a window open it returns once the window has
+  // applied them; while one is being opened, the opening applies them before it ends.
   static bool RequestScales(int32 windowScale, int32 fullScreenScale);
   // The scale the current mode shows the picture at; 1 before a window is open.
   static int32 CurrentScale();
@@ -79,6 +86,14 @@ class ZelvoWindow : public BDirectWindow {
     int32 fullScreen;
   };
 
+  // The window's border and tab beyond its content: to the left, above, across and down.
+  struct Margins {
+    int32 left;
+    int32 top;
+    int32 width;
+    int32 height;
+  };
+
   // A title as the window is given it: cut to kMaxTitle bytes, reading at most one byte more
   // of the caller's string.
   struct Title {
@@ -87,12 +102,16 @@ class ZelvoWindow : public BDirectWindow {
   };
 
   bool QueueTitle(const Title& title);
+  int32 PostScales();
+  static void WaitForScales(int32 serial);
   status_t Build();
   // The screen's frame, asked of the server: never with a lock a hook needs.
   BRect ScreenFrame();
+  Margins Decoration() const;
   Scales WorkOutScales(const BRect& screenFrame);
   void SetScales(const Scales& scales, const BRect& screenFrame);
   void FitWindow(const BRect& screenFrame);
+  void Place(const BRect& screenFrame);
   void ApplyScales();
   void ToggleFullScreen();
   void DrawFrames();
@@ -115,6 +134,7 @@ class ZelvoWindow : public BDirectWindow {
   int32 fWindowScale;
   int32 fFullScreenScale;
   int32 fScale;
+  uint32 fScalesSeen;  // how many times scales had been set when Build worked them out
   bool fOpened;
   bool fEndsProcess;  // set and read on the window's message thread
   thread_id fDrawThread;

@@ -33,51 +33,53 @@ TEST_F(Events, KeysReachTheProgramWithTheirNumbersCharactersModifiersAndRepeats)
     const int32 window = open_window();
     const std::vector<Row> rows = {
         {"a letter",
-         [](int32 w) { standin::key_down(w, key(0x3c, "a")); },
+         [](int32 w) { standin::key_down(w, key(ZELVO_KEY_A, "a")); },
          {"down key=3c bytes=61 mods=0"}},
         {"held down, repeated",
-         [](int32 w) { standin::key_down(w, key(0x3c, "a", 0, true)); },
+         [](int32 w) { standin::key_down(w, key(ZELVO_KEY_A, "a", 0, true)); },
          {"down key=3c bytes=61 mods=0 repeat"}},
         {"released",
-         [](int32 w) { standin::key_up(w, key(0x3c, "a")); },
+         [](int32 w) { standin::key_up(w, key(ZELVO_KEY_A, "a")); },
          {"up key=3c bytes=61 mods=0"}},
         {"a key up without its key down is not reported",
-         [](int32 w) { standin::key_up(w, key(0x3d, "s")); },
+         [](int32 w) { standin::key_up(w, key(ZELVO_KEY_S, "s")); },
          {}},
         {"Shift alone has no character, then Shift+A",
          [](int32 w) {
-           standin::key_down(w, key(0x4b, "", B_SHIFT_KEY));
+           standin::key_down(w, key(ZELVO_KEY_LEFT_SHIFT, "", B_SHIFT_KEY));
            standin::modifiers_changed(w, B_SHIFT_KEY, 0);
-           standin::key_down(w, key(0x3c, "A", B_SHIFT_KEY));
+           standin::key_down(w, key(ZELVO_KEY_A, "A", B_SHIFT_KEY));
          },
          {"down key=4b bytes= mods=1", "down key=3c bytes=41 mods=1"}},
         {"Control+F is an ordinary key with its control character",
          [](int32 w) {
-           standin::KeyInput k = key(0x3f, "\x06", B_CONTROL_KEY);
+           standin::KeyInput k = key(ZELVO_KEY_F, "\x06", B_CONTROL_KEY);
            k.raw_char = 'f';
            standin::key_down(w, k);
          },
          {"down key=3f bytes=06 mods=4"}},
         {"Command with another key is the program's",
-         [](int32 w) { standin::key_down(w, key(0x40, "g", B_COMMAND_KEY)); },
+         [](int32 w) { standin::key_down(w, key(ZELVO_KEY_G, "g", B_COMMAND_KEY)); },
          {"down key=40 bytes=67 mods=2"}},
         {"a character of two bytes",
-         [](int32 w) { standin::key_down(w, key(0x69, "\xc3\xa9")); },
+         [](int32 w) { standin::key_down(w, key(ZELVO_KEY_NON_US_BACKSLASH, "\xc3\xa9")); },
          {"down key=69 bytes=c3a9 mods=0"}},
         {"Escape, an arrow and an F key",
          [](int32 w) {
-           standin::key_down(w, key(0x01, "\x1b"));
-           standin::key_down(w, key(0x61, "\x1c"));
-           standin::key_down(w, key(0x04, "\x10"));
+           standin::key_down(w, key(ZELVO_KEY_ESCAPE, "\x1b"));
+           standin::key_down(w, key(ZELVO_KEY_LEFT_ARROW, "\x1c"));
+           standin::key_down(w, key(ZELVO_KEY_F3, "\x10"));
          },
          {"down key=01 bytes=1b mods=0", "down key=61 bytes=1c mods=0",
           "down key=04 bytes=10 mods=0"}},
     };
     run_rows(window, rows);
-    require(zelvo_key_down(0x01) == 1 && zelvo_key_down(0x4b) == 1 && zelvo_key_down(0x3c) == 1,
+    require(zelvo_key_down(ZELVO_KEY_ESCAPE) == 1 && zelvo_key_down(ZELVO_KEY_LEFT_SHIFT) == 1 &&
+                zelvo_key_down(ZELVO_KEY_A) == 1,
             "Escape, Shift and A (pressed again with Shift) are held");
-    require(zelvo_key_down(0x3d) == 0 && zelvo_key_down(-1) == 0 && zelvo_key_down(1000) == 0,
-            "S, whose key up came alone, and keys out of range are not");
+    require(
+        zelvo_key_down(ZELVO_KEY_S) == 0 && zelvo_key_down(-1) == 0 && zelvo_key_down(1000) == 0,
+        "S, whose key up came alone, and keys out of range are not");
     require(zelvo_modifiers() == 0, "the modifiers of the latest key: none");
     standin::modifiers_changed(window, B_SHIFT_KEY | B_CAPS_LOCK, B_SHIFT_KEY);
     require(drain(window).empty(), "a change of modifiers is no event");
@@ -247,17 +249,18 @@ TEST_F(Events, LosingTheFocusReleasesTheHeldKeys) {
                  {"gained", [](int32 w) { standin::activate_window(w, true); }, {"focus gained"}},
                  {"two keys held, then the focus goes",
                   [](int32 w) {
-                    standin::key_down(w, key(0x28, "w"));
-                    standin::key_down(w, key(0x4b, "", B_SHIFT_KEY));
+                    standin::key_down(w, key(ZELVO_KEY_W, "w"));
+                    standin::key_down(w, key(ZELVO_KEY_LEFT_SHIFT, "", B_SHIFT_KEY));
                     standin::activate_window(w, false);
                   },
                   {"down key=28 bytes=77 mods=0", "down key=4b bytes= mods=1",
                    "up key=28 bytes= mods=0", "up key=4b bytes= mods=0", "focus lost"}},
                  {"their real key ups come later and are not reported again",
-                  [](int32 w) { standin::key_up(w, key(0x28, "w")); },
+                  [](int32 w) { standin::key_up(w, key(ZELVO_KEY_W, "w")); },
                   {}},
              });
-    require(zelvo_key_down(0x28) == 0 && zelvo_key_down(0x4b) == 0 && zelvo_modifiers() == 0,
+    require(zelvo_key_down(ZELVO_KEY_W) == 0 && zelvo_key_down(ZELVO_KEY_LEFT_SHIFT) == 0 &&
+                zelvo_modifiers() == 0,
             "nothing held");
     zelvo_close();
   });
@@ -267,16 +270,16 @@ TEST_F(Events, LosingTheFocusReleasesTheHeldKeys) {
 TEST_F(Events, CommandFStaysTheWindowsOwn) {
   EXPECT_CHILD_EXITS_CLEANLY({
     const int32 window = open_window();
-    standin::key_down(window, key(0x5d, "", B_COMMAND_KEY));
-    standin::key_down(window, key(0x3f, "f", B_COMMAND_KEY));
-    standin::key_down(window, key(0x3f, "f", B_COMMAND_KEY, true));
-    standin::key_up(window, key(0x3f, "f", B_COMMAND_KEY));
+    standin::key_down(window, key(ZELVO_KEY_LEFT_COMMAND, "", B_COMMAND_KEY));
+    standin::key_down(window, key(ZELVO_KEY_F, "f", B_COMMAND_KEY));
+    standin::key_down(window, key(ZELVO_KEY_F, "f", B_COMMAND_KEY, true));
+    standin::key_up(window, key(ZELVO_KEY_F, "f", B_COMMAND_KEY));
     const std::vector<std::string> got = describe_all(drain(window));
     require(standin::wait_idle(window), "the switch is done");
     require(info_of(window).full_screen, "one toggle: full screen");
     require(got == std::vector<std::string>{"down key=5d bytes= mods=2"},
             "only the Command key:" + join(got));
-    standin::key_down(window, key(0x3f, "F", B_COMMAND_KEY | B_SHIFT_KEY));
+    standin::key_down(window, key(ZELVO_KEY_F, "F", B_COMMAND_KEY | B_SHIFT_KEY));
     require(describe_all(drain(window)) == std::vector<std::string>{"down key=3f bytes=46 mods=3"},
             "Command+Shift+F is the program's");
     require(info_of(window).full_screen, "and does not toggle");
@@ -289,13 +292,13 @@ TEST_F(Events, AFullQueueMergesMovesFirstAndCountsWhatItDrops) {
   EXPECT_CHILD_EXITS_CLEANLY({
     const int32 window = open_window();
     const int32 moves = 3 * 256;
-    standin::key_down(window, key(0x12, "1"));
+    standin::key_down(window, key(ZELVO_KEY_1, "1"));
     for (int32 i = 0; i < moves; i++) {
       standin::mouse_moved(window, at(kLeft + i % kWidth, kTop + i / kWidth));
       if (i % 100 == 0)
         standin::mouse_wheel(window, 0, 1);
     }
-    standin::key_down(window, key(0x13, "2"));
+    standin::key_down(window, key(ZELVO_KEY_2, "2"));
     std::vector<zelvo_event> events = drain(window);
     require(events.size() <= 256, "at most 256 events, got " + std::to_string(events.size()));
     require(describe(events.front()) == "down key=12 bytes=31 mods=0" &&
@@ -317,7 +320,7 @@ TEST_F(Events, AFullQueueMergesMovesFirstAndCountsWhatItDrops) {
     // Nothing to merge: keys beyond the capacity are dropped, and counted.
     const int32 keys = 300;
     for (int32 i = 0; i < keys; i++)
-      standin::key_down(window, key(0x27, "q", 0, i > 0));
+      standin::key_down(window, key(ZELVO_KEY_Q, "q", 0, i > 0));
     events = drain(window);
     uint32 lost = 0;
     for (const zelvo_event& e : events)
@@ -347,11 +350,11 @@ TEST_F(Events, PollingFromAnotherThreadLosesNoKeyWithoutACount) {
           return;
         int32_t x = 0, y = 0;
         zelvo_mouse(&x, &y);
-        zelvo_key_down(0x27);
+        zelvo_key_down(ZELVO_KEY_Q);
       }
     });
     for (uint32 i = 0; i < keys; i++)
-      standin::key_down(window, key(0x27, "q", 0, i > 0));
+      standin::key_down(window, key(ZELVO_KEY_Q, "q", 0, i > 0));
     require(standin::wait_idle(window), "the window handles its messages");
     done.store(true);
     poller.join();

@@ -89,6 +89,34 @@ size_t resident_bytes() {
   return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
+// A scale set from another thread while the window is being opened, once the window exists
+// (it is being built) or once it is shown (its opening ends): the window opens at the scale,
+// or the call returns 0 and the scale stays.
+void scale_during_open(bool shown) {
+  prepare();
+  static std::atomic<int32_t> taken(-1);
+  std::thread setter([shown] {
+    for (;;) {
+      const std::vector<int32> windows = standin::app_windows();
+      const std::optional<standin::WindowInfo> info =
+          windows.empty() ? std::nullopt : standin::window_info(windows[0]);
+      if (info && (info->shown || !shown))
+        break;
+      std::this_thread::yield();
+    }
+    taken = zelvo_set_scale(2, 2);
+  });
+  require(zelvo_open("scale during open", kWidth, kHeight) == 1, "zelvo_open returns 1");
+  setter.join();
+  const int32_t scale = taken == 1 ? 2 : 1;
+  const clipping_rect frame = standin::window_info(standin::app_windows().at(0))->frame;
+  require(zelvo_scale() == scale && frame.right - frame.left + 1 == kWidth * scale,
+          "zelvo_set_scale returned " + std::to_string(taken.load()) + ": scale " +
+              std::to_string(zelvo_scale()) + ", window " + to_string(frame));
+  require(zelvo_update(picture().data()) == 1, "the window works");
+  zelvo_close();
+}
+
 struct Scenario {
   const char* name;
   std::function<void()> body;       // runs in the child and ends it
@@ -197,6 +225,8 @@ const std::vector<Scenario>& scenarios() {
                  "memory grew by " + std::to_string(growth >> 10) + " KiB");
          zelvo_close();
        }},
+      {"ScaleWhileTheWindowIsBuilt", [] { scale_during_open(false); }},
+      {"ScaleAsTheOpeningEnds", [] { scale_during_open(true); }},
       {"CloseFromASignalHandler",
        [] {
          // SIGINT on the thread that draws, its handler calling zelvo_close.

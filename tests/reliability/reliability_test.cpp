@@ -227,27 +227,56 @@ std::vector<Row> rows() {
                      nothing_left(threads);
                    }});
 
-  // A size below 1: zelvo_open returns 0 and makes nothing.
+  // A size below 1 or above 16384, or a window scale that makes the window larger than that:
+  // zelvo_open returns 0 after one line and makes nothing.
   const struct {
     const char* name;
-    int32 width, height;
+    int32 width, height, scale;
+    const char* reason;
   } sizes[] = {
-      {"ZeroWidth", 0, 200},       {"ZeroHeight", 320, 0}, {"NegativeWidth", -1, 200},
-      {"NegativeHeight", 320, -7}, {"BothZero", 0, 0},     {"MostNegative", INT32_MIN, INT32_MIN},
+      {"ZeroWidth", 0, 200, 1, "width and height must be at least 1"},
+      {"ZeroHeight", 320, 0, 1, "width and height must be at least 1"},
+      {"NegativeWidth", -1, 200, 1, "width and height must be at least 1"},
+      {"NegativeHeight", 320, -7, 1, "width and height must be at least 1"},
+      {"BothZero", 0, 0, 1, "width and height must be at least 1"},
+      {"MostNegative", INT32_MIN, INT32_MIN, 1, "width and height must be at least 1"},
+      {"WidthAbove16384", 16385, 200, 1, "width and height must be at most 16384"},
+      {"HeightAbove16384", 320, 16385, 1, "width and height must be at most 16384"},
+      {"Largest", INT32_MAX, INT32_MAX, 1, "width and height must be at most 16384"},
+      {"WindowAbove16384", 1025, 10, 16, nullptr},
+      {"WindowAbove16384Down", 10, 8193, 2, nullptr},
   };
   for (const auto& s : sizes) {
+    const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
     table.push_back({std::string("Open") + s.name,
                      [s] {
                        const int threads = thread_count();
+                       require(zelvo_set_scale(s.scale, 1) == 1, "the scale is taken");
                        require(zelvo_open("bad size", s.width, s.height) == 0,
                                "zelvo_open returns 0");
                        require(standin::display_name().empty(), "the display is not opened");
                        require(zelvo_update(nullptr) == 0, "zelvo_update returns 0 afterwards");
                        nothing_left(threads);
                      },
-                     refusal("a size of " + std::to_string(s.width) + "x" +
-                             std::to_string(s.height) + "; width and height must be at least 1")});
+                     refusal(s.reason != nullptr ? "a size of " + size + "; " + s.reason
+                                                 : "a " + size + " picture at window scale " +
+                                                       std::to_string(s.scale) +
+                                                       " is a window larger than 16384 a side")});
   }
+
+  table.push_back({"ScaleBeyondTheLargestWindow", [] {
+                     // Refused while open, nothing changed; the full-screen scale has no such
+                     // bound, as the picture is cut to the screen.
+                     Opened o(screen_of(640, 480), 2000, 10);
+                     o.frame(true, "at 1");
+                     require(zelvo_set_scale(9, 1) == 0, "18000 across is refused");
+                     require(
+                         zelvo_scale() == 1 && o.info().frame.right - o.info().frame.left == 1999,
+                         "nothing changed");
+                     require(zelvo_set_scale(8, 16) == 1, "16000 across is taken");
+                     require(zelvo_scale() == 8, "the window at 8");
+                     o.close(false);
+                   }});
 
   // A setting that cannot be read: one line naming it, zelvo_open returns 0, nothing made.
   const struct {
@@ -376,23 +405,22 @@ std::vector<Row> rows() {
          o.close(false);
        }});
 
-  // Larger than the screen in window mode: placed at negative coordinates as the centring
-  // computes, only the visible part drawn, wherever the window is moved.
+  // Larger than the screen in window mode: placed with its top left corner (its border and
+  // tab) on the screen, only the visible part drawn, wherever the window is moved.
   const struct {
     const char* name;
     int32 width, height;
   } large[] = {
       {"Both", 200, 150},      {"Wider", 1000, 20},    {"Taller", 20, 1000},
-      {"OneRowLong", 4096, 1}, {"VeryWide", 70000, 1}, {"VeryTall", 1, 70000},
+      {"OneRowLong", 4096, 1}, {"VeryWide", 16384, 1}, {"VeryTall", 1, 16384},
   };
   for (const auto& l : large) {
     table.push_back({std::string("LargerThanScreenWindowMode") + l.name, [l] {
                        Opened o(screen_of(160, 120), l.width, l.height);
                        const clipping_rect frame = o.info().frame;
-                       require(frame.left == (159 - (l.width - 1)) / 2 &&
-                                   frame.top == (119 - (l.height - 1)) / 2,
-                               "centred at " + to_string(frame));
-                       o.frame(true, "centred");
+                       require(frame == placed_window(160, 120, l.width, l.height),
+                               "placed at " + to_string(frame));
+                       o.frame(true, "placed");
                        standin::move_window(o.window, 160 - l.width, 120 - l.height);
                        o.frame(true, "its far corner on the screen");
                        standin::move_window(o.window, 0, 0);
@@ -639,9 +667,43 @@ std::vector<Row> rows() {
                    },
                    refusal("the process is ending"), 3});
 
-  // After fork the window is the parent's: the child's calls return 0 at once and its
-  // zelvo_close ends it with status 0; the parent goes on drawing, also while frames flow
-  // from another thread.
+  // After fork the window is the parent's: every call of the child answers at once as
+  // without a window and changes nothing, and its zelvo_close ends it with status 0; the
+  // parent goes on drawing, also while frames flow from another thread. A child that fails a
+  // check ends with 10 + its number; one that hangs is ended by its alarm.
+  static const std::vector<std::pair<const char*, std::function<bool()>>> child_calls = {
+      {"zelvo_update", [] { return zelvo_update(std::vector<uint32_t>(97 * 61).data()) == 0; }},
+      {"zelvo_open", [] { return zelvo_open("child", 10, 10) == 0; }},
+      {"zelvo_set_title", [] { return zelvo_set_title("child") == 0; }},
+      {"zelvo_set_scale", [] { return zelvo_set_scale(2, 2) == 0; }},
+      {"zelvo_scale", [] { return zelvo_scale() == 1; }},
+      {"zelvo_refresh_rate", [] { return zelvo_refresh_rate() == 0; }},
+      {"zelvo_set_frame_rate", [] { return zelvo_set_frame_rate(60) == 0; }},
+      {"zelvo_frame_info",
+       [] {
+         zelvo_frame frame = {};
+         frame.size = sizeof frame;
+         return zelvo_frame_info(&frame) == 0;
+       }},
+      {"zelvo_poll_event",
+       [] {
+         zelvo_event event;
+         return zelvo_poll_event(&event) == 0;
+       }},
+      {"zelvo_key_down", [] { return zelvo_key_down(ZELVO_KEY_ESCAPE) == 0; }},
+      {"zelvo_modifiers", [] { return zelvo_modifiers() == 0; }},
+      {"zelvo_mouse",
+       [] {
+         int32_t x = -1, y = -1;
+         return zelvo_mouse(&x, &y) == 0 && x == 0 && y == 0;
+       }},
+      {"zelvo_close_events",
+       [] {
+         zelvo_close_events(1);
+         return true;
+       }},
+      {"zelvo_version", [] { return strcmp(zelvo_version(), ZELVO_VERSION) == 0; }},
+  };
   for (const bool flowing : {false, true}) {
     table.push_back({flowing ? "ForkWhileFramesFlow" : "Fork",
                      [flowing] {
@@ -660,16 +722,23 @@ std::vector<Row> rows() {
                        const pid_t child = fork();
                        require(child >= 0, "fork");
                        if (child == 0) {
-                         alarm(kChildSeconds);
-                         if (zelvo_update(picture.data()) != 0 || zelvo_open("child", 10, 10) != 0)
-                           _exit(1);
+                         alarm(10);
+                         for (size_t i = 0; i < child_calls.size(); i++)
+                           if (!child_calls[i].second())
+                             _exit(int(10 + i));
                          zelvo_close();
                          _exit(2);
                        }
                        int status = 0;
-                       require(waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-                                   WEXITSTATUS(status) == 0,
-                               "the child ends with status 0");
+                       require(waitpid(child, &status, 0) == child, "the child ends");
+                       const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                       if (code >= 10 && code < int(10 + child_calls.size()))
+                         require(false, std::string("in the child, ") +
+                                            child_calls[size_t(code - 10)].first +
+                                            " answers as with a window");
+                       require(code == 0, "the child ends with status 0, not " +
+                                              (code < 0 ? std::string(strsignal(WTERMSIG(status)))
+                                                        : std::to_string(code)));
                        sStop = true;
                        if (frames.joinable())
                          frames.join();

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -51,6 +52,17 @@ inline standin::ScreenSettings screen_of(int32 width, int32 height, color_space 
   settings.window_mode = window_mode;
   settings.rate_hz = rate_hz;
   return settings;
+}
+
+// Where the headless screen puts a window's content of width x height: centred (each half of
+// the difference truncated toward zero), then moved right and down as far as needed to keep
+// its decoration, a 5-pixel border and a 22-pixel tab above it, on the screen.
+inline clipping_rect placed_window(int32 screenWidth, int32 screenHeight, int32 width,
+                                   int32 height) {
+  constexpr int32 kBorder = 5, kTab = 22;
+  const int32 left = std::max((screenWidth - width) / 2, kBorder);
+  const int32 top = std::max((screenHeight - height) / 2, kBorder + kTab);
+  return {left, top, left + width - 1, top + height - 1};
 }
 
 // The one application window; fails the child when there is not exactly one.

@@ -4,12 +4,14 @@
 #include <zelvo.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "child.h"
 #include "process_state.h"
+#include "window/PictureArea.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ using process_state::thread_count;
 
 using WindowLifecycle = ChildTest;
 
-TEST_F(WindowLifecycle, IsCentredOnTheScreen) {
+TEST_F(WindowLifecycle, IsCentredWithItsTabOnTheScreen) {
   struct Case {
     int32 screenWidth, screenHeight, width, height;
     clipping_rect frame;  // content area in screen coordinates
@@ -25,10 +27,12 @@ TEST_F(WindowLifecycle, IsCentredOnTheScreen) {
   const std::vector<Case> cases = {
       {640, 480, 320, 200, {160, 140, 479, 339}},
       {641, 480, 320, 200, {160, 140, 479, 339}},  // (640 - 319) / 2 = 160
-      {640, 480, 640, 480, {0, 0, 639, 479}},
-      {640, 480, 800, 600, {-80, -60, 719, 539}},  // larger than the screen
-      {640, 480, 801, 601, {-80, -60, 720, 540}},  // -161 / 2 truncates toward zero
       {640, 480, 1, 1, {319, 239, 319, 239}},
+      // The border (5 pixels) and the tab (22 above it) kept on the screen.
+      {640, 480, 640, 480, {5, 27, 644, 506}},
+      {640, 480, 800, 300, {5, 90, 804, 389}},    // only across
+      {640, 480, 300, 470, {170, 27, 469, 496}},  // only down: centred it would be at 5
+      {640, 480, 16384, 16384, {5, 27, 16388, 16410}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " on " << c.screenWidth
@@ -43,6 +47,19 @@ TEST_F(WindowLifecycle, IsCentredOnTheScreen) {
       zelvo_close();
     });
   }
+}
+
+// The centring any int32 sizes give, edges in range: a picture far wider than its area, and
+// an area as wide as the coordinates go.
+TEST(PictureArea, CentresAnySizeWithoutOverflow) {
+  struct Case {
+    clipping_rect content;
+    int32 width, height;
+    clipping_rect area;
+  };
+  for (const Case& c : {Case{{0, 0, 639, 479}, INT32_MAX, 1, {-1073741503, 239, 1073742143, 239}},
+                        Case{{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 2, 2, {-1, -1, 0, 0}}})
+    EXPECT_EQ(to_string(PictureArea(c.content, c.width, c.height)), to_string(c.area));
 }
 
 TEST_F(WindowLifecycle, StartsInFullScreenWithoutWindowMode) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,17 +138,18 @@ TEST(NoiseSample, ShowsGreyNoiseWhereItsWindowStands) {
   }
 }
 
-// --scale 2 on a 640 x 480 screen: a 640 x 400 window at (0, 40) whose every 2 x 2 block
-// is one grey; --scale fit on 1000 x 700 gives 3 (the border leaves 990 x 668): 960 x 600 at
-// (20, 50) in blocks of 3 x 3.
+// --scale 2 on a 640 x 480 screen: a 640 x 400 window at (5, 40), its border kept on the
+// screen, whose every 2 x 2 block is one grey; --scale fit on 1000 x 700 gives 3 (the border
+// leaves 990 x 668): 960 x 600 at (20, 50) in blocks of 3 x 3.
 TEST(NoiseSample, ShowsBigPixelsWithScale) {
   struct Case {
     const char* scale;
     const char* screen;
     int32_t width, height, block;
+    int32_t left, top;  // the window's content on the screen
   };
-  for (const Case& c : {Case{"2", "640x480,rgb32,60hz", 640, 480, 2},
-                        Case{"fit", "1000x700,rgb24_big,60hz", 1000, 700, 3}}) {
+  for (const Case& c : {Case{"2", "640x480,rgb32,60hz", 640, 480, 2, 5, 40},
+                        Case{"fit", "1000x700,rgb24_big,60hz", 1000, 700, 3, 20, 50}}) {
     SCOPED_TRACE(c.scale);
     const std::string snapshot = temporary_path("zelvo-noise-scaled", ".png");
     remove(snapshot.c_str());
@@ -162,10 +164,10 @@ TEST(NoiseSample, ShowsBigPixelsWithScale) {
     remove(snapshot.c_str());
     ASSERT_EQ(shot.width, c.width);
     const int32_t w = 320 * c.block, h = 200 * c.block;
-    const int32_t left = (c.width - w) / 2, top = (c.height - h) / 2;
+    const int32_t left = c.left, top = c.top;
     std::set<int> greys;
     for (int32_t y = top; y < top + h; y++) {
-      for (int32_t x = left; x < left + w; x++) {
+      for (int32_t x = left; x < std::min(left + w, shot.width); x++) {
         const uint8_t* p = &shot.rgb[(size_t(y) * shot.width + x) * 3];
         const int32_t bx = left + (x - left) / c.block * c.block,
                       by = top + (y - top) / c.block * c.block;
@@ -202,6 +204,15 @@ TEST(NoiseSample, RefusesOtherArguments) {
     EXPECT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"}}, arguments, &errors), 1);
     EXPECT_NE(errors.find("usage:"), std::string::npos) << errors;
   }
+}
+
+// --help: the usage on stdout and status 0, no window (the screen setting would fail one).
+TEST(NoiseSample, HelpEndsWithStatusZero) {
+  std::string errors;
+  EXPECT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"}, {"ZELVO_SCREEN", "640x480,rgb99"}},
+                       {"--help"}, &errors),
+            0);
+  EXPECT_EQ(errors, "");
 }
 
 TEST(NoiseSample, ExitsWithStatusOneWhenTheWindowCannotBeOpened) {

@@ -1,4 +1,4 @@
-// Big pixels through zelvo_set_scale: the window is the picture at its scale, centred; each
+// Big pixels through zelvo_set_scale: the window is the picture at its scale, placed; each
 // picture pixel fills a scale x scale block of the screen, in window mode (only inside the
 // visible rectangles, which may cut through blocks) and in full screen (centred on black);
 // FIT is the largest scale that fits the screen, less the window's border in window mode.
@@ -33,17 +33,15 @@ void toggle_full_screen(int32 window) {
   require(standin::wait_idle(window), "the shortcut's message is handled");
 }
 
-// The window is width x height at `scale`, centred on the screen, and shows the picture so.
+// The window is width x height at `scale`, placed on the screen, and shows the picture so.
 void require_scaled_window(int32 window, const std::vector<uint32_t>& picture, int32 width,
                            int32 height, int32 scale, const std::string& what) {
   const standin::WindowInfo info = info_of(window);
   const standin::ScreenSettings screen = standin::screen();
-  const clipping_rect centred = {(screen.width - width * scale) / 2,
-                                 (screen.height - height * scale) / 2,
-                                 (screen.width - width * scale) / 2 + width * scale - 1,
-                                 (screen.height - height * scale) / 2 + height * scale - 1};
-  require(info.frame == centred,
-          what + ": window at " + to_string(info.frame) + ", expected " + to_string(centred));
+  const clipping_rect placed =
+      placed_window(screen.width, screen.height, width * scale, height * scale);
+  require(info.frame == placed,
+          what + ": window at " + to_string(info.frame) + ", expected " + to_string(placed));
   require(zelvo_scale() == scale, what + ": zelvo_scale() is " + std::to_string(zelvo_scale()));
   require_frame_buffer(
       expected_window(standin::read_painted(), upscaled(picture, width, height, scale),
@@ -154,7 +152,7 @@ TEST(ScaleFit, IsTheLargestScaleThatFitsEachMode) {
     int32 window, fullScreen;
   };
   for (const Case c : {Case{640, 480, 160, 112, 3, 4},  // the border leaves 630 columns
-                       Case{641, 401, 100, 60, 6, 6},   // odd screen, centred at (20, 20)
+                       Case{641, 401, 100, 60, 6, 6},   // odd screen, at (20, 27) for the tab
                        Case{640, 480, 320, 200, 1, 2},  // 448 rows for the window
                        Case{640, 480, 10, 10, 16, 16},  // at most 16
                        Case{640, 480, 800, 600, 1, 1}}) {

@@ -21,6 +21,12 @@ using Timing = ChildTest;
 constexpr int32 kWidth = 32;
 constexpr int32 kHeight = 20;
 
+// The retraces the stepper gives the next thread that waits for one: 1, or more at once
+// for a wake-up that comes up to that many periods late (the waiting thread wakes at the
+// first and reads the clock at any of them); gBurst stays true until they are given.
+std::atomic<uint32> gSteps{1};
+std::atomic<bool> gBurst{false};
+
 // Opens the window on a stepped screen of `rate` Hz and starts stepping it: each retrace
 // comes once a thread waits for it, so the drawing thread sees every retrace it waits for
 // and none passes while it draws. Returns the retrace count at the opening.
@@ -34,8 +40,12 @@ uint64_t open_stepped(double rate, bool retrace = true) {
   const uint64_t opened = standin::retrace_count();
   std::thread([] {
     for (;;) {
-      if (standin::wait_retrace_waiter(100))
-        standin::step_retraces(1);
+      if (!standin::wait_retrace_waiter(100))
+        continue;
+      const uint32 steps = gSteps.exchange(1);
+      standin::step_retraces(steps);
+      if (steps > 1)
+        gBurst = false;
     }
   }).detach();
   return opened;
@@ -104,11 +114,12 @@ TEST_F(Timing, ContentRateBelowTheScreensShowsEachFrameForTwoOrThreeRetraces) {
 // A caller that lets k retraces pass before its next frame, after two frames on schedule.
 // Without a rate the frame shows at the next retrace and k are missed. With one, frame n is
 // due at the first update's time + n content periods and shows at the first retrace after
-// that (the first update comes just after a retrace); missed counts from that retrace, and
-// a frame more than one content period late starts the schedule again, the content frames
-// whose time passed being dropped. On a 60 Hz screen: at 60 a frame is due at each retrace,
-// at 30 at every other one, so a caller back at once waits one more; at 240 four are due at
-// each retrace.
+// that (the first update comes just after a retrace); missed counts the retraces after that
+// one, and dropped the content frames due by the retrace shown beyond the one shown, so that
+// shown + dropped frames are the frames due. A frame more than one content period late
+// starts the schedule again, the content periods that ended before it being dropped. On a
+// 60 Hz screen: at 60 a frame is due at each retrace, at 30 at every other one, so a caller
+// back at once waits one more; at 240 four are due at each retrace.
 TEST_F(Timing, MissedAndDroppedAfterALateCaller) {
   EXPECT_CHILD_EXITS_CLEANLY({
     struct Case {
@@ -123,13 +134,14 @@ TEST_F(Timing, MissedAndDroppedAfterALateCaller) {
         {0, 2, 3, 2, 0},
         {0, 5, 6, 5, 0},
         {60, 0, 1, 0, 0},
-        {60, 1, 2, 1, 0},
+        // Due at the retrace that passed; the one after it is due by the retrace shown.
+        {60, 1, 2, 1, 1},
         {60, 2, 3, 0, 2},
         {60, 3, 4, 0, 3},
         {30, 0, 2, 0, 0},
         {30, 1, 2, 0, 0},
         {30, 2, 3, 1, 0},
-        {30, 3, 4, 2, 0},
+        {30, 3, 4, 2, 1},
         {30, 4, 5, 0, 1},
         {30, 5, 6, 0, 2},
         {30, 7, 8, 0, 3},
@@ -221,6 +233,114 @@ TEST_F(Timing, AScreenWithoutARetraceIsPacedByTheClock) {
     }
     zelvo_close();
   });
+}
+
+// The pacer on every screen at every content rate, on time, with one stall of 0.1 s, and
+// with the first frame's retrace woken to up to two periods late; checked at every frame
+// against the stand-in's retraces and clock:
+// - without a content rate each frame shows at the next retrace after its call (the late
+//   wake-up aside), and the retraces a stall let pass are missed;
+// - with one, the frames shown and dropped, times the content period, are the time from the
+//   first frame's call to the retrace shown rounded up to a content period; a stall or a
+//   late wake-up restarts the schedule, which may move that by less than one period;
+// - a frame handed over as soon as the previous one was shown misses no retrace and shows
+//   within one screen period of its due time.
+TEST_F(Timing, PacerTableOnEveryScreen) {
+  enum Scenario { kOnTime, kStall, kLateFirstFrame };
+  const char* const names[] = {"on time", "one stall", "late first frame"};
+  constexpr int kFrames = 40;
+  for (const double screen : {30.0, 50.0, 59.94, 60.0, 144.0}) {
+    SCOPED_TRACE(testing::Message() << screen << " Hz");
+    EXPECT_CHILD_EXITS_CLEANLY({
+      open_stepped(screen);
+      const double period = 1e6 / screen;
+      static uint32_t picture[kWidth * kHeight];
+      for (const double rate : {0.0, 30.0, 60.0, 240.0}) {
+        const double content = rate > 0 ? 1e6 / rate : 0;
+        for (const Scenario scenario : {kOnTime, kStall, kLateFirstFrame}) {
+          const std::string run = std::to_string(screen) + " Hz, rate " +
+                                  std::to_string(int(rate)) + ", " + names[scenario];
+          require(zelvo_set_frame_rate(rate) == 1, run + ": rate taken");
+          const bigtime_t first_call = system_time();
+          int64_t accounted = 0;  // frames shown and dropped
+          zelvo_frame previous = {};
+          for (int n = 0; n < kFrames; n++) {
+            const std::string what = run + ", frame " + std::to_string(n);
+            uint32 passed = 0;
+            if (scenario == kStall && n == kFrames / 2) {
+              passed = uint32(std::ceil(0.1 * screen));
+              let_pass(passed);
+            }
+            const bool late_wake = scenario == kLateFirstFrame && n == 0;
+            if (late_wake) {
+              gBurst = true;
+              gSteps = 3;
+            }
+            const bigtime_t call = system_time();
+            const bool on_time = n > 0 && call <= previous.shown + 2;
+            const uint64_t before = standin::retrace_count();
+            require(zelvo_update(picture) == 1, what + ": zelvo_update returns 1");
+            while (gBurst)
+              std::this_thread::yield();
+            const uint64_t after = standin::retrace_count();
+            zelvo_frame info = {};
+            info.size = sizeof info;
+            require(zelvo_frame_info(&info) == 1, what + ": a record");
+            const std::string got = ": missed " + std::to_string(info.missed) + ", dropped " +
+                                    std::to_string(info.dropped) + ", drift " +
+                                    std::to_string(info.drift);
+            require(info.missed >= 0 && info.dropped >= 0 && info.drift >= -2, what + got);
+            if (rate == 0) {
+              require(info.dropped == 0 && info.drift == 0, what + got);
+              require(after - before == (late_wake ? 3 : 1),
+                      what + ": shown " + std::to_string(after - before) + " retraces on");
+              require(passed == 0 || info.missed == int64_t(passed), what + got);
+            } else {
+              accounted += 1 + info.dropped;
+              const double ahead = double(accounted) * content - double(info.shown - first_call);
+              const bool exact = scenario == kOnTime;
+              require(ahead > (exact ? -2 : -content - 2) && ahead <= content + 2,
+                      what + got + ": game time ahead of the clock by " + std::to_string(ahead));
+            }
+            if (on_time)
+              require(info.missed == 0 && info.drift <= period + 2, what + " (on time)" + got);
+            previous = info;
+          }
+        }
+      }
+      zelvo_close();
+    });
+  }
+}
+
+// The catch-up loop of the README, advancing the game by 1 + dropped frames at each return,
+// keeps game time within one content frame of the clock over a minute of frames at 60 on
+// screens slower than the rate, fractional and faster.
+TEST_F(Timing, TheCatchUpLoopKeepsGameTimeForAMinute) {
+  for (const double screen : {50.0, 59.94, 144.0}) {
+    SCOPED_TRACE(testing::Message() << screen << " Hz");
+    EXPECT_CHILD_EXITS_CLEANLY({
+      require(zelvo_set_frame_rate(60) == 1, "the rate is taken");
+      open_stepped(screen);
+      static uint32_t picture[kWidth * kHeight];
+      const double content = 1e6 / 60;
+      zelvo_frame frame = {};
+      frame.size = sizeof frame;
+      const bigtime_t start = system_time();
+      int64_t game = 0;  // in content frames
+      while (frame.shown - start < 60000000) {
+        game++;
+        require(zelvo_update(picture) == 1, "zelvo_update returns 1");
+        require(zelvo_frame_info(&frame) == 1, "a record");
+        game += frame.dropped;
+        const double ahead = double(game) * content - double(system_time() - start);
+        require(std::fabs(ahead) <= content, "after " + std::to_string(game) +
+                                                 " content frames the game is ahead by " +
+                                                 std::to_string(ahead) + " us");
+      }
+      zelvo_close();
+    });
+  }
 }
 
 TEST(FrameRate, TakesZeroAndOneToAThousandOnly) {
