@@ -10,11 +10,11 @@
 #include <Screen.h>
 #include <SupportDefs.h>
 
-#include <zelvo_convert.h>
-
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+
+struct zelvo_layout;
 
 class ZelvoWindow : public BDirectWindow {
  public:
@@ -145,5 +145,6 @@ class ZelvoWindow : public BDirectWindow {
   clipping_rect fWindowBounds;
   uint32 fClipCount;
   clipping_rect* fClipList;
-  zelvo_converter fConverter;
+  // The layout of fPixelFormat, or null where the converters do not serve it.
+  const zelvo_layout* fLayout;
 };

@@ -137,11 +137,11 @@ TEST_P(RectAtLevel, ContiguousRowsMatchRowByRowCallsAcrossChunks) {
           converter(source.first + size_t{4} * c.width * y, &expected[size_t{bpp} * c.width * y],
                     c.width);
 
-        zelvo_convert_force_rect_chunk(c.chunk);
+        zelvo_convert_force_chunk(c.chunk);
         const int32_t result =
             zelvo_convert_rect(format.code, source.first, source.pitch, destination.first,
                                destination.pitch, c.width, c.height);
-        zelvo_convert_force_rect_chunk(0);
+        zelvo_convert_force_chunk(0);
         const std::string name =
             std::string(format.name) + " " + std::to_string(c.width) + "x" +
             std::to_string(c.height) + " in chunks of " + std::to_string(c.chunk) +
