@@ -5,11 +5,11 @@
 
 #include "convert_routines.h"
 #include "repeat_shuffles.h"
+#include "vector_loops.h"
 
 namespace {
 
-struct Avx2 {
-  using Vector = __m256i;
+struct Avx2 : Vec256 {
   static constexpr uint32_t kLanes = 2;
   static Vector loadMask(const unsigned char* p) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
@@ -21,10 +21,6 @@ struct Avx2 {
   static Vector loadLanes(const unsigned char* s, const uint16_t* offset) {
     return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(s + offset[1]),
                                reinterpret_cast<const __m128i*>(s + offset[0]));
-  }
-  static Vector shuffle(Vector v, Vector mask) { return _mm256_shuffle_epi8(v, mask); }
-  static void store(unsigned char* p, Vector v) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
   }
 };
 

@@ -58,6 +58,13 @@ ZELVO_INTERNAL void portable_convert_32_to_16_rgb555_be(void* destination, const
 ZELVO_INTERNAL void portable_convert_32_to_16_bgr555(void* destination, const void* source,
                                                      uint32_t count);
 
+// Defines the block routine `name` as the call given, of (d, s, n): the destination, the source
+// and the count. One line a routine in the files that make many from one body.
+#define ZELVO_ROUTINE(name, ...)                  \
+  void name(void* d, const void* s, uint32_t n) { \
+    __VA_ARGS__;                                  \
+  }
+
 // The scalar repeat routines (portable.cpp), the portable level's and the tails of the wider ones.
 ZELVO_INTERNAL void portable_repeat_2_x2(void* destination, const void* source, uint32_t count,
                                          uint32_t scale);

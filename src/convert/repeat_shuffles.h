@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "convert_routines.h"
+#include "vector_loops.h"
 #include "with_scale.h"
 
 namespace {
@@ -86,7 +87,8 @@ void broadcast(void* destination, const void* source, uint32_t count, uint32_t s
                m2 = V::loadMask(m.mask[2]);
   for (uint32_t i = 0; i < stored; i++, s += bytes, d += block) {
     const Vector pixel = V::loadPixel(s);
-    const Vector v0 = V::shuffle(pixel, m0), v1 = V::shuffle(pixel, m1), v2 = V::shuffle(pixel, m2);
+    const Vector v0 = shuffleBytes(pixel, m0), v1 = shuffleBytes(pixel, m1),
+                 v2 = shuffleBytes(pixel, m2);
     unsigned char* out = d;
     uint32_t v = 0;
     for (; v + 3 <= vectors; v += 3, out += 3 * kVector) {
@@ -114,7 +116,7 @@ struct Repeats {
     for (; count >= P::kPixels; count -= P::kPixels, s += P::kPixels * bytes, d += P::kOutput) {
       for (uint32_t v = 0; v < P::kVectors; v++)
         V::store(d + P::kVector * v,
-                 V::shuffle(V::loadLanes(s, &p.offset[V::kLanes * v]), V::loadMask(p.mask[v])));
+                 shuffleBytes(V::loadLanes(s, &p.offset[V::kLanes * v]), V::loadMask(p.mask[v])));
     }
     broadcast<V, bytes, tail>(d, s, count, scale);
   }

@@ -4,24 +4,19 @@
 
 #include "convert_routines.h"
 #include "repeat_shuffles.h"
+#include "vector_loops.h"
 
 namespace {
 
-struct Ssse3 {
-  using Vector = __m128i;
+// One lane a vector: a pixel's bytes and a lane's are loaded alike.
+struct Ssse3 : Vec128 {
   static constexpr uint32_t kLanes = 1;
   static Vector loadMask(const unsigned char* p) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
   }
-  static Vector loadPixel(const unsigned char* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  }
+  static Vector loadPixel(const unsigned char* p) { return load(p); }
   static Vector loadLanes(const unsigned char* s, const uint16_t* offset) {
-    return loadPixel(s + offset[0]);
-  }
-  static Vector shuffle(Vector v, Vector mask) { return _mm_shuffle_epi8(v, mask); }
-  static void store(unsigned char* p, Vector v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    return load(s + offset[0]);
   }
 };
 
