@@ -452,11 +452,11 @@ void convertRect(const zelvo_routine_set& set, const zelvo_layout& layout,
 
 // The rows of one block of a scaled rectangle, `rows` rows from `out` on, all showing the
 // picture row at `row`, by the level's block-row routine: the block cut by the phase through
-// the scaled row, the rest from the next picture pixel on in calls of whole blocks for all the
-// rows at once.
+// the scaled row, the rest from the next picture pixel on for all the rows at once, in calls of
+// at most `chunk` screen pixels, whole blocks.
 void fusedRows(const zelvo_routine_set& set, const zelvo_layout& layout, zelvo_scaled_row scaled,
                uint32_t scale, uint32_t phaseX, const unsigned char* row, unsigned char* out,
-               ptrdiff_t pitch, uint32_t rows, uint32_t width) {
+               ptrdiff_t pitch, uint32_t rows, uint32_t width, uint32_t chunk) {
   uint32_t done = 0;
   if (phaseX != 0) {
     done = std::min(width, scale - phaseX);
@@ -465,13 +465,14 @@ void fusedRows(const zelvo_routine_set& set, const zelvo_layout& layout, zelvo_s
     row += 4;
   }
   out += size_t{done} * layout.bytes;
-  const uint32_t blocks = std::max(gChunk.load(std::memory_order_relaxed) / scale, 1u);
   for (uint32_t left = width - done; left > 0;) {
-    const uint32_t count = std::min(left, blocks * scale);
+    const uint32_t count = std::min(left, chunk);
     set.block_rows[layout.slot](out, pitch, rows, row, count, scale);
-    row += 4 * size_t{(count - 1) / scale + 1};
-    out += size_t{count} * layout.bytes;
     left -= count;
+    if (left == 0)
+      return;
+    row += 4 * size_t{chunk / scale};
+    out += size_t{count} * layout.bytes;
   }
 }
 
@@ -481,20 +482,24 @@ void keptRows(const zelvo_routine_set& set, const zelvo_layout& layout, zelvo_sc
               uint32_t scale, uint32_t phaseX, const unsigned char* row, unsigned char* out,
               ptrdiff_t pitch, uint32_t rows, uint32_t width, bool stream) {
   alignas(64) unsigned char kept[kBufferPixels * 4];
-  for (uint32_t done = 0; done < width;) {
-    const uint32_t count = std::min(kBufferPixels, width - done);
-    const uint64_t at = uint64_t{phaseX} + done;
-    scaled(set, set.slots[layout.slot], row + size_t(at / scale) * 4, kept, count,
-           uint32_t(at % scale));
+  const size_t chunkBytes = size_t{kBufferPixels} * layout.bytes;
+  for (uint32_t left = width, phase = phaseX;; out += chunkBytes) {
+    const uint32_t count = std::min(kBufferPixels, left);
+    scaled(set, set.slots[layout.slot], row, kept, count, phase);
     const size_t bytes = size_t{count} * layout.bytes;
     for (uint32_t r = 0; r < rows; ++r) {
-      unsigned char* to = out + pitch * ptrdiff_t(r) + size_t{done} * layout.bytes;
+      unsigned char* to = out + pitch * ptrdiff_t(r);
       if (stream)
         set.stream_copy(to, kept, uint32_t(bytes));
       else
         std::memcpy(to, kept, bytes);
     }
-    done += count;
+    left -= count;
+    if (left == 0)
+      return;
+    // The next chunk's first picture pixel, and how far into its block the chunk starts.
+    row += 4 * size_t{(phase + count) / scale};
+    phase = (phase + count) % scale;
   }
 }
 
@@ -581,11 +586,16 @@ int32_t zelvo_convert_force_level(int32_t level) {
   return set->level;
 }
 
-// The public converters: a row of any length at the level in use.
-#define ZELVO_CONVERTER(name, slot)                                                               \
-  void name(const void* source, void* destination, uint32_t count) {                              \
-    convertRun(activeSet(), kZelvoLayouts[slot], false, static_cast<unsigned char*>(destination), \
-               static_cast<const unsigned char*>(source), count);                                 \
+// The public converters: a row of any length at the level in use, in one call of the slot's
+// routine where it is no longer than a chunk.
+#define ZELVO_CONVERTER(name, slot)                                                         \
+  void name(const void* source, void* destination, uint32_t count) {                        \
+    const zelvo_routine_set& set = activeSet();                                             \
+    if (count <= gChunk.load(std::memory_order_relaxed))                                    \
+      set.slots[slot](destination, source, count);                                          \
+    else                                                                                    \
+      convertRun(set, kZelvoLayouts[slot], false, static_cast<unsigned char*>(destination), \
+                 static_cast<const unsigned char*>(source), count);                         \
   }
 ZELVO_CONVERTER(zelvo_convert_32_to_32_rgb888, ZELVO_SLOT_RGB32)
 ZELVO_CONVERTER(zelvo_convert_32_to_32_rgb888_be, ZELVO_SLOT_RGB32_BIG)
@@ -631,11 +641,14 @@ void zelvo_convert_rect_scaled_at(const zelvo_routine_set& set, const zelvo_layo
   const bool stream = streamsScaled(set, layout, width, height, scale, phase_x, phase_y);
   const BlockRows made = blockRowsOf(set, layout, stream);
   const zelvo_scaled_row scaled = zelvo_convert_scaled_row(layout.bytes, scale);
+  // The screen pixels of a block-row call at most: whole blocks, one at least.
+  const uint32_t chunk = std::max(gChunk.load(std::memory_order_relaxed) / scale, 1u) * scale;
   // A block at a time: the rows that show one picture row, the first cut by the phase.
   for (uint32_t y = 0, above = phase_y;; above = 0) {
     const uint32_t rows = std::min(height - y, scale - above);
     if (made == BlockRows::fused) {
-      fusedRows(set, layout, scaled, scale, phase_x, row, out, destination_pitch, rows, width);
+      fusedRows(set, layout, scaled, scale, phase_x, row, out, destination_pitch, rows, width,
+                chunk);
     } else if (made == BlockRows::converted) {
       for (uint32_t r = 0; r < rows; ++r)
         scaled(set, set.slots[layout.slot], row, out + destination_pitch * ptrdiff_t(r), width,

@@ -71,15 +71,20 @@ struct Stream {
 };
 
 // Whole groups of four vectors of source while `left` bytes last, each loaded and turned, all
-// four then put by `put` as `out` bytes; d, s and left move past them.
+// four then put by `put` as `out` bytes; d, s and left move past them. The loop runs on copies
+// of its own, so that no store can be taken to change them.
 template <typename V, uint32_t out, typename Turn, typename Put>
 void groupsOfFour(unsigned char*& d, const unsigned char*& s, uint32_t& left, Turn turn, Put put) {
   constexpr uint32_t k = V::kBytes;
-  for (; left >= 4 * k; left -= 4 * k, s += 4 * k, d += out) {
-    const typename V::Vector a = turn(V::load(s)), b = turn(V::load(s + k)),
-                             c = turn(V::load(s + 2 * k)), e = turn(V::load(s + 3 * k));
-    put(d, a, b, c, e);
+  unsigned char* to = d;
+  const unsigned char* from = s;
+  uint32_t n = left;
+  for (; n >= 4 * k; n -= 4 * k, from += 4 * k, to += out) {
+    const typename V::Vector a = turn(V::load(from)), b = turn(V::load(from + k)),
+                             c = turn(V::load(from + 2 * k)), e = turn(V::load(from + 3 * k));
+    put(to, a, b, c, e);
   }
+  d = to, s = from, left = n;
 }
 
 // Whole groups of four vectors, each loaded, turned and put in its place.
@@ -100,8 +105,12 @@ void fourVectors(unsigned char*& d, const unsigned char*& s, uint32_t& left, Tur
 template <typename V, typename Turn, typename Put>
 void eachVector(unsigned char*& d, const unsigned char*& s, uint32_t& left, Turn turn, Put put) {
   fourVectors<V>(d, s, left, turn, put);
-  for (; left >= V::kBytes; left -= V::kBytes, s += V::kBytes, d += V::kBytes)
-    put(d, turn(V::load(s)));
+  unsigned char* to = d;
+  const unsigned char* from = s;
+  uint32_t n = left;
+  for (; n >= V::kBytes; n -= V::kBytes, from += V::kBytes, to += V::kBytes)
+    put(to, turn(V::load(from)));
+  d = to, s = from, left = n;
 }
 
 // Pixels of 4 bytes, each vector's bytes shuffled within their lanes by `mask`: whole vectors,
