@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr auto load = Vec128::load;
-constexpr auto store = Vec128::store;
-
 // 5-6-5 words of four pixels in the 32-bit lanes, sign-extended from bits 16-31 so that the
 // signed narrowing keeps them whole. The multiply-add puts blue and red (AND 0xF8) where the
 // multiplier says: 4 places a colour in bits 5-9, 0x2000 in bits 16-20; green stays in 10-15.

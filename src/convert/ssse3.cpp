@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr auto load = Vec128::load;
-constexpr auto store = Vec128::store;
-
 // Each four pixels shuffled to 12 bytes at the bottom of a register (threeBytesEach).
 void convert_24(void* destination, const void* source, uint32_t count, __m128i shuffle,
                 zelvo_block_routine twin) {
