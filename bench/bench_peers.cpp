@@ -54,7 +54,7 @@ namespace {
 // and 1-5-5-5 conversions, the same work but for the order of the channels or bytes. libyuv's
 // "BGRA" is the bytes A, R, G, B.
 using YuvFunction = int (*)(const uint8_t*, int, uint8_t*, int, int, int);
-const struct {
+constexpr struct {
   int32_t slot;
   YuvFunction yuv;
   pixman_format_code_t pixman;
@@ -73,14 +73,7 @@ const struct {
     {ZELVO_SLOT_BGR15, libyuv::ARGBToARGB1555, PIXMAN_x1b5g5r5, SDL_PIXELFORMAT_XBGR1555},
 };
 
-constexpr bool inSlotOrder() {
-  int32_t slot = 0;
-  for (const auto& formats : kPeerFormats)
-    if (formats.slot != slot++)
-      return false;
-  return slot == ZELVO_SLOT_COUNT;
-}
-static_assert(inSlotOrder(), "the peers' formats of every slot, in slot order");
+static_assert(zelvo_in_slot_order(kPeerFormats), "the peers' formats of every slot, in slot order");
 
 }  // namespace
 

@@ -40,14 +40,15 @@ constexpr zelvo_layout kZelvoLayouts[] = {
     {ZELVO_SLOT_BGR15, "bgr15", 0, 2, true, zelvo_convert_32_to_16_bgr555},
 };
 
-constexpr bool zelvo_layouts_in_slot_order() {
-  int32_t slot = 0;
-  for (const zelvo_layout& layout : kZelvoLayouts)
-    if (layout.slot != slot++)
+// Whether a table by slot (rows with a `slot`) has a row for every slot, in slot order.
+template <typename Row, size_t rows>
+constexpr bool zelvo_in_slot_order(const Row (&table)[rows]) {
+  for (size_t i = 0; i < rows; ++i)
+    if (table[i].slot != int32_t(i))
       return false;
-  return slot == ZELVO_SLOT_COUNT;
+  return rows == ZELVO_SLOT_COUNT;
 }
-static_assert(zelvo_layouts_in_slot_order(), "a row for every slot, in slot order");
+static_assert(zelvo_in_slot_order(kZelvoLayouts), "a row for every slot, in slot order");
 
 // The layout of a served color_space code, or null. Whole codes only: a served code with any
 // other bit set is not served.

@@ -242,12 +242,16 @@ constexpr bool wellFormed() {
         (kLevels[i].features & kLevels[i - 1].features) != kLevels[i - 1].features)
       return false;
   }
-  const Resolved portable = resolve();
-  for (const zelvo_block_routine routine : portable.sets[0].slots)
-    if (!routine)
-      return false;
-  for (const zelvo_repeat_routine routine : portable.sets[0].repeats)
-    if (!routine)
+  // Filled, by kind: each row slot, then each repeat slot.
+  bool filled[ZELVO_SLOT_COUNT + ZELVO_REPEAT_COUNT] = {};
+  for (const Fill& fill : kLevels[0].fills) {
+    if (fill.kind == Fill::Kind::row)
+      filled[fill.index] = true;
+    else if (fill.kind == Fill::Kind::repeat)
+      filled[ZELVO_SLOT_COUNT + fill.index] = true;
+  }
+  for (const bool slot : filled)
+    if (!slot)
       return false;
   return kLevels[0].level == ZELVO_LEVEL_PORTABLE && kLevels[0].features == 0;
 }
