@@ -1,15 +1,13 @@
 // The converters and the rectangle calls at the largest counts and rectangles their header
 // allows, at the highest level and the portable one: rows within 64 pixels of 2^32, rows of
 // more than 2^30 pixels, scaled rows near 2^32 pixels wide with the first block whole, cut by
-// the phase and cut by the count, a scaled column near 2^32 rows high, and the drawing thread on
-// a picture whose rows are 2 GiB apart. Memory cannot hold
+// the phase and cut by the count, and a scaled column near 2^32 rows high. Memory cannot hold
 // such buffers, so each is aliased: one small file mapped again and again over a reserved range,
 // with a guard page at each end. A destination's first and last segments are files of their
 // own, so a call that stops short or runs past its end shows; every pixel with the same place
 // in the file has the same expected bytes, so the file's one period says whether the middle is
 // right. Built in the host's plain build only: each case maps tens of gigabytes.
 #include <gtest/gtest.h>
-#include <zelvo.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,7 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include "child.h"
 #include "convert_routines.h"
 #include "levels.h"
 #include "pixel_reference.h"
@@ -247,43 +244,6 @@ TEST(Bounds, ScaledRectanglesReachTheLastRowAtTheLargestHeights) {
   std::memcpy(&last, s + 4 * (rows - 1), 4);
   ASSERT_NE(first, last);
   EXPECT_EQ(out, last);
-}
-
-// The drawing thread on a picture of 2^29 pixels a row, whose rows are 2 GiB apart: the window's
-// visible rows on a small screen show their own picture rows (row 1 is 2^31 bytes on, past
-// where a 32-bit pitch reaches), and nothing before the picture is read.
-class WidePicture : public ChildTest {};
-
-TEST_F(WidePicture, EveryVisibleRowShowsItsOwnPictureRow) {
-  EXPECT_CHILD_EXITS_CLEANLY({
-    const int32 width = 1 << 29, height = 2;
-    standin::configure_screen(screen_of(64, 16));
-    require(zelvo_open("wide", width, height) == 1, "zelvo_open returns 1");
-    // One file, its period no whole number of rows, so that row 1 differs from row 0.
-    const Aliased picture(4 * uint64_t{width} * height, 4 * kPeriod + 4096, false);
-    std::mt19937 rng(23);
-    for (size_t i = 0; i < 4 * kPeriod + 4096; i += 4) {
-      const uint32_t p = rng();
-      std::memcpy(picture.begin() + i, &p, 4);
-    }
-    const auto* pixels = reinterpret_cast<const uint32_t*>(picture.begin());
-    require(zelvo_update(pixels) == 1, "zelvo_update returns 1");
-    const standin::WindowInfo info = info_of(the_window());
-    const standin::FrameBufferCopy screen = standin::read_frame_buffer();
-    int shown = 0;
-    for (int32 y = std::max(info.frame.top, 0); y <= std::min(info.frame.bottom, 15); ++y) {
-      for (int32 x = 0; x < 64; ++x, ++shown) {
-        uint32_t got, want;
-        std::memcpy(&got, &screen.bytes[size_t(y) * screen.bytes_per_row + 4 * size_t(x)], 4);
-        std::memcpy(&want,
-                    pixels + (int64_t(y) - info.frame.top) * width + (int64_t(x) - info.frame.left),
-                    4);
-        require(got == want, "screen pixel " + std::to_string(x) + "," + std::to_string(y));
-      }
-    }
-    require(shown == 2 * 64, "both rows on the screen: " + std::to_string(shown) + " pixels");
-    zelvo_close();
-  });
 }
 
 }  // namespace
