@@ -515,6 +515,9 @@ TEST(InPlace, EveryLayoutMatchesSeparateBuffers) {
       for (const PlatformFormat& format : kPlatformFormats) {
         const uint32_t bpp = layoutBytes(format.layout);
         for (const uint32_t width : {1u, 67u, 1500u, ZELVO_LONG_SHUFFLE_PIXELS + 63}) {
+          // Rows as long as the 32-bit shuffles' long runs: the 4-byte layouts alone have them.
+          if (width > 1500 && bpp != 4)
+            continue;
           const uint32_t height = width > 1500 ? 1 : 3;
           for (const bool samePitch : {true, false}) {
             const int32_t sourcePitch = int32_t(4 * width + (samePitch ? 12 : 0));
