@@ -192,6 +192,22 @@ std::string key(const Size& s, const char* format, const std::string& impl) {
   return std::to_string(s.width) + "x" + std::to_string(s.height) + "/" + format + "/" + impl;
 }
 
+zelvo_prepared_palette preparedFor(int32_t code, const Frame& fr) {
+  zelvo_prepared_palette p;
+  zelvo_prepare_palette(&p, fr.colours.data(), code, fr.map.data());
+  return p;
+}
+
+// memcpy of the first rowBytes of each row of the 32-bit picture.
+void copyRows(benchmark::State& state, const Size& size, size_t rowBytes) {
+  Frame& fr = frame(size);
+  const auto* from = reinterpret_cast<const uint8_t*>(fr.picture.data());
+  runFrames(state, size, [&] {
+    for (int y = 0; y < size.height; ++y)
+      std::memcpy(&fr.destination[rowBytes * y], from + size_t(size.width) * 4 * y, rowBytes);
+  });
+}
+
 void registerIndexed(const Size& size, const Format& f) {
   auto reg = [&](const std::string& impl, auto body) {
     benchmark::RegisterBenchmark(key(size, f.name, impl).c_str(),
@@ -199,19 +215,11 @@ void registerIndexed(const Size& size, const Format& f) {
   };
   reg("plain", [f](benchmark::State& state, const Size& size) {
     Frame& fr = frame(size);
-    zelvo_prepared_palette p;
-    zelvo_prepare_palette(&p, fr.colours.data(), f.code, fr.map.data());
-    const PlainTable t = plainTable(p);
+    const PlainTable t = plainTable(preparedFor(f.code, fr));
     runFrames(state, size, [&] { runPlain(f, t, fr, size.pixels()); });
   });
   reg("memcpy", [f](benchmark::State& state, const Size& size) {
-    Frame& fr = frame(size);
-    const size_t row = size_t(size.width) * f.bytes;
-    const uint8_t* from = reinterpret_cast<const uint8_t*>(fr.picture.data());
-    runFrames(state, size, [&] {
-      for (int y = 0; y < size.height; ++y)
-        std::memcpy(&fr.destination[row * y], from + row * y, row);
-    });
+    copyRows(state, size, size_t(size.width) * f.bytes);
   });
   for (const Level& l : kLevels) {
     if (!runs(l))
@@ -219,8 +227,7 @@ void registerIndexed(const Size& size, const Format& f) {
     const zelvo_indexed_routine routine = l.indexed[f.bytes - 1];
     reg(std::string("rows-") + l.name, [f, routine](benchmark::State& state, const Size& size) {
       Frame& fr = frame(size);
-      zelvo_prepared_palette p;
-      zelvo_prepare_palette(&p, fr.colours.data(), f.code, fr.map.data());
+      const zelvo_prepared_palette p = preparedFor(f.code, fr);
       const size_t row = size_t(size.width) * f.bytes;
       runFrames(state, size, [&] {
         for (int y = 0; y < size.height; ++y)
@@ -230,8 +237,7 @@ void registerIndexed(const Size& size, const Format& f) {
     });
     reg(std::string("rect-") + l.name, [f, routine](benchmark::State& state, const Size& size) {
       Frame& fr = frame(size);
-      zelvo_prepared_palette p;
-      zelvo_prepare_palette(&p, fr.colours.data(), f.code, fr.map.data());
+      const zelvo_prepared_palette p = preparedFor(f.code, fr);
       runFrames(state, size, [&] {
         routine(fr.destination.data(), size.width * f.bytes, fr.indices.data(), size.width,
                 size.width, size.height, &p);
@@ -242,9 +248,7 @@ void registerIndexed(const Size& size, const Format& f) {
     // The first pass is the plain loop to 32-bit; the second runs at this level.
     reg(std::string("two-pass-") + l.name, [f, &l](benchmark::State& state, const Size& size) {
       Frame& fr = frame(size);
-      zelvo_prepared_palette p;
-      zelvo_prepare_palette(&p, fr.colours.data(), B_RGB32, nullptr);
-      const PlainTable t = plainTable(p);
+      const PlainTable t = plainTable(preparedFor(B_RGB32, fr));
       zelvo_convert_force_level(l.level);
       runFrames(state, size, [&] {
         plain32(reinterpret_cast<uint8_t*>(fr.picture.data()), fr.indices.data(), size.pixels(),
@@ -260,15 +264,8 @@ void registerIndexed(const Size& size, const Format& f) {
 // rows' bytes.
 void registerScreen8(const Size& size) {
   benchmark::RegisterBenchmark(
-      key(size, "picture", "memcpy").c_str(), [size](benchmark::State& state) {
-        Frame& fr = frame(size);
-        const size_t row = size_t(size.width) * 4;
-        const auto* from = reinterpret_cast<const uint8_t*>(fr.picture.data());
-        runFrames(state, size, [&] {
-          for (int y = 0; y < size.height; ++y)
-            std::memcpy(&fr.destination[row * y], from + row * y, row);
-        });
-      });
+      key(size, "picture", "memcpy").c_str(),
+      [size](benchmark::State& state) { copyRows(state, size, size_t(size.width) * 4); });
   for (const Level& l : kLevels) {
     if (!runs(l))
       continue;

@@ -86,6 +86,21 @@ void store(unsigned char* p, __m128i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
+// Blocks of 8 pixels of `bytes` bytes, stored by put(d, pixels), then the scalar twin.
+template <uint32_t bytes, typename Put>
+void eachEight(void* destination, ptrdiff_t destinationPitch, const void* source,
+               ptrdiff_t sourcePitch, uint32_t width, uint32_t height,
+               const zelvo_prepared_palette* palette, zelvo_indexed_routine twin, Put put) {
+  eachRow(destination, destinationPitch, source, sourcePitch, width, height,
+          [&](unsigned char* d, const unsigned char* s, uint32_t count) {
+            uint32_t i = 0;
+            for (; i + 8 <= count; i += 8)
+              put(d + bytes * i, pixels8(s + i, palette));
+            if (i < count)
+              twin(d + bytes * i, 0, s + i, 0, count - i, 1, palette);
+          });
+}
+
 }  // namespace
 
 // Blocks of 32 indices.
@@ -105,21 +120,14 @@ void avx2_indexed_to_8(void* destination, ptrdiff_t destination_pitch, const voi
           });
 }
 
-// Blocks of 8: the words in the low halves of the 32-bit lanes, narrowed (none exceeds 0xFFFF,
-// so nothing clamps).
+// The words in the low halves of the 32-bit lanes, narrowed (none exceeds 0xFFFF, so nothing
+// clamps).
 void avx2_indexed_to_16(void* destination, ptrdiff_t destination_pitch, const void* source,
                         ptrdiff_t source_pitch, uint32_t width, uint32_t height,
                         const zelvo_prepared_palette* palette) {
-  eachRow(destination, destination_pitch, source, source_pitch, width, height,
-          [&](unsigned char* d, const unsigned char* s, uint32_t count) {
-            uint32_t i = 0;
-            for (; i + 8 <= count; i += 8) {
-              const Eight e = pixels8(s + i, palette);
-              store(d + 2 * i, _mm_packus_epi32(e.low, e.high));
-            }
-            if (i < count)
-              portable_indexed_to_16(d + 2 * i, 0, s + i, 0, count - i, 1, palette);
-          });
+  eachEight<2>(destination, destination_pitch, source, source_pitch, width, height, palette,
+               portable_indexed_to_16,
+               [](unsigned char* d, const Eight& e) { store(d, _mm_packus_epi32(e.low, e.high)); });
 }
 
 // Blocks of 8: each four pixels' three bytes shuffled to the bottom 12 bytes of a register and
@@ -141,19 +149,12 @@ void avx2_indexed_to_24(void* destination, ptrdiff_t destination_pitch, const vo
           });
 }
 
-// Blocks of 8.
 void avx2_indexed_to_32(void* destination, ptrdiff_t destination_pitch, const void* source,
                         ptrdiff_t source_pitch, uint32_t width, uint32_t height,
                         const zelvo_prepared_palette* palette) {
-  eachRow(destination, destination_pitch, source, source_pitch, width, height,
-          [&](unsigned char* d, const unsigned char* s, uint32_t count) {
-            uint32_t i = 0;
-            for (; i + 8 <= count; i += 8) {
-              const Eight e = pixels8(s + i, palette);
-              store(d + 4 * i, e.low);
-              store(d + 4 * i + 16, e.high);
-            }
-            if (i < count)
-              portable_indexed_to_32(d + 4 * i, 0, s + i, 0, count - i, 1, palette);
-          });
+  eachEight<4>(destination, destination_pitch, source, source_pitch, width, height, palette,
+               portable_indexed_to_32, [](unsigned char* d, const Eight& e) {
+                 store(d, e.low);
+                 store(d + 16, e.high);
+               });
 }
