@@ -45,10 +45,10 @@ uint32_t head(const unsigned char* d, uint32_t bytes) {
   return gap % bytes ? 0 : gap / bytes;
 }
 
-// Each row in blocks of 64 indices, then the rest under masks: block(d, s, n) converts the
-// indices at s, n of them from 64 on, to destination d. A long row starts with the pixels up to
-// the destination's next cache line, so that every block's stores fill whole lines (in shorter
-// rows that head costs more than it gains).
+// Each row in blocks of 64 indices, then the rest under masks: block(d, x, n) stores at d the
+// pixels of the indices in x, n of them (all 64 from n = 64 on). A long row starts with the pixels
+// up to the destination's next cache line, so that every block's stores fill whole lines (in
+// shorter rows that head costs more than it gains).
 template <uint32_t bytes, typename Block>
 void eachBlock(void* destination, ptrdiff_t destinationPitch, const void* source,
                ptrdiff_t sourcePitch, uint32_t width, uint32_t height, Block block) {
