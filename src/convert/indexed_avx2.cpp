@@ -32,9 +32,9 @@ struct Nibbles {
 Nibbles nibbles(const unsigned char* plane) {
   Nibbles n;
   for (int h = 0; h < 16; ++h) {
-    __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(plane + 16 * h));
+    __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + 16 * h));
     if (h % 8 != 0)
-      t = _mm_xor_si128(t, _mm_load_si128(reinterpret_cast<const __m128i*>(plane + 16 * h - 16)));
+      t = _mm_xor_si128(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + 16 * h - 16)));
     n.d[h] = _mm256_broadcastsi128_si256(t);
   }
   return n;

@@ -18,8 +18,8 @@ struct Plane {
 
 Plane planeOf(const zelvo_prepared_palette* palette, int b) {
   const unsigned char* p = palette->planes[b];
-  return {_mm512_load_si512(p), _mm512_load_si512(p + 64), _mm512_load_si512(p + 128),
-          _mm512_load_si512(p + 192)};
+  return {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 64), _mm512_loadu_si512(p + 128),
+          _mm512_loadu_si512(p + 192)};
 }
 
 // The plane's bytes of the 64 indices in x; high: the indices with the top bit set.

@@ -34,13 +34,13 @@ ZELVO_INTERNAL void portable_convert_32_to_8_cmap(void* destination, const void*
 
 // A palette prepared for one screen format: each of the 256 colours as that format's pixel,
 // as its converter writes it (for B_CMAP8 the screen index of the colour, for B_GRAY8 its
-// luminance). Every routine below reads only this.
+// luminance). Every routine below reads only this, at any alignment.
 typedef struct zelvo_prepared_palette {
   // Colour i's pixel, its bytes in ascending address order from entries[i][0]; the bytes past
   // the pixel's are zero.
-  unsigned char entries[256][4] __attribute__((aligned(64)));
+  unsigned char entries[256][4];
   // The same bytes by position: planes[b][i] is entries[i][b].
-  unsigned char planes[4][256] __attribute__((aligned(64)));
+  unsigned char planes[4][256];
   uint32_t bytes;  // a pixel's bytes in the format: 1 to 4
 } zelvo_prepared_palette;
 
