@@ -402,20 +402,18 @@ Kernel indexedKernel(const IndexedRoutine& r, const char* palette, const ScreenF
           }};
 }
 
-// Every routine with random colours through every format of its pixel size, and with the edge
-// colours through the first.
+// Every routine with random colours through the first format of its pixel size and with the
+// edge colours through the last: a routine reads only the prepared pixels, so the other formats
+// add nothing that the test of the prepared palette does not see.
 std::vector<Kernel> indexedKernels() {
   std::vector<Kernel> all;
   for (const IndexedRoutine& r : kIndexedRoutines) {
-    bool first = true;
-    for (const ScreenFormat& f : kScreenFormats) {
-      if (f.bytes != r.bytes)
-        continue;
-      all.push_back(indexedKernel(r, "random", f, randomColours(testSeed())));
-      if (first)
-        all.push_back(indexedKernel(r, "edges", f, edgeColours()));
-      first = false;
-    }
+    std::vector<const ScreenFormat*> sized;
+    for (const ScreenFormat& f : kScreenFormats)
+      if (f.bytes == r.bytes)
+        sized.push_back(&f);
+    all.push_back(indexedKernel(r, "random", *sized.front(), randomColours(testSeed())));
+    all.push_back(indexedKernel(r, "edges", *sized.back(), edgeColours()));
   }
   return all;
 }
