@@ -58,28 +58,26 @@ __m256i lookup8(const Nibbles& n, __m256i index) {
 
 // --- 2-, 3- and 4-byte pixels ------------------------------------------------------------------
 //
-// The prepared pixels of 8 indices, each read into a register on its own and joined, in the
-// 32-bit lanes of two registers (pixels 0-3 and 4-7), their bytes past the pixel's zero. The
-// indices come four to a 32-bit read: fewer instructions than a read each or eight to a 64-bit
-// one, and the processor's 32-bit gathers measured slower than either.
+// The prepared pixels of 8 indices in the 32-bit lanes of two registers (pixels 0-3 and 4-7),
+// their bytes past the pixel's zero: each index read on its own and its pixel inserted into its
+// lane straight from the palette. Two reads a pixel bound this; the processor's 32-bit gathers
+// measured slower, and indices cut from wider reads in general registers ran at 0.85 to 1.15
+// times this speed depending on where the loop fell in memory.
 struct Eight {
   __m128i low, high;
 };
 
 Eight pixels8(const unsigned char* s, const zelvo_prepared_palette* palette) {
-  uint32_t x, y;
-  std::memcpy(&x, s, 4);
-  std::memcpy(&y, s + 4, 4);
-  auto entry = [&](uint32_t index) {
+  auto entry = [&](int k) {
     int32_t pixel;
-    std::memcpy(&pixel, palette->entries[index], 4);
-    return _mm_cvtsi32_si128(pixel);
+    std::memcpy(&pixel, palette->entries[s[k]], 4);
+    return pixel;
   };
-  auto four = [&](uint32_t w) {
-    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(entry(w & 0xFF), entry(w >> 8 & 0xFF)),
-                              _mm_unpacklo_epi32(entry(w >> 16 & 0xFF), entry(w >> 24)));
+  auto four = [&](int k) {
+    const __m128i v = _mm_insert_epi32(_mm_cvtsi32_si128(entry(k)), entry(k + 1), 1);
+    return _mm_insert_epi32(_mm_insert_epi32(v, entry(k + 2), 2), entry(k + 3), 3);
   };
-  return {four(x), four(y)};
+  return {four(0), four(4)};
 }
 
 void store(unsigned char* p, __m128i v) {

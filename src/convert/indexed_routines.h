@@ -91,8 +91,8 @@ ZELVO_INTERNAL void avx512_convert_32_to_8_gray(void* destination, const void* s
                                                 uint32_t count);
 
 // AVX2 (indexed_avx2.cpp), for processors without AVX-512 VBMI: 8-bit pixels by 16-entry byte
-// lookups on the indices' nibbles, 32 a register; 2-, 3- and 4-byte pixels read one at a time
-// into registers and stored 8 or 16 at once.
+// lookups on the indices' nibbles, 32 a register; 2-, 3- and 4-byte pixels inserted into
+// registers one at a time from the palette and stored 8 at a time.
 ZELVO_INTERNAL void avx2_indexed_to_8(void* destination, ptrdiff_t destination_pitch,
                                       const void* source, ptrdiff_t source_pitch, uint32_t width,
                                       uint32_t height, const zelvo_prepared_palette* palette);
