@@ -50,7 +50,7 @@ void avx2_convert_32_to_8_gray(void* destination, const void* source, uint32_t c
 }
 
 // Blocks of 16 pixels: their 15-bit colours in registers, then each one's byte of the map (the
-// processor has no byte gather, and its word gathers measured slower than these loads).
+// processor has no byte gather, and its 32-bit gathers measured no faster than these loads).
 void avx2_convert_32_to_8_cmap(void* destination, const void* source, uint32_t count,
                                const uint8_t* index_map) {
   auto* d = static_cast<unsigned char*>(destination);
