@@ -1,6 +1,6 @@
 // The control interface: thin calls into the server.
-#include "server_pixel_layouts.h"
-#include "server.h"
+#include "server/server.h"
+#include "server/server_pixel_layouts.h"
 
 #include <standin/Control.h>
 

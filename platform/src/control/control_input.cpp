@@ -1,7 +1,7 @@
 // The control interface's input: messages posted to a window as the display's input
 // posts them.
-#include "server_input.h"
-#include "server.h"
+#include "server/server.h"
+#include "server/server_input.h"
 
 #include <standin/Control.h>
 

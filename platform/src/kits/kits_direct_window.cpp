@@ -1,5 +1,5 @@
 // The direct window: its connection thread, full screen and window mode.
-#include "kits.h"
+#include "kits/kits.h"
 
 #include <DirectWindow.h>
 

@@ -1,5 +1,5 @@
 // The screen: its frame, format and mode, and waiting for the retrace.
-#include "kits.h"
+#include "kits/kits.h"
 
 #include <Screen.h>
 

@@ -1,5 +1,5 @@
 // The view: its colour, which the server paints, its input hooks, focus and event mask.
-#include "kits.h"
+#include "kits/kits.h"
 
 #include <View.h>
 #include <Window.h>

@@ -1,7 +1,7 @@
 // The window: its life and message thread, its place and title, its views and messages, and
 // its Quit, which waits for its loop's thread where another thread asks.
-#include "kits.h"
-#include "server_rules.h"
+#include "kits/kits.h"
+#include "server/server_rules.h"
 
 #include <View.h>
 #include <Window.h>

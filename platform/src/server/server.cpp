@@ -1,9 +1,9 @@
 // The server's opening: the settings, the display chosen from the table of displays, the
 // screen and its frame buffer; and the event log.
-#include "server.h"
+#include "server/server.h"
 
-#include "server_pixel_layouts.h"
-#include "server_timing.h"
+#include "server/server_pixel_layouts.h"
+#include "server/server_timing.h"
 
 #include <cstdio>
 #include <cstdlib>

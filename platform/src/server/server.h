@@ -14,14 +14,14 @@
 // No hook runs on a thread that holds any of the server's own locks.
 #pragma once
 
-#include "display.h"
-#include "server_event_log.h"
-#include "server_frame_buffer.h"
-#include "kits_looper.h"
-#include "server_ownership.h"
-#include "server_regions.h"
-#include "server_settings.h"
-#include "server_threads.h"
+#include "server/server_display.h"
+#include "server/server_event_log.h"
+#include "server/server_frame_buffer.h"
+#include "server/server_looper.h"
+#include "server/server_ownership.h"
+#include "server/server_regions.h"
+#include "server/server_settings.h"
+#include "server/server_threads.h"
 
 #include <Accelerant.h>
 #include <DirectWindow.h>

@@ -1,9 +1,9 @@
 // The direct-window handshake: each window's connection thread, the notices a change
 // brings, their delivery with the hook's deadline, and the screen queries that wait until
 // no hook is being waited for.
-#include "server.h"
+#include "server/server.h"
 
-#include "server_rules.h"
+#include "server/server_rules.h"
 
 #include <algorithm>
 #include <cstdio>

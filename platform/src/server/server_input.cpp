@@ -1,7 +1,7 @@
 // Input messages, and their dispatch on a window's message thread to the view that gets them.
-#include "server_input.h"
+#include "server/server_input.h"
 
-#include "server.h"
+#include "server/server.h"
 
 #include <OS.h>
 #include <View.h>

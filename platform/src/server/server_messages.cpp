@@ -1,8 +1,8 @@
 // The server's message delivery: each window's queue and message thread, shortcuts, and
 // the tasks run on the server's own thread.
-#include "server.h"
+#include "server/server.h"
 
-#include "server_input.h"
+#include "server/server_input.h"
 
 #include <cctype>
 

@@ -1,5 +1,5 @@
 // Which part of the screen each layer of the stacking order shows.
-#include "server_ownership.h"
+#include "server/server_ownership.h"
 
 namespace standin {
 

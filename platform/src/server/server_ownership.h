@@ -1,7 +1,7 @@
 // Which part of the screen each window, covering window and the desktop shows.
 #pragma once
 
-#include "server_regions.h"
+#include "server/server_regions.h"
 
 #include <vector>
 

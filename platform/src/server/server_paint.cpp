@@ -1,8 +1,8 @@
 // What the server paints: each owner's colour into the frame buffer and its record of what
 // it painted, and the copies of the screen that tests and displays read.
-#include "server.h"
+#include "server/server.h"
 
-#include "server_pixel_layouts.h"
+#include "server/server_pixel_layouts.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 // The retrace: its count and the threads waiting for it, the stepped mode's steps, and the
 // quit requests and snapshot that ZELVO_QUIT_AFTER and ZELVO_SNAPSHOT ask for at given
 // retraces.
-#include "server.h"
+#include "server/server.h"
 
-#include "kits_clock.h"
-#include "server_snapshot.h"
+#include "server/server_clock.h"
+#include "server/server_snapshot.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // The signal mask the stand-in's threads start with.
-#include "server_threads.h"
+#include "server/server_threads.h"
 
 #include <pthread.h>
 

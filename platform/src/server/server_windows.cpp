@@ -1,9 +1,9 @@
 // The server's window list: adding, showing, hiding, moving, resizing and destroying windows
 // and covers, what each asks about a window (its decoration too), and the stacking order that gives
 // each window its visible region.
-#include "server.h"
+#include "server/server.h"
 
-#include "server_rules.h"
+#include "server/server_rules.h"
 
 #include <algorithm>
 #include <cctype>

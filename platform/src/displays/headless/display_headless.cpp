@@ -2,9 +2,9 @@
 // retrace. Retrace k comes at open + k periods, each time computed from k in nanoseconds, so
 // that no rounding of a period adds up. In the stepped mode the clock thread rests and each
 // retrace comes from step(), which moves the platform's clock to its time.
-#include "display.h"
-#include "kits_clock.h"
-#include "server.h"
+#include "server/server.h"
+#include "server/server_clock.h"
+#include "server/server_display.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The sdl display's owner thread: opening SDL and the desktop's mode, the loop of upload,
 // retrace and present with its pace, the syncs other threads ask for, and parking at exit.
 // The table's entry for the sdl display.
-#include "display_sdl.h"
+#include "displays/sdl/display_sdl.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 // The host's keyboard and mouse as the platform's input messages; the raw key table.
-#include "display_sdl_input.h"
+#include "displays/sdl/display_sdl_input.h"
 
-#include "server_input.h"
-#include "server.h"
+#include "server/server.h"
+#include "server/server_input.h"
 
 #include <InterfaceDefs.h>
 

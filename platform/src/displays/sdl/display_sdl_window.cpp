@@ -1,6 +1,6 @@
 // The sdl display's host window: made hidden at opening, kept up to date with the model
 // (the window shown, its title, place and mode), its events, and moves by its user.
-#include "display_sdl.h"
+#include "displays/sdl/display_sdl.h"
 
 #include <SDL_opengl.h>
 #include <SDL_syswm.h>

@@ -1,6 +1,6 @@
 // What the sdl display learns from X11 alone: the host window destroyed by the window
 // system, the window manager switching full screen by itself, and a lost connection.
-#include "display_sdl.h"
+#include "displays/sdl/display_sdl.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>

@@ -1,7 +1,8 @@
-// A display shows the virtual screen and provides its vertical retrace.
+// The interface the server drives its displays through, and the table of displays: a display
+// shows the virtual screen and provides its vertical retrace.
 #pragma once
 
-#include "server_settings.h"
+#include "server/server_settings.h"
 
 #include <Rect.h>
 
