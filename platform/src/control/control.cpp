@@ -114,16 +114,16 @@ EventLogUse event_log_use() {
 }
 
 uint64_t retrace_count() {
-  return server().retrace_count();
+  return server().retrace().count();
 }
 void wait_retraces(uint32 n) {
-  server().wait_retraces(n);
+  server().retrace().wait_for(n);
 }
 bool step_retraces(uint32 n) {
-  return server().step_retraces(n);
+  return server().retrace().step(n);
 }
 bool wait_retrace_waiter(int32 timeout_ms) {
-  return server().wait_retrace_waiter(timeout_ms);
+  return server().retrace().wait_for_waiter(timeout_ms);
 }
 
 bool wait_idle(int32 window, int32 timeout_ms) {
@@ -131,7 +131,7 @@ bool wait_idle(int32 window, int32 timeout_ms) {
 }
 
 bool write_snapshot(const std::string& path, std::string& error) {
-  return server().write_snapshot(path, error);
+  return server().retrace().write_snapshot(path, error);
 }
 
 void set_hook_deadline(bigtime_t microseconds) {

@@ -30,11 +30,11 @@ status_t BScreen::GetMode(display_mode* mode) {
 status_t BScreen::WaitForRetrace() {
   if (!fValid)
     return B_ERROR;
-  return server().wait_retrace(-1);
+  return server().retrace().wait(-1);
 }
 
 status_t BScreen::WaitForRetrace(bigtime_t timeout) {
   if (!fValid)
     return B_ERROR;
-  return server().wait_retrace(timeout);
+  return server().retrace().wait(timeout);
 }

@@ -101,23 +101,20 @@ status_t Server::connect() {
     painted_ = std::move(painted);
     owned_ = ownership_locked(layers_locked());
     paint_all_locked(owned_);
-    display_ = std::move(display);
     publish_screen_locked();
   }
+  fRetrace.set_requests(settings.quit_after, settings.snapshot);
+  fDisplay.store(display.release(), std::memory_order_release);  // never destroyed
   task_thread_ = start_thread([this] { run_tasks(); });
-  std::atexit([] {
-    Server& server = Server::get();
-    if (server.display_)
-      server.display_->park();
-  });
+  std::atexit([] { Server::get().display()->park(); });
   fOpen.store(true, std::memory_order_release);
-  display_->start();
+  this->display()->start();
   return B_OK;
 }
 
 std::string Server::display_name() const {
-  std::lock_guard<std::mutex> state(state_mutex_);
-  return display_ ? display_->name() : "";
+  const Display* open = display();
+  return open != nullptr ? open->name() : "";
 }
 
 void Server::publish_screen_locked() {
@@ -127,7 +124,7 @@ void Server::publish_screen_locked() {
   fScreenFormat.store(s.format, std::memory_order_release);
   fWindowMode.store(s.window_mode, std::memory_order_release);
   fScreenRate.store(s.rate_hz, std::memory_order_release);
-  fRetrace.store(s.retrace, std::memory_order_release);
+  fRetraceSupported.store(s.retrace, std::memory_order_release);
   timing_ = timing_for(s.width, s.height, s.rate_hz);
 }
 
@@ -153,7 +150,7 @@ void Server::configure_screen(const ScreenSettings& requested) {
   {
     std::lock_guard<std::mutex> state(state_mutex_);
     const ScreenSettings old = settings_.screen;
-    s.stepped = s.stepped && display_->steps();
+    s.stepped = s.stepped && display()->steps();
     replace = old.width != s.width || old.height != s.height || old.format != s.format ||
               old.bits_per_pixel != s.bits_per_pixel;
     rate_changed = old.rate_hz != s.rate_hz;
@@ -171,9 +168,9 @@ void Server::configure_screen(const ScreenSettings& requested) {
     publish_screen_locked();
   }
   if (stepped_changed)
-    display_->set_stepped(s.stepped);
+    display()->set_stepped(s.stepped);
   if (rate_changed)
-    display_->rate_changed(s.rate_hz);
+    display()->rate_changed(s.rate_hz);
   commit(replace);
 }
 

@@ -2,13 +2,13 @@
 // responsibility: server.cpp (opening, the screen, the event log), server_windows.cpp (the
 // window list, covers and stacking), server_messages.cpp (queues, message threads, tasks),
 // server_handshake.cpp (direct connections, notices, the hook's deadline, screen queries),
-// server_paint.cpp (painting and copies of the screen), server_retrace.cpp (the retrace,
-// quit and snapshot).
+// server_paint.cpp (painting and copies of the screen); the retrace, quit and snapshot are
+// the class Retrace's.
 //
 // Locks, in the order they may be taken:
 //   a window's looper lock   held while a message is handled, and by Hide, Quit and destruction
 //   change_mutex_            serialises changes; held while a change's notices are delivered
-//   retrace_mutex_           the retrace count; held while a snapshot is read
+//   Retrace's lock           the retrace count; held while a snapshot is read
 //   state_mutex_             guards the model; short, never held while waiting for a hook
 //   a window's queue/connection mutexes, the event log's mutex: leaves
 // No hook runs on a thread that holds any of the server's own locks.
@@ -20,6 +20,7 @@
 #include "server/server_looper.h"
 #include "server/server_ownership.h"
 #include "server/server_regions.h"
+#include "server/server_retrace.h"
 #include "server/server_settings.h"
 #include "server/server_threads.h"
 
@@ -136,6 +137,8 @@ class Server {
   status_t connect();
   bool connected() const { return fOpen.load(std::memory_order_acquire); }
   std::string display_name() const;
+  // The display, once open; never destroyed.
+  Display* display() const { return fDisplay.load(std::memory_order_acquire); }
 
   // Screen, readable without any lock.
   int32 screen_width() const { return fScreenWidth.load(std::memory_order_acquire); }
@@ -147,7 +150,8 @@ class Server {
   BRect query_frame();
   color_space query_format();
   status_t query_mode(display_mode* mode);
-  bool retrace_supported() const { return fRetrace.load(std::memory_order_acquire); }
+  bool retrace_supported() const { return fRetraceSupported.load(std::memory_order_acquire); }
+  double screen_rate() const { return fScreenRate.load(std::memory_order_acquire); }
   void set_hook_deadline(bigtime_t microseconds) { fHookDeadline.store(microseconds); }
   bigtime_t hook_deadline() const { return fHookDeadline.load(); }
   void configure_screen(const ScreenSettings& settings);
@@ -191,6 +195,7 @@ class Server {
 
   // Messages.
   status_t post(WindowCore& core, std::unique_ptr<BMessage> message);
+  status_t post(int32 window, std::unique_ptr<BMessage> message);  // B_ERROR once it is gone
   // Whether a shortcut matches; its message is posted when `send` holds.
   bool press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool send = true);
   void set_title(WindowCore& core, const char* title);
@@ -214,14 +219,7 @@ class Server {
   FrameBufferCopy read_frame_buffer(bool painted) const;
   DisplayView display_view() const;
 
-  // Retrace.
-  void retrace();  // called by the display
-  status_t wait_retrace(bigtime_t timeout);
-  uint64_t retrace_count() const;
-  void wait_retraces(uint32 n);
-  bool step_retraces(uint32 n);
-  bool wait_retrace_waiter(int32 timeout_ms);
-  bool write_snapshot(const std::string& path, std::string& error) const;
+  Retrace& retrace() { return fRetrace; }
 
   // Event log.
   void log(Event event);
@@ -256,17 +254,15 @@ class Server {
   void paint_all_locked(const Ownership& owned);
   void publish_screen_locked();
   void run_tasks();
-  // A copy of the frame buffer for ZELVO_SNAPSHOT; ends the process with status 1 when there
-  // is no memory for it.
-  FrameBufferCopy snapshot_or_exit() const;
 
   std::atomic<bool> fOpen{false};
+  std::atomic<Display*> fDisplay{nullptr};
   std::atomic<int32> fScreenWidth{0};
   std::atomic<int32> fScreenHeight{0};
   std::atomic<color_space> fScreenFormat{B_NO_COLOR_SPACE};
   std::atomic<bool> fWindowMode{true};
   std::atomic<double> fScreenRate{60};
-  std::atomic<bool> fRetrace{true};
+  std::atomic<bool> fRetraceSupported{true};
   std::atomic<bigtime_t> fHookDeadline{500000};
 
   // Deliveries waiting for a hook; the server answers no query meanwhile.
@@ -281,7 +277,6 @@ class Server {
   // Guarded by state_mutex_.
   Settings settings_;
   bool screen_configured_ = false;
-  std::unique_ptr<Display> display_;
   std::shared_ptr<FrameBuffer> buffer_;
   display_timing timing_ = {};  // the mode's timing, for the screen's size and rate
   std::vector<uint8> painted_;  // what the server painted, byte for byte
@@ -293,12 +288,7 @@ class Server {
 
   EventLog log_{4096};  // about 400 KiB of notices of one rectangle each
 
-  mutable std::mutex retrace_mutex_;
-  std::condition_variable retrace_cv_;
-  uint64_t retraces_ = 0;
-  uint64_t retrace_waiters_ = 0;  // threads in WaitForRetrace for the next retrace
-  uint64_t next_quit_ = 0;        // the retrace of ZELVO_QUIT_AFTER's next request; 0: the first
-  bool snapshot_taken_ = false;
+  Retrace fRetrace{*this};
 
   std::mutex task_mutex_;
   std::condition_variable task_cv_;

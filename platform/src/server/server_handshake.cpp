@@ -180,8 +180,8 @@ void Server::commit(bool buffer_replaced) {
       }
     }
   }
-  if (display_)
-    display_->windows_changed();
+  if (Display* display = this->display())
+    display->windows_changed();
 }
 
 // Waits for the hook at most the deadline; after that the server goes on with the change,

@@ -20,6 +20,11 @@ status_t Server::post(WindowCore& core, std::unique_ptr<BMessage> message) {
   return B_OK;
 }
 
+status_t Server::post(int32 window, std::unique_ptr<BMessage> message) {
+  std::shared_ptr<WindowCore> core = find(window);
+  return core ? post(*core, std::move(message)) : B_ERROR;
+}
+
 bool Server::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool send) {
   constexpr uint32 kModifiers = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
   const uint32 k = static_cast<uint32>(std::tolower(static_cast<int>(key)));

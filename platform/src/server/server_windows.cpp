@@ -190,8 +190,8 @@ status_t Server::set_full_screen(WindowCore& core, bool enable) {
   if (!shown)
     return B_OK;  // recorded; the start notice at Show describes it
   log({Event::mode_switch, core.id, enable ? 1u : 0u});
-  if (display_)
-    display_->full_screen_changed(core.id, enable);
+  if (Display* display = this->display())
+    display->full_screen_changed(core.id, enable);
   commit(false);
   return B_OK;
 }
@@ -222,7 +222,8 @@ clipping_rect Server::decorator_frame_of(const WindowCore& core) const {
       core.full_screen && core.shown ? screen_rect(settings_.screen) : core.frame;
   if (core.type == B_NO_BORDER_WINDOW)
     return frame;
-  clipping_rect margins = display_ ? display_->decoration() : Display::kDecoration;
+  const Display* display = this->display();
+  clipping_rect margins = display != nullptr ? display->decoration() : Display::kDecoration;
   if (core.type == B_BORDERED_WINDOW)
     margins.top = margins.left;  // no tab, the border all round
   auto out = [](int32 edge, int64_t by) {

@@ -61,7 +61,7 @@ class HeadlessDisplay : public Display {
       }
       // Those waiting for the retrace wake to its time; those asleep on the clock, only once
       // it is counted.
-      fServer.retrace();
+      fServer.retrace().signal();
       clock_wake_sleepers();
     }
     return true;
@@ -95,7 +95,7 @@ class HeadlessDisplay : public Display {
       const double passed = static_cast<double>(clock_now_ns() - fOpen) * fRate / 1e9;
       fCount = std::max(fCount + 1, static_cast<uint64_t>(std::max(0.0, passed)));
       lock.unlock();
-      fServer.retrace();
+      fServer.retrace().signal();
       lock.lock();
     }
   }

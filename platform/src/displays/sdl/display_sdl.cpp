@@ -221,7 +221,7 @@ void SdlDisplay::run() {
     // A host window destroyed from outside takes no more drawing, from the first request
     // that failed on it: the graphics driver would work on a drawable that is gone.
     const bool showing = !fHost.destroyed && !host_window_failed() && upload(view, window);
-    fServer.retrace();
+    fServer.retrace().signal();
     if (showing && !fHost.minimised)
       present();
     pace(last);
