@@ -75,12 +75,12 @@ void remove_cover(int32 cover) {
 }
 
 bool press_shortcut(int32 window, uint32 key, uint32 modifiers) {
-  return with_window(window,
-                     [&](WindowCore& c) { return server().press_shortcut(c, key, modifiers); });
+  return with_window(
+      window, [&](WindowCore& c) { return server().messages().press_shortcut(c, key, modifiers); });
 }
 
 void post_message(int32 window, uint32 what) {
-  with_window(window, [&](WindowCore& c) { server().post(c, std::make_unique<BMessage>(what)); });
+  server().messages().post(window, std::make_unique<BMessage>(what));
 }
 
 void request_close(int32 window) {
@@ -127,7 +127,8 @@ bool wait_retrace_waiter(int32 timeout_ms) {
 }
 
 bool wait_idle(int32 window, int32 timeout_ms) {
-  return with_window(window, [&](WindowCore& c) { return server().wait_idle(c, timeout_ms); });
+  return with_window(window,
+                     [&](WindowCore& c) { return server().messages().wait_idle(c, timeout_ms); });
 }
 
 bool write_snapshot(const std::string& path, std::string& error) {

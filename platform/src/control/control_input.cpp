@@ -10,8 +10,7 @@ namespace standin {
 namespace {
 
 bool post_to(int32 window, std::unique_ptr<BMessage> message) {
-  auto core = Server::get().find(window);
-  return core && Server::get().post(*core, std::move(message)) == B_OK;
+  return Server::get().messages().post(window, std::move(message)) == B_OK;
 }
 
 }  // namespace

@@ -53,17 +53,7 @@ BWindow::~BWindow() {
     delete child;
   fCore->children.clear();
   Unlock();
-  {
-    std::lock_guard<std::mutex> queue(fCore->queue_mutex);
-    fCore->quit_thread = true;
-    fCore->queue_cv.notify_all();
-  }
-  if (fCore->message_thread.joinable()) {
-    if (fCore->message_thread.get_id() == std::this_thread::get_id())
-      fCore->message_thread.detach();
-    else
-      fCore->message_thread.join();
-  }
+  server().messages().end_loop(*fCore);
 }
 
 void BWindow::MessageReceived(BMessage* message) {
@@ -75,14 +65,7 @@ bool BWindow::QuitRequested() {
 }
 
 void BWindow::Show() {
-  {
-    std::lock_guard<std::mutex> queue(fCore->queue_mutex);
-    if (!fCore->message_thread.joinable()) {
-      std::shared_ptr<standin::WindowCore> core = fCore;
-      LooperState().running.store(true);
-      fCore->message_thread = standin::start_thread([core] { server().run_message_loop(core); });
-    }
-  }
+  server().messages().start_loop(fCore);
   server().show(fCore);
 }
 
@@ -109,7 +92,7 @@ void BWindow::Quit() {
   }
   // The loop's thread deletes the window; it needs the lock for that.
   keep->unlock_all();
-  server().post_quit(*core);
+  server().messages().post_quit(*core);
   std::unique_lock<std::mutex> ended(keep->ended_mutex);
   keep->ended_cv.wait(ended, [&] { return keep->ended; });
 }
@@ -178,13 +161,13 @@ void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message) {
 }
 
 status_t BWindow::PostMessage(uint32 what) {
-  return server().post(*fCore, std::make_unique<BMessage>(what));
+  return server().messages().post(*fCore, std::make_unique<BMessage>(what));
 }
 
 status_t BWindow::PostMessage(BMessage* message) {
   if (message == nullptr)
     return B_BAD_VALUE;
-  return server().post(*fCore, std::make_unique<BMessage>(*message));
+  return server().messages().post(*fCore, std::make_unique<BMessage>(*message));
 }
 
 BMessage* BWindow::CurrentMessage() const {

@@ -105,7 +105,7 @@ status_t Server::connect() {
   }
   fRetrace.set_requests(settings.quit_after, settings.snapshot);
   fDisplay.store(display.release(), std::memory_order_release);  // never destroyed
-  task_thread_ = start_thread([this] { run_tasks(); });
+  fMessages.start_tasks();
   std::atexit([] { Server::get().display()->park(); });
   fOpen.store(true, std::memory_order_release);
   this->display()->start();

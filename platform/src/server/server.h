@@ -1,9 +1,9 @@
 // The in-process display server behind the kits. Its member functions are defined by
 // responsibility: server.cpp (opening, the screen, the event log), server_windows.cpp (the
-// window list, covers and stacking), server_messages.cpp (queues, message threads, tasks),
-// server_handshake.cpp (direct connections, notices, the hook's deadline, screen queries),
-// server_paint.cpp (painting and copies of the screen); the retrace, quit and snapshot are
-// the class Retrace's.
+// window list, covers and stacking), server_handshake.cpp (direct connections, notices, the
+// hook's deadline, screen queries), server_paint.cpp (painting and copies of the screen).
+// The classes Messages (queues, message threads, tasks) and Retrace (the retrace, quit and
+// snapshot) hold the rest.
 //
 // Locks, in the order they may be taken:
 //   a window's looper lock   held while a message is handled, and by Hide, Quit and destruction
@@ -18,6 +18,7 @@
 #include "server/server_event_log.h"
 #include "server/server_frame_buffer.h"
 #include "server/server_looper.h"
+#include "server/server_messages.h"
 #include "server/server_ownership.h"
 #include "server/server_regions.h"
 #include "server/server_retrace.h"
@@ -78,14 +79,16 @@ struct WindowCore {
   clipping_rect bounds = {};
   std::shared_ptr<FrameBuffer> buffer;
 
-  // Message thread and queue, guarded by queue_mutex.
-  std::mutex queue_mutex;
-  std::condition_variable queue_cv;
-  std::deque<std::unique_ptr<BMessage>> queue;
-  bool dispatching = false;
-  bool quit_thread = false;
-  bool quit_posted = false;  // a Quit from another thread asks the loop to end the window
-  std::thread message_thread;
+  // The message thread and its queue (Messages), guarded by queue.mutex.
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::unique_ptr<BMessage>> messages;
+    bool dispatching = false;
+    bool quit_thread = false;
+    bool quit_posted = false;  // a Quit from another thread asks the loop to end the window
+    std::thread thread;
+  } queue;
 
   // Connection thread: records in order, guarded by connection_mutex. A record the server
   // gave up waiting for stays alive until its hook returns.
@@ -193,18 +196,18 @@ class Server {
   bool any_window_shown() const;
   WindowInfo info(const WindowCore& core) const;
 
-  // Messages.
-  status_t post(WindowCore& core, std::unique_ptr<BMessage> message);
-  status_t post(int32 window, std::unique_ptr<BMessage> message);  // B_ERROR once it is gone
-  // Whether a shortcut matches; its message is posted when `send` holds.
-  bool press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool send = true);
   void set_title(WindowCore& core, const char* title);
-  void run_message_loop(std::shared_ptr<WindowCore> core);
-  // Asks the loop to end the window (a Quit from another thread).
-  void post_quit(WindowCore& core);
-  bool wait_idle(WindowCore& core, int32 timeout_ms);
-  // Runs `task` later on the server's own thread.
-  void post_task(std::function<void()> task);
+  // Whether the window takes messages: shown and not destroyed.
+  bool takes_messages(const WindowCore& core) const;
+  // The window a message is handed to: none once it is hidden, or destroyed; a quit goes
+  // to a hidden window too.
+  BWindow* receiver(const WindowCore& core, bool quit) const;
+  bool destroyed(const WindowCore& core) const;
+  // A copy of the message of the window's shortcut for this key; null when none matches.
+  std::unique_ptr<BMessage> shortcut_message(const WindowCore& core, uint32 key,
+                                             uint32 modifiers) const;
+
+  Messages& messages() { return fMessages; }
 
   // Covers.
   int32 add_cover(clipping_rect frame, rgb_color color);
@@ -253,7 +256,6 @@ class Server {
   void paint_region_locked(const Region& region, rgb_color color);
   void paint_all_locked(const Ownership& owned);
   void publish_screen_locked();
-  void run_tasks();
 
   std::atomic<bool> fOpen{false};
   std::atomic<Display*> fDisplay{nullptr};
@@ -289,11 +291,7 @@ class Server {
   EventLog log_{4096};  // about 400 KiB of notices of one rectangle each
 
   Retrace fRetrace{*this};
-
-  std::mutex task_mutex_;
-  std::condition_variable task_cv_;
-  std::deque<std::function<void()>> tasks_;
-  std::thread task_thread_;
+  Messages fMessages{*this};
 };
 
 }  // namespace standin

@@ -224,13 +224,13 @@ void Server::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info)
 }
 
 void Server::ask_server(const std::function<void()>& answer) {
-  if (!connected() || std::this_thread::get_id() == task_thread_.get_id()) {
+  if (!connected() || fMessages.on_task_thread()) {
     answer();
     return;
   }
   std::promise<void> answered;
   std::future<void> done = answered.get_future();
-  post_task([this, &answer, &answered] {
+  fMessages.post_task([this, &answer, &answered] {
     {
       std::unique_lock<std::mutex> wait(hook_wait_mutex_);
       hook_wait_cv_.wait(wait, [&] { return hooks_waited_for_ == 0; });

@@ -62,7 +62,7 @@ void Retrace::signal() {
     }
   }
   for (int32 id : fServer.app_windows())
-    fServer.post(id, std::make_unique<BMessage>(B_QUIT_REQUESTED));
+    fServer.messages().post(id, std::make_unique<BMessage>(B_QUIT_REQUESTED));
 }
 
 status_t Retrace::wait(bigtime_t timeout) {

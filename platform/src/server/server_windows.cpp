@@ -82,16 +82,13 @@ void Server::hide(WindowCore& core) {
       return;
     core.shown = false;
   }
-  {
-    std::lock_guard<std::mutex> queue(core.queue_mutex);
-    core.queue.clear();
-  }
+  fMessages.discard(core);
   commit(false);
   log({Event::hidden, core.id});
 }
 
 void Server::display_lost(const std::string& why) {
-  post_task([this, why] { end_after_loss(why); });
+  fMessages.post_task([this, why] { end_after_loss(why); });
 }
 
 // The windows shown are taken down as the server does when a window goes: each one's
@@ -209,6 +206,40 @@ void Server::add_shortcut(WindowCore& core, uint32 key, uint32 modifiers, BMessa
                      [&](const Shortcut& s) { return s.key == k && s.modifiers == modifiers; }),
       core.shortcuts.end());
   core.shortcuts.push_back({k, modifiers, std::unique_ptr<BMessage>(message)});
+}
+
+void Server::set_title(WindowCore& core, const char* title) {
+  std::string text = shown_title(title);
+  std::lock_guard<std::mutex> state(state_mutex_);
+  core.title = std::move(text);
+}
+
+bool Server::takes_messages(const WindowCore& core) const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  return core.shown && core.window != nullptr;
+}
+
+BWindow* Server::receiver(const WindowCore& core, bool quit) const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  return quit || core.shown ? core.window : nullptr;
+}
+
+bool Server::destroyed(const WindowCore& core) const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  return core.window == nullptr;
+}
+
+std::unique_ptr<BMessage> Server::shortcut_message(const WindowCore& core, uint32 key,
+                                                   uint32 modifiers) const {
+  constexpr uint32 kModifiers = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
+  const uint32 k = static_cast<uint32>(std::tolower(static_cast<int>(key)));
+  std::lock_guard<std::mutex> state(state_mutex_);
+  for (const Shortcut& s : core.shortcuts) {
+    // A shortcut always includes the command key.
+    if (s.key == k && (modifiers & kModifiers) == ((s.modifiers | B_COMMAND_KEY) & kModifiers))
+      return std::make_unique<BMessage>(*s.message);
+  }
+  return nullptr;
 }
 
 clipping_rect Server::frame_of(const WindowCore& core) const {

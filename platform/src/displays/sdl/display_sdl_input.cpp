@@ -309,8 +309,7 @@ void SdlInput::wheel(const SDL_MouseWheelEvent& event, const InputTarget& target
 }
 
 void SdlInput::post(int32 window, std::unique_ptr<BMessage> message) {
-  if (auto core = fServer.find(window))
-    fServer.post(*core, std::move(message));
+  fServer.messages().post(window, std::move(message));
 }
 
 }  // namespace standin
