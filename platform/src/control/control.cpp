@@ -38,13 +38,13 @@ std::string display_name() {
 }
 
 FrameBufferCopy read_frame_buffer() {
-  return server().read_frame_buffer(false);
+  return server().buffers().copy(false);
 }
 FrameBufferCopy read_painted() {
-  return server().read_frame_buffer(true);
+  return server().buffers().copy(true);
 }
 rgb_color desktop_color() {
-  return {0x33, 0x66, 0x99, 0xFF};
+  return kDesktopColor;
 }
 
 std::vector<uint8> encode_color(rgb_color color, color_space format, uint32 bits_per_pixel) {

@@ -17,16 +17,12 @@ uint32 normalized_bits(const ScreenSettings& s) {
   return s.bits_per_pixel ? s.bits_per_pixel : default_bits_per_pixel(s.format);
 }
 
-// The frame buffer and the record of what the server painted into it; false when there is
-// not enough memory for them.
-bool allocate_screen(const ScreenSettings& s, std::shared_ptr<FrameBuffer>& buffer,
-                     std::vector<uint8>& painted) {
+// The screen's buffers; false when there is not enough memory for them.
+bool allocate_screen(const ScreenSettings& s, Buffers& buffers) {
   try {
-    buffer = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
-    painted.assign(buffer->bits(), buffer->bits() + buffer->size());
+    buffers.replace(s);
     return true;
   } catch (const std::bad_alloc&) {
-    buffer.reset();
     return false;
   }
 }
@@ -81,9 +77,7 @@ status_t Server::connect() {
 
   settings.screen.bits_per_pixel = normalized_bits(settings.screen);
   settings.screen.stepped = settings.screen.stepped && display->steps();
-  std::shared_ptr<FrameBuffer> buffer;
-  std::vector<uint8> painted;
-  if (!allocate_screen(settings.screen, buffer, painted)) {
+  if (!allocate_screen(settings.screen, fBuffers)) {
     const ScreenSettings& s = settings.screen;
     error = "not enough memory for a " + std::to_string(s.width) + "x" + std::to_string(s.height) +
             " screen of " + std::to_string(s.bits_per_pixel) + " bits per pixel";
@@ -94,15 +88,14 @@ status_t Server::connect() {
     display.release();
     return B_NO_MEMORY;
   }
+  Ownership owned;
   {
     std::lock_guard<std::mutex> state(state_mutex_);
     settings_ = settings;
-    buffer_ = std::move(buffer);
-    painted_ = std::move(painted);
-    owned_ = ownership_locked(layers_locked());
-    paint_all_locked(owned_);
     publish_screen_locked();
+    owned = ownership_locked(layers_locked());
   }
+  fBuffers.restack(std::move(owned), {}, true);
   fRetrace.set_requests(settings.quit_after, settings.snapshot);
   fDisplay.store(display.release(), std::memory_order_release);  // never destroyed
   fMessages.start_tasks();
@@ -157,13 +150,8 @@ void Server::configure_screen(const ScreenSettings& requested) {
     stepped_changed = old.stepped != s.stepped;
     // Everything the new screen needs is made before anything is replaced, so a failed
     // allocation leaves the old screen whole.
-    if (replace) {
-      auto buffer = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
-      std::vector<uint8> painted(buffer->bits(), buffer->bits() + buffer->size());
-      buffer_ = std::move(buffer);
-      painted_ = std::move(painted);
-      owned_.clear();
-    }
+    if (replace)
+      fBuffers.replace(s);
     settings_.screen = s;
     publish_screen_locked();
   }

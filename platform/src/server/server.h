@@ -1,9 +1,9 @@
 // The in-process display server behind the kits. Its member functions are defined by
 // responsibility: server.cpp (opening, the screen, the event log), server_windows.cpp (the
 // window list, covers and stacking), server_handshake.cpp (direct connections, notices, the
-// hook's deadline, screen queries), server_paint.cpp (painting and copies of the screen).
-// The classes Messages (queues, message threads, tasks) and Retrace (the retrace, quit and
-// snapshot) hold the rest.
+// hook's deadline, screen queries). The classes Buffers (the frame buffer and what the
+// server painted into it), Messages (queues, message threads, tasks) and Retrace (the
+// retrace, quit and snapshot) hold the rest.
 //
 // Locks, in the order they may be taken:
 //   a window's looper lock   held while a message is handled, and by Hide, Quit and destruction
@@ -14,6 +14,7 @@
 // No hook runs on a thread that holds any of the server's own locks.
 #pragma once
 
+#include "server/server_buffers.h"
 #include "server/server_display.h"
 #include "server/server_event_log.h"
 #include "server/server_frame_buffer.h"
@@ -219,8 +220,8 @@ class Server {
   void deliver_raw(WindowCore& core, const Notice& notice);
 
   // Frame buffer.
-  FrameBufferCopy read_frame_buffer(bool painted) const;
   DisplayView display_view() const;
+  Buffers& buffers() { return fBuffers; }
 
   Retrace& retrace() { return fRetrace; }
 
@@ -245,6 +246,8 @@ class Server {
   Region visible_region_locked(const WindowCore& core, const std::vector<Layer>& layers) const;
   Ownership ownership_locked(const std::vector<Layer>& layers) const;
   rgb_color owner_color_locked(int32 owner) const;
+  // The windows connected now: their drawing threads may write to the screen.
+  std::vector<int32> drawing() const;
   clipping_rect bounds_locked(const WindowCore& core) const;
   // Brings the screen and every direct window's connection up to date with the model;
   // caller holds change_mutex_ and has changed the model under state_mutex_.
@@ -252,9 +255,6 @@ class Server {
   void deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info);
   // Runs `answer` on the server's thread once no hook is being waited for.
   void ask_server(const std::function<void()>& answer);
-  void paint_locked(const FrameBuffer& buffer, int32 x, int32 y, int32 count, rgb_color color);
-  void paint_region_locked(const Region& region, rgb_color color);
-  void paint_all_locked(const Ownership& owned);
   void publish_screen_locked();
 
   std::atomic<bool> fOpen{false};
@@ -279,10 +279,7 @@ class Server {
   // Guarded by state_mutex_.
   Settings settings_;
   bool screen_configured_ = false;
-  std::shared_ptr<FrameBuffer> buffer_;
   display_timing timing_ = {};  // the mode's timing, for the screen's size and rate
-  std::vector<uint8> painted_;  // what the server painted, byte for byte
-  Ownership owned_;             // each owner's part of the screen: 0 desktop, window or cover id
   std::vector<std::shared_ptr<WindowCore>> windows_;  // bottom to top
   std::vector<Cover> covers_;                         // bottom to top, above the windows
   int32 next_id_ = 1;
@@ -291,6 +288,7 @@ class Server {
   EventLog log_{4096};  // about 400 KiB of notices of one rectangle each
 
   Retrace fRetrace{*this};
+  Buffers fBuffers;
   Messages fMessages{*this};
 };
 

@@ -83,16 +83,12 @@ void Server::commit(bool buffer_replaced) {
     Region lost;  // area the window gives up, painted after its hook
   };
   std::vector<Work> work;
-  std::shared_ptr<FrameBuffer> buffer;
+  Ownership owned;
+  std::vector<int32> connected = drawing();  // windows whose drawing thread may write now
   {
     std::lock_guard<std::mutex> state(state_mutex_);
     const std::vector<Layer> layers = layers_locked();
-    Ownership owned = ownership_locked(layers);
-    std::vector<int32> connected;  // windows whose drawing thread may be writing now
-    for (const auto& core : windows_) {
-      if (core->connected)
-        connected.push_back(core->id);
-    }
+    owned = ownership_locked(layers);
     for (const auto& core : windows_) {
       if (core->direct == nullptr && !core->connected)
         continue;
@@ -122,22 +118,11 @@ void Server::commit(bool buffer_replaced) {
       Region lost = core->connected && !buffer_replaced ? subtract(core->region, region) : Region{};
       work.push_back({core, state_code, std::move(region), bounds, std::move(lost)});
     }
-
-    // Paint what changed hands now (the view colour over area a window is about to be
-    // given), except area a connected window still draws into: that waits for its hook.
-    if (buffer_replaced) {
-      paint_all_locked(owned);
-    } else {
-      for (const Owned& o : owned) {
-        Region gained = subtract(o.region, part_of(owned_, o.owner));
-        for (int32 id : connected)
-          gained = subtract(gained, part_of(owned_, id));
-        paint_region_locked(gained, owner_color_locked(o.owner));
-      }
-    }
-    owned_ = std::move(owned);
-    buffer = buffer_;
   }
+  // Paint what changed hands now (the view colour over area a window is about to be given),
+  // except area a connected window still draws into: that waits for its hook.
+  const std::shared_ptr<FrameBuffer> buffer =
+      fBuffers.restack(std::move(owned), connected, buffer_replaced);
 
   // Stops first, so that area moving between windows is given up before it is given.
   std::stable_sort(work.begin(), work.end(), [](const Work& a, const Work& b) {
@@ -162,23 +147,10 @@ void Server::commit(bool buffer_replaced) {
   }
 
   // Area given up by a window, now that its hook has returned.
-  {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    if (buffer_ == buffer) {
-      auto drawn = [&](int32 owner) {
-        return std::any_of(windows_.begin(), windows_.end(),
-                           [&](const auto& core) { return core->id == owner && core->connected; });
-      };
-      for (const Work& w : work) {
-        if (w.lost.empty())
-          continue;
-        for (const Owned& o : owned_) {
-          if (o.owner != w.core->id && !drawn(o.owner)) {
-            paint_region_locked(intersect(w.lost, o.region), owner_color_locked(o.owner));
-          }
-        }
-      }
-    }
+  connected = drawing();
+  for (const Work& w : work) {
+    if (!w.lost.empty())
+      fBuffers.paint_given_up(buffer, w.core->id, w.lost, connected);
   }
   if (Display* display = this->display())
     display->windows_changed();
@@ -275,13 +247,14 @@ status_t Server::query_mode(display_mode* mode) {
 }
 
 Notice Server::current_notice(const WindowCore& core) const {
+  const std::shared_ptr<FrameBuffer> buffer = fBuffers.frame_buffer();
   std::lock_guard<std::mutex> state(state_mutex_);
   Notice n;
   n.buffer_state = B_DIRECT_MODIFY;
-  n.bits = buffer_ ? buffer_->bits() : nullptr;
-  n.bytes_per_row = buffer_ ? buffer_->bytes_per_row() : 0;
-  n.bits_per_pixel = buffer_ ? buffer_->bits_per_pixel() : 0;
-  n.pixel_format = buffer_ ? buffer_->format() : B_NO_COLOR_SPACE;
+  n.bits = buffer ? buffer->bits() : nullptr;
+  n.bytes_per_row = buffer ? buffer->bytes_per_row() : 0;
+  n.bits_per_pixel = buffer ? buffer->bits_per_pixel() : 0;
+  n.pixel_format = buffer ? buffer->format() : B_NO_COLOR_SPACE;
   n.window_bounds = bounds_locked(core);
   n.clips = core.region;
   return n;

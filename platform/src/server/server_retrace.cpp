@@ -125,7 +125,7 @@ bool Retrace::wait_for_waiter(int32 timeout_ms) {
 
 FrameBufferCopy Retrace::snapshot_or_exit() const {
   try {
-    return fServer.read_frame_buffer(false);
+    return fServer.buffers().copy(false);
   } catch (const std::bad_alloc&) {
     say("ZELVO_SNAPSHOT: not enough memory for a copy of the screen");
     _exit(1);
@@ -133,7 +133,7 @@ FrameBufferCopy Retrace::snapshot_or_exit() const {
 }
 
 bool Retrace::write_snapshot(const std::string& path, std::string& error) const {
-  return write_png(fServer.read_frame_buffer(false), path, error);
+  return write_png(fServer.buffers().copy(false), path, error);
 }
 
 }  // namespace standin

@@ -379,8 +379,42 @@ Region Server::visible_region_locked(const WindowCore& core,
 Ownership Server::ownership_locked(const std::vector<Layer>& layers) const {
   std::vector<Stacked> stacked;
   for (const Layer& layer : layers)
-    stacked.push_back({layer.owner, layer.rect});
-  return ownership(stacked, screen_rect(settings_.screen), kDesktop);
+    stacked.push_back({layer.owner, layer.rect, owner_color_locked(layer.owner)});
+  return ownership(stacked, {kDesktop, screen_rect(settings_.screen), kDesktopColor});
+}
+
+rgb_color Server::owner_color_locked(int32 owner) const {
+  for (const Cover& c : covers_) {
+    if (c.id == owner)
+      return c.color;
+  }
+  for (const auto& w : windows_) {
+    if (w->id == owner)
+      return w->view_color;
+  }
+  return kDesktopColor;
+}
+
+std::vector<int32> Server::drawing() const {
+  std::lock_guard<std::mutex> state(state_mutex_);
+  std::vector<int32> ids;
+  for (const auto& w : windows_) {
+    if (w->connected)
+      ids.push_back(w->id);
+  }
+  return ids;
+}
+
+DisplayView Server::display_view() const {
+  DisplayView view;
+  view.buffer = fBuffers.frame_buffer();
+  std::lock_guard<std::mutex> state(state_mutex_);
+  view.screen = settings_.screen;
+  for (const auto& w : windows_) {
+    if (w->window)
+      view.windows.push_back({w->id, w->title, w->frame, w->shown, w->full_screen});
+  }
+  return view;
 }
 
 clipping_rect Server::bounds_locked(const WindowCore& core) const {
