@@ -15,7 +15,7 @@ Server& server() {
 // Runs `action` on the window's core when the window still exists.
 template <typename Action>
 auto with_window(int32 id, Action action) -> decltype(action(std::declval<WindowCore&>())) {
-  auto core = server().find(id);
+  auto core = server().windows().find(id);
   if (!core)
     return decltype(action(*core))();
   return action(*core);
@@ -54,24 +54,24 @@ std::vector<uint8> encode_color(rgb_color color, color_space format, uint32 bits
 }
 
 std::vector<int32> app_windows() {
-  return server().app_windows();
+  return server().windows().ids();
 }
 
 std::optional<WindowInfo> window_info(int32 window) {
-  auto core = server().find(window);
+  auto core = server().windows().find(window);
   if (!core)
     return std::nullopt;
-  return server().info(*core);
+  return server().windows().info(*core);
 }
 
 int32 add_cover(clipping_rect frame, rgb_color color) {
-  return server().add_cover(frame, color);
+  return server().windows().add_cover(frame, color);
 }
 void move_cover(int32 cover, clipping_rect frame) {
-  server().move_cover(cover, frame);
+  server().windows().move_cover(cover, frame);
 }
 void remove_cover(int32 cover) {
-  server().remove_cover(cover);
+  server().windows().remove_cover(cover);
 }
 
 bool press_shortcut(int32 window, uint32 key, uint32 modifiers) {
@@ -88,11 +88,11 @@ void request_close(int32 window) {
 }
 
 void lose_display() {
-  server().end_after_loss("lost through the control interface");
+  server().windows().end_after_loss("lost through the control interface");
 }
 
 void move_window(int32 window, int32 left, int32 top) {
-  with_window(window, [&](WindowCore& c) { server().move(c, left, top); });
+  with_window(window, [&](WindowCore& c) { server().windows().move(c, left, top); });
 }
 
 Notice current_notice(int32 window) {
@@ -104,13 +104,13 @@ void deliver_notice(int32 window, const Notice& notice) {
 }
 
 std::vector<Event> events() {
-  return server().events();
+  return server().log().events();
 }
 void clear_events() {
-  server().clear_events();
+  server().log().clear();
 }
 EventLogUse event_log_use() {
-  return server().event_log_use();
+  return server().log().use();
 }
 
 uint64_t retrace_count() {

@@ -19,11 +19,11 @@ BDirectWindow::~BDirectWindow() {
 void BDirectWindow::DirectConnected(direct_buffer_info*) {}
 
 status_t BDirectWindow::SetFullScreen(bool enable) {
-  return server().set_full_screen(Core(), enable);
+  return server().windows().set_full_screen(Core(), enable);
 }
 
 bool BDirectWindow::IsFullScreen() const {
-  return server().full_screen_of(Core());
+  return server().windows().full_screen_of(Core());
 }
 
 bool BDirectWindow::SupportsWindowMode(screen_id) {

@@ -14,7 +14,7 @@ BView::~BView() = default;
 void BView::SetViewColor(rgb_color color) {
   fViewColor = color;
   if (fWindow)
-    server().set_view_color(fWindow->Core(), color);
+    server().windows().set_view_color(fWindow->Core(), color);
 }
 
 void BView::SetViewColor(uchar red, uchar green, uchar blue, uchar alpha) {

@@ -37,7 +37,8 @@ BRect to_brect(clipping_rect r) {
 using standin::server;
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32, uint32) {
-  fCore = server().add_window(this, title, type, standin::to_clipping(frame), SharedLooperState());
+  fCore =
+      server().windows().add(this, title, type, standin::to_clipping(frame), SharedLooperState());
 }
 
 BWindow::~BWindow() {
@@ -47,8 +48,8 @@ BWindow::~BWindow() {
                          "delete of window '" + fCore->title + "' (BWindow::~BWindow)");
   }
   Lock();
-  server().hide(*fCore);
-  server().destroy(*fCore);
+  server().windows().hide(*fCore);
+  server().windows().destroy(*fCore);
   for (BView* child : fCore->children)
     delete child;
   fCore->children.clear();
@@ -57,7 +58,7 @@ BWindow::~BWindow() {
 }
 
 void BWindow::MessageReceived(BMessage* message) {
-  server().log({standin::Event::base_message, fCore->id, message ? message->what : 0});
+  server().log().add({standin::Event::base_message, fCore->id, message ? message->what : 0});
 }
 
 bool BWindow::QuitRequested() {
@@ -66,7 +67,7 @@ bool BWindow::QuitRequested() {
 
 void BWindow::Show() {
   server().messages().start_loop(fCore);
-  server().show(fCore);
+  server().windows().show(fCore);
 }
 
 // The deletion is logged here, before any destructor runs: a subclass's destructor may end
@@ -83,8 +84,8 @@ void BWindow::Quit() {
   const bool own_thread = looper.loop_thread.load() == std::this_thread::get_id();
   if (!looper.running.load() || own_thread) {
     looper.quitting.store(true);
-    server().log({standin::Event::destroyed, core->id});
-    server().forget(*core);
+    server().log().add({standin::Event::destroyed, core->id});
+    server().windows().forget(*core);
     delete this;
     if (!own_thread)
       keep->unlock_all();
@@ -99,25 +100,25 @@ void BWindow::Quit() {
 
 void BWindow::Hide() {
   Lock();
-  server().hide(*fCore);
+  server().windows().hide(*fCore);
   Unlock();
 }
 
 bool BWindow::IsHidden() const {
-  return !server().shown_of(*fCore);
+  return !server().windows().shown_of(*fCore);
 }
 
 BRect BWindow::Bounds() const {
-  const clipping_rect f = server().frame_of(*fCore);
+  const clipping_rect f = server().windows().frame_of(*fCore);
   return BRect(0, 0, static_cast<float>(f.right - f.left), static_cast<float>(f.bottom - f.top));
 }
 
 BRect BWindow::Frame() const {
-  return standin::to_brect(server().frame_of(*fCore));
+  return standin::to_brect(server().windows().frame_of(*fCore));
 }
 
 BRect BWindow::DecoratorFrame() const {
-  return standin::to_brect(server().decorator_frame_of(*fCore));
+  return standin::to_brect(server().windows().decorator_frame_of(*fCore));
 }
 
 const char* BWindow::Title() const {
@@ -129,11 +130,11 @@ void BWindow::AddChild(BView* child, BView*) {
     return;
   child->fWindow = this;
   fCore->children.push_back(child);
-  server().set_view_color(*fCore, child->fViewColor);
+  server().windows().set_view_color(*fCore, child->fViewColor);
 }
 
 void BWindow::MoveTo(float x, float y) {
-  server().move(*fCore, standin::to_pixel(x), standin::to_pixel(y));
+  server().windows().move(*fCore, standin::to_pixel(x), standin::to_pixel(y));
 }
 
 // A size below one pixel is one pixel. Views that follow all sides grow or shrink with the
@@ -141,7 +142,7 @@ void BWindow::MoveTo(float x, float y) {
 void BWindow::ResizeTo(float width, float height) {
   const int32 w = std::max<int32>(0, standin::to_pixel(width));
   const int32 h = std::max<int32>(0, standin::to_pixel(height));
-  const clipping_rect before = server().resize(*fCore, w, h);
+  const clipping_rect before = server().windows().resize(*fCore, w, h);
   const float dw = static_cast<float>(int64_t{w} - (int64_t{before.right} - before.left));
   const float dh = static_cast<float>(int64_t{h} - (int64_t{before.bottom} - before.top));
   for (BView* child : fCore->children) {
@@ -157,7 +158,7 @@ void BWindow::Sync() const {
 }
 
 void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message) {
-  server().add_shortcut(*fCore, key, modifiers, message);
+  server().windows().add_shortcut(*fCore, key, modifiers, message);
 }
 
 status_t BWindow::PostMessage(uint32 what) {
@@ -175,5 +176,5 @@ BMessage* BWindow::CurrentMessage() const {
 }
 
 void BWindow::SetTitle(const char* title) {
-  server().set_title(*fCore, title);
+  server().windows().set_title(*fCore, title);
 }

@@ -1,5 +1,5 @@
 // The server's opening: the settings, the display chosen from the table of displays, the
-// screen and its frame buffer; and the event log.
+// screen and its buffers; and changes of the screen.
 #include "server/server.h"
 
 #include "server/server_pixel_layouts.h"
@@ -44,11 +44,8 @@ Server& Server::get() {
 
 Server::Server() = default;
 
-// ---------------------------------------------------------------------------------------
-// Opening
-
 status_t Server::connect() {
-  std::lock_guard<std::mutex> once(connect_mutex_);
+  std::lock_guard<std::mutex> once(fConnectLock);
   if (fOpen.load())
     return B_OK;
 
@@ -59,12 +56,12 @@ status_t Server::connect() {
     return B_ERROR;
   }
   if (settings.hook_deadline_us >= 0)
-    fHookDeadline.store(settings.hook_deadline_us);
+    set_hook_deadline(settings.hook_deadline_us);
   {
     // A test's screen: headless, whatever the environment says about the screen.
-    std::lock_guard<std::mutex> state(state_mutex_);
-    if (screen_configured_) {
-      settings.screen = settings_.screen;
+    std::lock_guard<std::mutex> lock(fScreenLock);
+    if (fScreenConfigured) {
+      settings.screen = fScreen;
       settings.display = kHeadlessDisplay.name;
     }
   }
@@ -88,14 +85,12 @@ status_t Server::connect() {
     display.release();
     return B_NO_MEMORY;
   }
-  Ownership owned;
   {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    settings_ = settings;
+    std::lock_guard<std::mutex> lock(fScreenLock);
+    fScreen = settings.screen;
     publish_screen_locked();
-    owned = ownership_locked(layers_locked());
   }
-  fBuffers.restack(std::move(owned), {}, true);
+  fBuffers.restack(fWindows.stacking().owned, {}, true);
   fRetrace.set_requests(settings.quit_after, settings.snapshot);
   fDisplay.store(display.release(), std::memory_order_release);  // never destroyed
   fMessages.start_tasks();
@@ -111,74 +106,69 @@ std::string Server::display_name() const {
 }
 
 void Server::publish_screen_locked() {
-  const ScreenSettings& s = settings_.screen;
+  const ScreenSettings& s = fScreen;
   fScreenWidth.store(s.width, std::memory_order_release);
   fScreenHeight.store(s.height, std::memory_order_release);
   fScreenFormat.store(s.format, std::memory_order_release);
   fWindowMode.store(s.window_mode, std::memory_order_release);
   fScreenRate.store(s.rate_hz, std::memory_order_release);
   fRetraceSupported.store(s.retrace, std::memory_order_release);
-  timing_ = timing_for(s.width, s.height, s.rate_hz);
+  fTiming = timing_for(s.width, s.height, s.rate_hz);
 }
 
 ScreenSettings Server::screen() const {
-  std::lock_guard<std::mutex> state(state_mutex_);
-  return settings_.screen;
+  std::lock_guard<std::mutex> lock(fScreenLock);
+  return fScreen;
+}
+
+clipping_rect Server::screen_frame() const {
+  std::lock_guard<std::mutex> lock(fScreenLock);
+  return screen_rect(fScreen);
+}
+
+display_timing Server::timing() const {
+  std::lock_guard<std::mutex> lock(fScreenLock);
+  return fTiming;
 }
 
 void Server::configure_screen(const ScreenSettings& requested) {
   ScreenSettings s = requested;
   s.bits_per_pixel = normalized_bits(s);
   if (!connected()) {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    settings_.screen = s;
-    screen_configured_ = true;
+    std::lock_guard<std::mutex> lock(fScreenLock);
+    fScreen = s;
+    fScreenConfigured = true;
     publish_screen_locked();
     return;
   }
-  std::lock_guard<std::mutex> change(change_mutex_);
-  bool replace;
-  bool rate_changed;
-  bool stepped_changed;
+  const auto change = begin_change();
+  s.stepped = s.stepped && display()->steps();
+  // Only a change replaces the screen, so the old one stays as read here.
+  const ScreenSettings old = screen();
+  const bool replace = old.width != s.width || old.height != s.height || old.format != s.format ||
+                       old.bits_per_pixel != s.bits_per_pixel;
+  // Everything the new screen needs is made before anything is replaced, so a failed
+  // allocation leaves the old screen whole.
+  if (replace)
+    fBuffers.replace(s);
   {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    const ScreenSettings old = settings_.screen;
-    s.stepped = s.stepped && display()->steps();
-    replace = old.width != s.width || old.height != s.height || old.format != s.format ||
-              old.bits_per_pixel != s.bits_per_pixel;
-    rate_changed = old.rate_hz != s.rate_hz;
-    stepped_changed = old.stepped != s.stepped;
-    // Everything the new screen needs is made before anything is replaced, so a failed
-    // allocation leaves the old screen whole.
-    if (replace)
-      fBuffers.replace(s);
-    settings_.screen = s;
+    std::lock_guard<std::mutex> lock(fScreenLock);
+    fScreen = s;
     publish_screen_locked();
   }
-  if (stepped_changed)
+  if (old.stepped != s.stepped)
     display()->set_stepped(s.stepped);
-  if (rate_changed)
+  if (old.rate_hz != s.rate_hz)
     display()->rate_changed(s.rate_hz);
   commit(replace);
 }
 
-// ---------------------------------------------------------------------------------------
-// Event log
-
-void Server::log(Event event) {
-  log_.add(std::move(event));
-}
-
-std::vector<Event> Server::events() const {
-  return log_.events();
-}
-
-EventLogUse Server::event_log_use() const {
-  return log_.use();
-}
-
-void Server::clear_events() {
-  log_.clear();
+DisplayView Server::display_view() const {
+  DisplayView view;
+  view.screen = screen();
+  view.buffer = fBuffers.frame_buffer();
+  view.windows = fWindows.display_windows();
+  return view;
 }
 
 }  // namespace standin

@@ -2,16 +2,32 @@
 // shows the virtual screen and provides its vertical retrace.
 #pragma once
 
+#include "server/server_frame_buffer.h"
 #include "server/server_settings.h"
 
 #include <Rect.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace standin {
 
 class Server;
+
+// What a display reads to show a retrace.
+struct DisplayView {
+  ScreenSettings screen;
+  std::shared_ptr<FrameBuffer> buffer;
+  struct Window {
+    int32 id;
+    std::string title;
+    clipping_rect frame;
+    bool shown;
+    bool full_screen;
+  };
+  std::vector<Window> windows;  // application windows, bottom to top
+};
 
 class Display {
  public:

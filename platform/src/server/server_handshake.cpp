@@ -36,13 +36,31 @@ std::shared_ptr<direct_buffer_info> make_record(const Notice& notice) {
   return std::shared_ptr<direct_buffer_info>(info, std::free);
 }
 
+// The notice that brings a window's connection from what it was last told to what it shows
+// now; 0 when none is due.
+uint32 notice_state(const Stacking::Direct& d, bool buffer_replaced) {
+  if (!d.was.connected)
+    return d.wanted ? uint32{B_DIRECT_START | B_BUFFER_RESET} : 0u;
+  if (!d.wanted)
+    return B_DIRECT_STOP;
+  const clipping_rect& was = d.was.bounds;
+  const bool moved = d.bounds.left != was.left || d.bounds.top != was.top;
+  const bool resized = d.bounds.right - d.bounds.left != was.right - was.left ||
+                       d.bounds.bottom - d.bounds.top != was.bottom - was.top;
+  // A new size is new clipping too, even where the visible part stays the same.
+  const bool clipped = d.region != d.was.region || resized;
+  if (!moved && !clipped && !buffer_replaced)
+    return 0;
+  return B_DIRECT_MODIFY | (clipped ? uint32{B_CLIPPING_MODIFIED} : 0u) |
+         (moved ? uint32{B_BUFFER_MOVED} : 0u) |
+         (resized || buffer_replaced ? uint32{B_BUFFER_RESIZED} : 0u) |
+         (buffer_replaced ? uint32{B_BUFFER_RESET} : 0u);
+}
+
 }  // namespace
 
 void Server::start_connection_thread(WindowCore& core, BDirectWindow* direct) {
-  {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    core.direct = direct;
-  }
+  fWindows.set_direct(core, direct);
   WindowCore* c = &core;
   core.connection_thread = start_thread([c, direct] {
     std::unique_lock<std::mutex> lock(c->connection_mutex);
@@ -70,8 +88,7 @@ void Server::stop_connection_thread(WindowCore& core) {
   }
   if (core.connection_thread.joinable())
     core.connection_thread.join();
-  std::lock_guard<std::mutex> state(state_mutex_);
-  core.direct = nullptr;
+  fWindows.set_direct(core, nullptr);
 }
 
 void Server::commit(bool buffer_replaced) {
@@ -82,47 +99,19 @@ void Server::commit(bool buffer_replaced) {
     clipping_rect bounds;
     Region lost;  // area the window gives up, painted after its hook
   };
+  Stacking stacking = fWindows.stacking();
   std::vector<Work> work;
-  Ownership owned;
-  std::vector<int32> connected = drawing();  // windows whose drawing thread may write now
-  {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    const std::vector<Layer> layers = layers_locked();
-    owned = ownership_locked(layers);
-    for (const auto& core : windows_) {
-      if (core->direct == nullptr && !core->connected)
-        continue;
-      const bool wanted = core->shown && core->window != nullptr && core->direct != nullptr;
-      Region region = wanted ? visible_region_locked(*core, layers) : Region{};
-      const clipping_rect bounds = bounds_locked(*core);
-      uint32 state_code;
-      if (!core->connected && !wanted)
-        continue;
-      if (!core->connected) {
-        state_code = B_DIRECT_START | B_BUFFER_RESET;
-      } else if (!wanted) {
-        state_code = B_DIRECT_STOP;
-      } else {
-        const bool moved = bounds.left != core->bounds.left || bounds.top != core->bounds.top;
-        const bool resized = bounds.right - bounds.left != core->bounds.right - core->bounds.left ||
-                             bounds.bottom - bounds.top != core->bounds.bottom - core->bounds.top;
-        // A new size is new clipping too, even where the visible part stays the same.
-        const bool clipped = region != core->region || resized;
-        if (!moved && !clipped && !buffer_replaced)
-          continue;
-        state_code = B_DIRECT_MODIFY | (clipped ? uint32{B_CLIPPING_MODIFIED} : 0u) |
-                     (moved ? uint32{B_BUFFER_MOVED} : 0u) |
-                     (resized || buffer_replaced ? uint32{B_BUFFER_RESIZED} : 0u) |
-                     (buffer_replaced ? uint32{B_BUFFER_RESET} : 0u);
-      }
-      Region lost = core->connected && !buffer_replaced ? subtract(core->region, region) : Region{};
-      work.push_back({core, state_code, std::move(region), bounds, std::move(lost)});
-    }
+  for (Stacking::Direct& d : stacking.directs) {
+    const uint32 state = notice_state(d, buffer_replaced);
+    if (state == 0)
+      continue;
+    Region lost = d.was.connected && !buffer_replaced ? subtract(d.was.region, d.region) : Region{};
+    work.push_back({d.core, state, std::move(d.region), d.bounds, std::move(lost)});
   }
   // Paint what changed hands now (the view colour over area a window is about to be given),
   // except area a connected window still draws into: that waits for its hook.
   const std::shared_ptr<FrameBuffer> buffer =
-      fBuffers.restack(std::move(owned), connected, buffer_replaced);
+      fBuffers.restack(std::move(stacking.owned), fWindows.drawing(), buffer_replaced);
 
   // Stops first, so that area moving between windows is given up before it is given.
   std::stable_sort(work.begin(), work.end(), [](const Work& a, const Work& b) {
@@ -139,18 +128,16 @@ void Server::commit(bool buffer_replaced) {
     notice.window_bounds = w.bounds;
     notice.clips = w.region;
     deliver(*w.core, make_record(notice));
-    std::lock_guard<std::mutex> state(state_mutex_);
-    w.core->connected = (w.state & B_DIRECT_MODE_MASK) != B_DIRECT_STOP;
-    w.core->region = w.core->connected ? w.region : Region{};
-    w.core->bounds = w.bounds;
-    w.core->buffer = w.core->connected ? buffer : nullptr;
+    const bool connected = (w.state & B_DIRECT_MODE_MASK) != B_DIRECT_STOP;
+    fWindows.set_notified(*w.core, {connected, connected ? std::move(w.region) : Region{}, w.bounds,
+                                    connected ? buffer : nullptr});
   }
 
   // Area given up by a window, now that its hook has returned.
-  connected = drawing();
+  const std::vector<int32> drawing = fWindows.drawing();
   for (const Work& w : work) {
     if (!w.lost.empty())
-      fBuffers.paint_given_up(buffer, w.core->id, w.lost, connected);
+      fBuffers.paint_given_up(buffer, w.core->id, w.lost, drawing);
   }
   if (Display* display = this->display())
     display->windows_changed();
@@ -164,7 +151,7 @@ void Server::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info)
   event.format = info->pixel_format;
   event.bounds = info->window_bounds;
   event.clips.assign(info->clip_list, info->clip_list + info->clip_list_count);
-  log(std::move(event));
+  fLog.add(std::move(event));
 
   std::unique_lock<std::mutex> lock(core.connection_mutex);
   if (!core.connection_thread.joinable() || core.quit_connection)
@@ -192,7 +179,7 @@ void Server::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info)
                 "DirectConnected of window %d did not return within %.3f s; the server goes on",
                 static_cast<int>(core.id), static_cast<double>(deadline) / 1e6);
   report_rule(Rule::late_hook, call);
-  log({Event::slow_hook, core.id});
+  fLog.add({Event::slow_hook, core.id});
 }
 
 void Server::ask_server(const std::function<void()>& answer) {
@@ -235,10 +222,7 @@ status_t Server::query_mode(display_mode* mode) {
     const uint32 width = static_cast<uint32>(screen_width());
     const uint32 height = static_cast<uint32>(screen_height());
     *mode = display_mode{};
-    {
-      std::lock_guard<std::mutex> state(state_mutex_);
-      mode->timing = timing_;
-    }
+    mode->timing = timing();
     mode->space = screen_format();
     mode->virtual_width = static_cast<uint16>(width);
     mode->virtual_height = static_cast<uint16>(height);
@@ -248,20 +232,19 @@ status_t Server::query_mode(display_mode* mode) {
 
 Notice Server::current_notice(const WindowCore& core) const {
   const std::shared_ptr<FrameBuffer> buffer = fBuffers.frame_buffer();
-  std::lock_guard<std::mutex> state(state_mutex_);
   Notice n;
   n.buffer_state = B_DIRECT_MODIFY;
   n.bits = buffer ? buffer->bits() : nullptr;
   n.bytes_per_row = buffer ? buffer->bytes_per_row() : 0;
   n.bits_per_pixel = buffer ? buffer->bits_per_pixel() : 0;
   n.pixel_format = buffer ? buffer->format() : B_NO_COLOR_SPACE;
-  n.window_bounds = bounds_locked(core);
-  n.clips = core.region;
+  n.window_bounds = fWindows.bounds_of(core);
+  n.clips = fWindows.notified_of(core).region;
   return n;
 }
 
 void Server::deliver_raw(WindowCore& core, const Notice& notice) {
-  std::lock_guard<std::mutex> change(change_mutex_);
+  const auto change = begin_change();
   deliver(core, make_record(notice));
 }
 

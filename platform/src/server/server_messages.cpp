@@ -36,7 +36,7 @@ void Messages::run_tasks() {
 }
 
 status_t Messages::post(WindowCore& core, std::unique_ptr<BMessage> message) {
-  if (!fServer.takes_messages(core))
+  if (!fServer.windows().takes_messages(core))
     return B_ERROR;  // hidden windows get no messages
   std::lock_guard<std::mutex> lock(core.queue.mutex);
   core.queue.messages.push_back(std::move(message));
@@ -45,12 +45,12 @@ status_t Messages::post(WindowCore& core, std::unique_ptr<BMessage> message) {
 }
 
 status_t Messages::post(int32 window, std::unique_ptr<BMessage> message) {
-  std::shared_ptr<WindowCore> core = fServer.find(window);
+  std::shared_ptr<WindowCore> core = fServer.windows().find(window);
   return core ? post(*core, std::move(message)) : B_ERROR;
 }
 
 bool Messages::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool send) {
-  std::unique_ptr<BMessage> message = fServer.shortcut_message(core, key, modifiers);
+  std::unique_ptr<BMessage> message = fServer.windows().shortcut_message(core, key, modifiers);
   if (!message)
     return false;
   if (send)
@@ -104,7 +104,7 @@ void Messages::run_loop(const std::shared_ptr<WindowCore>& core) {
     }
     looper.lock();
     // A quit request keeps the lock through QuitRequested and the window's deletion.
-    if (BWindow* window = fServer.receiver(*core, quit)) {
+    if (BWindow* window = fServer.windows().receiver(*core, quit)) {
       if (quit) {
         window->Quit();
       } else if (message->what == B_QUIT_REQUESTED) {
@@ -117,7 +117,7 @@ void Messages::run_loop(const std::shared_ptr<WindowCore>& core) {
       }
     }
     looper.unlock();
-    const bool gone = fServer.destroyed(*core);
+    const bool gone = fServer.windows().destroyed(*core);
     {
       std::lock_guard<std::mutex> lock(queue.mutex);
       queue.dispatching = false;

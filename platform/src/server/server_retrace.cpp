@@ -30,7 +30,7 @@ void Retrace::signal() {
     // shown to ask, and again every as many retraces after that, until the process ends: a
     // window that asks before closing is ended by a later request.
     const uint64_t due = fNextQuit != 0 ? fNextQuit : fQuitAfter;
-    quit = fQuitAfter != 0 && fCount + 1 >= due && fServer.any_window_shown();
+    quit = fQuitAfter != 0 && fCount + 1 >= due && fServer.windows().any_shown();
     if (quit)
       fNextQuit = fCount + 1 + fQuitAfter;
     // The snapshot is taken at the first request, read before this retrace is counted once a
@@ -61,7 +61,7 @@ void Retrace::signal() {
       _exit(1);
     }
   }
-  for (int32 id : fServer.app_windows())
+  for (int32 id : fServer.windows().ids())
     fServer.messages().post(id, std::make_unique<BMessage>(B_QUIT_REQUESTED));
 }
 

@@ -280,8 +280,8 @@ void SdlDisplay::host_moved(int x, int y) {
   std::atomic<int>& in_flight = fMovesInFlight;
   ++in_flight;
   server.messages().post_task([&server, &in_flight, id, left, top] {
-    if (auto core = server.find(id); core && !server.full_screen_of(*core))
-      server.move(*core, left, top);
+    if (auto core = server.windows().find(id); core && !server.windows().full_screen_of(*core))
+      server.windows().move(*core, left, top);
     --in_flight;
   });
 }
