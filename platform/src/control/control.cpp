@@ -96,11 +96,11 @@ void move_window(int32 window, int32 left, int32 top) {
 }
 
 Notice current_notice(int32 window) {
-  return with_window(window, [&](WindowCore& c) { return server().current_notice(c); });
+  return with_window(window, [&](WindowCore& c) { return server().handshake().current_notice(c); });
 }
 
 void deliver_notice(int32 window, const Notice& notice) {
-  with_window(window, [&](WindowCore& c) { server().deliver_raw(c, notice); });
+  with_window(window, [&](WindowCore& c) { server().handshake().deliver_raw(c, notice); });
 }
 
 std::vector<Event> events() {
@@ -136,10 +136,10 @@ bool write_snapshot(const std::string& path, std::string& error) {
 }
 
 void set_hook_deadline(bigtime_t microseconds) {
-  server().set_hook_deadline(microseconds);
+  server().handshake().set_deadline(microseconds);
 }
 bigtime_t hook_deadline() {
-  return server().hook_deadline();
+  return server().handshake().deadline();
 }
 
 }  // namespace standin

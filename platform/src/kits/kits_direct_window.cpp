@@ -8,12 +8,12 @@ using standin::server;
 BDirectWindow::BDirectWindow(BRect frame, const char* title, window_type type, uint32 flags,
                              uint32 workspace)
     : BWindow(frame, title, type, flags, workspace) {
-  server().start_connection_thread(Core(), this);
+  server().handshake().start_connection(Core(), this);
 }
 
 BDirectWindow::~BDirectWindow() {
   Hide();
-  server().stop_connection_thread(Core());
+  server().handshake().stop_connection(Core());
 }
 
 void BDirectWindow::DirectConnected(direct_buffer_info*) {}

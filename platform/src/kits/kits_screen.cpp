@@ -16,15 +16,15 @@ bool BScreen::IsValid() {
 }
 
 BRect BScreen::Frame() {
-  return fValid ? server().query_frame() : BRect();
+  return fValid ? server().handshake().query_frame() : BRect();
 }
 
 color_space BScreen::ColorSpace() {
-  return fValid ? server().query_format() : B_NO_COLOR_SPACE;
+  return fValid ? server().handshake().query_format() : B_NO_COLOR_SPACE;
 }
 
 status_t BScreen::GetMode(display_mode* mode) {
-  return fValid ? server().query_mode(mode) : B_ERROR;
+  return fValid ? server().handshake().query_mode(mode) : B_ERROR;
 }
 
 status_t BScreen::WaitForRetrace() {

@@ -56,7 +56,7 @@ status_t Server::connect() {
     return B_ERROR;
   }
   if (settings.hook_deadline_us >= 0)
-    set_hook_deadline(settings.hook_deadline_us);
+    fHandshake.set_deadline(settings.hook_deadline_us);
   {
     // A test's screen: headless, whatever the environment says about the screen.
     std::lock_guard<std::mutex> lock(fScreenLock);
@@ -141,7 +141,7 @@ void Server::configure_screen(const ScreenSettings& requested) {
     publish_screen_locked();
     return;
   }
-  const auto change = begin_change();
+  const auto change = fHandshake.begin_change();
   s.stepped = s.stepped && display()->steps();
   // Only a change replaces the screen, so the old one stays as read here.
   const ScreenSettings old = screen();
@@ -160,7 +160,7 @@ void Server::configure_screen(const ScreenSettings& requested) {
     display()->set_stepped(s.stepped);
   if (old.rate_hz != s.rate_hz)
     display()->rate_changed(s.rate_hz);
-  commit(replace);
+  fHandshake.commit(replace);
 }
 
 DisplayView Server::display_view() const {

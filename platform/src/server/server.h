@@ -1,50 +1,36 @@
 // The in-process display server behind the kits: the one object that opens the display and
-// holds the screen, and the classes that hold the rest, each behind its own lock:
-// WindowList (windows, covers, stacking), Buffers (the frame buffer and what the server
-// painted into it), Messages (queues, message threads, tasks) and Retrace (the retrace, quit
-// and snapshot). The handshake (server_handshake.cpp) brings direct windows up to date with
-// each change.
+// holds the screen, and the classes that hold the rest, each with its own lock. At the centre
+// the Handshake (one change at a time, its notices to the direct windows, the screen
+// queries); beside it WindowList (windows, covers, stacking), Buffers (the frame buffer and
+// what the server painted into it), Messages (queues, message threads, tasks) and Retrace
+// (the retrace, quit and snapshot).
 //
 // Locks, in the order they may be taken:
 //   a window's looper lock   held while a message is handled, and by Hide, Quit and destruction
-//   the change lock          one change at a time; held while its notices are delivered
+//   Handshake's change lock  one change at a time; held while its notices are delivered
 //   Retrace's                the retrace count; held while a snapshot is read
 //   WindowList's             the windows and what the server keeps of each
 //   Buffers'                 the frame buffer, what the server painted, each owner's part
 //   the screen's             the screen's settings and timing
-//   leaves: a window's queue and connection locks, the count of hooks waited for, the tasks'
-//   lock, the event log's
+//   leaves: a window's queue lock, its connection lock (then the count of hooks waited for),
+//   the tasks' lock, the event log's
 // No hook runs on a thread that holds any of the server's own locks.
 #pragma once
 
 #include "server/server_buffers.h"
 #include "server/server_display.h"
 #include "server/server_event_log.h"
-#include "server/server_frame_buffer.h"
-#include "server/server_looper.h"
+#include "server/server_handshake.h"
 #include "server/server_messages.h"
-#include "server/server_ownership.h"
-#include "server/server_regions.h"
 #include "server/server_retrace.h"
-#include "server/server_settings.h"
-#include "server/server_threads.h"
 #include "server/server_window_list.h"
 
 #include <Accelerant.h>
-#include <DirectWindow.h>
-#include <Message.h>
-#include <Window.h>
 #include <standin/Control.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace standin {
 
@@ -77,28 +63,10 @@ class Server {
   ScreenSettings screen() const;
   clipping_rect screen_frame() const;
   display_timing timing() const;
-  // The screen's frame, format and mode as BScreen asks for them: answered by the server's
-  // own thread once no hook is being waited for.
-  BRect query_frame();
-  color_space query_format();
-  status_t query_mode(display_mode* mode);
-  void set_hook_deadline(bigtime_t microseconds) { fHookDeadline.store(microseconds); }
-  bigtime_t hook_deadline() const { return fHookDeadline.load(); }
-
-  // One change of the model at a time: held until the change's notices are delivered.
-  std::unique_lock<std::mutex> begin_change() { return std::unique_lock<std::mutex>(fChangeLock); }
-  // Brings the screen and every direct window's connection up to date with the model;
-  // the caller holds the change.
-  void commit(bool buffer_replaced);
-  void start_connection_thread(WindowCore& core, BDirectWindow* direct);
-  void stop_connection_thread(WindowCore& core);
-  // Notices of the caller's making.
-  Notice current_notice(const WindowCore& core) const;
-  void deliver_raw(WindowCore& core, const Notice& notice);
-
   // What a display reads at a retrace.
   DisplayView display_view() const;
 
+  Handshake& handshake() { return fHandshake; }
   WindowList& windows() { return fWindows; }
   Buffers& buffers() { return fBuffers; }
   Messages& messages() { return fMessages; }
@@ -108,9 +76,6 @@ class Server {
  private:
   Server();
 
-  void deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info);
-  // Runs `answer` on the server's thread once no hook is being waited for.
-  void ask_server(const std::function<void()>& answer);
   void publish_screen_locked();
 
   std::atomic<bool> fOpen{false};
@@ -121,15 +86,8 @@ class Server {
   std::atomic<bool> fWindowMode{true};
   std::atomic<double> fScreenRate{60};
   std::atomic<bool> fRetraceSupported{true};
-  std::atomic<bigtime_t> fHookDeadline{500000};
-
-  // Deliveries waiting for a hook; the server answers no query meanwhile.
-  std::mutex hook_wait_mutex_;
-  std::condition_variable hook_wait_cv_;
-  int hooks_waited_for_ = 0;
 
   std::mutex fConnectLock;
-  std::mutex fChangeLock;
   mutable std::mutex fScreenLock;
   // Guarded by fScreenLock.
   ScreenSettings fScreen;
@@ -137,6 +95,7 @@ class Server {
   display_timing fTiming = {};     // the mode's timing, for the screen's size and rate
 
   EventLog fLog{4096};  // about 400 KiB of notices of one rectangle each
+  Handshake fHandshake{*this};
   WindowList fWindows{*this};
   Buffers fBuffers;
   Messages fMessages{*this};

@@ -1,9 +1,11 @@
 // The direct-window handshake: each window's connection thread, the notices a change
 // brings, their delivery with the hook's deadline, and the screen queries that wait until
 // no hook is being waited for.
-#include "server/server.h"
+#include "server/server_handshake.h"
 
+#include "server/server.h"
 #include "server/server_rules.h"
+#include "server/server_threads.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,13 +61,13 @@ uint32 notice_state(const Stacking::Direct& d, bool buffer_replaced) {
 
 }  // namespace
 
-void Server::start_connection_thread(WindowCore& core, BDirectWindow* direct) {
-  fWindows.set_direct(core, direct);
-  WindowCore* c = &core;
-  core.connection_thread = start_thread([c, direct] {
-    std::unique_lock<std::mutex> lock(c->connection_mutex);
+void Handshake::start_connection(WindowCore& core, BDirectWindow* direct) {
+  fServer.windows().set_direct(core, direct);
+  WindowCore::Connection* c = &core.connection;
+  c->thread = start_thread([c, direct] {
+    std::unique_lock<std::mutex> lock(c->mutex);
     for (;;) {
-      c->connection_cv.wait(lock, [c] { return !c->notices.empty() || c->quit_connection; });
+      c->cv.wait(lock, [c] { return !c->notices.empty() || c->quit; });
       if (c->notices.empty())
         return;
       std::shared_ptr<direct_buffer_info> info = std::move(c->notices.front());
@@ -74,24 +76,25 @@ void Server::start_connection_thread(WindowCore& core, BDirectWindow* direct) {
       direct->DirectConnected(info.get());
       info.reset();
       lock.lock();
-      ++c->notices_done;
-      c->connection_cv.notify_all();
+      ++c->done;
+      c->cv.notify_all();
     }
   });
 }
 
-void Server::stop_connection_thread(WindowCore& core) {
+void Handshake::stop_connection(WindowCore& core) {
+  WindowCore::Connection& c = core.connection;
   {
-    std::lock_guard<std::mutex> lock(core.connection_mutex);
-    core.quit_connection = true;
-    core.connection_cv.notify_all();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.quit = true;
+    c.cv.notify_all();
   }
-  if (core.connection_thread.joinable())
-    core.connection_thread.join();
-  fWindows.set_direct(core, nullptr);
+  if (c.thread.joinable())
+    c.thread.join();
+  fServer.windows().set_direct(core, nullptr);
 }
 
-void Server::commit(bool buffer_replaced) {
+void Handshake::commit(bool buffer_replaced) {
   struct Work {
     std::shared_ptr<WindowCore> core;
     uint32 state;
@@ -99,7 +102,7 @@ void Server::commit(bool buffer_replaced) {
     clipping_rect bounds;
     Region lost;  // area the window gives up, painted after its hook
   };
-  Stacking stacking = fWindows.stacking();
+  Stacking stacking = fServer.windows().stacking();
   std::vector<Work> work;
   for (Stacking::Direct& d : stacking.directs) {
     const uint32 state = notice_state(d, buffer_replaced);
@@ -110,8 +113,8 @@ void Server::commit(bool buffer_replaced) {
   }
   // Paint what changed hands now (the view colour over area a window is about to be given),
   // except area a connected window still draws into: that waits for its hook.
-  const std::shared_ptr<FrameBuffer> buffer =
-      fBuffers.restack(std::move(stacking.owned), fWindows.drawing(), buffer_replaced);
+  const std::shared_ptr<FrameBuffer> buffer = fServer.buffers().restack(
+      std::move(stacking.owned), fServer.windows().drawing(), buffer_replaced);
 
   // Stops first, so that area moving between windows is given up before it is given.
   std::stable_sort(work.begin(), work.end(), [](const Work& a, const Work& b) {
@@ -129,48 +132,49 @@ void Server::commit(bool buffer_replaced) {
     notice.clips = w.region;
     deliver(*w.core, make_record(notice));
     const bool connected = (w.state & B_DIRECT_MODE_MASK) != B_DIRECT_STOP;
-    fWindows.set_notified(*w.core, {connected, connected ? std::move(w.region) : Region{}, w.bounds,
-                                    connected ? buffer : nullptr});
+    fServer.windows().set_notified(*w.core, {connected, connected ? std::move(w.region) : Region{},
+                                             w.bounds, connected ? buffer : nullptr});
   }
 
   // Area given up by a window, now that its hook has returned.
-  const std::vector<int32> drawing = fWindows.drawing();
+  const std::vector<int32> drawing = fServer.windows().drawing();
   for (const Work& w : work) {
     if (!w.lost.empty())
-      fBuffers.paint_given_up(buffer, w.core->id, w.lost, drawing);
+      fServer.buffers().paint_given_up(buffer, w.core->id, w.lost, drawing);
   }
-  if (Display* display = this->display())
+  if (Display* display = fServer.display())
     display->windows_changed();
 }
 
 // Waits for the hook at most the deadline; after that the server goes on with the change,
 // as the platform does, and the record stays with the connection thread until its hook
 // returns.
-void Server::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info) {
+void Handshake::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info) {
   Event event{Event::notice, core.id, info->buffer_state};
   event.format = info->pixel_format;
   event.bounds = info->window_bounds;
   event.clips.assign(info->clip_list, info->clip_list + info->clip_list_count);
-  fLog.add(std::move(event));
+  fServer.log().add(std::move(event));
 
-  std::unique_lock<std::mutex> lock(core.connection_mutex);
-  if (!core.connection_thread.joinable() || core.quit_connection)
+  WindowCore::Connection& c = core.connection;
+  std::unique_lock<std::mutex> lock(c.mutex);
+  if (!c.thread.joinable() || c.quit)
     return;
-  core.notices.push_back(std::move(info));
-  const uint64_t ticket = ++core.notices_posted;
-  core.connection_cv.notify_all();
+  c.notices.push_back(std::move(info));
+  const uint64_t ticket = ++c.posted;
+  c.cv.notify_all();
   {
-    std::lock_guard<std::mutex> wait(hook_wait_mutex_);
-    ++hooks_waited_for_;
+    std::lock_guard<std::mutex> wait(fHookWaitLock);
+    ++fHooksWaitedFor;
   }
-  const bigtime_t deadline = fHookDeadline.load();
-  const bool returned = core.connection_cv.wait_for(lock, std::chrono::microseconds(deadline),
-                                                    [&] { return core.notices_done >= ticket; });
+  const bigtime_t deadline = fDeadline.load();
+  const bool returned =
+      c.cv.wait_for(lock, std::chrono::microseconds(deadline), [&] { return c.done >= ticket; });
   lock.unlock();
   {
-    std::lock_guard<std::mutex> wait(hook_wait_mutex_);
-    --hooks_waited_for_;
-    hook_wait_cv_.notify_all();
+    std::lock_guard<std::mutex> wait(fHookWaitLock);
+    --fHooksWaitedFor;
+    fHookWaitCv.notify_all();
   }
   if (returned)
     return;
@@ -179,20 +183,20 @@ void Server::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info)
                 "DirectConnected of window %d did not return within %.3f s; the server goes on",
                 static_cast<int>(core.id), static_cast<double>(deadline) / 1e6);
   report_rule(Rule::late_hook, call);
-  fLog.add({Event::slow_hook, core.id});
+  fServer.log().add({Event::slow_hook, core.id});
 }
 
-void Server::ask_server(const std::function<void()>& answer) {
-  if (!connected() || fMessages.on_task_thread()) {
+void Handshake::ask_server(const std::function<void()>& answer) {
+  if (!fServer.connected() || fServer.messages().on_task_thread()) {
     answer();
     return;
   }
   std::promise<void> answered;
   std::future<void> done = answered.get_future();
-  fMessages.post_task([this, &answer, &answered] {
+  fServer.messages().post_task([this, &answer, &answered] {
     {
-      std::unique_lock<std::mutex> wait(hook_wait_mutex_);
-      hook_wait_cv_.wait(wait, [&] { return hooks_waited_for_ == 0; });
+      std::unique_lock<std::mutex> wait(fHookWaitLock);
+      fHookWaitCv.wait(wait, [&] { return fHooksWaitedFor == 0; });
     }
     answer();
     answered.set_value();
@@ -200,50 +204,50 @@ void Server::ask_server(const std::function<void()>& answer) {
   done.wait();
 }
 
-BRect Server::query_frame() {
+BRect Handshake::query_frame() {
   BRect frame;
   ask_server([&] {
-    frame = BRect(0, 0, static_cast<float>(screen_width() - 1),
-                  static_cast<float>(screen_height() - 1));
+    frame = BRect(0, 0, static_cast<float>(fServer.screen_width() - 1),
+                  static_cast<float>(fServer.screen_height() - 1));
   });
   return frame;
 }
 
-color_space Server::query_format() {
+color_space Handshake::query_format() {
   color_space format = B_NO_COLOR_SPACE;
-  ask_server([&] { format = screen_format(); });
+  ask_server([&] { format = fServer.screen_format(); });
   return format;
 }
 
-status_t Server::query_mode(display_mode* mode) {
+status_t Handshake::query_mode(display_mode* mode) {
   if (mode == nullptr)
     return B_BAD_VALUE;
   ask_server([&] {
-    const uint32 width = static_cast<uint32>(screen_width());
-    const uint32 height = static_cast<uint32>(screen_height());
+    const uint32 width = static_cast<uint32>(fServer.screen_width());
+    const uint32 height = static_cast<uint32>(fServer.screen_height());
     *mode = display_mode{};
-    mode->timing = timing();
-    mode->space = screen_format();
+    mode->timing = fServer.timing();
+    mode->space = fServer.screen_format();
     mode->virtual_width = static_cast<uint16>(width);
     mode->virtual_height = static_cast<uint16>(height);
   });
   return B_OK;
 }
 
-Notice Server::current_notice(const WindowCore& core) const {
-  const std::shared_ptr<FrameBuffer> buffer = fBuffers.frame_buffer();
+Notice Handshake::current_notice(const WindowCore& core) const {
+  const std::shared_ptr<FrameBuffer> buffer = fServer.buffers().frame_buffer();
   Notice n;
   n.buffer_state = B_DIRECT_MODIFY;
   n.bits = buffer ? buffer->bits() : nullptr;
   n.bytes_per_row = buffer ? buffer->bytes_per_row() : 0;
   n.bits_per_pixel = buffer ? buffer->bits_per_pixel() : 0;
   n.pixel_format = buffer ? buffer->format() : B_NO_COLOR_SPACE;
-  n.window_bounds = fWindows.bounds_of(core);
-  n.clips = fWindows.notified_of(core).region;
+  n.window_bounds = fServer.windows().bounds_of(core);
+  n.clips = fServer.windows().notified_of(core).region;
   return n;
 }
 
-void Server::deliver_raw(WindowCore& core, const Notice& notice) {
+void Handshake::deliver_raw(WindowCore& core, const Notice& notice) {
   const auto change = begin_change();
   deliver(core, make_record(notice));
 }

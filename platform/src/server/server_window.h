@@ -68,15 +68,18 @@ struct WindowCore {
     std::thread thread;
   } queue;
 
-  // Connection thread: records in order, guarded by connection_mutex. A record the server
-  // gave up waiting for stays alive until its hook returns.
-  std::mutex connection_mutex;
-  std::condition_variable connection_cv;
-  std::deque<std::shared_ptr<direct_buffer_info>> notices;
-  uint64_t notices_posted = 0;
-  uint64_t notices_done = 0;
-  bool quit_connection = false;
-  std::thread connection_thread;
+  // The connection thread (Handshake) and its records in order, guarded by
+  // connection.mutex. A record the server gave up waiting for stays alive until its hook
+  // returns.
+  struct Connection {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::shared_ptr<direct_buffer_info>> notices;
+    uint64_t posted = 0;
+    uint64_t done = 0;
+    bool quit = false;
+    std::thread thread;
+  } connection;
 };
 
 }  // namespace standin

@@ -109,7 +109,7 @@ WindowInfo WindowList::info(const WindowCore& core) const {
 void WindowList::show(const std::shared_ptr<WindowCore>& core) {
   if (take_failure(Failure::show))
     return;
-  const auto change = fServer.begin_change();
+  const auto change = fServer.handshake().begin_change();
   {
     std::lock_guard<std::mutex> lock(fLock);
     if (core->shown || core->window == nullptr || fDisplayLost)
@@ -120,11 +120,11 @@ void WindowList::show(const std::shared_ptr<WindowCore>& core) {
     fWindows.push_back(core);
   }
   fServer.log().add({Event::shown, core->id});
-  fServer.commit(false);
+  fServer.handshake().commit(false);
 }
 
 void WindowList::hide(WindowCore& core) {
-  const auto change = fServer.begin_change();
+  const auto change = fServer.handshake().begin_change();
   {
     std::lock_guard<std::mutex> lock(fLock);
     if (!core.shown)
@@ -132,12 +132,12 @@ void WindowList::hide(WindowCore& core) {
     core.shown = false;
   }
   fServer.messages().discard(core);
-  fServer.commit(false);
+  fServer.handshake().commit(false);
   fServer.log().add({Event::hidden, core.id});
 }
 
 void WindowList::destroy(WindowCore& core) {
-  const auto change = fServer.begin_change();
+  const auto change = fServer.handshake().begin_change();
   bool first;
   {
     std::lock_guard<std::mutex> lock(fLock);
@@ -151,11 +151,11 @@ void WindowList::destroy(WindowCore& core) {
   }
   if (first)
     fServer.log().add({Event::destroyed, core.id});
-  fServer.commit(false);
+  fServer.handshake().commit(false);
 }
 
 void WindowList::move(WindowCore& core, int32 left, int32 top) {
-  const auto change = fServer.begin_change();
+  const auto change = fServer.handshake().begin_change();
   bool visible;
   {
     std::lock_guard<std::mutex> lock(fLock);
@@ -164,11 +164,11 @@ void WindowList::move(WindowCore& core, int32 left, int32 top) {
     visible = core.shown && !core.full_screen;
   }
   if (visible)
-    fServer.commit(false);
+    fServer.handshake().commit(false);
 }
 
 clipping_rect WindowList::resize(WindowCore& core, int32 width, int32 height) {
-  const auto change = fServer.begin_change();
+  const auto change = fServer.handshake().begin_change();
   bool visible;
   clipping_rect before;
   {
@@ -178,12 +178,12 @@ clipping_rect WindowList::resize(WindowCore& core, int32 width, int32 height) {
     visible = core.shown && !core.full_screen;
   }
   if (visible)
-    fServer.commit(false);
+    fServer.handshake().commit(false);
   return before;
 }
 
 status_t WindowList::set_full_screen(WindowCore& core, bool enable) {
-  const auto change = fServer.begin_change();
+  const auto change = fServer.handshake().begin_change();
   bool shown;
   {
     std::lock_guard<std::mutex> lock(fLock);
@@ -201,7 +201,7 @@ status_t WindowList::set_full_screen(WindowCore& core, bool enable) {
   fServer.log().add({Event::mode_switch, core.id, enable ? 1u : 0u});
   if (Display* display = fServer.display())
     display->full_screen_changed(core.id, enable);
-  fServer.commit(false);
+  fServer.handshake().commit(false);
   return B_OK;
 }
 
@@ -216,7 +216,7 @@ void WindowList::display_lost(const std::string& why) {
 void WindowList::end_after_loss(const std::string& why) {
   std::vector<std::shared_ptr<WindowCore>> shown;
   {
-    const auto change = fServer.begin_change();
+    const auto change = fServer.handshake().begin_change();
     std::lock_guard<std::mutex> lock(fLock);
     if (fDisplayLost)
       return;
@@ -332,19 +332,19 @@ bool WindowList::destroyed(const WindowCore& core) const {
 }
 
 int32 WindowList::add_cover(clipping_rect frame, rgb_color color) {
-  const auto change = fServer.begin_change();
+  const auto change = fServer.handshake().begin_change();
   int32 id;
   {
     std::lock_guard<std::mutex> lock(fLock);
     id = fNextId++;
     fCovers.push_back({id, frame, color});
   }
-  fServer.commit(false);
+  fServer.handshake().commit(false);
   return id;
 }
 
 void WindowList::move_cover(int32 id, clipping_rect frame) {
-  const auto change = fServer.begin_change();
+  const auto change = fServer.handshake().begin_change();
   {
     std::lock_guard<std::mutex> lock(fLock);
     for (Cover& c : fCovers) {
@@ -352,18 +352,18 @@ void WindowList::move_cover(int32 id, clipping_rect frame) {
         c.frame = frame;
     }
   }
-  fServer.commit(false);
+  fServer.handshake().commit(false);
 }
 
 void WindowList::remove_cover(int32 id) {
-  const auto change = fServer.begin_change();
+  const auto change = fServer.handshake().begin_change();
   {
     std::lock_guard<std::mutex> lock(fLock);
     fCovers.erase(
         std::remove_if(fCovers.begin(), fCovers.end(), [&](const Cover& c) { return c.id == id; }),
         fCovers.end());
   }
-  fServer.commit(false);
+  fServer.handshake().commit(false);
 }
 
 Stacking WindowList::stacking() const {

@@ -5,6 +5,7 @@
 #include "server/server.h"
 #include "server/server_clock.h"
 #include "server/server_display.h"
+#include "server/server_threads.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,6 +3,8 @@
 // The table's entry for the sdl display.
 #include "displays/sdl/display_sdl.h"
 
+#include "server/server_threads.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
