@@ -51,12 +51,13 @@ void Buffers::paint_locked(const Region& region, rgb_color color) {
   uint8 pixel[16];
   encode_pixel(color, buffer.format(), bpp, pixel);
   for (const clipping_rect& r : region) {
+    const size_t count = static_cast<size_t>(r.right - r.left) + 1;
     for (int32 y = r.top; y <= r.bottom; ++y) {
       uint8* out = buffer.pixel(r.left, y);
       uint8* shadow = fPainted.data() + (out - buffer.bits());
-      for (int32 x = r.left; x <= r.right; ++x, out += bpp, shadow += bpp) {
-        std::memcpy(out, pixel, bpp);
-        std::memcpy(shadow, pixel, bpp);
+      for (size_t i = 0; i < count; ++i) {
+        std::memcpy(out + i * bpp, pixel, bpp);
+        std::memcpy(shadow + i * bpp, pixel, bpp);
       }
     }
   }

@@ -34,8 +34,8 @@ class Display {
   virtual ~Display() = default;
 
   virtual const char* name() const = 0;
-  // Starts the retrace source: from now on the display calls Server::retrace() at each
-  // retrace, after it has read the frame buffer for that retrace.
+  // Starts the retrace source: from now on the display signals each retrace to the server's
+  // Retrace, after it has read the frame buffer for that retrace.
   virtual void start() = 0;
   // The screen's rate changed.
   virtual void rate_changed(double /*rate_hz*/) {}
@@ -57,8 +57,8 @@ class Display {
   virtual void park() {}
 
   // The margins (left, top, right, bottom) a titled window's border and tab add around its
-  // content; where the display does not know them, the platform's own look. Called with the
-  // server's state lock held: it must not wait.
+  // content; where the display does not know them, the platform's own look. Any thread may
+  // ask: it must not wait.
   static constexpr clipping_rect kDecoration = {5, 27, 5, 5};
   virtual clipping_rect decoration() const { return kDecoration; }
 };

@@ -4,11 +4,10 @@
 // wait until no hook is being waited for.
 #pragma once
 
+#include <Accelerant.h>
 #include <DirectWindow.h>
 #include <Rect.h>
 #include <standin/Control.h>
-
-#include <Accelerant.h>
 
 #include <atomic>
 #include <condition_variable>
