@@ -76,9 +76,11 @@ thread_id spawn_thread(thread_func func, const char* name, int32 /*priority*/, v
       record->cv.wait(lock, [&] { return record->resumed; });
     }
     current_id = id;
-    pthread_setname_np(pthread_self(), record->name.substr(0, 15).c_str());
     record->result = record->func(record->data);
   });
+  // Named by the spawning thread: the name is there once spawn_thread returns, as on the
+  // platform, not only once the thread has been resumed and has run.
+  pthread_setname_np(record->thread.native_handle(), record->name.substr(0, 15).c_str());
   return id;
 }
 
