@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rects.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -49,11 +50,7 @@ BBitmap* make_bitmap(int32 width, int32 height) {
 class BitmapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    standin::ScreenSettings s;
-    s.rate_hz = 1000;
-    standin::configure_screen(s);
-    if (!be_app)
-      new BApplication("application/x-vnd.test");
+    use_screen();
     window = new BWindow(BRect(kContent.left, kContent.top, kContent.right, kContent.bottom), "b",
                          B_TITLED_WINDOW, 0);
     view = new BView(BRect(0, 0, kView.right - kView.left, kView.bottom - kView.top), "",

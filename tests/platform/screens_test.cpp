@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "skips.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -63,15 +64,11 @@ class NoticedWindow : public BDirectWindow {
   clipping_rect bounds = {};
 };
 
-void use_screen(color_space format, bool direct = true, bool software_cursor = false) {
-  standin::ScreenSettings s;
-  s.format = format;
-  s.rate_hz = 1000;
+void use_format(color_space format, bool direct = true, bool software_cursor = false) {
+  standin::ScreenSettings s = test_screen(format);
   s.direct = direct;
   s.software_cursor = software_cursor;
-  standin::configure_screen(s);
-  if (!be_app)
-    new BApplication("application/x-vnd.test");
+  use_screen(s);
 }
 
 int32 newest_window() {
@@ -99,7 +96,7 @@ rgb_color bitmap_color(const BBitmap& bitmap, int32 x, int32 y) {
 // no full screen, window mode still said to be supported; the server still draws its view
 // and the bitmaps drawn into it.
 TEST(NoDirect, ADirectWindowIsAnOrdinaryOneThatTheServerDraws) {
-  use_screen(B_RGB16, false);
+  use_format(B_RGB16, false);
   standin::clear_events();
   auto* window = new NoticedWindow;
   EXPECT_NE(window->SetFullScreen(true), B_OK);
@@ -129,13 +126,13 @@ TEST(NoDirect, ADirectWindowIsAnOrdinaryOneThatTheServerDraws) {
 // A screen that loses its frame buffer stops its direct windows; one that gets it back
 // starts them again.
 TEST(NoDirect, ALiveChangeStopsAndStartsTheDirectWindows) {
-  use_screen(B_RGB32);
+  use_format(B_RGB32);
   auto* window = new NoticedWindow;
   window->Show();
-  use_screen(B_RGB32, false);
+  use_format(B_RGB32, false);
   EXPECT_FALSE(standin::window_info(newest_window())->connected);
   EXPECT_NE(window->SetFullScreen(true), B_OK);
-  use_screen(B_RGB32);
+  use_format(B_RGB32);
   EXPECT_TRUE(standin::window_info(newest_window())->connected);
   EXPECT_EQ(window->states, (std::vector<uint32>{B_DIRECT_START, B_DIRECT_STOP, B_DIRECT_START}));
   window->close();
@@ -168,7 +165,7 @@ class EightBitScreen : public ::testing::TestWithParam<EightBit> {
 // Direct windows get the 8-bit format; the server paints the desktop, the view and bitmaps
 // through the palette or the grey levels.
 TEST_P(EightBitScreen, PaintsAndDrawsInItsOwnBytes) {
-  use_screen(GetParam().format);
+  use_format(GetParam().format);
   auto* window = new NoticedWindow;
   window->Show();
   EXPECT_EQ(window->format, GetParam().format);
@@ -190,7 +187,7 @@ TEST_P(EightBitScreen, PaintsAndDrawsInItsOwnBytes) {
 // The cursor is blended in 32 bits over the back buffer, then stored as the screen holds
 // colours.
 TEST_P(EightBitScreen, DrawsTheCursorThroughItsColours) {
-  use_screen(GetParam().format, true, true);
+  use_format(GetParam().format, true, true);
   standin::move_pointer(300, 200);
   const standin::CursorImage image = standin::cursor_image();
   const rgb_color desktop = standin::desktop_color();
@@ -211,7 +208,7 @@ TEST_P(EightBitScreen, DrawsTheCursorThroughItsColours) {
 #ifndef ZELVO_TEST_NO_PNG
 // A snapshot shows each byte as its colour: its palette entry, or its grey.
 TEST_P(EightBitScreen, SnapshotShowsTheColours) {
-  use_screen(GetParam().format);
+  use_format(GetParam().format);
   const std::string path =
       ::testing::TempDir() + "zelvo-8bit-" + std::to_string(getpid()) + GetParam().name + ".png";
   std::string error;
@@ -238,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, EightBitScreen,
 // A delayed start notice: Show returns without it, and it comes after the delay describing
 // the window as it is by then (moved meanwhile); the next window's start comes at once.
 TEST(StartNotice, ComesAsLateAsAskedDescribingTheWindowThen) {
-  use_screen(B_RGB32);
+  use_format(B_RGB32);
   standin::delay_start_notice(200000);
   auto* late = new NoticedWindow;
   late->Show();
