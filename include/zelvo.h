@@ -39,10 +39,11 @@ ZELVO_EXPORT const char* zelvo_version(void);
  *
  * In a child forked while a window was open (or being opened) the window is the parent's
  * and the child has none: every call returns at once as without a window and changes
- * nothing (zelvo_update, zelvo_set_title, zelvo_set_scale, zelvo_set_frame_rate,
- * zelvo_frame_info and zelvo_poll_event return 0, zelvo_open opens nothing, no key, button
- * or modifier is held, zelvo_scale is 1, zelvo_refresh_rate 0), and zelvo_close ends the
- * child at once with exit status 0 (as _exit(0) does: no exit handlers run there). */
+ * nothing (zelvo_update, zelvo_set_title, zelvo_set_scale, zelvo_set_full_screen,
+ * zelvo_set_frame_rate, zelvo_frame_info and zelvo_poll_event return 0, zelvo_open opens
+ * nothing, no key, button or modifier is held, zelvo_scale is 1, zelvo_full_screen and
+ * zelvo_refresh_rate 0), and zelvo_close ends the child at once with exit status 0 (as
+ * _exit(0) does: no exit handlers run there). */
 
 /* Opens the window, centred on the screen (moved right and down where its border or title
  * tab would leave the screen, so that they stay on it). Returns 1, or 0 when nothing was
@@ -276,6 +277,18 @@ ZELVO_EXPORT int32_t zelvo_set_scale(int32_t window_scale, int32_t fullscreen_sc
 
 /* The scale the current mode shows the picture at; 1 before a window is open. */
 ZELVO_EXPORT int32_t zelvo_scale(void);
+
+/* Full screen (1) or window mode (0), as Command+F switches them. Before zelvo_open, or while
+ * it runs on another thread, it sets the mode the window opens in (zelvo_open returns once the
+ * window shows it) and returns 1. While a window is open it returns once the window has
+ * switched, 1 when the window is then in the mode asked for and 0 when it is not: on a screen
+ * without window mode (where the window is always full screen), or where the platform refused
+ * the switch. With several callers at once the mode asked for last is the one switched to.
+ * A window opened in full screen where the platform refuses it opens in window mode. */
+ZELVO_EXPORT int32_t zelvo_set_full_screen(int32_t full_screen);
+
+/* 1 while the window is in full screen; 0 in window mode and without a window. */
+ZELVO_EXPORT int32_t zelvo_full_screen(void);
 
 /* Frame timing. Times are the platform's clock in microseconds (system_time()). */
 typedef struct zelvo_frame {

@@ -29,19 +29,24 @@ static const uint32 kToggleFullScreen = 0x4653574D;
 static const uint32 kSetTitle = 0x5A54544C;
 // What code of a change of scale the program asks for: 'ZSCL'.
 static const uint32 kSetScale = 0x5A53434C;
+// What code of a change of mode the program asks for: 'ZFSC'.
+static const uint32 kSetFullScreen = 0x5A465343;
 // What code of the note that the screen changed, posted to the window's own thread: 'ZSCR'.
 static const uint32 kScreenChanged = 0x5A534352;
 static const int32 kMaxScale = 16;
 
-// The scales asked for (read at open and by each change) and how many times they were set,
-// zelvo_scale's answer, and the changes posted to the open window against those it has
-// applied.
+// The scales and the mode asked for (read at open and by each change) and how many times
+// each was set, zelvo_scale's and zelvo_full_screen's answers, and the requests posted to the
+// open window against those it has applied (its thread handles them in order).
 static std::atomic<int32> sWindowScaleAsked(1);
 static std::atomic<int32> sFullScreenScaleAsked(1);
 static std::atomic<uint32> sScalesSet(0);
+static std::atomic<bool> sFullScreenAsked(false);
+static std::atomic<uint32> sModeSet(0);
 static std::atomic<int32> sScale(1);
-static std::atomic<int32> sScaleRequests(0);
-static std::atomic<int32> sScaleApplied(0);
+static std::atomic<bool> sFullScreenShown(false);
+static std::atomic<int32> sRequests(0);
+static std::atomic<int32> sApplied(0);
 
 // The open window, and the picture's size from the start of its opening (0 x 0 without
 // one), against which the scales asked are checked. Its teardown takes both out under the
@@ -110,6 +115,7 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fFullScreenScale(1),
       fScale(1),
       fScalesSeen(0),
+      fModeSeen(0),
       fOpened(false),
       fEndsProcess(false),
       fDrawThread(-1),
@@ -132,7 +138,7 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fClipList(nullptr),
       fConverter(nullptr) {}
 
-// Scales set after Build worked them out are applied before the opening ends, as scales
+// Scales and a mode set after Build read them are applied before the opening ends, as those
 // set while the window is open are.
 status_t ZelvoWindow::Open() {
   try {
@@ -145,9 +151,11 @@ status_t ZelvoWindow::Open() {
       std::lock_guard<std::mutex> lock(sOpenLock);
       sOpen = this;
       if (sScalesSet.load() != fScalesSeen)
-        serial = PostScales();
+        serial = PostRequest(kSetScale);
+      if (sModeSet.load() != fModeSeen)
+        serial = PostRequest(kSetFullScreen);
     }
-    WaitForScales(serial);
+    WaitForRequest(serial);
     return B_OK;
   } catch (const std::bad_alloc&) {
     return B_NO_MEMORY;
@@ -175,16 +183,22 @@ status_t ZelvoWindow::Build() {
   if (onScreen)
     Place(screenFrame);
 
-  // Before Show this asks the server for the mode; the start notice describes it.
+  // Before Show this asks the server for the mode; the start notice describes it. Full
+  // screen asked for where the screen has window mode too is a wish: refused, the window
+  // opens in window mode.
+  fModeSeen = sModeSet.load();
   if (!SupportsWindowMode(B_MAIN_SCREEN_ID)) {
     if (SetFullScreen(true) != B_OK)
       return B_ERROR;
     fWindowModeSupported = false;
     fFullScreen = true;
+  } else if (sFullScreenAsked.load()) {
+    fFullScreen = SetFullScreen(true) == B_OK;
   }
 
   fScale = fFullScreen ? fFullScreenScale : fWindowScale;
   sScale.store(fScale);
+  sFullScreenShown.store(fFullScreen);
 
   // The window owns the message from the call on, whether or not the call succeeds.
   AddShortcut('f', B_COMMAND_KEY, new BMessage(kToggleFullScreen));
@@ -211,6 +225,7 @@ ZelvoWindow::~ZelvoWindow() {
   if (fOpened)
     ForgetOpen();
   sScale.store(1);
+  sFullScreenShown.store(false);
   fQuitting.store(true, std::memory_order_release);
   // The stop notice has reached DirectConnected when Hide returns.
   if (!IsHidden())
@@ -293,18 +308,35 @@ bool ZelvoWindow::RequestScales(int32 windowScale, int32 fullScreenScale) {
     // Before an opening, or during one: the opening applies them.
     if (sOpen == nullptr)
       return true;
-    serial = sOpen->PostScales();
+    serial = sOpen->PostRequest(kSetScale);
   }
-  WaitForScales(serial);
+  WaitForRequest(serial);
   return true;
 }
 
-// With sOpenLock held: asks the window's thread to apply the scales asked. The request's
-// serial, or 0 when it could not be posted.
-int32 ZelvoWindow::PostScales() {
-  const int32 serial = sScaleRequests.fetch_add(1) + 1;
+// The window's thread switches as Command+F does, to the mode asked last when it handles the
+// request; the answer is the mode it is in then.
+bool ZelvoWindow::RequestFullScreen(bool fullScreen) {
+  int32 serial;
+  {
+    std::lock_guard<std::mutex> lock(sOpenLock);
+    sFullScreenAsked.store(fullScreen);
+    sModeSet.fetch_add(1);
+    // Before an opening, or during one: the opening applies it.
+    if (sOpen == nullptr)
+      return true;
+    serial = sOpen->PostRequest(kSetFullScreen);
+  }
+  WaitForRequest(serial);
+  return sFullScreenShown.load() == fullScreen;
+}
+
+// With sOpenLock held: asks the window's thread to apply what was asked (`what`: the scales
+// or the mode). The request's serial, or 0 when it could not be posted.
+int32 ZelvoWindow::PostRequest(uint32 what) {
+  const int32 serial = sRequests.fetch_add(1) + 1;
   try {
-    BMessage request(kSetScale);
+    BMessage request(what);
     if (request.AddInt32("serial", serial) == B_OK && PostMessage(&request) == B_OK)
       return serial;
   } catch (const std::bad_alloc&) {
@@ -312,14 +344,18 @@ int32 ZelvoWindow::PostScales() {
   return 0;
 }
 
-// The window's thread resizes the window; one that closes meanwhile never applies it.
-void ZelvoWindow::WaitForScales(int32 serial) {
-  while (serial != 0 && sScaleApplied.load() < serial && IsOpen())
+// The window's thread applies the request; one that closes meanwhile never does.
+void ZelvoWindow::WaitForRequest(int32 serial) {
+  while (serial != 0 && sApplied.load() < serial && IsOpen())
     snooze(1000);
 }
 
 int32 ZelvoWindow::CurrentScale() {
   return sScale.load();
+}
+
+bool ZelvoWindow::CurrentFullScreen() {
+  return sFullScreenShown.load();
 }
 
 void ZelvoWindow::MessageReceived(BMessage* message) {
@@ -339,7 +375,16 @@ void ZelvoWindow::MessageReceived(BMessage* message) {
       int32 serial = 0;
       message->FindInt32("serial", &serial);
       ApplyScales();
-      sScaleApplied.store(serial);
+      sApplied.store(serial);
+      return;
+    }
+    case kSetFullScreen: {
+      int32 serial = 0;
+      message->FindInt32("serial", &serial);
+      const bool fullScreen = sFullScreenAsked.load();
+      if (fWindowModeSupported && fullScreen != IsFullScreen())
+        SetMode(fullScreen);
+      sApplied.store(serial);
       return;
     }
     case kScreenChanged:
@@ -347,7 +392,7 @@ void ZelvoWindow::MessageReceived(BMessage* message) {
       return;
     case kToggleFullScreen:
       if (fWindowModeSupported)
-        ToggleFullScreen();
+        SetMode(!IsFullScreen());
       return;
     default:
       BDirectWindow::MessageReceived(message);
@@ -358,16 +403,13 @@ void ZelvoWindow::MessageReceived(BMessage* message) {
 // With fModeLock held no frame is drawn, so the flags, the scale and the switch change
 // together. The notices the switch causes take only fConnectionLock and go through
 // meanwhile. The screen is asked before the lock is taken.
-void ZelvoWindow::ToggleFullScreen() {
+void ZelvoWindow::SetMode(bool fullScreen) {
   const BRect screenFrame = ScreenFrame();
   const Scales scales = WorkOutScales(screenFrame);
   fModeLock->Lock();
-  if (IsFullScreen()) {
-    SwitchMode(false);
-  } else {
+  if (fullScreen)
     fClearPending = true;
-    SwitchMode(true);
-  }
+  SwitchMode(fullScreen);
   SetScales(scales, screenFrame);
   fModeLock->Unlock();
 }
@@ -454,6 +496,7 @@ void ZelvoWindow::SwitchMode(bool fullScreen) {
   fFullScreen = fullScreen;
   if (SetFullScreen(fullScreen) != B_OK)
     fFullScreen = IsFullScreen();
+  sFullScreenShown.store(fFullScreen);
 }
 
 // A close by the user: the platform then quits the window, whose teardown ends the process.

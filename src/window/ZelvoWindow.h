@@ -76,6 +76,12 @@ class ZelvoWindow : public BDirectWindow {
   static bool RequestScales(int32 windowScale, int32 fullScreenScale);
   // The scale the current mode shows the picture at; 1 before a window is open.
   static int32 CurrentScale();
+  // Full screen (true) or window mode asked for. With a window open it returns once the
+  // window has switched, telling whether it is in that mode then; before or during an
+  // opening the opening applies it, and it returns true.
+  static bool RequestFullScreen(bool fullScreen);
+  // Whether the open window is in full screen; false without one.
+  static bool CurrentFullScreen();
   // The same, for the window's own thread (its view maps the mouse with it).
   int32 Scale() const { return fScale; }
 
@@ -102,8 +108,8 @@ class ZelvoWindow : public BDirectWindow {
   };
 
   bool QueueTitle(const Title& title);
-  int32 PostScales();
-  static void WaitForScales(int32 serial);
+  int32 PostRequest(uint32 what);
+  static void WaitForRequest(int32 serial);
   status_t Build();
   // The screen's frame, asked of the server: never with a lock a hook needs.
   BRect ScreenFrame();
@@ -113,7 +119,7 @@ class ZelvoWindow : public BDirectWindow {
   void FitWindow(const BRect& screenFrame);
   void Place(const BRect& screenFrame);
   void ApplyScales();
-  void ToggleFullScreen();
+  void SetMode(bool fullScreen);
   void DrawFrames();
   void RecordConnection(const direct_buffer_info* info);
   void SwitchMode(bool fullScreen);
@@ -135,6 +141,7 @@ class ZelvoWindow : public BDirectWindow {
   int32 fFullScreenScale;
   int32 fScale;
   uint32 fScalesSeen;  // how many times scales had been set when Build worked them out
+  uint32 fModeSeen;    // and the mode, when Build read it
   bool fOpened;
   bool fEndsProcess;  // set and read on the window's message thread
   thread_id fDrawThread;

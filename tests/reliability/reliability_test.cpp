@@ -677,6 +677,8 @@ std::vector<Row> rows() {
       {"zelvo_set_title", [] { return zelvo_set_title("child") == 0; }},
       {"zelvo_set_scale", [] { return zelvo_set_scale(2, 2) == 0; }},
       {"zelvo_scale", [] { return zelvo_scale() == 1; }},
+      {"zelvo_set_full_screen", [] { return zelvo_set_full_screen(1) == 0; }},
+      {"zelvo_full_screen", [] { return zelvo_full_screen() == 0; }},
       {"zelvo_refresh_rate", [] { return zelvo_refresh_rate() == 0; }},
       {"zelvo_set_frame_rate", [] { return zelvo_set_frame_rate(60) == 0; }},
       {"zelvo_frame_info",
