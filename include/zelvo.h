@@ -309,7 +309,14 @@ typedef struct zelvo_frame {
   double drift;           /* shown minus the frame's due time (0 without a content rate); under one
                              screen period for a frame handed over in time */
   int32_t paced_by_clock; /* 1 where the screen has no retrace and the clock paces the frames */
+  int32_t output;         /* the way the frame went to the screen: ZELVO_OUTPUT_DIRECT (0 from a
+                             library older than the field) */
 } zelvo_frame;
+
+/* The ways to the screen (zelvo_frame's output). */
+enum {
+  ZELVO_OUTPUT_DIRECT = 1 /* written into the screen's frame buffer by the library itself */
+};
 
 /* Fills *info (up to info->size bytes) with the record of the last frame shown and returns
  * 1; 0 before the first frame or for a null pointer. Safe from any thread; never blocks. */

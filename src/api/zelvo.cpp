@@ -8,6 +8,7 @@
 #include <zelvo.h>
 
 #include "api/ZelvoBeOS.h"
+#include "api/ZelvoSettings.h"
 #include "window/ZelvoProcess.h"
 #include "window/ZelvoWindow.h"
 
@@ -111,20 +112,26 @@ class ErrnoKept {
   int fSaved;
 };
 
-// Why zelvo_open opened nothing, in one line on stderr, written at once so that it stays
-// whole.
-__attribute__((format(printf, 1, 2))) void Refuse(const char* format, ...) {
-  char line[200];
-  int length = snprintf(line, sizeof line, "zelvo: no window opened: ");
-  va_list arguments;
-  va_start(arguments, format);
-  length += vsnprintf(line + length, sizeof line - size_t(length) - 1, format, arguments);
-  va_end(arguments);
+// One line on stderr, "zelvo: " and `text`, written at once so that it stays whole.
+void Say(const char* text) {
+  char line[256];
+  int length = snprintf(line, sizeof line - 1, "zelvo: %s", text);
   if (length > int(sizeof line) - 2)
     length = int(sizeof line) - 2;
   line[length++] = '\n';
   if (write(STDERR_FILENO, line, size_t(length)) < 0)
     return;
+}
+
+// Why zelvo_open opened nothing.
+__attribute__((format(printf, 1, 2))) void Refuse(const char* format, ...) {
+  char text[200];
+  int length = snprintf(text, sizeof text, "no window opened: ");
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(text + length, sizeof text - size_t(length), format, arguments);
+  va_end(arguments);
+  Say(text);
 }
 
 const char* Reason(status_t status) {
@@ -290,6 +297,12 @@ int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
     Refuse("the process is ending");
     return 0;
   }
+  ZelvoSettings settings;
+  char why[160];
+  if (!ReadSettings(&settings, why, sizeof why)) {
+    Refuse("%s", why);
+    return 0;
+  }
   WatchTheProcess();
   const thread_id self = find_thread(nullptr);
   int64_t word = kClosed;
@@ -316,6 +329,11 @@ int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
     sCloseAsked.store(false);
     sState.store(kClosed);
     return 0;
+  }
+  if (settings.verbose) {
+    char opened[200];
+    static_cast<ZelvoBeOS*>(be_app)->Window()->Describe(opened, sizeof opened);
+    Say(opened);
   }
   sState.store(kOpen);
   if (sCloseAsked.exchange(false) && BeginClose())

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -422,6 +423,41 @@ void ZelvoWindow::ApplyScales() {
   fModeLock->Unlock();
 }
 
+// The platform's name of a screen format ("rgb16_big"), or its code in hex.
+static const char* FormatName(color_space format, char* hex, size_t size) {
+  static const struct {
+    color_space format;
+    const char* name;
+  } kNames[] = {{B_RGB32, "rgb32"},         {B_RGB32_BIG, "rgb32_big"}, {B_RGB24, "rgb24"},
+                {B_RGB24_BIG, "rgb24_big"}, {B_RGB16, "rgb16"},         {B_RGB16_BIG, "rgb16_big"},
+                {B_RGB15, "rgb15"},         {B_RGB15_BIG, "rgb15_big"}};
+  for (const auto& entry : kNames)
+    if (entry.format == format)
+      return entry.name;
+  snprintf(hex, size, "0x%04x", unsigned(format));
+  return hex;
+}
+
+static const char* OutputName(int32 output) {
+  return output == ZELVO_OUTPUT_DIRECT ? "direct" : "unknown";
+}
+
+void ZelvoWindow::Describe(char* text, size_t size) {
+  BScreen screen(this);
+  const bool valid = screen.IsValid();
+  const clipping_rect frame = ScreenRect(valid ? screen.Frame() : Frame());
+  char hex[16];
+  const char* format = FormatName(valid ? screen.ColorSpace() : B_NO_COLOR_SPACE, hex, sizeof hex);
+  char rate[32] = "an unknown rate";
+  if (const double hz = ZelvoTiming::RefreshRate(screen); hz > 0)
+    snprintf(rate, sizeof rate, "%g Hz", hz);
+  snprintf(text, size,
+           "screen %dx%d %s at %s, conversion %s, output %s; a %dx%d picture at x%d in %s",
+           int(frame.right + 1), int(frame.bottom + 1), format, rate, zelvo_convert_level_name(),
+           OutputName(Output()), int(fWidth), int(fHeight), int(CurrentScale()),
+           CurrentFullScreen() ? "full screen" : "window mode");
+}
+
 // The window's own frame stands in for a screen that cannot be asked.
 BRect ZelvoWindow::ScreenFrame() {
   BScreen screen(this);
@@ -628,7 +664,7 @@ void ZelvoWindow::DrawFrames() {
       return;
     drawn = frame;
     // The record is there before the callers it describes return.
-    pacer.Shown();
+    pacer.Shown(Output());
     fFrameShown(frame);
   }
 }

@@ -9,6 +9,7 @@
 #include <Rect.h>
 #include <SupportDefs.h>
 
+#include <zelvo.h>
 #include <zelvo_convert.h>
 
 #include <atomic>
@@ -51,6 +52,13 @@ class ZelvoWindow : public BDirectWindow {
   uint64 PostFrame(int32 slot, const uint32* picture);
 
   static status_t DrawDirectWindow(void* data);
+
+  // The way frames go to the screen (ZELVO_OUTPUT_DIRECT ...).
+  int32 Output() const { return ZELVO_OUTPUT_DIRECT; }
+  // What opened, in a line of text: the screen's size, format and rate, the conversion level,
+  // the way to the screen, the picture, its scale and the mode. Asks the screen: never with a
+  // lock a hook needs.
+  void Describe(char* text, size_t size);
 
   // The largest side of a picture and of its window: that of the largest screen.
   static constexpr int32 kMaxSide = 16384;

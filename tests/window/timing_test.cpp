@@ -184,7 +184,9 @@ TEST_F(Timing, TheRecordComesWithTheFirstFrameAndKeepsToTheCallersSize) {
     const Shown s = update();
     require_record(s, opened, "first frame");
     require(s.info.missed == 0 && s.info.dropped == 0 && s.info.drift == 0, "first frame on time");
-    // A size that covers no field, the first two, two and part of the third, all, more.
+    require(s.info.output == ZELVO_OUTPUT_DIRECT, "the frame went to the screen directly");
+    // A size that covers no field, the first two, two and part of the third, all but the way
+    // to the screen (a program built before that field), all, more.
     struct Size {
       uint32_t size;
       size_t untouched_from;  // the offset from which the record leaves every byte alone
@@ -192,9 +194,11 @@ TEST_F(Timing, TheRecordComesWithTheFirstFrameAndKeepsToTheCallersSize) {
     const size_t end = sizeof(zelvo_frame);
     const size_t shown = offsetof(zelvo_frame, shown);
     const size_t missed = offsetof(zelvo_frame, missed);
+    const size_t output = offsetof(zelvo_frame, output);
     for (const Size c :
          {Size{0, shown}, Size{uint32_t(shown + 4), shown}, Size{uint32_t(missed), missed},
-          Size{uint32_t(missed + 4), missed}, Size{uint32_t(end), end}, Size{1000, end}}) {
+          Size{uint32_t(missed + 4), missed}, Size{uint32_t(output), output},
+          Size{uint32_t(end), end}, Size{1000, end}}) {
       const std::string what = "size " + std::to_string(c.size);
       zelvo_frame part;
       memset(&part, 0x55, sizeof part);
@@ -206,12 +210,12 @@ TEST_F(Timing, TheRecordComesWithTheFirstFrameAndKeepsToTheCallersSize) {
               what + ": shown");
       require(written <= offsetof(zelvo_frame, retrace) || part.retrace == full.retrace,
               what + ": retrace");
-      require(written < end || (part.missed == full.missed && part.period == full.period &&
-                                part.paced_by_clock == 0),
-              what + ": the rest");
+      require(written < output || (part.missed == full.missed && part.period == full.period &&
+                                   part.paced_by_clock == 0),
+              what + ": the fields before the way");
+      require(written < end || part.output == ZELVO_OUTPUT_DIRECT, what + ": the way");
       const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&part);
-      for (size_t i = written;
-           i < offsetof(zelvo_frame, paced_by_clock) + sizeof part.paced_by_clock; i++)
+      for (size_t i = written; i < output + sizeof part.output; i++)
         require(bytes[i] == 0x55, what + ": byte " + std::to_string(i) + " left alone");
     }
     zelvo_close();
