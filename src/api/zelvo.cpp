@@ -277,6 +277,68 @@ status_t Open(const char* title, int32_t width, int32_t height) {
   return status;
 }
 
+// zelvo_update with the latest size, or with width x height where `sized`.
+int32 Update(const uint32_t* picture, bool sized, int32 width, int32 height) {
+  const ErrnoKept kept;
+  if (picture == nullptr || gInherited.load())
+    return 0;
+  const thread_id self = find_thread(nullptr);
+  if (EndingHere(self))
+    return 0;
+  // More calls under way than records: wait for one to be given back.
+  Caller* caller = nullptr;
+  for (;;) {
+    const State state = StateOf(sState.load());
+    if (state == kClosing)
+      WaitForTheEnd();
+    if (state != kOpen)
+      return 0;
+    if ((caller = TakeCaller(self)) != nullptr)
+      break;
+    snooze(1000);
+  }
+  if (!caller->made) {
+    caller->done = create_sem(0, "zelvo frame done");
+    caller->made = caller->done >= 0;
+    if (!caller->made) {
+      GiveBack(*caller);
+      return 0;
+    }
+  }
+  caller->inside.store(true);
+  const State state = StateOf(sState.load());
+  if (state != kOpen) {
+    caller->inside.store(false);
+    GiveBack(*caller);
+    if (state == kClosing)
+      WaitForTheEnd();
+    return 0;
+  }
+  // The window is open while this caller is inside: the size taken is the open window's.
+  if (sized && !ZelvoWindow::TakeSize(width, height)) {
+    caller->inside.store(false);
+    GiveBack(*caller);
+    return 0;
+  }
+  const uint32 size = sized ? ZelvoWindow::PackSize(width, height) : ZelvoWindow::LatestSize();
+  ZelvoWindow* window = static_cast<ZelvoBeOS*>(be_app)->Window();
+  // uint32 is unsigned long on 32-bit x86: the same 32-bit words under another name.
+  const uint64 frame =
+      window->PostFrame(int32(caller - sCallers), reinterpret_cast<const uint32*>(picture), size);
+  caller->waiting.store(frame);
+  caller->inside.store(false);
+  // The frame may be done with already, and the drawing thread may not have seen this
+  // caller wait: whichever side clears the wait decides whether a release comes. None
+  // comes once the window is closing, and then this caller waits until the process ends.
+  uint64 waiting = frame;
+  if (sShown.load() < frame || !caller->waiting.compare_exchange_strong(waiting, 0)) {
+    if (acquire_sem(caller->done) != B_OK)
+      WaitForTheEnd();
+  }
+  GiveBack(*caller);
+  return 1;
+}
+
 }  // namespace
 
 int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
@@ -342,57 +404,11 @@ int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
 }
 
 int32_t zelvo_update(const uint32_t* picture) {
-  const ErrnoKept kept;
-  if (picture == nullptr || gInherited.load())
-    return 0;
-  const thread_id self = find_thread(nullptr);
-  if (EndingHere(self))
-    return 0;
-  // More calls under way than records: wait for one to be given back.
-  Caller* caller = nullptr;
-  for (;;) {
-    const State state = StateOf(sState.load());
-    if (state == kClosing)
-      WaitForTheEnd();
-    if (state != kOpen)
-      return 0;
-    if ((caller = TakeCaller(self)) != nullptr)
-      break;
-    snooze(1000);
-  }
-  if (!caller->made) {
-    caller->done = create_sem(0, "zelvo frame done");
-    caller->made = caller->done >= 0;
-    if (!caller->made) {
-      GiveBack(*caller);
-      return 0;
-    }
-  }
-  caller->inside.store(true);
-  const State state = StateOf(sState.load());
-  if (state != kOpen) {
-    caller->inside.store(false);
-    GiveBack(*caller);
-    if (state == kClosing)
-      WaitForTheEnd();
-    return 0;
-  }
-  ZelvoWindow* window = static_cast<ZelvoBeOS*>(be_app)->Window();
-  // uint32 is unsigned long on 32-bit x86: the same 32-bit words under another name.
-  const uint64 frame =
-      window->PostFrame(int32(caller - sCallers), reinterpret_cast<const uint32*>(picture));
-  caller->waiting.store(frame);
-  caller->inside.store(false);
-  // The frame may be done with already, and the drawing thread may not have seen this
-  // caller wait: whichever side clears the wait decides whether a release comes. None
-  // comes once the window is closing, and then this caller waits until the process ends.
-  uint64 waiting = frame;
-  if (sShown.load() < frame || !caller->waiting.compare_exchange_strong(waiting, 0)) {
-    if (acquire_sem(caller->done) != B_OK)
-      WaitForTheEnd();
-  }
-  GiveBack(*caller);
-  return 1;
+  return Update(picture, false, 0, 0);
+}
+
+int32_t zelvo_update_sized(const uint32_t* picture, int32_t width, int32_t height) {
+  return Update(picture, true, width, height);
 }
 
 void zelvo_close(void) {

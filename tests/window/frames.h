@@ -7,12 +7,14 @@
 #include <standin/Control.h>
 #include <zelvo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "child.h"
+#include "guarded_buffer.h"
 #include "frame_model.h"
 
 // Every pixel different from its neighbours and from the pixels a few rows or columns
@@ -103,13 +105,11 @@ inline std::vector<uint32_t> upscaled(const std::vector<uint32_t>& picture, int3
   return big;
 }
 
-// The window is width x height at `scale`, placed on the screen, and shows the picture so.
-inline void require_scaled_window(int32 window, const std::vector<uint32_t>& picture, int32 width,
-                                  int32 height, int32 scale, const std::string& what) {
+// The window's content is at `placed` (width x height at `scale`) and shows the picture so.
+inline void require_scaled_window_at(int32 window, const clipping_rect& placed,
+                                     const std::vector<uint32_t>& picture, int32 width,
+                                     int32 height, int32 scale, const std::string& what) {
   const standin::WindowInfo info = info_of(window);
-  const standin::ScreenSettings screen = standin::screen();
-  const clipping_rect placed =
-      placed_window(screen.width, screen.height, width * scale, height * scale);
   require(info.frame == placed,
           what + ": window at " + to_string(info.frame) + ", expected " + to_string(placed));
   require(zelvo_scale() == scale, what + ": zelvo_scale() is " + std::to_string(zelvo_scale()));
@@ -117,6 +117,16 @@ inline void require_scaled_window(int32 window, const std::vector<uint32_t>& pic
       expected_window(standin::read_painted(), upscaled(picture, width, height, scale),
                       width * scale, info.frame, info.region),
       what);
+}
+
+// The window is width x height at `scale`, placed on the screen as an opening places it, and
+// shows the picture so.
+inline void require_scaled_window(int32 window, const std::vector<uint32_t>& picture, int32 width,
+                                  int32 height, int32 scale, const std::string& what) {
+  const standin::ScreenSettings screen = standin::screen();
+  require_scaled_window_at(
+      window, placed_window(screen.width, screen.height, width * scale, height * scale), picture,
+      width, height, scale, what);
 }
 
 inline void require_scaled_full_screen(const std::vector<uint32_t>& picture, int32 width,
@@ -128,3 +138,22 @@ inline void require_scaled_full_screen(const std::vector<uint32_t>& picture, int
                            width * scale, height * scale, cleared),
       what);
 }
+
+// A picture (make_picture's) at the end of its memory: a guard page follows its last pixel, so
+// that a read past its size faults.
+class GuardedPicture {
+ public:
+  GuardedPicture(int32 width, int32 height, uint32_t salt = 0)
+      : fPixels(make_picture(width, height, salt)),
+        fBuffer(fPixels.size() * 4),
+        fData(reinterpret_cast<uint32_t*>(fBuffer.beforeGuard(fPixels.size() * 4, 0, 4))) {
+    std::copy(fPixels.begin(), fPixels.end(), fData);
+  }
+  const uint32_t* data() const { return fData; }
+  const std::vector<uint32_t>& pixels() const { return fPixels; }
+
+ private:
+  std::vector<uint32_t> fPixels;
+  GuardedBuffer fBuffer;
+  uint32_t* fData;
+};

@@ -62,10 +62,24 @@ struct Shown {
   zelvo_frame info;
 };
 
+Shown record();
+
 // One frame; between its return and the next update no retrace comes unless let_pass.
 Shown update() {
   static uint32_t picture[kWidth * kHeight];
   require(zelvo_update(picture) == 1, "zelvo_update returns 1");
+  return record();
+}
+
+// The same, of width x height, up to 2 kWidth x 2 kHeight.
+Shown update_sized(int32 width, int32 height) {
+  static uint32_t picture[4 * kWidth * kHeight];
+  require(zelvo_update_sized(picture, width, height) == 1, "zelvo_update_sized returns 1");
+  return record();
+}
+
+// The frame that has just been shown.
+Shown record() {
   Shown shown = {standin::retrace_count(), system_time(), {}};
   shown.info.size = sizeof shown.info;
   require(zelvo_frame_info(&shown.info) == 1, "a record after a frame");
@@ -78,6 +92,18 @@ void require_record(const Shown& s, uint64_t opened, const std::string& what) {
           what + ": retrace " + std::to_string(s.info.retrace) + ", the screen's " +
               std::to_string(s.count - opened));
   require(s.info.shown == s.now, what + ": shown at the retrace's time");
+}
+
+// A frame at 60 a second on a 144 Hz screen: shown 2 or 3 retraces after the one before,
+// nothing missed or dropped, within a period of its due time.
+void require_on_schedule(const Shown& s, const Shown& previous, uint64_t opened,
+                         const std::string& what) {
+  const uint64_t stayed = s.count - previous.count;
+  require(stayed == 2 || stayed == 3,
+          what + " shown " + std::to_string(stayed) + " retraces after the last");
+  require_record(s, opened, what);
+  require(s.info.missed == 0 && s.info.dropped == 0, what + ": nothing missed or dropped");
+  require(s.info.drift >= 0 && s.info.drift <= 1e6 / 144 + 1, what + ": drift within a period");
 }
 
 // At 60 frames a second on a 144 Hz screen each frame stays 2 or 3 retraces, 2.4 on average:
@@ -93,12 +119,7 @@ TEST_F(Timing, ContentRateBelowTheScreensShowsEachFrameForTwoOrThreeRetraces) {
     for (int n = 1; n <= frames; n++) {
       const Shown s = update();
       const std::string what = "frame " + std::to_string(n);
-      const uint64_t stayed = s.count - previous.count;
-      require(stayed == 2 || stayed == 3,
-              what + " shown " + std::to_string(stayed) + " retraces after the last");
-      require_record(s, opened, what);
-      require(s.info.missed == 0 && s.info.dropped == 0, what + ": nothing missed or dropped");
-      require(s.info.drift >= 0 && s.info.drift <= 1e6 / 144 + 1, what + ": drift within a period");
+      require_on_schedule(s, previous, opened, what);
       previous = s;
     }
     const double retraces = double(previous.count - first.count);
@@ -217,6 +238,25 @@ TEST_F(Timing, TheRecordComesWithTheFirstFrameAndKeepsToTheCallersSize) {
       const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&part);
       for (size_t i = written; i < output + sizeof part.output; i++)
         require(bytes[i] == 0x55, what + ": byte " + std::to_string(i) + " left alone");
+    }
+    zelvo_close();
+  });
+}
+
+// The schedule goes on across changes of size: at 60 frames a second on a 144 Hz screen each
+// frame still stays 2 or 3 retraces, nothing missed or dropped, while the size changes every
+// few frames.
+TEST_F(Timing, TheScheduleGoesOnAcrossChangesOfSize) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    require(zelvo_set_frame_rate(60) == 1, "the rate is taken before the window opens");
+    const uint64_t opened = open_stepped(144);
+    Shown previous = update();
+    for (int n = 1; n <= 24; n++) {
+      const bool large = n % 8 < 4;
+      const Shown s = large ? update_sized(2 * kWidth, 2 * kHeight) : update_sized(kWidth, kHeight);
+      const std::string what = "frame " + std::to_string(n);
+      require_on_schedule(s, previous, opened, what);
+      previous = s;
     }
     zelvo_close();
   });
