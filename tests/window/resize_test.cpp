@@ -149,6 +149,24 @@ TEST(ResizePlacement, KeepsTheCentreAndTheTabOnTheScreen) {
   }
 }
 
+// A size taken in full screen: back in window mode the window has it, placed as the opening
+// places a window.
+TEST(ResizePlacement, BackFromFullScreenTheWindowHasTheNewSize) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    standin::configure_screen(screen_of(640, 480, B_RGB15));
+    require(zelvo_set_full_screen(1) == 1, "zelvo_set_full_screen returns 1");
+    require(zelvo_open("back", 100, 60) == 1, "zelvo_open returns 1");
+    const int32 window = the_window();
+    const GuardedPicture picture(200, 120);
+    require(zelvo_update_sized(picture.data(), 200, 120) == 1, "zelvo_update_sized returns 1");
+    require_scaled_full_screen(picture.pixels(), 200, 120, 1, true, "the new size in full screen");
+    require(zelvo_set_full_screen(0) == 1, "zelvo_set_full_screen returns 1");
+    require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
+    require_scaled_window(window, picture.pixels(), 200, 120, 1, "back in the window");
+    zelvo_close();
+  });
+}
+
 // A size refused as zelvo_open refuses it returns 0 and changes nothing: the window and the
 // size zelvo_update goes on with stay. The window bound follows the size shown: a window
 // scale that would pass it is refused, FIT is not.
