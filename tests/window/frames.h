@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "child.h"
-#include "guarded_buffer.h"
 #include "frame_model.h"
 
 // Every pixel different from its neighbours and from the pixels a few rows or columns
@@ -139,21 +138,18 @@ inline void require_scaled_full_screen(const std::vector<uint32_t>& picture, int
       what);
 }
 
-// A picture (make_picture's) at the end of its memory: a guard page follows its last pixel, so
-// that a read past its size faults.
-class GuardedPicture {
+// A picture of make_picture's at the end of its memory, a guard page after its last pixel so
+// that a read past its size faults, and a copy of it for the expected screens.
+class PictureAtGuard {
  public:
-  GuardedPicture(int32 width, int32 height, uint32_t salt = 0)
-      : fPixels(make_picture(width, height, salt)),
-        fBuffer(fPixels.size() * 4),
-        fData(reinterpret_cast<uint32_t*>(fBuffer.beforeGuard(fPixels.size() * 4, 0, 4))) {
-    std::copy(fPixels.begin(), fPixels.end(), fData);
+  PictureAtGuard(int32 width, int32 height, uint32_t salt = 0)
+      : fPixels(make_picture(width, height, salt)), fMemory(width, height, true) {
+    std::copy(fPixels.begin(), fPixels.end(), fMemory.pixels());
   }
-  const uint32_t* data() const { return fData; }
+  const uint32_t* data() const { return fMemory.pixels(); }
   const std::vector<uint32_t>& pixels() const { return fPixels; }
 
  private:
   std::vector<uint32_t> fPixels;
-  GuardedBuffer fBuffer;
-  uint32_t* fData;
+  frame_model::GuardedPicture fMemory;
 };

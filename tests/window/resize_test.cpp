@@ -75,7 +75,7 @@ TEST_P(Resize, EachFrameIsExactAtItsOwnSize) {
             const Step& step = steps[i];
             const std::string what = std::to_string(step.width) + "x" +
                                      std::to_string(step.height) + ", step " + std::to_string(i);
-            const GuardedPicture picture(step.width, step.height, uint32_t(i));
+            const PictureAtGuard picture(step.width, step.height, uint32_t(i));
             require((step.sized ? zelvo_update_sized(picture.data(), step.width, step.height)
                                 : zelvo_update(picture.data())) == 1,
                     what + ": the update returns 1");
@@ -135,7 +135,7 @@ TEST(ResizePlacement, KeepsTheCentreAndTheTabOnTheScreen) {
       const int32 window = the_window();
       if (c.left >= 0)
         standin::move_window(window, c.left, c.top);
-      const GuardedPicture picture(c.width, c.height);
+      const PictureAtGuard picture(c.width, c.height);
       require(zelvo_update_sized(picture.data(), c.width, c.height) == 1,
               "zelvo_update_sized returns 1");
       require_scaled_window_at(window, c.frame, picture.pixels(), c.width, c.height, c.windowScale,
@@ -157,7 +157,7 @@ TEST(ResizePlacement, BackFromFullScreenTheWindowHasTheNewSize) {
     require(zelvo_set_full_screen(1) == 1, "zelvo_set_full_screen returns 1");
     require(zelvo_open("back", 100, 60) == 1, "zelvo_open returns 1");
     const int32 window = the_window();
-    const GuardedPicture picture(200, 120);
+    const PictureAtGuard picture(200, 120);
     require(zelvo_update_sized(picture.data(), 200, 120) == 1, "zelvo_update_sized returns 1");
     require_scaled_full_screen(picture.pixels(), 200, 120, 1, true, "the new size in full screen");
     require(zelvo_set_full_screen(0) == 1, "zelvo_set_full_screen returns 1");
@@ -176,7 +176,7 @@ TEST(ResizeRefusals, AreTheOpeningsAndChangeNothing) {
     require(zelvo_set_scale(2, 1) == 1, "zelvo_set_scale returns 1");
     require(zelvo_open("refused", 100, 60) == 1, "zelvo_open returns 1");
     const int32 window = the_window();
-    const GuardedPicture picture(100, 60);
+    const PictureAtGuard picture(100, 60);
     require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
     const clipping_rect frame = info_of(window).frame;
     struct Size {
@@ -190,11 +190,11 @@ TEST(ResizeRefusals, AreTheOpeningsAndChangeNothing) {
     require(zelvo_update(picture.data()) == 1, "zelvo_update goes on with 100 x 60");
     require_scaled_window_at(window, frame, picture.pixels(), 100, 60, 2, "after the refusals");
 
-    const GuardedPicture wide(8192, 1);
+    const PictureAtGuard wide(8192, 1);
     require(zelvo_update_sized(wide.data(), 8192, 1) == 1, "8192 x 1 at x2 is taken");
     require(zelvo_set_scale(3, 1) == 0, "x3 would make it 24576 wide");
     require(zelvo_set_scale(ZELVO_SCALE_FIT, 1) == 1, "FIT is taken");
-    const GuardedPicture widest(16384, 1);
+    const PictureAtGuard widest(16384, 1);
     require(zelvo_update_sized(widest.data(), 16384, 1) == 1, "16384 x 1 at FIT is taken");
     zelvo_close();
   });
@@ -214,7 +214,7 @@ TEST(ResizeCallers, SeveralThreadsChangeTheSizeAtOnce) {
     std::vector<std::thread> callers;
     for (const Size s : sizes) {
       callers.emplace_back([s] {
-        const GuardedPicture picture(s.width, s.height);
+        const PictureAtGuard picture(s.width, s.height);
         for (int frame = 0; frame < 30; frame++)
           require(zelvo_update_sized(picture.data(), s.width, s.height) == 1,
                   "zelvo_update_sized returns 1");
@@ -225,7 +225,7 @@ TEST(ResizeCallers, SeveralThreadsChangeTheSizeAtOnce) {
     for (std::thread& t : callers)
       t.join();
     const clipping_rect before = info_of(window).frame;
-    const GuardedPicture last(50, 40, 1);
+    const PictureAtGuard last(50, 40, 1);
     require(zelvo_update_sized(last.data(), 50, 40) == 1, "zelvo_update_sized returns 1");
     require_scaled_window_at(window, kept_centre(before, 50, 40), last.pixels(), 50, 40, 1,
                              "the last size");
