@@ -20,8 +20,8 @@ namespace {
 // (each half of the difference truncated toward zero), then moved right and down to keep the
 // headless screen's border (5 pixels) and tab (22 above it) on the screen.
 clipping_rect kept_centre(const clipping_rect& before, int32 width, int32 height) {
-  const int32 left = std::max(before.left + (before.right - before.left + 1 - width) / 2, 5);
-  const int32 top = std::max(before.top + (before.bottom - before.top + 1 - height) / 2, 27);
+  const int32 left = std::max<int32>(before.left + (before.right - before.left + 1 - width) / 2, 5);
+  const int32 top = std::max<int32>(before.top + (before.bottom - before.top + 1 - height) / 2, 27);
   return {left, top, left + width - 1, top + height - 1};
 }
 
