@@ -49,7 +49,11 @@ ZELVO_EXPORT const char* zelvo_version(void);
  * tab would leave the screen, so that they stay on it). Returns 1, or 0 when nothing was
  * opened: a side below 1 or above 16384, a window scale that makes the window larger than
  * 16384 a side (see zelvo_set_scale), a window already open or being opened, a display that
- * cannot be opened, ... The reason is printed in one line on stderr. */
+ * cannot be opened, a setting that cannot be read, ... The reason is printed in one line on
+ * stderr. With ZELVO_VERBOSE=1 in the environment an opening prints one line of what opened:
+ * the screen's size, format and rate, the conversion level, the way to the screen, and the
+ * picture, its scale and mode (0, or the variable unset or empty, prints nothing; any other
+ * value is refused). */
 ZELVO_EXPORT int32_t zelvo_open(const char* title, int32_t width, int32_t height);
 
 /* Shows the picture, of the size given to zelvo_open or to the latest zelvo_update_sized;
