@@ -1,24 +1,8 @@
+// Other libraries' nearest conversion for each of the converters' layouts, by the layout's slot.
 #include "bench_peers.h"
 
 #include <cstddef>
-
-namespace {
-
-[[maybe_unused]] int bytesPerPixel(PeerLayout layout) {
-  switch (layout) {
-    case PeerLayout::Rgb32:
-    case PeerLayout::Bgr32:
-    case PeerLayout::Rgb32Big:
-      return 4;
-    case PeerLayout::Rgb24:
-    case PeerLayout::Rgb24Big:
-      return 3;
-    default:
-      return 2;
-  }
-}
-
-}  // namespace
+#include <iterator>
 
 #ifdef ZELVO_BENCH_PLAIN_LOOPS
 extern "C" {
@@ -38,13 +22,15 @@ void plain_loop_rgb15_big(const uint32_t*, uint8_t*, size_t);
 namespace {
 
 Peer plainLoopPeer() {
-  return {"clang-loop", [](PeerLayout layout, const uint32_t* source, uint8_t* destination,
+  return {"clang-loop", [](const zelvo_layout& layout, const uint32_t* source, uint8_t* destination,
                            int width, int height) {
+            // By slot.
             void (*const loops[])(const uint32_t*, uint8_t*, size_t) = {
                 plain_loop_rgb32, plain_loop_rgb32_big, plain_loop_rgb24, plain_loop_rgb24_big,
                 plain_loop_rgb16, plain_loop_rgb16_big, plain_loop_rgb15, plain_loop_rgb15_big,
                 plain_loop_bgr32, plain_loop_bgr16,     plain_loop_bgr15};
-            const auto loop = loops[static_cast<int>(layout)];
+            static_assert(std::size(loops) == ZELVO_SLOT_COUNT, "a loop for every slot");
+            const auto loop = loops[layout.slot];
             const size_t pixels = size_t(width) * height;
             return std::function<void()>([=] { loop(source, destination, pixels); });
           }};
@@ -63,114 +49,56 @@ Peer plainLoopPeer() {
 
 namespace {
 
-// libyuv has no red/blue-exchanged or big-endian 16-bit output: those layouts use its 5-6-5
-// and 1-5-5-5 conversions, the same work but for the order of the channels or bytes. Its
+// Each peer's nearest conversion, by slot. libyuv has no red/blue-exchanged or big-endian
+// 16-bit output, and pixman and SDL no big-endian 16-bit formats: those layouts use the 5-6-5
+// and 1-5-5-5 conversions, the same work but for the order of the channels or bytes. libyuv's
 // "BGRA" is the bytes A, R, G, B.
 using YuvFunction = int (*)(const uint8_t*, int, uint8_t*, int, int, int);
-YuvFunction yuvFunction(PeerLayout layout) {
-  switch (layout) {
-    case PeerLayout::Rgb32:
-      return libyuv::ARGBCopy;
-    case PeerLayout::Bgr32:
-      return libyuv::ARGBToABGR;
-    case PeerLayout::Rgb24:
-      return libyuv::ARGBToRGB24;
-    case PeerLayout::Rgb24Big:
-      return libyuv::ARGBToRAW;
-    case PeerLayout::Rgb16:
-    case PeerLayout::Bgr16:
-    case PeerLayout::Rgb16Big:
-      return libyuv::ARGBToRGB565;
-    case PeerLayout::Rgb15:
-    case PeerLayout::Bgr15:
-    case PeerLayout::Rgb15Big:
-      return libyuv::ARGBToARGB1555;
-    case PeerLayout::Rgb32Big:
-      return libyuv::ARGBToBGRA;
-  }
-  return nullptr;
-}
+constexpr struct {
+  int32_t slot;
+  YuvFunction yuv;
+  pixman_format_code_t pixman;
+  Uint32 sdl;
+} kPeerFormats[] = {
+    {ZELVO_SLOT_RGB32, libyuv::ARGBCopy, PIXMAN_a8r8g8b8, SDL_PIXELFORMAT_ARGB8888},
+    {ZELVO_SLOT_RGB32_BIG, libyuv::ARGBToBGRA, PIXMAN_b8g8r8x8, SDL_PIXELFORMAT_BGRX8888},
+    {ZELVO_SLOT_RGB24, libyuv::ARGBToRGB24, PIXMAN_r8g8b8, SDL_PIXELFORMAT_BGR24},
+    {ZELVO_SLOT_RGB24_BIG, libyuv::ARGBToRAW, PIXMAN_b8g8r8, SDL_PIXELFORMAT_RGB24},
+    {ZELVO_SLOT_RGB16, libyuv::ARGBToRGB565, PIXMAN_r5g6b5, SDL_PIXELFORMAT_RGB565},
+    {ZELVO_SLOT_RGB16_BIG, libyuv::ARGBToRGB565, PIXMAN_r5g6b5, SDL_PIXELFORMAT_RGB565},
+    {ZELVO_SLOT_RGB15, libyuv::ARGBToARGB1555, PIXMAN_x1r5g5b5, SDL_PIXELFORMAT_XRGB1555},
+    {ZELVO_SLOT_RGB15_BIG, libyuv::ARGBToARGB1555, PIXMAN_x1r5g5b5, SDL_PIXELFORMAT_XRGB1555},
+    {ZELVO_SLOT_BGR32, libyuv::ARGBToABGR, PIXMAN_x8b8g8r8, SDL_PIXELFORMAT_XBGR8888},
+    {ZELVO_SLOT_BGR16, libyuv::ARGBToRGB565, PIXMAN_b5g6r5, SDL_PIXELFORMAT_BGR565},
+    {ZELVO_SLOT_BGR15, libyuv::ARGBToARGB1555, PIXMAN_x1b5g5r5, SDL_PIXELFORMAT_XBGR1555},
+};
 
-pixman_format_code_t pixmanFormat(PeerLayout layout) {
-  switch (layout) {
-    case PeerLayout::Rgb32:
-      return PIXMAN_a8r8g8b8;
-    case PeerLayout::Bgr32:
-      return PIXMAN_x8b8g8r8;
-    case PeerLayout::Rgb24:
-      return PIXMAN_r8g8b8;
-    case PeerLayout::Rgb24Big:
-      return PIXMAN_b8g8r8;
-    case PeerLayout::Rgb16:
-      return PIXMAN_r5g6b5;
-    case PeerLayout::Bgr16:
-      return PIXMAN_b5g6r5;
-    case PeerLayout::Rgb15:
-      return PIXMAN_x1r5g5b5;
-    case PeerLayout::Bgr15:
-      return PIXMAN_x1b5g5r5;
-    // pixman has no big-endian 16-bit formats: the little-endian ones, as for libyuv.
-    case PeerLayout::Rgb32Big:
-      return PIXMAN_b8g8r8x8;
-    case PeerLayout::Rgb16Big:
-      return PIXMAN_r5g6b5;
-    case PeerLayout::Rgb15Big:
-      return PIXMAN_x1r5g5b5;
-  }
-  return PIXMAN_a8r8g8b8;
-}
-
-Uint32 sdlFormat(PeerLayout layout) {
-  switch (layout) {
-    case PeerLayout::Rgb32:
-      return SDL_PIXELFORMAT_ARGB8888;
-    case PeerLayout::Bgr32:
-      return SDL_PIXELFORMAT_XBGR8888;
-    case PeerLayout::Rgb24:
-      return SDL_PIXELFORMAT_BGR24;
-    case PeerLayout::Rgb24Big:
-      return SDL_PIXELFORMAT_RGB24;
-    case PeerLayout::Rgb16:
-      return SDL_PIXELFORMAT_RGB565;
-    case PeerLayout::Bgr16:
-      return SDL_PIXELFORMAT_BGR565;
-    case PeerLayout::Rgb15:
-      return SDL_PIXELFORMAT_XRGB1555;
-    case PeerLayout::Bgr15:
-      return SDL_PIXELFORMAT_XBGR1555;
-    // Nor has SDL.
-    case PeerLayout::Rgb32Big:
-      return SDL_PIXELFORMAT_BGRX8888;
-    case PeerLayout::Rgb16Big:
-      return SDL_PIXELFORMAT_RGB565;
-    case PeerLayout::Rgb15Big:
-      return SDL_PIXELFORMAT_XRGB1555;
-  }
-  return SDL_PIXELFORMAT_UNKNOWN;
-}
+static_assert(zelvo_in_slot_order(kPeerFormats), "the peers' formats of every slot, in slot order");
 
 }  // namespace
 
 static std::vector<Peer> libraryPeers() {
   return {
       {"libyuv",
-       [](PeerLayout layout, const uint32_t* source, uint8_t* destination, int width, int height) {
-         const YuvFunction f = yuvFunction(layout);
-         const int pitch = width * bytesPerPixel(layout);
+       [](const zelvo_layout& layout, const uint32_t* source, uint8_t* destination, int width,
+          int height) {
+         const YuvFunction f = kPeerFormats[layout.slot].yuv;
+         const int pitch = width * int(layout.bytes);
          return std::function<void()>([=] {
            f(reinterpret_cast<const uint8_t*>(source), width * 4, destination, pitch, width,
              height);
          });
        }},
       {"pixman",
-       [](PeerLayout layout, const uint32_t* source, uint8_t* destination, int width, int height) {
-         const int pitch = width * bytesPerPixel(layout);
+       [](const zelvo_layout& layout, const uint32_t* source, uint8_t* destination, int width,
+          int height) {
+         const int pitch = width * int(layout.bytes);
          std::shared_ptr<pixman_image_t> from(
              pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, const_cast<uint32_t*>(source),
                                       width * 4),
              pixman_image_unref);
          std::shared_ptr<pixman_image_t> to(
-             pixman_image_create_bits(pixmanFormat(layout), width, height,
+             pixman_image_create_bits(kPeerFormats[layout.slot].pixman, width, height,
                                       reinterpret_cast<uint32_t*>(destination), pitch),
              pixman_image_unref);
          return std::function<void()>([=] {
@@ -179,9 +107,10 @@ static std::vector<Peer> libraryPeers() {
          });
        }},
       {"sdl2",
-       [](PeerLayout layout, const uint32_t* source, uint8_t* destination, int width, int height) {
-         const int pitch = width * bytesPerPixel(layout);
-         const Uint32 format = sdlFormat(layout);
+       [](const zelvo_layout& layout, const uint32_t* source, uint8_t* destination, int width,
+          int height) {
+         const int pitch = width * int(layout.bytes);
+         const Uint32 format = kPeerFormats[layout.slot].sdl;
          return std::function<void()>([=] {
            SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, source, width * 4, format,
                              destination, pitch);

@@ -5,27 +5,13 @@
 #include <functional>
 #include <vector>
 
-// The converters' layouts, named after the platform's codes (bgr32, bgr16, bgr15: rgb32, rgb16
-// and rgb15 with red and blue exchanged), in the order of the converters' slots.
-enum class PeerLayout {
-  Rgb32,
-  Rgb32Big,
-  Rgb24,
-  Rgb24Big,
-  Rgb16,
-  Rgb16Big,
-  Rgb15,
-  Rgb15Big,
-  Bgr32,
-  Bgr16,
-  Bgr15
-};
+#include "convert_layouts.h"
 
 struct Peer {
   const char* name;
   // Sets up a conversion of a whole frame (rows without gaps) and returns what runs it.
-  std::function<std::function<void()>(PeerLayout, const uint32_t* source, uint8_t* destination,
-                                      int width, int height)>
+  std::function<std::function<void()>(const zelvo_layout& layout, const uint32_t* source,
+                                      uint8_t* destination, int width, int height)>
       prepare;
 };
 

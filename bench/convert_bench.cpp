@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "bench_peers.h"
-#include "medians.h"
+#include "convert_layouts.h"
 #include "convert_routines.h"
+#include "medians.h"
 #include "zelvo_convert.h"
 
 namespace {
@@ -40,45 +41,23 @@ struct Version {
 };
 
 struct Converter {
-  const char* name;  // the slot's label
-  PeerLayout layout;
-  int32_t format;  // the color_space code of the layout, or 0
-  int bytes;       // a destination pixel
-  zelvo_converter convert;
+  const char* name;  // the layout's label
+  zelvo_layout layout;
   std::vector<Version> versions;  // the slot's routine at each level that fills it, each on its own
 };
 
-// The converters in the order of the slots they call, with the routines the levels of the
+// The converters in the order of the table of layouts, with the routines the levels of the
 // table put in each slot (the levels this processor runs).
 std::vector<Converter> converters() {
-  const struct {
-    int32_t slot;
-    int32_t format;  // 0: none names the layout
-    int bytes;
-    zelvo_converter convert;
-  } slots[] = {
-      {ZELVO_SLOT_RGB32, ZELVO_RGB32, 4, zelvo_convert_32_to_32_rgb888},
-      {ZELVO_SLOT_RGB32_BIG, ZELVO_RGB32_BIG, 4, zelvo_convert_32_to_32_rgb888_be},
-      {ZELVO_SLOT_RGB24, ZELVO_RGB24, 3, zelvo_convert_32_to_24_rgb888},
-      {ZELVO_SLOT_RGB24_BIG, ZELVO_RGB24_BIG, 3, zelvo_convert_32_to_24_bgr888},
-      {ZELVO_SLOT_RGB16, ZELVO_RGB16, 2, zelvo_convert_32_to_16_rgb565},
-      {ZELVO_SLOT_RGB16_BIG, ZELVO_RGB16_BIG, 2, zelvo_convert_32_to_16_rgb565_be},
-      {ZELVO_SLOT_RGB15, ZELVO_RGB15, 2, zelvo_convert_32_to_16_rgb555},
-      {ZELVO_SLOT_RGB15_BIG, ZELVO_RGB15_BIG, 2, zelvo_convert_32_to_16_rgb555_be},
-      {ZELVO_SLOT_BGR32, 0, 4, zelvo_convert_32_to_32_bgr888},
-      {ZELVO_SLOT_BGR16, 0, 2, zelvo_convert_32_to_16_bgr565},
-      {ZELVO_SLOT_BGR15, 0, 2, zelvo_convert_32_to_16_bgr555},
-  };
   std::vector<Converter> all;
-  for (const auto& s : slots) {
-    Converter c{
-        zelvo_convert_slot_name(s.slot), PeerLayout(s.slot), s.format, s.bytes, s.convert, {}};
+  for (const zelvo_layout& layout : kZelvoLayouts) {
+    Converter c{layout.name, layout, {}};
     for (int32_t level = ZELVO_LEVEL_PORTABLE + 1; level <= zelvo_convert_supported_level();
          ++level) {
       const zelvo_routine_set* set = zelvo_convert_level(level);
       const zelvo_routine_set* below = zelvo_convert_level(level - 1);
-      if (set && below && set->slots[s.slot] != below->slots[s.slot])
-        c.versions.push_back({set->name, set->slots[s.slot]});
+      if (set && below && set->slots[layout.slot] != below->slots[layout.slot])
+        c.versions.push_back({set->name, set->slots[layout.slot]});
     }
     all.push_back(c);
   }
@@ -145,15 +124,16 @@ void registerAll() {
     }
 #endif
     for (const Converter& c : converters()) {
-      benchmark::RegisterBenchmark(
-          key(size, c.name, "zelvo").c_str(), [size, c](benchmark::State& state) {
-            Frame& f = frame(size);
-            const size_t row = size_t(size.width) * c.bytes;
-            runFrames(state, f, [&] {
-              for (int y = 0; y < size.height; ++y)
-                c.convert(&f.source[size_t(y) * size.width], &f.destination[y * row], size.width);
-            });
-          });
+      benchmark::RegisterBenchmark(key(size, c.name, "zelvo").c_str(),
+                                   [size, c](benchmark::State& state) {
+                                     Frame& f = frame(size);
+                                     const size_t row = size_t(size.width) * c.layout.bytes;
+                                     runFrames(state, f, [&] {
+                                       for (int y = 0; y < size.height; ++y)
+                                         c.layout.converter(&f.source[size_t(y) * size.width],
+                                                            &f.destination[y * row], size.width);
+                                     });
+                                   });
       // The rectangle call as it chooses, with streaming stores forced on and off, and with the
       // level forced to AVX2 where the processor runs more; the streamed and ordinary ones also
       // at the frames of the streaming table only (registered with the 4K frame).
@@ -165,7 +145,7 @@ void registerAll() {
                    {"zelvo-rect-ordinary", ZELVO_STREAMING_NEVER, zelvo_convert_supported_level()},
                    {"zelvo-rect-avx2", ZELVO_STREAMING_BY_SIZE, ZELVO_LEVEL_AVX2}};
       for (const auto& r : rects) {
-        if (!c.format || r.level > zelvo_convert_supported_level())
+        if (!c.layout.format || r.level > zelvo_convert_supported_level())
           continue;
         if (r.level == ZELVO_LEVEL_AVX2 && r.level == zelvo_convert_supported_level())
           continue;
@@ -179,8 +159,9 @@ void registerAll() {
                 zelvo_convert_force_streaming(r.streaming);
                 zelvo_convert_force_level(r.level);
                 runFrames(state, f, [&] {
-                  zelvo_convert_rect(c.format, f.source.data(), at.width * 4, f.destination.data(),
-                                     at.width * c.bytes, at.width, at.height);
+                  zelvo_convert_rect(c.layout.format, f.source.data(), at.width * 4,
+                                     f.destination.data(), at.width * int(c.layout.bytes), at.width,
+                                     at.height);
                 });
                 zelvo_convert_force_level(zelvo_convert_supported_level());
                 zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
@@ -191,7 +172,7 @@ void registerAll() {
         benchmark::RegisterBenchmark(
             key(size, c.name, v.name).c_str(), [size, c, v](benchmark::State& state) {
               Frame& f = frame(size);
-              const size_t row = size_t(size.width) * c.bytes;
+              const size_t row = size_t(size.width) * c.layout.bytes;
               runFrames(state, f, [&] {
                 for (int y = 0; y < size.height; ++y)
                   v.routine(&f.destination[y * row], &f.source[size_t(y) * size.width], size.width);
@@ -241,7 +222,7 @@ void printTable(const std::map<std::string, double>& medians) {
         if (t > 0 && (peer == 0 || t < peer))
           peer = t, peerName = p.name;
       }
-      const double limit = copy * (4 + 2 * c.bytes) / 12.0;
+      const double limit = copy * (4 + 2 * c.layout.bytes) / 12.0;
       const double mpx = double(size.width) * size.height / ours * 1e3;  // times are in ns
       std::printf("| %s | %dx%d | %.0f | %.2f | ", c.name, size.width, size.height, mpx,
                   copy / ours);
@@ -253,7 +234,7 @@ void printTable(const std::map<std::string, double>& medians) {
       const double rect = find(key(size, c.name, "zelvo-rect"));
       const double streamed = find(key(size, c.name, "zelvo-rect-streamed"));
       const double avx2 = find(key(size, c.name, "zelvo-rect-avx2"));
-      const double stream = find(key(size, "memcpy", "stream")) * (4 + c.bytes) / 8.0;
+      const double stream = find(key(size, "memcpy", "stream")) * (4 + c.layout.bytes) / 8.0;
       auto ratio = [&](double over, double under) {
         if (over > 0 && under > 0)
           std::printf(" %.2f |", over / under);
@@ -285,7 +266,7 @@ void printTable(const std::map<std::string, double>& medians) {
     std::printf("---:|");
   std::printf("\n");
   for (const Converter& c : converters()) {
-    if (!c.format)
+    if (!c.layout.format)
       continue;
     std::printf("| %s |", c.name);
     for (const Size& size : kStreamedSizes) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "convert_layouts.h"
 #include "convert_routines.h"
 #include "medians.h"
 #include "zelvo_convert.h"
@@ -24,16 +25,6 @@ struct Case {
   int width, height, scale;
 };
 const Case kCases[] = {{320, 200, 2}, {320, 200, 5}, {1280, 720, 3}};
-
-struct Format {
-  const char* name;
-  int32_t code;
-  int bytes;
-};
-const Format kFormats[] = {{"rgb32", ZELVO_RGB32, 4}, {"rgb32_big", ZELVO_RGB32_BIG, 4},
-                           {"rgb24", ZELVO_RGB24, 3}, {"rgb24_big", ZELVO_RGB24_BIG, 3},
-                           {"rgb16", ZELVO_RGB16, 2}, {"rgb16_big", ZELVO_RGB16_BIG, 2},
-                           {"rgb15", ZELVO_RGB15, 2}, {"rgb15_big", ZELVO_RGB15_BIG, 2}};
 
 struct Frames {
   std::vector<uint32_t> source;
@@ -71,7 +62,9 @@ void run(benchmark::State& state, Body body) {
 void registerAll() {
   for (const Case& c : kCases) {
     const int w = c.width * c.scale, h = c.height * c.scale;
-    for (const Format& format : kFormats) {
+    for (const zelvo_layout& format : kZelvoLayouts) {
+      if (!format.format)
+        continue;
       const size_t row = size_t(w) * format.bytes;
       // The scaled rectangle call over the whole frame, repeated rows as the layout has them,
       // and with either way forced.
@@ -85,9 +78,9 @@ void registerAll() {
               Frames& f = frames(c);
               zelvo_convert_force_kept_rows(mode);
               run(state, [&] {
-                zelvo_convert_rect_scaled(format.code, c.scale, 0, 0, f.source.data(), c.width * 4,
-                                          f.destination.data(), int32_t(row), uint32_t(w),
-                                          uint32_t(h));
+                zelvo_convert_rect_scaled(format.format, c.scale, 0, 0, f.source.data(),
+                                          c.width * 4, f.destination.data(), int32_t(row),
+                                          uint32_t(w), uint32_t(h));
               });
               zelvo_convert_force_kept_rows(ZELVO_KEPT_ROWS_BY_LAYOUT);
             });
@@ -102,7 +95,7 @@ void registerAll() {
                                      [=](benchmark::State& state) {
                                        Frames& f = frames(c);
                                        const zelvo_scaled_converter scaled =
-                                           zelvo_request_scaled_converter(format.code, c.scale);
+                                           zelvo_request_scaled_converter(format.format, c.scale);
                                        zelvo_convert_force_level(level);
                                        run(state, [&] {
                                          for (int y = 0; y < h; y++)
@@ -115,7 +108,7 @@ void registerAll() {
       benchmark::RegisterBenchmark(
           key(c, format.name, "upscale+convert").c_str(), [=](benchmark::State& state) {
             Frames& f = frames(c);
-            const zelvo_converter convert = zelvo_request_converter(format.code);
+            const zelvo_converter convert = zelvo_request_converter(format.format);
             run(state, [&] {
               for (int y = 0; y < h; y++) {
                 const uint32_t* in = &f.source[size_t(y / c.scale) * c.width];
@@ -176,7 +169,7 @@ void printTable(const std::map<std::string, double>& medians) {
       "\n| format | frame | scale | Mpx/s out | x upscale+convert | x memcpy | block rows x kept "
       "| kept x converted rows | rows: ssse3 x sse2 | rows: avx2 x ssse3 | rows: avx512 x avx2 "
       "|\n|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-  for (const Format& format : kFormats) {
+  for (const zelvo_layout& format : kZelvoLayouts) {
     for (const Case& c : kCases) {
       const double ours = find(key(c, format.name, "zelvo"));
       if (ours <= 0)

@@ -1,20 +1,20 @@
 // The block routines in AVX2, eight pixels a register, with the same results as the MMX ones.
-// Compiled with AVX2 enabled for this file alone: it includes no header that defines functions
-// of its own, so nothing compiled here can stand in for code run on an older processor.
+// Compiled with AVX2 enabled for this file alone: the only functions it takes from headers
+// have internal linkage (vector_loops.h), so nothing compiled here can stand in for code run on
+// an older processor.
 #include <immintrin.h>
 
 #include "convert_routines.h"
+#include "vector_loops.h"
 
 namespace {
 
-__m256i load(const unsigned char* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
+constexpr auto load = Vec256::load;
 void store(unsigned char* p, __m256i v) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  Vec256::store(p, v);
 }
 void store(unsigned char* p, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  Vec128::store(p, v);
 }
 
 // 5-6-5 words of eight pixels in the 32-bit lanes: the multiply-add puts blue and red
@@ -59,21 +59,17 @@ __m128i order16(__m128i w, bool big) {
 template <__m256i (*Words)(__m256i, __m256i), bool big = false>
 void convert_16(void* destination, const void* source, uint32_t count, int32_t multiplier,
                 zelvo_block_routine twin) {
-  auto* d = static_cast<unsigned char*>(destination);
-  auto* s = static_cast<const unsigned char*>(source);
   const __m256i m = _mm256_set1_epi32(multiplier);
-  uint32_t i = 0;
-  for (; i + 32 <= count; i += 32, s += 128, d += 64) {
-    store(d, order16(narrow(Words(load(s), m), Words(load(s + 32), m)), big));
-    store(d + 32, order16(narrow(Words(load(s + 64), m), Words(load(s + 96), m)), big));
-  }
-  for (; i + 8 <= count; i += 8, s += 32, d += 16) {
-    const __m256i w = Words(load(s), m);
-    store(d, order16(_mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)),
-                     big));
-  }
-  if (i < count)
-    twin(d, s, count - i);
+  wordsEach<Vec256>(
+      destination, source, count,
+      [&](__m256i a, __m256i b) { return order16(narrow(Words(a, m), Words(b, m)), big); },
+      [&](unsigned char* d, __m256i a) {
+        const __m256i w = Words(a, m);
+        store(d,
+              order16(_mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)),
+                      big));
+      },
+      twin);
 }
 
 __m256i dwords(int a, int b, int c, int d, int e, int f, int g, int h) {
@@ -91,46 +87,28 @@ void convert_24(void* destination, const void* source, uint32_t count, __m256i s
   const __m256i pick0a = dwords(0, 1, 2, 4, 5, 6, 0, 0), pick0b = dwords(0, 0, 0, 0, 0, 0, 0, 1);
   const __m256i pick1b = dwords(2, 4, 5, 6, 0, 0, 0, 0), pick1c = dwords(0, 0, 0, 0, 0, 1, 2, 4);
   const __m256i pick2c = dwords(5, 6, 0, 0, 0, 0, 0, 0), pick2d = dwords(0, 0, 0, 1, 2, 4, 5, 6);
-  uint32_t i = 0;
-  for (; i + 32 <= count; i += 32, s += 128, d += 96) {
-    const __m256i a = _mm256_shuffle_epi8(load(s), shuffle),
-                  b = _mm256_shuffle_epi8(load(s + 32), shuffle);
-    const __m256i c = _mm256_shuffle_epi8(load(s + 64), shuffle),
-                  e = _mm256_shuffle_epi8(load(s + 96), shuffle);
-    store(d, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, pick0a),
-                                _mm256_permutevar8x32_epi32(b, pick0b), 0xC0));
-    store(d + 32, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(b, pick1b),
-                                     _mm256_permutevar8x32_epi32(c, pick1c), 0xF0));
-    store(d + 64, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(c, pick2c),
-                                     _mm256_permutevar8x32_epi32(e, pick2d), 0xFC));
-  }
-  for (; i + 8 <= count; i += 8, s += 32, d += 24) {
+  uint32_t left = 4 * count;
+  groupsOfFour<Vec256, 96>(
+      d, s, left, [&](__m256i v) { return _mm256_shuffle_epi8(v, shuffle); },
+      [&](unsigned char* to, __m256i a, __m256i b, __m256i c, __m256i e) {
+        store(to, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, pick0a),
+                                     _mm256_permutevar8x32_epi32(b, pick0b), 0xC0));
+        store(to + 32, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(b, pick1b),
+                                          _mm256_permutevar8x32_epi32(c, pick1c), 0xF0));
+        store(to + 64, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(c, pick2c),
+                                          _mm256_permutevar8x32_epi32(e, pick2d), 0xFC));
+      });
+  for (; left >= 32; left -= 32, s += 32, d += 24) {
     const __m256i a = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(load(s), shuffle), pick0a);
     store(d, _mm256_castsi256_si128(a));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(a, 1));
   }
-  if (i < count)
-    twin(d, s, count - i);
+  if (left > 0)
+    twin(d, s, left / 4);
 }
 
 // Blocks of 32 pixels, then of 8, each register shuffled; then the layout's scalar twin.
-void convert_32(void* destination, const void* source, uint32_t count, __m256i shuffle,
-                zelvo_block_routine twin) {
-  auto* d = static_cast<unsigned char*>(destination);
-  auto* s = static_cast<const unsigned char*>(source);
-  uint32_t i = 0;
-  for (; i + 32 <= count; i += 32, s += 128, d += 128) {
-    const __m256i a = load(s), b = load(s + 32), c = load(s + 64), e = load(s + 96);
-    store(d, _mm256_shuffle_epi8(a, shuffle));
-    store(d + 32, _mm256_shuffle_epi8(b, shuffle));
-    store(d + 64, _mm256_shuffle_epi8(c, shuffle));
-    store(d + 96, _mm256_shuffle_epi8(e, shuffle));
-  }
-  for (; i + 8 <= count; i += 8, s += 32, d += 32)
-    store(d, _mm256_shuffle_epi8(load(s), shuffle));
-  if (i < count)
-    twin(d, s, count - i);
-}
+constexpr auto convert_32 = shuffleEach<Vec256>;
 
 }  // namespace
 
@@ -140,27 +118,11 @@ void convert_32(void* destination, const void* source, uint32_t count, __m256i s
 void avx2_memcpy(void* destination, const void* source, uint32_t count) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
-  uint32_t n = count - count % 4;
-  if (n < 32) {
+  const uint32_t n = count - count % 4;
+  if (n < 32)
     portable_memcpy(d, s, n);
-    return;
-  }
-  unsigned char* const end = d + n;
-  const unsigned char* const sourceEnd = s + n;
-  store(d, load(s));
-  const uint32_t head = 32 - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d) % 32);
-  d += head, s += head, n -= head;
-  for (; n >= 128; n -= 128, s += 128, d += 128) {
-    const __m256i a = load(s), b = load(s + 32), c = load(s + 64), e = load(s + 96);
-    store(d, a);
-    store(d + 32, b);
-    store(d + 64, c);
-    store(d + 96, e);
-  }
-  for (; n >= 32; n -= 32, s += 32, d += 32)
-    store(d, load(s));
-  if (n > 0)
-    store(end - 32, load(sourceEnd - 32));
+  else
+    copyByVectors<Vec256>(d, s, n);
 }
 
 void avx2_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
@@ -192,28 +154,4 @@ void avx2_convert_32_to_32_rgb888_be(void* destination, const void* source, uint
   convert_32(destination, source, count, shuffle, portable_convert_32_to_32_rgb888_be);
 }
 
-void avx2_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
-  convert_16<words565>(destination, source, count, 0x20000004, portable_convert_32_to_16_rgb565);
-}
-
-void avx2_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count) {
-  convert_16<words565, true>(destination, source, count, 0x20000004,
-                             portable_convert_32_to_16_rgb565_be);
-}
-
-void avx2_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
-  convert_16<words565>(destination, source, count, 0x00042000, portable_convert_32_to_16_bgr565);
-}
-
-void avx2_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
-  convert_16<words555>(destination, source, count, 0x20000008, portable_convert_32_to_16_rgb555);
-}
-
-void avx2_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count) {
-  convert_16<words555, true>(destination, source, count, 0x20000008,
-                             portable_convert_32_to_16_rgb555_be);
-}
-
-void avx2_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
-  convert_16<words555>(destination, source, count, 0x00082000, portable_convert_32_to_16_bgr555);
-}
+ZELVO_ROUTINES_16(avx2)

@@ -1,141 +1,33 @@
-// The repeat routines of the scaled converters in AVX2 byte shuffles, as the SSSE3 ones with
-// 32-byte vectors: the shuffle stays within each 16-byte lane, so each lane of a vector is
-// loaded on its own from where its pixels start.
+// The repeat routines of the scaled converters in AVX2 byte shuffles, two 16-byte lanes a
+// vector (repeat_shuffles.h): the shuffle stays within each lane, so each lane is loaded on its
+// own from where its pixels start. Compiled with AVX2 enabled for this file alone.
 #include <immintrin.h>
 
-#include <cstddef>
-
 #include "convert_routines.h"
-#include "with_scale.h"
+#include "repeat_shuffles.h"
+#include "vector_loops.h"
 
 namespace {
 
-constexpr uint32_t kLane = 16, kVector = 32;
-
-// A period of a fixed scale: whole blocks and whole vectors; each lane's load offset (bytes
-// into the period's pixels) and mask.
-template <uint32_t bytes, uint32_t scale>
-struct Period {
-  static constexpr uint32_t kBlock = bytes * scale;
-  static constexpr uint32_t output() {
-    uint32_t p = kBlock;
-    while (p % kVector != 0)
-      p += kBlock;
-    return p;
+struct Avx2 : Vec256 {
+  static constexpr uint32_t kLanes = 2;
+  static Vector loadMask(const unsigned char* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
   }
-  static constexpr uint32_t kOutput = output();
-  static constexpr uint32_t kPixels = kOutput / kBlock;
-  static constexpr uint32_t kVectors = kOutput / kVector;
-  uint16_t offset[2 * kVectors];
-  alignas(32) unsigned char mask[kVectors][kVector];
+  // The pixel at p at the start of both lanes.
+  static Vector loadPixel(const unsigned char* p) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
+  static Vector loadLanes(const unsigned char* s, const uint16_t* offset) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(s + offset[1]),
+                               reinterpret_cast<const __m128i*>(s + offset[0]));
+  }
 };
 
-template <uint32_t bytes, uint32_t scale>
-constexpr Period<bytes, scale> period() {
-  using P = Period<bytes, scale>;
-  P p{};
-  for (uint32_t lane = 0; lane < 2 * P::kVectors; lane++) {
-    const uint32_t first = (kLane * lane) / P::kBlock * bytes;
-    p.offset[lane] = static_cast<uint16_t>(first);
-    for (uint32_t i = 0; i < kLane; i++) {
-      const uint32_t o = kLane * lane + i;
-      p.mask[lane / 2][kLane * (lane % 2) + i] =
-          static_cast<unsigned char>(o / P::kBlock * bytes + o % bytes - first);
-    }
-  }
-  return p;
-}
-
-// The masks that spread one pixel at byte 0 of both lanes over vectors 0, 1, 2 of its block.
-template <uint32_t bytes>
-struct Spread {
-  alignas(32) unsigned char mask[3][kVector];
-};
-
-template <uint32_t bytes>
-constexpr Spread<bytes> spread() {
-  Spread<bytes> m{};
-  for (uint32_t v = 0; v < 3; v++)
-    for (uint32_t i = 0; i < kVector; i++)
-      m.mask[v][i] = static_cast<unsigned char>((kVector * v + i) % bytes);
-  return m;
-}
-
-template <uint32_t bytes, zelvo_repeat_routine tail>
-void broadcast(void* destination, const void* source, uint32_t count, uint32_t scale) {
-  static constexpr Spread<bytes> m = spread<bytes>();
-  auto* d = static_cast<unsigned char*>(destination);
-  auto* s = static_cast<const unsigned char*>(source);
-  const uint32_t block = bytes * scale, vectors = (block + kVector - 1) / kVector;
-  // Pixels whose stores, rounded up to whole vectors, stay inside the output.
-  const uint32_t reach = (vectors * kVector - block + block - 1) / block;
-  const uint32_t stored = count > reach ? count - reach : 0;
-  const __m256i m0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.mask[0]));
-  const __m256i m1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.mask[1]));
-  const __m256i m2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.mask[2]));
-  for (uint32_t i = 0; i < stored; i++, s += bytes, d += block) {
-    const __m256i pixel =
-        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-    const __m256i v0 = _mm256_shuffle_epi8(pixel, m0), v1 = _mm256_shuffle_epi8(pixel, m1),
-                  v2 = _mm256_shuffle_epi8(pixel, m2);
-    unsigned char* out = d;
-    uint32_t v = 0;
-    for (; v + 3 <= vectors; v += 3, out += 3 * kVector) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v0);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + kVector), v1);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * kVector), v2);
-    }
-    if (v < vectors)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v0);
-    if (v + 1 < vectors)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + kVector), v1);
-  }
-  tail(d, s, count - stored, scale);
-}
-
-// Whole periods; the pixels short of one go to the broadcast stores.
-template <uint32_t bytes, uint32_t scale, zelvo_repeat_routine tail>
-void repeat(void* destination, const void* source, uint32_t count, uint32_t) {
-  using P = Period<bytes, scale>;
-  static constexpr P p = period<bytes, scale>();
-  auto* d = static_cast<unsigned char*>(destination);
-  auto* s = static_cast<const unsigned char*>(source);
-  for (; count >= P::kPixels; count -= P::kPixels, s += P::kPixels * bytes, d += P::kOutput) {
-    for (uint32_t v = 0; v < P::kVectors; v++) {
-      const __m256i in =
-          _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(s + p.offset[2 * v + 1]),
-                              reinterpret_cast<const __m128i*>(s + p.offset[2 * v]));
-      const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(p.mask[v]));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + kVector * v),
-                          _mm256_shuffle_epi8(in, mask));
-    }
-  }
-  broadcast<bytes, tail>(d, s, count, scale);
-}
-
-// Scales 5 to 16 (and any other) by the scale's own period.
-template <uint32_t bytes, zelvo_repeat_routine tail>
-void repeatWide(void* d, const void* s, uint32_t count, uint32_t scale) {
-  if (!withScale<5, 16>(
-          scale, [&](auto n) { repeat<bytes, decltype(n)::value, tail>(d, s, count, scale); }))
-    broadcast<bytes, tail>(d, s, count, scale);
-}
+using R = Repeats<Avx2>;
 
 }  // namespace
 
-#define ZELVO_REPEATS(bytes)                                                                \
-  void avx2_repeat_##bytes##_x2(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 2, portable_repeat_##bytes##_x2>(d, s, count, scale);                     \
-  }                                                                                         \
-  void avx2_repeat_##bytes##_x3(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 3, portable_repeat_##bytes##_x3>(d, s, count, scale);                     \
-  }                                                                                         \
-  void avx2_repeat_##bytes##_x4(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 4, portable_repeat_##bytes##_x4>(d, s, count, scale);                     \
-  }                                                                                         \
-  void avx2_repeat_##bytes##_wide(void* d, const void* s, uint32_t count, uint32_t scale) { \
-    repeatWide<bytes, portable_repeat_##bytes##_wide>(d, s, count, scale);                  \
-  }
-ZELVO_REPEATS(2)
-ZELVO_REPEATS(3)
-ZELVO_REPEATS(4)
+ZELVO_REPEAT_ROUTINES(avx2, portable, 2, R::repeat, R::repeatWide)
+ZELVO_REPEAT_ROUTINES(avx2, portable, 3, R::repeat, R::repeatWide)
+ZELVO_REPEAT_ROUTINES(avx2, portable, 4, R::repeat, R::repeatWide)

@@ -1,6 +1,6 @@
 // The block routines in AVX-512 (F, BW, VL and VBMI), sixteen pixels a register. Compiled with
-// those sets enabled for this file and the other AVX-512 ones alone; the only header it takes
-// functions from is theirs (avx512_shared.h), whose functions are internal to each file. Every
+// those sets enabled for this file and the other AVX-512 ones alone; the only headers it takes
+// functions from (avx512_shared.h, vector_loops.h) keep them internal to each file. Every
 // routine ends with masked loads and stores of the last partial block, so nothing
 // outside the row is read or written and no scalar tail is needed. Each has a streaming twin,
 // the same body with non-temporal stores straight from the registers for the whole cache lines
@@ -9,25 +9,11 @@
 
 #include "avx512_shared.h"
 #include "convert_routines.h"
+#include "vector_loops.h"
 
 namespace {
 
-__m512i load(const unsigned char* p) {
-  return _mm512_loadu_si512(p);
-}
-void store(unsigned char* p, __m512i v) {
-  _mm512_storeu_si512(p, v);
-}
-
-// The stores of the whole blocks: ordinary, or non-temporal to a 64-byte aligned destination.
-struct Store {
-  void operator()(unsigned char* p, __m512i v) const { store(p, v); }
-};
-struct Stream {
-  void operator()(unsigned char* p, __m512i v) const {
-    _mm512_stream_si512(reinterpret_cast<__m512i*>(p), v);
-  }
-};
+constexpr auto load = Vec512::load;
 
 bool lineAligned(const unsigned char* p) {
   return reinterpret_cast<uintptr_t>(p) % 64 == 0;
@@ -39,9 +25,9 @@ bool lineAligned(const unsigned char* p) {
 template <bool streaming, typename Blocks>
 void runBlocks(const unsigned char* d, Blocks blocks) {
   if (streaming && lineAligned(d))
-    blocks(Stream{});
+    blocks(Stream<Vec512>{});
   else
-    blocks(Store{});
+    blocks(Store<Vec512>{});
 }
 
 void store_bytes(unsigned char* p, __m512i v, uint32_t n) {
@@ -159,15 +145,12 @@ void convert_32(void* destination, const void* source, uint32_t count, __m512i s
       put(0), put(32), put(64), put(96);
   } else if (count >= 64 && (i = head(d, 4)) > 0)
     shuffle_pixels(d, s, i, shuffle), s += 4 * i, d += 4 * i;
+  uint32_t left = 4 * (count - i);
   runBlocks<streaming>(d, [&](auto put) {
-    for (; i + 64 <= count; i += 64, s += 256, d += 256) {
-      const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
-      put(d, _mm512_shuffle_epi8(a, shuffle));
-      put(d + 64, _mm512_shuffle_epi8(b, shuffle));
-      put(d + 128, _mm512_shuffle_epi8(c, shuffle));
-      put(d + 192, _mm512_shuffle_epi8(e, shuffle));
-    }
+    fourVectors<Vec512>(
+        d, s, left, [&](__m512i v) { return _mm512_shuffle_epi8(v, shuffle); }, put);
   });
+  i = count - left / 4;
   for (; i < count; i += 16, s += 64, d += 64)
     shuffle_pixels(d, s, count - i, shuffle);
 }
@@ -204,63 +187,28 @@ void avx512_memcpy(void* destination, const void* source, uint32_t count) {
     _mm512_mask_storeu_epi8(d, m, _mm512_maskz_loadu_epi8(m, s));
     return;
   }
-  unsigned char* const end = d + n;
-  const unsigned char* const sourceEnd = s + n;
-  store(d, load(s));
-  const uint32_t head = 64 - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d) % 64);
-  d += head, s += head, n -= head;
-  for (; n >= 256; n -= 256, s += 256, d += 256) {
-    const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
-    store(d, a);
-    store(d + 64, b);
-    store(d + 128, c);
-    store(d + 192, e);
-  }
-  for (; n >= 64; n -= 64, s += 64, d += 64)
-    store(d, load(s));
-  if (n > 0)
-    store(end - 64, load(sourceEnd - 64));
+  copyByVectors<Vec512>(d, s, n);
 }
 
-void avx512_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
-  convert_24(destination, source, count, false);
-}
+ZELVO_ROUTINE(avx512_convert_32_to_24_rgb888, convert_24(d, s, n, false))
 
-void avx512_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count) {
-  convert_24(destination, source, count, true);
-}
+ZELVO_ROUTINE(avx512_convert_32_to_24_bgr888, convert_24(d, s, n, true))
 
-void avx512_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count) {
-  convert_32(destination, source, count, exchange32());
-}
+ZELVO_ROUTINE(avx512_convert_32_to_32_bgr888, convert_32(d, s, n, exchange32()))
 
-void avx512_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count) {
-  convert_32(destination, source, count, reverse32());
-}
+ZELVO_ROUTINE(avx512_convert_32_to_32_rgb888_be, convert_32(d, s, n, reverse32()))
 
-void avx512_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
-  convert_16<kRgb565>(destination, source, count);
-}
+ZELVO_ROUTINE(avx512_convert_32_to_16_rgb565, convert_16<kRgb565>(d, s, n))
 
-void avx512_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count) {
-  convert_16<kRgb565, true>(destination, source, count);
-}
+ZELVO_ROUTINE(avx512_convert_32_to_16_rgb565_be, convert_16<kRgb565, true>(d, s, n))
 
-void avx512_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
-  convert_16<kBgr565>(destination, source, count);
-}
+ZELVO_ROUTINE(avx512_convert_32_to_16_bgr565, convert_16<kBgr565>(d, s, n))
 
-void avx512_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
-  convert_16<kRgb555>(destination, source, count);
-}
+ZELVO_ROUTINE(avx512_convert_32_to_16_rgb555, convert_16<kRgb555>(d, s, n))
 
-void avx512_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count) {
-  convert_16<kRgb555, true>(destination, source, count);
-}
+ZELVO_ROUTINE(avx512_convert_32_to_16_rgb555_be, convert_16<kRgb555, true>(d, s, n))
 
-void avx512_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
-  convert_16<kBgr555>(destination, source, count);
-}
+ZELVO_ROUTINE(avx512_convert_32_to_16_bgr555, convert_16<kBgr555>(d, s, n))
 
 // The streaming twins. The copy: exactly count bytes, by masked moves up to the destination's
 // next cache line and after its last whole one, streamed between. From
@@ -280,59 +228,27 @@ void avx512_stream_copy(void* destination, const void* source, uint32_t count) {
   const __mmask64 m = first_bytes(first);
   _mm512_mask_storeu_epi8(d, m, _mm512_maskz_loadu_epi8(m, s));
   d += first, s += first, count -= first;
-  const Stream put;
-  for (; count >= 256; count -= 256, s += 256, d += 256) {
-    const __m512i a = load(s), b = load(s + 64), c = load(s + 128), e = load(s + 192);
-    put(d, a);
-    put(d + 64, b);
-    put(d + 128, c);
-    put(d + 192, e);
-  }
-  for (; count >= 64; count -= 64, s += 64, d += 64)
-    put(d, load(s));
+  eachVector<Vec512>(d, s, count, Same{}, Stream<Vec512>{});
   const __mmask64 last = first_bytes(count);
   _mm512_mask_storeu_epi8(d, last, _mm512_maskz_loadu_epi8(last, s));
 }
 
-void avx512_stream_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
-  convert_24<true>(destination, source, count, false);
-}
+ZELVO_ROUTINE(avx512_stream_convert_32_to_24_rgb888, convert_24<true>(d, s, n, false))
 
-void avx512_stream_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count) {
-  convert_24<true>(destination, source, count, true);
-}
+ZELVO_ROUTINE(avx512_stream_convert_32_to_24_bgr888, convert_24<true>(d, s, n, true))
 
-void avx512_stream_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count) {
-  convert_32<true>(destination, source, count, exchange32());
-}
+ZELVO_ROUTINE(avx512_stream_convert_32_to_32_bgr888, convert_32<true>(d, s, n, exchange32()))
 
-void avx512_stream_convert_32_to_32_rgb888_be(void* destination, const void* source,
-                                              uint32_t count) {
-  convert_32<true>(destination, source, count, reverse32());
-}
+ZELVO_ROUTINE(avx512_stream_convert_32_to_32_rgb888_be, convert_32<true>(d, s, n, reverse32()))
 
-void avx512_stream_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
-  convert_16<kRgb565, false, true>(destination, source, count);
-}
+ZELVO_ROUTINE(avx512_stream_convert_32_to_16_rgb565, convert_16<kRgb565, false, true>(d, s, n))
 
-void avx512_stream_convert_32_to_16_rgb565_be(void* destination, const void* source,
-                                              uint32_t count) {
-  convert_16<kRgb565, true, true>(destination, source, count);
-}
+ZELVO_ROUTINE(avx512_stream_convert_32_to_16_rgb565_be, convert_16<kRgb565, true, true>(d, s, n))
 
-void avx512_stream_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
-  convert_16<kBgr565, false, true>(destination, source, count);
-}
+ZELVO_ROUTINE(avx512_stream_convert_32_to_16_bgr565, convert_16<kBgr565, false, true>(d, s, n))
 
-void avx512_stream_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
-  convert_16<kRgb555, false, true>(destination, source, count);
-}
+ZELVO_ROUTINE(avx512_stream_convert_32_to_16_rgb555, convert_16<kRgb555, false, true>(d, s, n))
 
-void avx512_stream_convert_32_to_16_rgb555_be(void* destination, const void* source,
-                                              uint32_t count) {
-  convert_16<kRgb555, true, true>(destination, source, count);
-}
+ZELVO_ROUTINE(avx512_stream_convert_32_to_16_rgb555_be, convert_16<kRgb555, true, true>(d, s, n))
 
-void avx512_stream_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
-  convert_16<kBgr555, false, true>(destination, source, count);
-}
+ZELVO_ROUTINE(avx512_stream_convert_32_to_16_bgr555, convert_16<kBgr555, false, true>(d, s, n))

@@ -34,7 +34,7 @@ constexpr Spread<scale> spread() {
 }
 
 template <bool everyBit, uint32_t scale>
-void rows16(const Words16& layout, unsigned char* d, int32_t pitch, uint32_t rows,
+void rows16(const Words16& layout, unsigned char* d, ptrdiff_t pitch, uint32_t rows,
             const unsigned char* s, uint32_t count) {
   const Words16 c = layout;  // in registers: the stores may not change it
   static constexpr Spread<scale> kSpread = spread<scale>();
@@ -44,7 +44,7 @@ void rows16(const Words16& layout, unsigned char* d, int32_t pitch, uint32_t row
     for (uint32_t k = 0; k < scale; k++) {
       const __m512i v = _mm512_permutexvar_epi16(_mm512_load_si512(kSpread.index[k]), w);
       for (uint32_t r = 0; r < rows; r++)
-        _mm512_storeu_si512(d + ptrdiff_t{pitch} * r + 64 * k, v);
+        _mm512_storeu_si512(d + pitch * ptrdiff_t(r) + 64 * k, v);
     }
   }
   if (count == 0)
@@ -55,14 +55,14 @@ void rows16(const Words16& layout, unsigned char* d, int32_t pitch, uint32_t row
     const __m512i v = _mm512_permutexvar_epi16(_mm512_load_si512(kSpread.index[k]), w);
     const __mmask64 m = first_bytes(2 * (count - 32 * k));
     for (uint32_t r = 0; r < rows; r++)
-      _mm512_mask_storeu_epi8(d + ptrdiff_t{pitch} * r + 64 * k, m, v);
+      _mm512_mask_storeu_epi8(d + pitch * ptrdiff_t(r) + 64 * k, m, v);
   }
 }
 
 // One body for the layouts that use every bit of the word and one for the others, each layout's
 // constants as values.
 template <bool everyBit>
-void blockRows16(const Words16& c, void* destination, int32_t pitch, uint32_t rows,
+void blockRows16(const Words16& c, void* destination, ptrdiff_t pitch, uint32_t rows,
                  const void* source, uint32_t count, uint32_t scale) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
@@ -74,7 +74,7 @@ void blockRows16(const Words16& c, void* destination, int32_t pitch, uint32_t ro
 // at a time (avx512_shared.h); each vector's picture pixels have their bytes put in the
 // layout's order first (one in-lane shuffle), so that one body serves every layout of a size.
 template <uint32_t bytes, uint32_t scale>
-void rowsOfBytes(__m512i shuffle, unsigned char* d, int32_t pitch, uint32_t rows,
+void rowsOfBytes(__m512i shuffle, unsigned char* d, ptrdiff_t pitch, uint32_t rows,
                  const unsigned char* s, uint32_t count) {
   using P = Period<bytes, scale, 4>;
   static constexpr P p = period<bytes, scale, 4>();
@@ -88,7 +88,7 @@ void rowsOfBytes(__m512i shuffle, unsigned char* d, int32_t pitch, uint32_t rows
     for (uint32_t v = 0; v < P::kVectors; v++) {
       const __m512i out = vector(v, _mm512_loadu_si512(s + p.offset[v]));
       for (uint32_t r = 0; r < rows; r++)
-        _mm512_storeu_si512(d + ptrdiff_t{pitch} * r + P::kVector * v, out);
+        _mm512_storeu_si512(d + pitch * ptrdiff_t(r) + P::kVector * v, out);
     }
   }
   // The rest vector by vector, loads and stores under masks.
@@ -97,14 +97,14 @@ void rowsOfBytes(__m512i shuffle, unsigned char* d, int32_t pitch, uint32_t rows
         v, _mm512_maskz_loadu_epi8(first_bytes(after(4 * left, p.offset[v])), s + p.offset[v]));
     const __mmask64 m = first_bytes(rest);
     for (uint32_t r = 0; r < rows; r++)
-      _mm512_mask_storeu_epi8(d + ptrdiff_t{pitch} * r + P::kVector * v, m, out);
+      _mm512_mask_storeu_epi8(d + pitch * ptrdiff_t(r) + P::kVector * v, m, out);
     if (++v == P::kVectors)
       v = 0, left = after(left, P::kPixels), s += 4 * P::kPixels, d += P::kOutput;
   }
 }
 
 template <uint32_t bytes>
-void blockRowsOfBytes(__m512i shuffle, void* destination, int32_t pitch, uint32_t rows,
+void blockRowsOfBytes(__m512i shuffle, void* destination, ptrdiff_t pitch, uint32_t rows,
                       const void* source, uint32_t count, uint32_t scale) {
   if (count == 0)
     return;
@@ -123,57 +123,20 @@ __m512i order(int32_t b0, int32_t b1, int32_t b2, int32_t b3) {
 
 }  // namespace
 
-void avx512_block_rows_rgb32(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
-                             uint32_t scale) {
-  blockRowsOfBytes<4>(order(0, 1, 2, 3), d, pitch, rows, s, count, scale);
-}
-
-void avx512_block_rows_rgb32_big(void* d, int32_t pitch, uint32_t rows, const void* s,
-                                 uint32_t count, uint32_t scale) {
-  blockRowsOfBytes<4>(order(3, 2, 1, 0), d, pitch, rows, s, count, scale);
-}
-
-void avx512_block_rows_bgr32(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
-                             uint32_t scale) {
-  blockRowsOfBytes<4>(order(2, 1, 0, 0x80), d, pitch, rows, s, count, scale);
-}
-
-void avx512_block_rows_rgb24(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
-                             uint32_t scale) {
-  blockRowsOfBytes<3>(order(0, 1, 2, 3), d, pitch, rows, s, count, scale);
-}
-
-void avx512_block_rows_rgb24_big(void* d, int32_t pitch, uint32_t rows, const void* s,
-                                 uint32_t count, uint32_t scale) {
-  blockRowsOfBytes<3>(order(2, 1, 0, 0x80), d, pitch, rows, s, count, scale);
-}
-
-void avx512_block_rows_rgb16(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
-                             uint32_t scale) {
-  blockRows16<true>(words16<kRgb565, false>(), d, pitch, rows, s, count, scale);
-}
-
-void avx512_block_rows_rgb16_big(void* d, int32_t pitch, uint32_t rows, const void* s,
-                                 uint32_t count, uint32_t scale) {
-  blockRows16<true>(words16<kRgb565, true>(), d, pitch, rows, s, count, scale);
-}
-
-void avx512_block_rows_rgb15(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
-                             uint32_t scale) {
-  blockRows16<false>(words16<kRgb555, false>(), d, pitch, rows, s, count, scale);
-}
-
-void avx512_block_rows_rgb15_big(void* d, int32_t pitch, uint32_t rows, const void* s,
-                                 uint32_t count, uint32_t scale) {
-  blockRows16<false>(words16<kRgb555, true>(), d, pitch, rows, s, count, scale);
-}
-
-void avx512_block_rows_bgr16(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
-                             uint32_t scale) {
-  blockRows16<true>(words16<kBgr565, false>(), d, pitch, rows, s, count, scale);
-}
-
-void avx512_block_rows_bgr15(void* d, int32_t pitch, uint32_t rows, const void* s, uint32_t count,
-                             uint32_t scale) {
-  blockRows16<false>(words16<kBgr555, false>(), d, pitch, rows, s, count, scale);
-}
+// Each layout's routine: the body of its pixel size with the layout's constants.
+#define ZELVO_BLOCK_ROWS(name, body, constants)                                         \
+  void avx512_block_rows_##name(void* d, ptrdiff_t pitch, uint32_t rows, const void* s, \
+                                uint32_t count, uint32_t scale) {                       \
+    body(constants, d, pitch, rows, s, count, scale);                                   \
+  }
+ZELVO_BLOCK_ROWS(rgb32, blockRowsOfBytes<4>, order(0, 1, 2, 3))
+ZELVO_BLOCK_ROWS(rgb32_big, blockRowsOfBytes<4>, order(3, 2, 1, 0))
+ZELVO_BLOCK_ROWS(bgr32, blockRowsOfBytes<4>, order(2, 1, 0, 0x80))
+ZELVO_BLOCK_ROWS(rgb24, blockRowsOfBytes<3>, order(0, 1, 2, 3))
+ZELVO_BLOCK_ROWS(rgb24_big, blockRowsOfBytes<3>, order(2, 1, 0, 0x80))
+ZELVO_BLOCK_ROWS(rgb16, blockRows16<true>, (words16<kRgb565, false>()))
+ZELVO_BLOCK_ROWS(rgb16_big, blockRows16<true>, (words16<kRgb565, true>()))
+ZELVO_BLOCK_ROWS(rgb15, blockRows16<false>, (words16<kRgb555, false>()))
+ZELVO_BLOCK_ROWS(rgb15_big, blockRows16<false>, (words16<kRgb555, true>()))
+ZELVO_BLOCK_ROWS(bgr16, blockRows16<true>, (words16<kBgr565, false>()))
+ZELVO_BLOCK_ROWS(bgr15, blockRows16<false>, (words16<kBgr555, false>()))

@@ -39,19 +39,6 @@ void repeatWide(void* d, const void* s, uint32_t count, uint32_t scale) {
 
 }  // namespace
 
-#define ZELVO_REPEATS(bytes)                                                                  \
-  void avx512_repeat_##bytes##_x2(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 2, avx2_repeat_##bytes##_x2>(d, s, count, scale);                           \
-  }                                                                                           \
-  void avx512_repeat_##bytes##_x3(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 3, avx2_repeat_##bytes##_x3>(d, s, count, scale);                           \
-  }                                                                                           \
-  void avx512_repeat_##bytes##_x4(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 4, avx2_repeat_##bytes##_x4>(d, s, count, scale);                           \
-  }                                                                                           \
-  void avx512_repeat_##bytes##_wide(void* d, const void* s, uint32_t count, uint32_t scale) { \
-    repeatWide<bytes, avx2_repeat_##bytes##_wide>(d, s, count, scale);                        \
-  }
-ZELVO_REPEATS(2)
-ZELVO_REPEATS(3)
-ZELVO_REPEATS(4)
+ZELVO_REPEAT_ROUTINES(avx512, avx2, 2, repeat, repeatWide)
+ZELVO_REPEAT_ROUTINES(avx512, avx2, 3, repeat, repeatWide)
+ZELVO_REPEAT_ROUTINES(avx512, avx2, 4, repeat, repeatWide)

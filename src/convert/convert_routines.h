@@ -3,6 +3,7 @@
 #ifndef ZELVO_CONVERT_ROUTINES_H
 #define ZELVO_CONVERT_ROUTINES_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #define ZELVO_INTERNAL __attribute__((visibility("hidden")))
@@ -56,6 +57,13 @@ ZELVO_INTERNAL void portable_convert_32_to_16_rgb555_be(void* destination, const
                                                         uint32_t count);
 ZELVO_INTERNAL void portable_convert_32_to_16_bgr555(void* destination, const void* source,
                                                      uint32_t count);
+
+// Defines the block routine `name` as the call given, of (d, s, n): the destination, the source
+// and the count. One line a routine in the files that make many from one body.
+#define ZELVO_ROUTINE(name, ...)                  \
+  void name(void* d, const void* s, uint32_t n) { \
+    __VA_ARGS__;                                  \
+  }
 
 // The scalar repeat routines (portable.cpp), the portable level's and the tails of the wider ones.
 ZELVO_INTERNAL void portable_repeat_2_x2(void* destination, const void* source, uint32_t count,
@@ -251,27 +259,27 @@ ZELVO_INTERNAL void avx512_repeat_4_wide(void* destination, const void* source, 
                                          uint32_t scale);
 
 // The AVX-512 block-row routines (avx512_blocks.cpp).
-ZELVO_INTERNAL void avx512_block_rows_rgb32(void* destination, int32_t pitch, uint32_t rows,
+ZELVO_INTERNAL void avx512_block_rows_rgb32(void* destination, ptrdiff_t pitch, uint32_t rows,
                                             const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_block_rows_rgb32_big(void* destination, int32_t pitch, uint32_t rows,
+ZELVO_INTERNAL void avx512_block_rows_rgb32_big(void* destination, ptrdiff_t pitch, uint32_t rows,
                                                 const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_block_rows_bgr32(void* destination, int32_t pitch, uint32_t rows,
+ZELVO_INTERNAL void avx512_block_rows_bgr32(void* destination, ptrdiff_t pitch, uint32_t rows,
                                             const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_block_rows_rgb24(void* destination, int32_t pitch, uint32_t rows,
+ZELVO_INTERNAL void avx512_block_rows_rgb24(void* destination, ptrdiff_t pitch, uint32_t rows,
                                             const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_block_rows_rgb24_big(void* destination, int32_t pitch, uint32_t rows,
+ZELVO_INTERNAL void avx512_block_rows_rgb24_big(void* destination, ptrdiff_t pitch, uint32_t rows,
                                                 const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_block_rows_rgb16(void* destination, int32_t pitch, uint32_t rows,
+ZELVO_INTERNAL void avx512_block_rows_rgb16(void* destination, ptrdiff_t pitch, uint32_t rows,
                                             const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_block_rows_rgb16_big(void* destination, int32_t pitch, uint32_t rows,
+ZELVO_INTERNAL void avx512_block_rows_rgb16_big(void* destination, ptrdiff_t pitch, uint32_t rows,
                                                 const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_block_rows_rgb15(void* destination, int32_t pitch, uint32_t rows,
+ZELVO_INTERNAL void avx512_block_rows_rgb15(void* destination, ptrdiff_t pitch, uint32_t rows,
                                             const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_block_rows_rgb15_big(void* destination, int32_t pitch, uint32_t rows,
+ZELVO_INTERNAL void avx512_block_rows_rgb15_big(void* destination, ptrdiff_t pitch, uint32_t rows,
                                                 const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_block_rows_bgr16(void* destination, int32_t pitch, uint32_t rows,
+ZELVO_INTERNAL void avx512_block_rows_bgr16(void* destination, ptrdiff_t pitch, uint32_t rows,
                                             const void* source, uint32_t count, uint32_t scale);
-ZELVO_INTERNAL void avx512_block_rows_bgr15(void* destination, int32_t pitch, uint32_t rows,
+ZELVO_INTERNAL void avx512_block_rows_bgr15(void* destination, ptrdiff_t pitch, uint32_t rows,
                                             const void* source, uint32_t count, uint32_t scale);
 
 // AVX-512 (F, BW, VL, VBMI): the 32-bit copy, the 24-bit layouts, the exchanged and
@@ -336,8 +344,11 @@ ZELVO_INTERNAL zelvo_cpu_report zelvo_cpu_read(void);
 // Whether this processor has the enhanced string copy (ERMS, CPUID leaf 7 EBX bit 9); read
 // once.
 ZELVO_INTERNAL int zelvo_cpu_fast_strings(void);
-// Whether the AVX-512 routines may run: the processor has F, BW, VL and VBMI and the operating
-// system saves the SSE, AVX, opmask and upper-register state.
+// The AVX-512 features of a report: ZELVO_CPU_AVX512 where the processor has F, BW and VL and
+// the operating system saves the SSE, AVX, opmask and upper-register state, and with it
+// ZELVO_CPU_AVX512_VBMI where it has VBMI too.
+ZELVO_INTERNAL uint32_t zelvo_cpu_avx512_features(const zelvo_cpu_report* report);
+// Whether the AVX-512 level may run: both of those features.
 ZELVO_INTERNAL int zelvo_cpu_runs_avx512(const zelvo_cpu_report* report);
 #endif
 
@@ -353,9 +364,21 @@ enum zelvo_convert_level {
   ZELVO_LEVEL_COUNT
 };
 
-// The slots of a level: the row routines the converters call, each named after the platform's
-// code of the layout it writes. bgr32, bgr16 and bgr15 are the red/blue-exchanged layouts of
-// rgb32, rgb16 and rgb15, which no code names (rgb24_big already is rgb24 exchanged).
+// The processor features the rows of the table of levels require (converters.cpp), as a mask.
+enum zelvo_cpu_feature {
+  ZELVO_CPU_MMX = 1 << 0,  // the floor of every x86 build, assumed without a check
+  ZELVO_CPU_SSE2 = 1 << 1,
+  ZELVO_CPU_SSSE3 = 1 << 2,
+  ZELVO_CPU_AVX2 = 1 << 3,
+  ZELVO_CPU_AVX512 = 1 << 4,  // F, BW and VL, with the register state the system saves
+  ZELVO_CPU_AVX512_VBMI = 1 << 5,
+};
+// This processor's features; read once.
+ZELVO_INTERNAL uint32_t zelvo_cpu_features(void);
+
+// The slots of a level: the layouts the converters write, one row each in the table of layouts
+// (convert_layouts.h), in this order. bgr32, bgr16 and bgr15 are the red/blue-exchanged layouts
+// of rgb32, rgb16 and rgb15, which no code names (rgb24_big already is rgb24 exchanged).
 enum zelvo_convert_slot {
   ZELVO_SLOT_RGB32,      // B, G, R, byte 3 (the copy)
   ZELVO_SLOT_RGB32_BIG,  // byte 3, R, G, B
@@ -371,19 +394,25 @@ enum zelvo_convert_slot {
   ZELVO_SLOT_COUNT
 };
 
-// A new level is an enumerator above, a row of the table (converters.cpp) naming the slots it
-// fills, its detection there, and its expected slots and public name in the tests. A new slot
-// is an enumerator here, its label and portable routine in converters.cpp, and its layout in
-// the tests' reference.
+// A new level is an enumerator above and a row of the table of levels (converters.cpp) naming
+// the features it needs and the slots it fills, with its expected slots and public name in the
+// tests. A routine that needs a feature beyond its level's goes in a row of its own after the
+// level's, with the same level and that feature added: the processor runs the highest row whose
+// features it has. A new layout is an enumerator here and a row of the table of layouts; a new
+// kind of routine is an array in zelvo_routine_set and a kind of fill in the table of levels.
 
-// A slot's routine: (destination, source, count in pixels).
+// The longest run, in pixels, that the converters and the rectangle calls hand a routine at
+// once: they split longer runs, so a routine's counts and byte counts stay well within 32 bits.
+#define ZELVO_CHUNK_PIXELS (1u << 24)
+
+// A slot's routine: (destination, source, count in pixels, at most ZELVO_CHUNK_PIXELS).
 typedef void (*zelvo_block_routine)(void* destination, const void* source, uint32_t count);
 
 // The repeat step of the scaled converters: count converted pixels of 2, 3 or 4 bytes, each
 // written scale times in a row, exactly count * scale pixels. It depends only on the pixel's
 // size and the scale, so one routine serves every layout of that size. It may read up to 64
 // bytes past the count's pixels (the caller's buffer has room for them). A fixed-scale routine
-// ignores the scale argument; the wide one serves every scale.
+// ignores the scale argument; the wide one serves every scale. Counts of a few hundred pixels.
 typedef void (*zelvo_repeat_routine)(void* destination, const void* source, uint32_t count,
                                      uint32_t scale);
 #define ZELVO_REPEAT_READ_BEYOND 64
@@ -407,41 +436,54 @@ enum zelvo_repeat_slot {
 // The repeat slot for a pixel size (2 to 4) and scale (2 to 16).
 #define ZELVO_REPEAT_SLOT_OF(bytes, scale) (((bytes) - 2) * 4 + ((scale) <= 4 ? (scale) - 2 : 3))
 
+// Defines a level's four repeat routines for one pixel size, isa_repeat_<bytes>_x2 to _wide,
+// from the file's templates repeat<bytes, scale, tail> and repeatWide<bytes, tail>, each with
+// the routine of the same slot named tail_repeat_<bytes>_... for what it leaves.
+#define ZELVO_REPEAT_ROUTINES(isa, tail, bytes, repeat, repeatWide)                          \
+  void isa##_repeat_##bytes##_x2(void* d, const void* s, uint32_t count, uint32_t scale) {   \
+    repeat<bytes, 2, tail##_repeat_##bytes##_x2>(d, s, count, scale);                        \
+  }                                                                                          \
+  void isa##_repeat_##bytes##_x3(void* d, const void* s, uint32_t count, uint32_t scale) {   \
+    repeat<bytes, 3, tail##_repeat_##bytes##_x3>(d, s, count, scale);                        \
+  }                                                                                          \
+  void isa##_repeat_##bytes##_x4(void* d, const void* s, uint32_t count, uint32_t scale) {   \
+    repeat<bytes, 4, tail##_repeat_##bytes##_x4>(d, s, count, scale);                        \
+  }                                                                                          \
+  void isa##_repeat_##bytes##_wide(void* d, const void* s, uint32_t count, uint32_t scale) { \
+    repeatWide<bytes, tail##_repeat_##bytes##_wide>(d, s, count, scale);                     \
+  }
+
 // The block-row step of the scaled rectangle call, at the levels that have one for a layout:
 // count screen pixels of a row of blocks from the picture pixels at source, the first block
 // whole, converted, each written scale times in a row, and the row written to each of `rows`
 // rows pitch bytes apart, straight from the registers. It reads only the (count - 1) / scale + 1
-// pixels the count needs and writes only the rows' count pixels. Scales 2 to 16.
-typedef void (*zelvo_block_rows_routine)(void* destination, int32_t pitch, uint32_t rows,
+// pixels the count needs and writes only the rows' count pixels. Scales 2 to 16; counts of at
+// most ZELVO_CHUNK_PIXELS.
+typedef void (*zelvo_block_rows_routine)(void* destination, ptrdiff_t pitch, uint32_t rows,
                                          const void* source, uint32_t count, uint32_t scale);
 
-// A level with every slot resolved: the routines it fills itself, the level below's in the
-// others (converters.cpp holds the table of levels, each naming only the slots it fills).
+// A row of the table of levels with every slot resolved: the routines it fills itself, the row
+// below's in the others (converters.cpp holds the table, each row naming only what it fills).
 typedef struct zelvo_routine_set {
   int32_t level;
-  const char* name;  // "portable", "mmx", "sse2", ...
+  const char* name;   // "portable", "mmx", "sse2", ...
+  uint32_t features;  // what the processor must have to run it (zelvo_cpu_feature)
   zelvo_block_routine slots[ZELVO_SLOT_COUNT];
   // The level's streaming copy: (destination, source, exactly count bytes), non-temporal
   // stores for the aligned middle, ordinary ones before and after it; null where the level
-  // never streams (portable, MMX). A table row names it as the slot ZELVO_STREAM_COPY and
-  // the levels above inherit it like any slot.
+  // never streams (portable, MMX).
   zelvo_block_routine stream_copy;
   // The level's streaming row routines, by slot: the slot's conversion with non-temporal
   // stores straight from the registers for the whole cache lines of the destination, no store
   // fence. Null where the level has none: its streamed rows go through a buffer and the
-  // streaming copy. A table row names them as the slots ZELVO_STREAM_FILL(slot).
+  // streaming copy.
   zelvo_block_routine stream_slots[ZELVO_SLOT_COUNT];
-  // The repeat routines of the scaled converters, by repeat slot; a table row names them as
-  // the slots ZELVO_REPEAT_FILL(slot).
+  // The repeat routines of the scaled converters, by repeat slot.
   zelvo_repeat_routine repeats[ZELVO_REPEAT_COUNT];
   // The block-row routines, by slot; null where no level up to this one has one for the
-  // layout. A table row names them as the slots ZELVO_BLOCK_ROWS_FILL(slot).
+  // layout.
   zelvo_block_rows_routine block_rows[ZELVO_SLOT_COUNT];
 } zelvo_routine_set;
-#define ZELVO_STREAM_COPY ZELVO_SLOT_COUNT
-#define ZELVO_REPEAT_FILL(slot) (ZELVO_SLOT_COUNT + 1 + (slot))
-#define ZELVO_STREAM_FILL(slot) (ZELVO_REPEAT_FILL(ZELVO_REPEAT_COUNT) + (slot))
-#define ZELVO_BLOCK_ROWS_FILL(slot) (ZELVO_STREAM_FILL(ZELVO_SLOT_COUNT) + (slot))
 
 // Streaming stores for large rectangles. By size (the default), zelvo_convert_rect streams a
 // rectangle whose bytes read plus written exceed zelvo_convert_streaming_threshold() at a
@@ -461,10 +503,10 @@ enum zelvo_convert_streaming {
 ZELVO_INTERNAL void zelvo_convert_force_streaming(int32_t mode);
 // Half the last-level cache (CPUID leaf 4 or 0x8000001D; 8 MiB when it says nothing).
 ZELVO_INTERNAL uint64_t zelvo_convert_streaming_threshold(void);
-// A rectangle whose pitches are its rows' bytes on both sides is converted as one row, in
-// calls of at most a chunk of pixels; sets the chunk, 0 for the default. For tests that cross
-// a chunk's end in a small rectangle.
-ZELVO_INTERNAL void zelvo_convert_force_rect_chunk(uint32_t pixels);
+// The run a routine is handed at most (ZELVO_CHUNK_PIXELS); sets it, 0 for the default. The
+// tests' seam: a small chunk takes the calls across the ends of their chunks, and from one
+// chunk to the last, in small buffers.
+ZELVO_INTERNAL void zelvo_convert_force_chunk(uint32_t pixels);
 // Whether a rectangle call would stream, at the level in use, in the mode in force.
 ZELVO_INTERNAL int zelvo_convert_rect_streams(int32_t format, uint32_t width, uint32_t height);
 
@@ -483,8 +525,12 @@ enum zelvo_convert_kept_rows {
 // Sets the mode for every later scaled rectangle call.
 ZELVO_INTERNAL void zelvo_convert_force_kept_rows(int32_t mode);
 
-// The resolved set of a level of this build, or null when the build lacks the level.
+// The resolved set of a level of this build (its highest row), or null when the build lacks
+// the level.
 ZELVO_INTERNAL const zelvo_routine_set* zelvo_convert_level(int32_t level);
+// The set a processor with these features runs at a level at most: the highest row at or below
+// the level whose features it has.
+ZELVO_INTERNAL const zelvo_routine_set* zelvo_convert_set_for(int32_t level, uint32_t features);
 // The label of a slot ("rgb16_big"), or null.
 ZELVO_INTERNAL const char* zelvo_convert_slot_name(int32_t slot);
 // The highest level this processor runs.

@@ -1,5 +1,6 @@
-// The converters, the routines each level runs for them, the choice among the converters by
-// the frame buffer's color_space code, and the rectangle call with its streaming stores.
+// The converters, the table of levels and the routines each runs for them, the choice among the
+// converters by the frame buffer's color_space code, and the rectangle calls with their
+// streaming stores.
 #include <GraphicsDefs.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "convert_layouts.h"
 #include "convert_routines.h"
 #include "zelvo_convert.h"
 
@@ -34,50 +36,61 @@ void copy_pixels(void* destination, const void* source, uint32_t count) {
 }
 #endif
 
-const char* const kSlotNames[] = {"rgb32", "rgb32_big", "rgb24", "rgb24_big", "rgb16", "rgb16_big",
-                                  "rgb15", "rgb15_big", "bgr32", "bgr16",     "bgr15"};
-static_assert(std::size(kSlotNames) == ZELVO_SLOT_COUNT, "a name for every slot");
-
-// A routine a level puts in a slot.
+// What a row of the table of levels puts in its set: a slot's row routine, its streaming twin,
+// the level's streaming copy, a repeat routine or a block-row routine.
 struct Fill {
+  enum class Kind { none, row, streamed, streamCopy, repeat, blockRows };
   constexpr Fill() = default;
-  constexpr Fill(int32_t s, zelvo_block_routine r) : slot(s), routine(r) {}
-  constexpr Fill(int32_t s, zelvo_repeat_routine r) : slot(s), repeat(r) {}
-  constexpr Fill(int32_t s, zelvo_block_rows_routine r) : slot(s), rows(r) {}
-  int32_t slot = -1;  // none: the rest of a row
+  constexpr Fill(Kind k, int32_t i, zelvo_block_routine r) : kind(k), index(i), routine(r) {}
+  constexpr Fill(int32_t slot, zelvo_block_routine r) : Fill(Kind::row, slot, r) {}
+  constexpr Fill(zelvo_repeat_slot slot, zelvo_repeat_routine r)
+      : kind(Kind::repeat), index(slot), repeat(r) {}
+  constexpr Fill(int32_t slot, zelvo_block_rows_routine r)
+      : kind(Kind::blockRows), index(slot), rows(r) {}
+  Kind kind = Kind::none;  // none: the rest of a row
+  int32_t index = 0;       // the slot or the repeat slot
   zelvo_block_routine routine = nullptr;
-  zelvo_repeat_routine repeat = nullptr;    // for a repeat slot
-  zelvo_block_rows_routine rows = nullptr;  // for a block-row slot
+  zelvo_repeat_routine repeat = nullptr;
+  zelvo_block_rows_routine rows = nullptr;
 };
 
-#define ZELVO_REPEAT_FILLS(isa)                                      \
-  {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X2), isa##_repeat_2_x2},         \
-      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X3), isa##_repeat_2_x3},     \
-      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_X4), isa##_repeat_2_x4},     \
-      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_2_WIDE), isa##_repeat_2_wide}, \
-      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X2), isa##_repeat_3_x2},     \
-      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X3), isa##_repeat_3_x3},     \
-      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_X4), isa##_repeat_3_x4},     \
-      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_3_WIDE), isa##_repeat_3_wide}, \
-      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X2), isa##_repeat_4_x2},     \
-      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X3), isa##_repeat_4_x3},     \
-      {ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_X4), isa##_repeat_4_x4}, {   \
-    ZELVO_REPEAT_FILL(ZELVO_REPEAT_4_WIDE), isa##_repeat_4_wide      \
+constexpr Fill streamed(int32_t slot, zelvo_block_routine routine) {
+  return {Fill::Kind::streamed, slot, routine};
+}
+constexpr Fill streamCopy(zelvo_block_routine routine) {
+  return {Fill::Kind::streamCopy, 0, routine};
+}
+
+#define ZELVO_REPEAT_FILLS(isa)                                                           \
+  {ZELVO_REPEAT_2_X2, isa##_repeat_2_x2}, {ZELVO_REPEAT_2_X3, isa##_repeat_2_x3},         \
+      {ZELVO_REPEAT_2_X4, isa##_repeat_2_x4}, {ZELVO_REPEAT_2_WIDE, isa##_repeat_2_wide}, \
+      {ZELVO_REPEAT_3_X2, isa##_repeat_3_x2}, {ZELVO_REPEAT_3_X3, isa##_repeat_3_x3},     \
+      {ZELVO_REPEAT_3_X4, isa##_repeat_3_x4}, {ZELVO_REPEAT_3_WIDE, isa##_repeat_3_wide}, \
+      {ZELVO_REPEAT_4_X2, isa##_repeat_4_x2}, {ZELVO_REPEAT_4_X3, isa##_repeat_4_x3},     \
+      {ZELVO_REPEAT_4_X4, isa##_repeat_4_x4}, {                                           \
+    ZELVO_REPEAT_4_WIDE, isa##_repeat_4_wide                                              \
   }
 
-// A row of the table: a level and the slots it fills, the streaming copy among them.
+// A row of the table: a level, the processor features it needs, and what it fills.
 struct Level {
   int32_t level;
   const char* name;
-  Fill fills[ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_COUNT)];
+  uint32_t features;
+  Fill fills[3 * ZELVO_SLOT_COUNT + 1 + ZELVO_REPEAT_COUNT];
 };
 
-// The levels of this build, lowest first, each naming only the slots it fills itself: every
-// other slot runs what the level below runs. The portable level fills them all. The SSSE3 and
-// AVX2 levels copy with SSE2: 32-byte moves measured slower out of cache, as fast in it.
+constexpr uint32_t kMmx = ZELVO_CPU_MMX, kSse2 = kMmx | ZELVO_CPU_SSE2,
+                   kSsse3 = kSse2 | ZELVO_CPU_SSSE3, kAvx2 = kSsse3 | ZELVO_CPU_AVX2,
+                   kAvx512 = kAvx2 | ZELVO_CPU_AVX512 | ZELVO_CPU_AVX512_VBMI;
+
+// The levels of this build, lowest first, each naming only what it fills itself: every other
+// slot runs what the row below runs. The portable level fills every row and repeat slot. The
+// SSSE3 and AVX2 levels copy with SSE2: 32-byte moves measured slower out of cache, as fast in
+// it.
 constexpr Level kLevels[] = {
     {ZELVO_LEVEL_PORTABLE,
      "portable",
+     0,
      {{ZELVO_SLOT_RGB32, portable_convert_32_to_32_rgb888},
       {ZELVO_SLOT_RGB32_BIG, portable_convert_32_to_32_rgb888_be},
       {ZELVO_SLOT_RGB24, portable_convert_32_to_24_rgb888},
@@ -93,6 +106,7 @@ constexpr Level kLevels[] = {
 #ifndef ZELVO_CONVERT_PORTABLE
     {ZELVO_LEVEL_MMX,
      "mmx",
+     kMmx,
      {{ZELVO_SLOT_RGB32, copy_pixels<mmx_memcpy>},
       {ZELVO_SLOT_RGB32_BIG, mmx_convert_32_to_32_rgb888_be},
       {ZELVO_SLOT_RGB24, mmx_convert_32_to_24_rgb888},
@@ -104,6 +118,7 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_BGR15, mmx_convert_32_to_16_bgr555}}},
     {ZELVO_LEVEL_SSE2,
      "sse2",
+     kSse2,
      {{ZELVO_SLOT_RGB32, copy_pixels<sse2_memcpy>},
       {ZELVO_SLOT_RGB32_BIG, sse2_convert_32_to_32_rgb888_be},
       {ZELVO_SLOT_RGB24, sse2_convert_32_to_24_rgb888},
@@ -113,9 +128,10 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_RGB15_BIG, sse2_convert_32_to_16_rgb555_be},
       {ZELVO_SLOT_BGR16, sse2_convert_32_to_16_bgr565},
       {ZELVO_SLOT_BGR15, sse2_convert_32_to_16_bgr555},
-      {ZELVO_STREAM_COPY, sse2_stream_copy}}},
+      streamCopy(sse2_stream_copy)}},
     {ZELVO_LEVEL_SSSE3,
      "ssse3",
+     kSsse3,
      {{ZELVO_SLOT_RGB32_BIG, ssse3_convert_32_to_32_rgb888_be},
       {ZELVO_SLOT_RGB24, ssse3_convert_32_to_24_rgb888},
       {ZELVO_SLOT_RGB24_BIG, ssse3_convert_32_to_24_bgr888},
@@ -123,6 +139,7 @@ constexpr Level kLevels[] = {
       ZELVO_REPEAT_FILLS(ssse3)}},
     {ZELVO_LEVEL_AVX2,
      "avx2",
+     kAvx2,
      {{ZELVO_SLOT_RGB32_BIG, avx2_convert_32_to_32_rgb888_be},
       {ZELVO_SLOT_RGB24, avx2_convert_32_to_24_rgb888},
       {ZELVO_SLOT_RGB24_BIG, avx2_convert_32_to_24_bgr888},
@@ -136,6 +153,7 @@ constexpr Level kLevels[] = {
       ZELVO_REPEAT_FILLS(avx2)}},
     {ZELVO_LEVEL_AVX512,
      "avx512",
+     kAvx512,
      {{ZELVO_SLOT_RGB32, copy_pixels<avx512_memcpy>},
       {ZELVO_SLOT_RGB32_BIG, avx512_convert_32_to_32_rgb888_be},
       {ZELVO_SLOT_RGB24, avx512_convert_32_to_24_rgb888},
@@ -148,29 +166,29 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_BGR16, avx512_convert_32_to_16_bgr565},
       {ZELVO_SLOT_BGR15, avx512_convert_32_to_16_bgr555},
       ZELVO_REPEAT_FILLS(avx512),
-      {ZELVO_STREAM_COPY, avx512_stream_copy},
-      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB32), copy_pixels<avx512_stream_copy>},
-      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB32_BIG), avx512_stream_convert_32_to_32_rgb888_be},
-      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB24), avx512_stream_convert_32_to_24_rgb888},
-      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB24_BIG), avx512_stream_convert_32_to_24_bgr888},
-      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB16), avx512_stream_convert_32_to_16_rgb565},
-      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB16_BIG), avx512_stream_convert_32_to_16_rgb565_be},
-      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB15), avx512_stream_convert_32_to_16_rgb555},
-      {ZELVO_STREAM_FILL(ZELVO_SLOT_RGB15_BIG), avx512_stream_convert_32_to_16_rgb555_be},
-      {ZELVO_STREAM_FILL(ZELVO_SLOT_BGR32), avx512_stream_convert_32_to_32_bgr888},
-      {ZELVO_STREAM_FILL(ZELVO_SLOT_BGR16), avx512_stream_convert_32_to_16_bgr565},
-      {ZELVO_STREAM_FILL(ZELVO_SLOT_BGR15), avx512_stream_convert_32_to_16_bgr555},
-      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_RGB32), avx512_block_rows_rgb32},
-      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_RGB32_BIG), avx512_block_rows_rgb32_big},
-      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_BGR32), avx512_block_rows_bgr32},
-      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_RGB24), avx512_block_rows_rgb24},
-      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_RGB24_BIG), avx512_block_rows_rgb24_big},
-      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_RGB16), avx512_block_rows_rgb16},
-      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_RGB16_BIG), avx512_block_rows_rgb16_big},
-      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_RGB15), avx512_block_rows_rgb15},
-      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_RGB15_BIG), avx512_block_rows_rgb15_big},
-      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_BGR16), avx512_block_rows_bgr16},
-      {ZELVO_BLOCK_ROWS_FILL(ZELVO_SLOT_BGR15), avx512_block_rows_bgr15}}},
+      streamCopy(avx512_stream_copy),
+      streamed(ZELVO_SLOT_RGB32, copy_pixels<avx512_stream_copy>),
+      streamed(ZELVO_SLOT_RGB32_BIG, avx512_stream_convert_32_to_32_rgb888_be),
+      streamed(ZELVO_SLOT_RGB24, avx512_stream_convert_32_to_24_rgb888),
+      streamed(ZELVO_SLOT_RGB24_BIG, avx512_stream_convert_32_to_24_bgr888),
+      streamed(ZELVO_SLOT_RGB16, avx512_stream_convert_32_to_16_rgb565),
+      streamed(ZELVO_SLOT_RGB16_BIG, avx512_stream_convert_32_to_16_rgb565_be),
+      streamed(ZELVO_SLOT_RGB15, avx512_stream_convert_32_to_16_rgb555),
+      streamed(ZELVO_SLOT_RGB15_BIG, avx512_stream_convert_32_to_16_rgb555_be),
+      streamed(ZELVO_SLOT_BGR32, avx512_stream_convert_32_to_32_bgr888),
+      streamed(ZELVO_SLOT_BGR16, avx512_stream_convert_32_to_16_bgr565),
+      streamed(ZELVO_SLOT_BGR15, avx512_stream_convert_32_to_16_bgr555),
+      {ZELVO_SLOT_RGB32, avx512_block_rows_rgb32},
+      {ZELVO_SLOT_RGB32_BIG, avx512_block_rows_rgb32_big},
+      {ZELVO_SLOT_BGR32, avx512_block_rows_bgr32},
+      {ZELVO_SLOT_RGB24, avx512_block_rows_rgb24},
+      {ZELVO_SLOT_RGB24_BIG, avx512_block_rows_rgb24_big},
+      {ZELVO_SLOT_RGB16, avx512_block_rows_rgb16},
+      {ZELVO_SLOT_RGB16_BIG, avx512_block_rows_rgb16_big},
+      {ZELVO_SLOT_RGB15, avx512_block_rows_rgb15},
+      {ZELVO_SLOT_RGB15_BIG, avx512_block_rows_rgb15_big},
+      {ZELVO_SLOT_BGR16, avx512_block_rows_bgr16},
+      {ZELVO_SLOT_BGR15, avx512_block_rows_bgr15}}},
 #endif
 };
 constexpr size_t kLevelCount = std::size(kLevels);
@@ -179,7 +197,7 @@ struct Resolved {
   zelvo_routine_set sets[kLevelCount];
 };
 
-// Each level's set: the level below's, then the level's own fills over it.
+// Each row's set: the row below's, then the row's own fills over it.
 constexpr Resolved resolve() {
   Resolved resolved{};
   for (size_t i = 0; i < kLevelCount; ++i) {
@@ -188,63 +206,74 @@ constexpr Resolved resolve() {
       set = resolved.sets[i - 1];
     set.level = kLevels[i].level;
     set.name = kLevels[i].name;
+    set.features = kLevels[i].features;
     for (const Fill& fill : kLevels[i].fills) {
-      if (fill.slot >= ZELVO_BLOCK_ROWS_FILL(0))
-        set.block_rows[fill.slot - ZELVO_BLOCK_ROWS_FILL(0)] = fill.rows;
-      else if (fill.slot >= ZELVO_STREAM_FILL(0))
-        set.stream_slots[fill.slot - ZELVO_STREAM_FILL(0)] = fill.routine;
-      else if (fill.slot >= ZELVO_REPEAT_FILL(0))
-        set.repeats[fill.slot - ZELVO_REPEAT_FILL(0)] = fill.repeat;
-      else if (fill.slot == ZELVO_STREAM_COPY)
-        set.stream_copy = fill.routine;
-      else if (fill.slot >= 0)
-        set.slots[fill.slot] = fill.routine;
+      switch (fill.kind) {
+        case Fill::Kind::row:
+          set.slots[fill.index] = fill.routine;
+          break;
+        case Fill::Kind::streamed:
+          set.stream_slots[fill.index] = fill.routine;
+          break;
+        case Fill::Kind::streamCopy:
+          set.stream_copy = fill.routine;
+          break;
+        case Fill::Kind::repeat:
+          set.repeats[fill.index] = fill.repeat;
+          break;
+        case Fill::Kind::blockRows:
+          set.block_rows[fill.index] = fill.rows;
+          break;
+        case Fill::Kind::none:
+          break;
+      }
     }
   }
   return resolved;
 }
 
-// The rows are the levels in order from the portable one, which fills every slot but the
-// streaming copy, the streaming row routines and the block-row routines (those a level may lack).
+// The rows go up from the portable level, which needs nothing and fills every row and repeat
+// slot (the streaming and block-row routines a level may lack), a level at a time, each row
+// needing every feature of the row below.
 constexpr bool wellFormed() {
-  for (size_t i = 0; i < kLevelCount; ++i)
-    if (kLevels[i].level != static_cast<int32_t>(i))
-      return false;
-  for (int32_t slot = 0; slot < ZELVO_REPEAT_FILL(ZELVO_REPEAT_COUNT); ++slot) {
-    bool filled = slot == ZELVO_STREAM_COPY;
-    for (const Fill& fill : kLevels[0].fills)
-      filled = filled || fill.slot == slot;
-    if (!filled)
+  for (size_t i = 1; i < kLevelCount; ++i) {
+    const int32_t step = kLevels[i].level - kLevels[i - 1].level;
+    if (step < 0 || step > 1 ||
+        (kLevels[i].features & kLevels[i - 1].features) != kLevels[i - 1].features)
       return false;
   }
-  return true;
+  // Filled, by kind: each row slot, then each repeat slot.
+  bool filled[ZELVO_SLOT_COUNT + ZELVO_REPEAT_COUNT] = {};
+  for (const Fill& fill : kLevels[0].fills) {
+    if (fill.kind == Fill::Kind::row)
+      filled[fill.index] = true;
+    else if (fill.kind == Fill::Kind::repeat)
+      filled[ZELVO_SLOT_COUNT + fill.index] = true;
+  }
+  for (const bool slot : filled)
+    if (!slot)
+      return false;
+  return kLevels[0].level == ZELVO_LEVEL_PORTABLE && kLevels[0].features == 0;
 }
 static_assert(wellFormed(), "levels in order from the portable one, which fills every slot");
 
 // Resolved when the library is built: constant data, the same for every thread from the start.
 constexpr Resolved kResolved = resolve();
 
-// The set of a level of this build (every level from the portable one to the supported one
-// is there).
-const zelvo_routine_set* setOf(int32_t level) {
-  return level >= 0 && static_cast<size_t>(level) < kLevelCount ? &kResolved.sets[level] : nullptr;
-}
-
-int32_t detectLevel() {
+uint32_t detectFeatures() {
 #ifdef ZELVO_CONVERT_PORTABLE
-  return ZELVO_LEVEL_PORTABLE;
+  return 0;
 #else
   const zelvo_cpu_report report = zelvo_cpu_read();
-  if (zelvo_cpu_runs_avx512(&report))
-    return ZELVO_LEVEL_AVX512;
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2"))
-    return ZELVO_LEVEL_AVX2;
-  if (__builtin_cpu_supports("ssse3"))
-    return ZELVO_LEVEL_SSSE3;
+  uint32_t features = ZELVO_CPU_MMX | zelvo_cpu_avx512_features(&report);
   if (__builtin_cpu_supports("sse2"))
-    return ZELVO_LEVEL_SSE2;
-  return ZELVO_LEVEL_MMX;
+    features |= ZELVO_CPU_SSE2;
+  if (__builtin_cpu_supports("ssse3"))
+    features |= ZELVO_CPU_SSSE3;
+  if (__builtin_cpu_supports("avx2"))
+    features |= ZELVO_CPU_AVX2;
+  return features;
 #endif
 }
 
@@ -256,38 +285,6 @@ inline const zelvo_routine_set& activeSet() {
   const zelvo_routine_set* set = gActive.load(std::memory_order_acquire);
   return set ? *set : *zelvo_convert_routines();
 }
-
-inline zelvo_block_routine active(int32_t slot) {
-  return activeSet().slots[slot];
-}
-
-// The slot of a served code's layout, or -1. Whole codes only: a served code with any other
-// bit set is not served. A _BIG code is the same word as its partner, stored high byte first.
-int32_t slotOf(int32_t format) {
-  switch (static_cast<uint32_t>(format)) {
-    case B_RGB32:
-      return ZELVO_SLOT_RGB32;
-    case B_RGB32_BIG:
-      return ZELVO_SLOT_RGB32_BIG;
-    case B_RGB24:
-      return ZELVO_SLOT_RGB24;
-    case B_RGB24_BIG:
-      return ZELVO_SLOT_RGB24_BIG;
-    case B_RGB16:
-      return ZELVO_SLOT_RGB16;
-    case B_RGB16_BIG:
-      return ZELVO_SLOT_RGB16_BIG;
-    case B_RGB15:
-      return ZELVO_SLOT_RGB15;
-    case B_RGB15_BIG:
-      return ZELVO_SLOT_RGB15_BIG;
-    default:
-      return -1;
-  }
-}
-
-constexpr uint32_t kBytesPerPixel[] = {4, 4, 3, 3, 2, 2, 2, 2, 4, 2, 2};
-static_assert(std::size(kBytesPerPixel) == ZELVO_SLOT_COUNT, "the bytes of every slot's pixel");
 
 // The size of the cache furthest from the processor that a deterministic cache-parameters leaf
 // (4 on Intel, 0x8000001D on AMD) describes, or 0.
@@ -326,11 +323,17 @@ uint64_t lastLevelCacheBytes() {
 
 std::atomic<int32_t> gStreaming{ZELVO_STREAMING_BY_SIZE};
 
+// a * b, or the largest value where that does not fit.
+uint64_t saturatingProduct(uint64_t a, uint64_t b) {
+  uint64_t product;
+  return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
 // Whether a call that reads and writes `bytes` bytes in all streams, in the mode in force. By
 // size, only at the levels that stream a slot's rows straight from their registers: through a
 // buffer and the streaming copy, streamed rectangles measured slower than ordinary stores for
 // some layouts at every size up to 8 times the last-level cache (0.6 to 1.8 times their speed).
-bool streamsBytes(const zelvo_routine_set& set, int32_t slot, uint64_t bytes) {
+bool streamsBytes(const zelvo_routine_set& set, const zelvo_layout& layout, uint64_t bytes) {
   if (!set.stream_copy)
     return false;
   switch (gStreaming.load(std::memory_order_relaxed)) {
@@ -339,85 +342,86 @@ bool streamsBytes(const zelvo_routine_set& set, int32_t slot, uint64_t bytes) {
     case ZELVO_STREAMING_NEVER:
       return false;
   }
-  return set.stream_slots[slot] && bytes > zelvo_convert_streaming_threshold();
+  return set.stream_slots[layout.slot] && bytes > zelvo_convert_streaming_threshold();
 }
 
 // A rectangle of width x height pixels: 4 bytes read and the layout's written a pixel.
-bool streams(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_t height) {
-  return streamsBytes(set, slot, uint64_t{width} * height * (4 + kBytesPerPixel[slot]));
+bool streams(const zelvo_routine_set& set, const zelvo_layout& layout, uint32_t width,
+             uint32_t height) {
+  return streamsBytes(set, layout, saturatingProduct(uint64_t{width} * height, 4 + layout.bytes));
 }
 
 // A scaled one: the destination's pixels written, the picture pixels they show read.
-bool streamsScaled(const zelvo_routine_set& set, int32_t slot, uint32_t width, uint32_t height,
-                   uint32_t scale, uint32_t phaseX, uint32_t phaseY) {
-  const uint64_t columns = (phaseX + width - 1) / scale + 1,
-                 rows = (phaseY + height - 1) / scale + 1;
-  return streamsBytes(set, slot,
-                      uint64_t{width} * height * kBytesPerPixel[slot] + columns * rows * 4);
+bool streamsScaled(const zelvo_routine_set& set, const zelvo_layout& layout, uint32_t width,
+                   uint32_t height, uint32_t scale, uint32_t phaseX, uint32_t phaseY) {
+  const uint64_t columns = (uint64_t{phaseX} + width - 1) / scale + 1,
+                 rows = (uint64_t{phaseY} + height - 1) / scale + 1;
+  const uint64_t written = saturatingProduct(uint64_t{width} * height, layout.bytes),
+                 read = saturatingProduct(columns * rows, 4);
+  return streamsBytes(set, layout, written > UINT64_MAX - read ? UINT64_MAX : written + read);
 }
 
-// Pixels converted at a time into the buffer of a streamed row: whole 64-byte lines of output
-// for every pixel size, so that each chunk after the first starts where the last one's
-// aligned middle ended, and few enough to stay in the first-level cache.
-constexpr uint32_t kChunkPixels = 1024;
+// Pixels converted at a time into the buffer of a streamed row or of a kept row: whole 64-byte
+// lines of output for every pixel size, so that each chunk after the first starts where the
+// last one's aligned middle ended, and few enough to stay in the first-level cache.
+constexpr uint32_t kBufferPixels = 1024;
 
-// A streamed row: by the level's streaming row routine, or converted a chunk at a time into a
-// buffer and written out by its streaming copy (the 32-bit copy streams straight from the
-// source).
-void streamRow(const zelvo_routine_set& set, int32_t slot, unsigned char* destination,
-               const unsigned char* source, uint32_t width) {
-  if (const zelvo_block_routine row = set.stream_slots[slot]) {
-    row(destination, source, width);
+// A streamed run of at most a chunk: by the level's streaming row routine, or converted a
+// buffer at a time and written out by its streaming copy (the 32-bit copy streams straight from
+// the source).
+void streamRun(const zelvo_routine_set& set, const zelvo_layout& layout, unsigned char* destination,
+               const unsigned char* source, uint32_t count) {
+  if (const zelvo_block_routine run = set.stream_slots[layout.slot]) {
+    run(destination, source, count);
     return;
   }
-  if (slot == ZELVO_SLOT_RGB32) {
-    set.stream_copy(destination, source, width * 4);
+  if (layout.slot == ZELVO_SLOT_RGB32) {
+    set.stream_copy(destination, source, count * 4);
     return;
   }
-  const uint32_t bytes = kBytesPerPixel[slot];
-  alignas(64) unsigned char buffer[kChunkPixels * 4];
-  for (uint32_t done = 0; done < width; done += kChunkPixels) {
-    const uint32_t count = std::min(kChunkPixels, width - done);
-    set.slots[slot](buffer, source + 4 * size_t{done}, count);
-    set.stream_copy(destination + bytes * size_t{done}, buffer, count * bytes);
+  alignas(64) unsigned char buffer[kBufferPixels * 4];
+  for (uint32_t done = 0; done < count; done += kBufferPixels) {
+    const uint32_t n = std::min(kBufferPixels, count - done);
+    set.slots[layout.slot](buffer, source + 4 * size_t{done}, n);
+    set.stream_copy(destination + layout.bytes * size_t{done}, buffer, n * layout.bytes);
   }
 }
 
-// Converts count pixels of a row, streamed or with the row routine's ordinary stores.
-void convertRun(const zelvo_routine_set& set, int32_t slot, bool streaming,
-                unsigned char* destination, const unsigned char* source, uint32_t count) {
-  if (streaming)
-    streamRow(set, slot, destination, source, count);
-  else
-    set.slots[slot](destination, source, count);
-}
+// The run a routine is handed at most.
+std::atomic<uint32_t> gChunk{ZELVO_CHUNK_PIXELS};
 
-// Pixels of contiguous rows converted a call at a time: whole 64-byte lines of output, and
-// few enough that the byte counts of the copies (four bytes a pixel) stay within 32 bits.
-constexpr uint32_t kContiguousChunkPixels = uint32_t{1} << 24;
-std::atomic<uint32_t> gContiguousChunk{kContiguousChunkPixels};
+// Converts count pixels of a row, of any length, streamed or with the row routine's ordinary
+// stores, a chunk at a time.
+void convertRun(const zelvo_routine_set& set, const zelvo_layout& layout, bool streaming,
+                unsigned char* destination, const unsigned char* source, uint64_t count) {
+  const uint32_t chunk = gChunk.load(std::memory_order_relaxed);
+  while (count > 0) {
+    const uint32_t n = count < chunk ? uint32_t(count) : chunk;
+    if (streaming)
+      streamRun(set, layout, destination, source, n);
+    else
+      set.slots[layout.slot](destination, source, n);
+    source += 4 * size_t{n};
+    destination += layout.bytes * size_t{n};
+    count -= n;
+  }
+}
 
 std::atomic<int32_t> gKeptRows{ZELVO_KEPT_ROWS_BY_LAYOUT};
-
-// Whether the scaled rectangle call copies the repeated rows of a layout from the kept row
-// rather than converting them again, by the benchmark: copying wins for the 16- and 24-bit
-// layouts, whose conversion costs more than the copy; the 32-bit ones convert as fast.
-constexpr bool kKeepsRows[] = {false, false, true, true, true, true, true, true, false, true, true};
-static_assert(std::size(kKeepsRows) == ZELVO_SLOT_COUNT, "a choice for every slot");
 
 // How the scaled rectangle call makes the rows of a block, in the mode in force.
 enum class BlockRows { kept, converted, fused };
 
-BlockRows blockRowsOf(const zelvo_routine_set& set, int32_t slot, bool streaming) {
+BlockRows blockRowsOf(const zelvo_routine_set& set, const zelvo_layout& layout, bool streaming) {
   const int32_t mode = gKeptRows.load(std::memory_order_relaxed);
   if (streaming || mode == ZELVO_KEPT_ROWS_ALWAYS)
     return BlockRows::kept;
   if (mode == ZELVO_KEPT_ROWS_NEVER)
     return BlockRows::converted;
-  if (set.block_rows[slot])
+  if (set.block_rows[layout.slot])
     return BlockRows::fused;
-  return mode == ZELVO_KEPT_ROWS_BLOCK_ROWS || kKeepsRows[slot] ? BlockRows::kept
-                                                                : BlockRows::converted;
+  return mode == ZELVO_KEPT_ROWS_BLOCK_ROWS || layout.keeps_rows ? BlockRows::kept
+                                                                 : BlockRows::converted;
 }
 
 // Orders the streamed stores before any store after the call, as ordinary stores are.
@@ -427,22 +431,125 @@ void storeFence() {
 #endif
 }
 
+// A rectangle at a level. Rows without a gap on either side are one long row: a call a chunk,
+// not a call a row. Each row's address is the last one's plus the pitch, so no offset is ever
+// multiplied out.
+void convertRect(const zelvo_routine_set& set, const zelvo_layout& layout,
+                 const unsigned char* source, ptrdiff_t sourcePitch, unsigned char* destination,
+                 ptrdiff_t destinationPitch, uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0)
+    return;
+  const bool streaming = streams(set, layout, width, height);
+  if (int64_t{sourcePitch} == 4 * int64_t{width} &&
+      int64_t{destinationPitch} == layout.bytes * int64_t{width}) {
+    convertRun(set, layout, streaming, destination, source, uint64_t{width} * height);
+  } else {
+    for (uint32_t y = 0; y < height; ++y) {
+      if (y > 0)
+        source += sourcePitch, destination += destinationPitch;
+      convertRun(set, layout, streaming, destination, source, width);
+    }
+  }
+  if (streaming)
+    storeFence();
+}
+
+// The rows of one block of a scaled rectangle, `rows` rows from `out` on, all showing the
+// picture row at `row`, by the level's block-row routine: the block cut by the phase through
+// the scaled row, the rest from the next picture pixel on for all the rows at once, in calls of
+// at most `chunk` screen pixels, whole blocks.
+void fusedRows(const zelvo_routine_set& set, const zelvo_layout& layout, zelvo_scaled_row scaled,
+               uint32_t scale, uint32_t phaseX, const unsigned char* row, unsigned char* out,
+               ptrdiff_t pitch, uint32_t rows, uint32_t width, uint32_t chunk) {
+  uint32_t done = 0;
+  if (phaseX != 0) {
+    done = std::min(width, scale - phaseX);
+    for (uint32_t r = 0; r < rows; ++r)
+      scaled(set, set.slots[layout.slot], row, out + pitch * ptrdiff_t(r), done, phaseX);
+    row += 4;
+  }
+  out += size_t{done} * layout.bytes;
+  for (uint32_t left = width - done; left > 0;) {
+    const uint32_t count = std::min(left, chunk);
+    set.block_rows[layout.slot](out, pitch, rows, row, count, scale);
+    left -= count;
+    if (left == 0)
+      return;
+    row += 4 * size_t{chunk / scale};
+    out += size_t{count} * layout.bytes;
+  }
+}
+
+// The same, the first row converted a buffer of columns at a time (so that it stays in the
+// first-level cache) and copied to every row of the block, with streaming stores or ordinary.
+void keptRows(const zelvo_routine_set& set, const zelvo_layout& layout, zelvo_scaled_row scaled,
+              uint32_t scale, uint32_t phaseX, const unsigned char* row, unsigned char* out,
+              ptrdiff_t pitch, uint32_t rows, uint32_t width, bool stream) {
+  alignas(64) unsigned char kept[kBufferPixels * 4];
+  const size_t chunkBytes = size_t{kBufferPixels} * layout.bytes;
+  for (uint32_t left = width, phase = phaseX;; out += chunkBytes) {
+    const uint32_t count = std::min(kBufferPixels, left);
+    scaled(set, set.slots[layout.slot], row, kept, count, phase);
+    const size_t bytes = size_t{count} * layout.bytes;
+    for (uint32_t r = 0; r < rows; ++r) {
+      unsigned char* to = out + pitch * ptrdiff_t(r);
+      if (stream)
+        set.stream_copy(to, kept, uint32_t(bytes));
+      else
+        std::memcpy(to, kept, bytes);
+    }
+    left -= count;
+    if (left == 0)
+      return;
+    // The next chunk's first picture pixel, and how far into its block the chunk starts.
+    row += 4 * size_t{(phase + count) / scale};
+    phase = (phase + count) % scale;
+  }
+}
+
 }  // namespace
 
+const zelvo_layout* zelvo_convert_layout(int32_t format) {
+  for (const zelvo_layout& layout : kZelvoLayouts)
+    if (layout.format != 0 && layout.format == format)
+      return &layout;
+  return nullptr;
+}
+
 const zelvo_routine_set* zelvo_convert_level(int32_t level) {
-  return setOf(level);
+  for (size_t i = kLevelCount; i-- > 0;)
+    if (kLevels[i].level == level)
+      return &kResolved.sets[i];
+  return nullptr;
+}
+
+const zelvo_routine_set* zelvo_convert_set_for(int32_t level, uint32_t features) {
+  for (size_t i = kLevelCount; i-- > 0;)
+    if (kLevels[i].level <= level && (kLevels[i].features & features) == kLevels[i].features)
+      return &kResolved.sets[i];
+  return &kResolved.sets[0];
+}
+
+uint32_t zelvo_cpu_features(void) {
+  static const uint32_t features = detectFeatures();
+  return features;
 }
 
 const char* zelvo_convert_slot_name(int32_t slot) {
-  return slot >= 0 && slot < ZELVO_SLOT_COUNT ? kSlotNames[slot] : nullptr;
+  return slot >= 0 && slot < ZELVO_SLOT_COUNT ? kZelvoLayouts[slot].name : nullptr;
 }
 
 void zelvo_convert_force_streaming(int32_t mode) {
   gStreaming.store(mode, std::memory_order_relaxed);
 }
 
-void zelvo_convert_force_rect_chunk(uint32_t pixels) {
-  gContiguousChunk.store(pixels ? pixels : kContiguousChunkPixels, std::memory_order_relaxed);
+void zelvo_convert_force_chunk(uint32_t pixels) {
+  gChunk.store(pixels ? std::min(pixels, ZELVO_CHUNK_PIXELS) : ZELVO_CHUNK_PIXELS,
+               std::memory_order_relaxed);
+}
+
+void zelvo_convert_force_kept_rows(int32_t mode) {
+  gKeptRows.store(mode, std::memory_order_relaxed);
 }
 
 // Half the last-level cache. Streamed from the registers, rectangles of 2560x1440 to 7680x4320
@@ -456,12 +563,13 @@ uint64_t zelvo_convert_streaming_threshold(void) {
 }
 
 int zelvo_convert_rect_streams(int32_t format, uint32_t width, uint32_t height) {
-  const int32_t slot = slotOf(format);
-  return slot >= 0 && streams(activeSet(), slot, width, height);
+  const zelvo_layout* layout = zelvo_convert_layout(format);
+  return layout && streams(activeSet(), *layout, width, height);
 }
 
 int32_t zelvo_convert_supported_level(void) {
-  static const int32_t level = detectLevel();
+  static const int32_t level =
+      zelvo_convert_set_for(ZELVO_LEVEL_COUNT, zelvo_cpu_features())->level;
   return level;
 }
 
@@ -470,176 +578,110 @@ const zelvo_routine_set* zelvo_convert_routines(void) {
   if (set)
     return set;
   // First use: every thread that gets here computes the same set; the first to store wins.
-  const zelvo_routine_set* detected = setOf(zelvo_convert_supported_level());
+  const zelvo_routine_set* detected =
+      zelvo_convert_set_for(ZELVO_LEVEL_COUNT, zelvo_cpu_features());
   return gActive.compare_exchange_strong(set, detected, std::memory_order_acq_rel) ? detected : set;
 }
 
 int32_t zelvo_convert_force_level(int32_t level) {
-  const int32_t supported = zelvo_convert_supported_level();
-  const int32_t chosen = level < ZELVO_LEVEL_PORTABLE ? ZELVO_LEVEL_PORTABLE
-                         : level > supported          ? supported
-                                                      : level;
-  gActive.store(setOf(chosen), std::memory_order_release);
-  return chosen;
+  const zelvo_routine_set* set =
+      zelvo_convert_set_for(std::max<int32_t>(level, ZELVO_LEVEL_PORTABLE), zelvo_cpu_features());
+  gActive.store(set, std::memory_order_release);
+  return set->level;
 }
 
-void zelvo_convert_32_to_32_rgb888(const void* source, void* destination, uint32_t count) {
-  active(ZELVO_SLOT_RGB32)(destination, source, count);
-}
-
-void zelvo_convert_32_to_32_rgb888_be(const void* source, void* destination, uint32_t count) {
-  active(ZELVO_SLOT_RGB32_BIG)(destination, source, count);
-}
-
-void zelvo_convert_32_to_32_bgr888(const void* source, void* destination, uint32_t count) {
-  active(ZELVO_SLOT_BGR32)(destination, source, count);
-}
-
-void zelvo_convert_32_to_24_rgb888(const void* source, void* destination, uint32_t count) {
-  active(ZELVO_SLOT_RGB24)(destination, source, count);
-}
-
-void zelvo_convert_32_to_24_bgr888(const void* source, void* destination, uint32_t count) {
-  active(ZELVO_SLOT_RGB24_BIG)(destination, source, count);
-}
-
-void zelvo_convert_32_to_16_rgb565(const void* source, void* destination, uint32_t count) {
-  active(ZELVO_SLOT_RGB16)(destination, source, count);
-}
-
-void zelvo_convert_32_to_16_rgb565_be(const void* source, void* destination, uint32_t count) {
-  active(ZELVO_SLOT_RGB16_BIG)(destination, source, count);
-}
-
-void zelvo_convert_32_to_16_bgr565(const void* source, void* destination, uint32_t count) {
-  active(ZELVO_SLOT_BGR16)(destination, source, count);
-}
-
-void zelvo_convert_32_to_16_rgb555(const void* source, void* destination, uint32_t count) {
-  active(ZELVO_SLOT_RGB15)(destination, source, count);
-}
-
-void zelvo_convert_32_to_16_rgb555_be(const void* source, void* destination, uint32_t count) {
-  active(ZELVO_SLOT_RGB15_BIG)(destination, source, count);
-}
-
-void zelvo_convert_32_to_16_bgr555(const void* source, void* destination, uint32_t count) {
-  active(ZELVO_SLOT_BGR15)(destination, source, count);
-}
+// The public converters: a row of any length at the level in use, in one call of the slot's
+// routine where it is no longer than a chunk.
+#define ZELVO_CONVERTER(name, slot)                                                         \
+  void name(const void* source, void* destination, uint32_t count) {                        \
+    const zelvo_routine_set& set = activeSet();                                             \
+    if (count <= gChunk.load(std::memory_order_relaxed))                                    \
+      set.slots[slot](destination, source, count);                                          \
+    else                                                                                    \
+      convertRun(set, kZelvoLayouts[slot], false, static_cast<unsigned char*>(destination), \
+                 static_cast<const unsigned char*>(source), count);                         \
+  }
+ZELVO_CONVERTER(zelvo_convert_32_to_32_rgb888, ZELVO_SLOT_RGB32)
+ZELVO_CONVERTER(zelvo_convert_32_to_32_rgb888_be, ZELVO_SLOT_RGB32_BIG)
+ZELVO_CONVERTER(zelvo_convert_32_to_32_bgr888, ZELVO_SLOT_BGR32)
+ZELVO_CONVERTER(zelvo_convert_32_to_24_rgb888, ZELVO_SLOT_RGB24)
+ZELVO_CONVERTER(zelvo_convert_32_to_24_bgr888, ZELVO_SLOT_RGB24_BIG)
+ZELVO_CONVERTER(zelvo_convert_32_to_16_rgb565, ZELVO_SLOT_RGB16)
+ZELVO_CONVERTER(zelvo_convert_32_to_16_rgb565_be, ZELVO_SLOT_RGB16_BIG)
+ZELVO_CONVERTER(zelvo_convert_32_to_16_bgr565, ZELVO_SLOT_BGR16)
+ZELVO_CONVERTER(zelvo_convert_32_to_16_rgb555, ZELVO_SLOT_RGB15)
+ZELVO_CONVERTER(zelvo_convert_32_to_16_rgb555_be, ZELVO_SLOT_RGB15_BIG)
+ZELVO_CONVERTER(zelvo_convert_32_to_16_bgr555, ZELVO_SLOT_BGR15)
+#undef ZELVO_CONVERTER
 
 zelvo_converter zelvo_request_converter(int32_t format) {
-  // By slot: the served layouts are the first eight.
-  static const zelvo_converter converters[] = {
-      zelvo_convert_32_to_32_rgb888, zelvo_convert_32_to_32_rgb888_be,
-      zelvo_convert_32_to_24_rgb888, zelvo_convert_32_to_24_bgr888,
-      zelvo_convert_32_to_16_rgb565, zelvo_convert_32_to_16_rgb565_be,
-      zelvo_convert_32_to_16_rgb555, zelvo_convert_32_to_16_rgb555_be,
-  };
-  static_assert(std::size(converters) == ZELVO_SLOT_RGB15_BIG + 1,
-                "a converter for every served slot");
-  const int32_t slot = slotOf(format);
-  return slot < 0 ? nullptr : converters[slot];
+  const zelvo_layout* layout = zelvo_convert_layout(format);
+  return layout ? layout->converter : nullptr;
 }
 
 int32_t zelvo_convert_rect(int32_t format, const void* source, int32_t source_pitch_bytes,
                            void* destination, int32_t destination_pitch_bytes, uint32_t width,
                            uint32_t height) {
-  const int32_t slot = slotOf(format);
-  if (slot < 0)
+  const zelvo_layout* layout = zelvo_convert_layout(format);
+  if (!layout)
     return 0;
-  if (width == 0 || height == 0)
-    return 1;
-  const zelvo_routine_set& set = activeSet();
-  const auto* s = static_cast<const unsigned char*>(source);
-  auto* d = static_cast<unsigned char*>(destination);
-  const bool streaming = streams(set, slot, width, height);
-  const uint32_t bytes = kBytesPerPixel[slot];
-  if (int64_t{source_pitch_bytes} == int64_t{width} * 4 &&
-      int64_t{destination_pitch_bytes} == int64_t{width} * bytes) {
-    // Rows without a gap on either side are one long row: a call a chunk, not a call a row.
-    const uint32_t chunk = gContiguousChunk.load(std::memory_order_relaxed);
-    for (uint64_t left = uint64_t{width} * height; left > 0;) {
-      const uint32_t count = left < chunk ? uint32_t(left) : chunk;
-      convertRun(set, slot, streaming, d, s, count);
-      s += 4 * size_t{count};
-      d += bytes * size_t{count};
-      left -= count;
-    }
-  } else {
-    for (uint32_t y = 0; y < height; ++y)
-      convertRun(set, slot, streaming, d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y),
-                 s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t(y), width);
-  }
-  if (streaming)
-    storeFence();
+  convertRect(activeSet(), *layout, static_cast<const unsigned char*>(source), source_pitch_bytes,
+              static_cast<unsigned char*>(destination), destination_pitch_bytes, width, height);
   return 1;
 }
 
-void zelvo_convert_force_kept_rows(int32_t mode) {
-  gKeptRows.store(mode, std::memory_order_relaxed);
+void zelvo_convert_rect_scaled_at(const zelvo_routine_set& set, const zelvo_layout& layout,
+                                  uint32_t scale, uint32_t phase_x, uint32_t phase_y,
+                                  const void* source, ptrdiff_t source_pitch, void* destination,
+                                  ptrdiff_t destination_pitch, uint32_t width, uint32_t height) {
+  const auto* row = static_cast<const unsigned char*>(source);
+  auto* out = static_cast<unsigned char*>(destination);
+  if (scale == 1) {
+    convertRect(set, layout, row, source_pitch, out, destination_pitch, width, height);
+    return;
+  }
+  if (width == 0 || height == 0)
+    return;
+  const bool stream = streamsScaled(set, layout, width, height, scale, phase_x, phase_y);
+  const BlockRows made = blockRowsOf(set, layout, stream);
+  const zelvo_scaled_row scaled = zelvo_convert_scaled_row(layout.bytes, scale);
+  // The screen pixels of a block-row call at most: whole blocks, one at least.
+  const uint32_t chunk = std::max(gChunk.load(std::memory_order_relaxed) / scale, 1u) * scale;
+  // A block at a time: the rows that show one picture row, the first cut by the phase.
+  for (uint32_t y = 0, above = phase_y;; above = 0) {
+    const uint32_t rows = std::min(height - y, scale - above);
+    if (made == BlockRows::fused) {
+      fusedRows(set, layout, scaled, scale, phase_x, row, out, destination_pitch, rows, width,
+                chunk);
+    } else if (made == BlockRows::converted) {
+      for (uint32_t r = 0; r < rows; ++r)
+        scaled(set, set.slots[layout.slot], row, out + destination_pitch * ptrdiff_t(r), width,
+               phase_x);
+    } else {
+      keptRows(set, layout, scaled, scale, phase_x, row, out, destination_pitch, rows, width,
+               stream);
+    }
+    y += rows;
+    if (y == height)
+      break;
+    row += source_pitch;
+    out += destination_pitch * ptrdiff_t(rows);
+  }
+  if (stream)
+    storeFence();
 }
 
 int32_t zelvo_convert_rect_scaled(int32_t format, int32_t scale, uint32_t phase_x, uint32_t phase_y,
                                   const void* source, int32_t source_pitch_bytes, void* destination,
                                   int32_t destination_pitch_bytes, uint32_t width,
                                   uint32_t height) {
-  const int32_t slot = slotOf(format);
-  const zelvo_scaled_converter scaled = zelvo_request_scaled_converter(format, scale);
-  if (slot < 0 || scaled == nullptr || phase_x >= uint32_t(scale) || phase_y >= uint32_t(scale))
+  const zelvo_layout* layout = zelvo_convert_layout(format);
+  if (!layout || scale < 1 || scale > 16 || phase_x >= uint32_t(scale) ||
+      phase_y >= uint32_t(scale))
     return 0;
-  if (scale == 1)
-    return zelvo_convert_rect(format, source, source_pitch_bytes, destination,
-                              destination_pitch_bytes, width, height);
-  if (width == 0 || height == 0)
-    return 1;
-  const zelvo_routine_set& set = activeSet();
-  const bool stream = streamsScaled(set, slot, width, height, uint32_t(scale), phase_x, phase_y);
-  const BlockRows made = blockRowsOf(set, slot, stream);
-  const uint32_t bytes = kBytesPerPixel[slot];
-  const auto* s = static_cast<const unsigned char*>(source);
-  auto* d = static_cast<unsigned char*>(destination);
-  for (uint32_t y = 0; y < height;) {
-    // The rows of one block: one source row.
-    const uint32_t rows = std::min(height - y, uint32_t(scale) - (phase_y + y) % uint32_t(scale));
-    const unsigned char* row =
-        s + ptrdiff_t{source_pitch_bytes} * ptrdiff_t((phase_y + y) / uint32_t(scale));
-    unsigned char* out = d + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(y);
-    if (made == BlockRows::fused) {
-      // The block cut by the phase through the scaled converter, the rest from the next
-      // picture pixel on in one call for all the rows.
-      uint32_t done = 0;
-      if (phase_x != 0) {
-        done = std::min(width, uint32_t(scale) - phase_x);
-        for (uint32_t r = 0; r < rows; ++r)
-          scaled(row, out + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(r), done, phase_x);
-        row += 4;
-      }
-      if (done < width)
-        set.block_rows[slot](out + size_t{done} * bytes, destination_pitch_bytes, rows, row,
-                             width - done, uint32_t(scale));
-    } else if (made == BlockRows::converted) {
-      for (uint32_t r = 0; r < rows; ++r)
-        scaled(row, out + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(r), width, phase_x);
-    } else {
-      // The kept row, a chunk of columns at a time so that it stays in the first-level cache.
-      alignas(64) unsigned char kept[kChunkPixels * 4];
-      for (uint32_t done = 0; done < width; done += kChunkPixels) {
-        const uint32_t count = std::min(kChunkPixels, width - done), at = phase_x + done;
-        scaled(row + size_t{at / uint32_t(scale)} * 4, kept, count, at % uint32_t(scale));
-        for (uint32_t r = 0; r < rows; ++r) {
-          unsigned char* to =
-              out + ptrdiff_t{destination_pitch_bytes} * ptrdiff_t(r) + size_t{done} * bytes;
-          if (stream)
-            set.stream_copy(to, kept, count * bytes);
-          else
-            std::memcpy(to, kept, count * bytes);
-        }
-      }
-    }
-    y += rows;
-  }
-  if (stream)
-    storeFence();
+  zelvo_convert_rect_scaled_at(activeSet(), *layout, uint32_t(scale), phase_x, phase_y, source,
+                               source_pitch_bytes, destination, destination_pitch_bytes, width,
+                               height);
   return 1;
 }
 

@@ -22,22 +22,33 @@ namespace {
   "\n\t"                 \
   "por %%" t ", %%" r "\n\t"
 
-// The 5-6-5 routines: blocks of four pixels, the block loop given as asm text using
-// %0 destination, %1 source, %2 block count and %3..%5 the three masks.
-#define MMX_565_BLOCKS(d, s, n, asm_body, m0, m1, m2) \
-  asm volatile(                                       \
-      "test %2, %2\n\t"                               \
-      "jz 2f\n"                                       \
-      "1:\n\t" asm_body                               \
-      "add $16, %1\n\t"                               \
-      "add $8, %0\n\t"                                \
-      "dec %2\n\t"                                    \
-      "jnz 1b\n"                                      \
-      "2:\n\t"                                        \
-      "emms"                                          \
-      : "+r"(d), "+r"(s), "+r"(n)                     \
-      : "m"(m0), "m"(m1), "m"(m2)                     \
-      : MMX_CLOBBERS)
+// A routine of `block` pixels a block (bytes for the copy): `count / block` times the asm text
+// `body` on %0 the destination and %1 the source, each stepped by the bytes of a block (out and
+// in), %2 the blocks left, the inputs from %3 on (none: "i"(0)); then EMMS, so that the x87 unit
+// is usable again before the rest goes to the layout's scalar twin.
+// clang-format off
+#define MMX_BLOCK_ROUTINE(name, block, twin, in, out, body, ...)          \
+  void name(void* destination, const void* source, uint32_t count) {      \
+    auto* d = static_cast<unsigned char*>(destination);                   \
+    auto* s = static_cast<const unsigned char*>(source);                  \
+    uintptr_t blocks = count / (block);                                   \
+    asm volatile("test %2, %2\n\t"                                        \
+                 "jz 2f\n"                                                \
+                 "1:\n\t"                                                 \
+                 body                                                     \
+                 "add $" #in ", %1\n\t"                                   \
+                 "add $" #out ", %0\n\t"                                  \
+                 "dec %2\n\t"                                             \
+                 "jnz 1b\n"                                               \
+                 "2:\n\t"                                                 \
+                 "emms"                                                   \
+                 : "+r"(d), "+r"(s), "+r"(blocks)                         \
+                 : __VA_ARGS__                                            \
+                 : MMX_CLOBBERS);                                         \
+    if (count % (block))                                                  \
+      twin(d, s, count % (block));                                        \
+  }
+// clang-format on
 
 // The shared 5-5-5 body. Blocks of eight pixels, done as two halves of four: while one half is
 // shifted, narrowed and stored, the loads and multiply-adds of the other are under way, the first
@@ -119,92 +130,61 @@ void convert_555(void* destination, const void* source, uint32_t count, const ui
 
 }  // namespace
 
-void mmx_memcpy(void* destination, const void* source, uint32_t count) {
-  auto* d = static_cast<unsigned char*>(destination);
-  auto* s = static_cast<const unsigned char*>(source);
-  uintptr_t blocks = count / 64;
-  // All eight loads, then all eight stores.
-  asm volatile(
-      "test %2, %2\n\t"
-      "jz 2f\n"
-      "1:\n\t"
-      "movq   (%1), %%mm0\n\t"
-      "movq  8(%1), %%mm1\n\t"
-      "movq 16(%1), %%mm2\n\t"
-      "movq 24(%1), %%mm3\n\t"
-      "movq 32(%1), %%mm4\n\t"
-      "movq 40(%1), %%mm5\n\t"
-      "movq 48(%1), %%mm6\n\t"
-      "movq 56(%1), %%mm7\n\t"
-      "movq %%mm0,   (%0)\n\t"
-      "movq %%mm1,  8(%0)\n\t"
-      "movq %%mm2, 16(%0)\n\t"
-      "movq %%mm3, 24(%0)\n\t"
-      "movq %%mm4, 32(%0)\n\t"
-      "movq %%mm5, 40(%0)\n\t"
-      "movq %%mm6, 48(%0)\n\t"
-      "movq %%mm7, 56(%0)\n\t"
-      "add $64, %1\n\t"
-      "add $64, %0\n\t"
-      "dec %2\n\t"
-      "jnz 1b\n"
-      "2:\n\t"
-      "emms"
-      : "+r"(d), "+r"(s), "+r"(blocks)
-      :
-      : MMX_CLOBBERS);
-  if (count % 64)
-    portable_memcpy(d, s, count % 64);
-}
+// All eight loads, then all eight stores.
+MMX_BLOCK_ROUTINE(mmx_memcpy, 64, portable_memcpy, 64, 64,
+                  "movq   (%1), %%mm0\n\t"
+                  "movq  8(%1), %%mm1\n\t"
+                  "movq 16(%1), %%mm2\n\t"
+                  "movq 24(%1), %%mm3\n\t"
+                  "movq 32(%1), %%mm4\n\t"
+                  "movq 40(%1), %%mm5\n\t"
+                  "movq 48(%1), %%mm6\n\t"
+                  "movq 56(%1), %%mm7\n\t"
+                  "movq %%mm0,   (%0)\n\t"
+                  "movq %%mm1,  8(%0)\n\t"
+                  "movq %%mm2, 16(%0)\n\t"
+                  "movq %%mm3, 24(%0)\n\t"
+                  "movq %%mm4, 32(%0)\n\t"
+                  "movq %%mm5, 40(%0)\n\t"
+                  "movq %%mm6, 48(%0)\n\t"
+                  "movq %%mm7, 56(%0)\n\t",
+                  "i"(0))
 
-void mmx_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
-  auto* d = static_cast<unsigned char*>(destination);
-  auto* s = static_cast<const unsigned char*>(source);
-  uintptr_t blocks = count / 4;
-  // mm0 = p1:p0, mm1 = p3:p2, masked to their colour bytes. First 8 bytes:
-  // p0 | p1 << 24 | p2 << 48; next 4 bytes: p2 >> 16 | p3 << 8.
-  asm volatile(
-      "test %2, %2\n\t"
-      "jz 2f\n"
-      "1:\n\t"
-      "movq   (%1), %%mm0\n\t"
-      "movq  8(%1), %%mm1\n\t"
-      "pand %3, %%mm0\n\t"
-      "pand %3, %%mm1\n\t"
-      "movq %%mm0, %%mm2\n\t"
-      "psllq $32, %%mm0\n\t"
-      "psrlq $32, %%mm2\n\t"  // p1
-      "psrlq $32, %%mm0\n\t"  // p0
-      "movq %%mm1, %%mm3\n\t"
-      "psllq $24, %%mm2\n\t"  // p1 << 24
-      "psllq $48, %%mm3\n\t"  // blue and green of p2, at the top
-      "por %%mm2, %%mm0\n\t"
-      "movq %%mm1, %%mm4\n\t"
-      "por %%mm3, %%mm0\n\t"
-      "psllq $32, %%mm1\n\t"
-      "psrlq $32, %%mm4\n\t"  // p3
-      "psrlq $48, %%mm1\n\t"  // red of p2
-      "psllq $8, %%mm4\n\t"
-      "movq %%mm0, (%0)\n\t"
-      "por %%mm4, %%mm1\n\t"
-      "movd %%mm1, 8(%0)\n\t"
-      "add $16, %1\n\t"
-      "add $12, %0\n\t"
-      "dec %2\n\t"
-      "jnz 1b\n"
-      "2:\n\t"
-      "emms"
-      : "+r"(d), "+r"(s), "+r"(blocks)
-      : "m"(mmx_constants.mmx_mask_888)
-      : MMX_CLOBBERS);
-  if (count % 4)
-    portable_convert_32_to_24_rgb888(d, s, count % 4);
-}
+// mm0 = p1:p0, mm1 = p3:p2, masked to their colour bytes. First 8 bytes:
+// p0 | p1 << 24 | p2 << 48; next 4 bytes: p2 >> 16 | p3 << 8.
+MMX_BLOCK_ROUTINE(mmx_convert_32_to_24_rgb888, 4, portable_convert_32_to_24_rgb888, 16, 12,
+                  "movq   (%1), %%mm0\n\t"
+                  "movq  8(%1), %%mm1\n\t"
+                  "pand %3, %%mm0\n\t"
+                  "pand %3, %%mm1\n\t"
+                  "movq %%mm0, %%mm2\n\t"
+                  "psllq $32, %%mm0\n\t"
+                  "psrlq $32, %%mm2\n\t"  // p1
+                  "psrlq $32, %%mm0\n\t"  // p0
+                  "movq %%mm1, %%mm3\n\t"
+                  "psllq $24, %%mm2\n\t"  // p1 << 24
+                  "psllq $48, %%mm3\n\t"  // blue and green of p2, at the top
+                  "por %%mm2, %%mm0\n\t"
+                  "movq %%mm1, %%mm4\n\t"
+                  "por %%mm3, %%mm0\n\t"
+                  "psllq $32, %%mm1\n\t"
+                  "psrlq $32, %%mm4\n\t"  // p3
+                  "psrlq $48, %%mm1\n\t"  // red of p2
+                  "psllq $8, %%mm4\n\t"
+                  "movq %%mm0, (%0)\n\t"
+                  "por %%mm4, %%mm1\n\t"
+                  "movd %%mm1, 8(%0)\n\t",
+                  "m"(mmx_constants.mmx_mask_888))
 
 // 5-6-5 blocks of four pixels: mm0 = p1:p0 and mm1 = p3:p2. The low and middle fields go
 // to 32-bit lanes (mm2, mm3) and are narrowed with signed saturation; the top field stays
 // masked in place, and narrowing its 16-bit lanes to bytes leaves (colour & 0xF8) << 8 per
-// pixel. Neither narrowing clamps anything.
+// pixel. Neither narrowing clamps anything. The inputs %3..%5 are the masks of blue, green
+// and red.
+#define MMX_565_MASKS                                                    \
+  "m"(mmx_constants.mmx_mask_blue5), "m"(mmx_constants.mmx_mask_green6), \
+      "m"(mmx_constants.mmx_mask_red5)
+
 // The RGB 5-6-5 words of four pixels into mm0.
 #define MMX_RGB565_WORDS           \
   "movq  (%1), %%mm0\n\t"          \
@@ -229,63 +209,39 @@ void mmx_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t
   "packuswb %%mm1, %%mm0\n\t"      \
   "por %%mm2, %%mm0\n\t"
 
-void mmx_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
-  auto* d = static_cast<unsigned char*>(destination);
-  auto* s = static_cast<const unsigned char*>(source);
-  uintptr_t blocks = count / 4;
-  MMX_565_BLOCKS(d, s, blocks, MMX_RGB565_WORDS "movq %%mm0, (%0)\n\t",
-                 mmx_constants.mmx_mask_blue5, mmx_constants.mmx_mask_green6,
-                 mmx_constants.mmx_mask_red5);
-  if (count % 4)
-    portable_convert_32_to_16_rgb565(d, s, count % 4);
-}
+MMX_BLOCK_ROUTINE(mmx_convert_32_to_16_rgb565, 4, portable_convert_32_to_16_rgb565, 16, 8,
+                  MMX_RGB565_WORDS "movq %%mm0, (%0)\n\t", MMX_565_MASKS)
 
 // The same words, each stored high byte first.
-void mmx_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count) {
-  auto* d = static_cast<unsigned char*>(destination);
-  auto* s = static_cast<const unsigned char*>(source);
-  uintptr_t blocks = count / 4;
-  MMX_565_BLOCKS(d, s, blocks, MMX_RGB565_WORDS MMX_SWAP16("mm0", "mm1") "movq %%mm0, (%0)\n\t",
-                 mmx_constants.mmx_mask_blue5, mmx_constants.mmx_mask_green6,
-                 mmx_constants.mmx_mask_red5);
-  if (count % 4)
-    portable_convert_32_to_16_rgb565_be(d, s, count % 4);
-}
+MMX_BLOCK_ROUTINE(mmx_convert_32_to_16_rgb565_be, 4, portable_convert_32_to_16_rgb565_be, 16, 8,
+                  MMX_RGB565_WORDS MMX_SWAP16("mm0", "mm1") "movq %%mm0, (%0)\n\t", MMX_565_MASKS)
 
-void mmx_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
-  auto* d = static_cast<unsigned char*>(destination);
-  auto* s = static_cast<const unsigned char*>(source);
-  uintptr_t blocks = count / 4;
-  MMX_565_BLOCKS(d, s, blocks,
-                 "movq  (%1), %%mm0\n\t"
-                 "movq 8(%1), %%mm1\n\t"
-                 "movq %%mm0, %%mm2\n\t"
-                 "movq %%mm1, %%mm3\n\t"
-                 "movq %%mm0, %%mm4\n\t"
-                 "movq %%mm1, %%mm5\n\t"
-                 "pand %4, %%mm2\n\t"  // green
-                 "pand %4, %%mm3\n\t"
-                 "pand %5, %%mm4\n\t"  // red
-                 "pand %5, %%mm5\n\t"
-                 "psrld $14, %%mm4\n\t"
-                 "psrld $14, %%mm5\n\t"
-                 "por %%mm4, %%mm2\n\t"
-                 "por %%mm5, %%mm3\n\t"
-                 "psrld $5, %%mm2\n\t"
-                 "psrld $5, %%mm3\n\t"
-                 "pand %3, %%mm0\n\t"  // blue, moved to where red was
-                 "pand %3, %%mm1\n\t"
-                 "psllq $16, %%mm0\n\t"
-                 "psllq $16, %%mm1\n\t"
-                 "packssdw %%mm3, %%mm2\n\t"
-                 "packuswb %%mm1, %%mm0\n\t"
-                 "por %%mm2, %%mm0\n\t"
-                 "movq %%mm0, (%0)\n\t",
-                 mmx_constants.mmx_mask_blue5, mmx_constants.mmx_mask_green6,
-                 mmx_constants.mmx_mask_red5);
-  if (count % 4)
-    portable_convert_32_to_16_bgr565(d, s, count % 4);
-}
+MMX_BLOCK_ROUTINE(mmx_convert_32_to_16_bgr565, 4, portable_convert_32_to_16_bgr565, 16, 8,
+                  "movq  (%1), %%mm0\n\t"
+                  "movq 8(%1), %%mm1\n\t"
+                  "movq %%mm0, %%mm2\n\t"
+                  "movq %%mm1, %%mm3\n\t"
+                  "movq %%mm0, %%mm4\n\t"
+                  "movq %%mm1, %%mm5\n\t"
+                  "pand %4, %%mm2\n\t"  // green
+                  "pand %4, %%mm3\n\t"
+                  "pand %5, %%mm4\n\t"  // red
+                  "pand %5, %%mm5\n\t"
+                  "psrld $14, %%mm4\n\t"
+                  "psrld $14, %%mm5\n\t"
+                  "por %%mm4, %%mm2\n\t"
+                  "por %%mm5, %%mm3\n\t"
+                  "psrld $5, %%mm2\n\t"
+                  "psrld $5, %%mm3\n\t"
+                  "pand %3, %%mm0\n\t"  // blue, moved to where red was
+                  "pand %3, %%mm1\n\t"
+                  "psllq $16, %%mm0\n\t"
+                  "psllq $16, %%mm1\n\t"
+                  "packssdw %%mm3, %%mm2\n\t"
+                  "packuswb %%mm1, %%mm0\n\t"
+                  "por %%mm2, %%mm0\n\t"
+                  "movq %%mm0, (%0)\n\t",
+                  MMX_565_MASKS)
 
 void mmx_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
   convert_555<false>(destination, source, count, mmx_constants.mmx_mul_rgb555,
@@ -304,10 +260,6 @@ void mmx_convert_32_to_16_rgb555_be(void* destination, const void* source, uint3
 
 // Each word's bytes reversed, blocks of eight pixels: in every 32-bit lane the 16-bit halves
 // change places (shifts by 16), then the bytes of each half (shifts by 8).
-void mmx_convert_32_to_32_rgb888_be(void* destination, const void* source, uint32_t count) {
-  auto* d = static_cast<unsigned char*>(destination);
-  auto* s = static_cast<const unsigned char*>(source);
-  uintptr_t blocks = count / 8;
 #define SWAP_HALVES(r, t) \
   "movq %%" r ", %%" t    \
   "\n\t"                  \
@@ -316,30 +268,23 @@ void mmx_convert_32_to_32_rgb888_be(void* destination, const void* source, uint3
   "psrld $16, %%" t       \
   "\n\t"                  \
   "por %%" t ", %%" r "\n\t"
-  asm volatile(
-        "test %2, %2\n\t"
-        "jz 2f\n"
-        "1:\n\t"
-        "movq   (%1), %%mm0\n\t"
-        "movq  8(%1), %%mm1\n\t"
-        "movq 16(%1), %%mm2\n\t"
-        "movq 24(%1), %%mm3\n\t"
-        SWAP_HALVES("mm0", "mm4") SWAP_HALVES("mm1", "mm5") SWAP_HALVES("mm2", "mm6") SWAP_HALVES("mm3", "mm7")
-        MMX_SWAP16("mm0", "mm4") MMX_SWAP16("mm1", "mm5") MMX_SWAP16("mm2", "mm6") MMX_SWAP16("mm3", "mm7")
-        "movq %%mm0,   (%0)\n\t"
-        "movq %%mm1,  8(%0)\n\t"
-        "movq %%mm2, 16(%0)\n\t"
-        "movq %%mm3, 24(%0)\n\t"
-        "add $32, %1\n\t"
-        "add $32, %0\n\t"
-        "dec %2\n\t"
-        "jnz 1b\n"
-        "2:\n\t"
-        "emms"
-        : "+r"(d), "+r"(s), "+r"(blocks)
-        :
-        : MMX_CLOBBERS);
+// The words of mm0-mm3 reversed, using mm4-mm7.
+#define REVERSE_WORDS       \
+  SWAP_HALVES("mm0", "mm4") \
+  SWAP_HALVES("mm1", "mm5") \
+  SWAP_HALVES("mm2", "mm6") \
+  SWAP_HALVES("mm3", "mm7") \
+  MMX_SWAP16("mm0", "mm4")  \
+  MMX_SWAP16("mm1", "mm5") MMX_SWAP16("mm2", "mm6") MMX_SWAP16("mm3", "mm7")
+MMX_BLOCK_ROUTINE(mmx_convert_32_to_32_rgb888_be, 8, portable_convert_32_to_32_rgb888_be, 32, 32,
+                  "movq   (%1), %%mm0\n\t"
+                  "movq  8(%1), %%mm1\n\t"
+                  "movq 16(%1), %%mm2\n\t"
+                  "movq 24(%1), %%mm3\n\t" REVERSE_WORDS
+                  "movq %%mm0,   (%0)\n\t"
+                  "movq %%mm1,  8(%0)\n\t"
+                  "movq %%mm2, 16(%0)\n\t"
+                  "movq %%mm3, 24(%0)\n\t",
+                  "i"(0))
+#undef REVERSE_WORDS
 #undef SWAP_HALVES
-  if (count % 8)
-    portable_convert_32_to_32_rgb888_be(d, s, count % 8);
-}

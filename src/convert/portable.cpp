@@ -73,41 +73,23 @@ void portable_convert_32_to_32_rgb888_be(void* destination, const void* source, 
   convert<4, true>(destination, source, count, whole);
 }
 
-void portable_convert_32_to_32_bgr888(void* destination, const void* source, uint32_t count) {
-  convert<4, false>(destination, source, count, exchanged);
-}
+ZELVO_ROUTINE(portable_convert_32_to_32_bgr888, convert<4, false>(d, s, n, exchanged))
 
-void portable_convert_32_to_24_rgb888(void* destination, const void* source, uint32_t count) {
-  convert<3, false>(destination, source, count, whole);
-}
+ZELVO_ROUTINE(portable_convert_32_to_24_rgb888, convert<3, false>(d, s, n, whole))
 
-void portable_convert_32_to_24_bgr888(void* destination, const void* source, uint32_t count) {
-  convert<3, false>(destination, source, count, exchanged);
-}
+ZELVO_ROUTINE(portable_convert_32_to_24_bgr888, convert<3, false>(d, s, n, exchanged))
 
-void portable_convert_32_to_16_rgb565(void* destination, const void* source, uint32_t count) {
-  convert<2, false>(destination, source, count, rgb565);
-}
+ZELVO_ROUTINE(portable_convert_32_to_16_rgb565, convert<2, false>(d, s, n, rgb565))
 
-void portable_convert_32_to_16_rgb565_be(void* destination, const void* source, uint32_t count) {
-  convert<2, true>(destination, source, count, rgb565);
-}
+ZELVO_ROUTINE(portable_convert_32_to_16_rgb565_be, convert<2, true>(d, s, n, rgb565))
 
-void portable_convert_32_to_16_bgr565(void* destination, const void* source, uint32_t count) {
-  convert<2, false>(destination, source, count, bgr565);
-}
+ZELVO_ROUTINE(portable_convert_32_to_16_bgr565, convert<2, false>(d, s, n, bgr565))
 
-void portable_convert_32_to_16_rgb555(void* destination, const void* source, uint32_t count) {
-  convert<2, false>(destination, source, count, rgb555);
-}
+ZELVO_ROUTINE(portable_convert_32_to_16_rgb555, convert<2, false>(d, s, n, rgb555))
 
-void portable_convert_32_to_16_rgb555_be(void* destination, const void* source, uint32_t count) {
-  convert<2, true>(destination, source, count, rgb555);
-}
+ZELVO_ROUTINE(portable_convert_32_to_16_rgb555_be, convert<2, true>(d, s, n, rgb555))
 
-void portable_convert_32_to_16_bgr555(void* destination, const void* source, uint32_t count) {
-  convert<2, false>(destination, source, count, bgr555);
-}
+ZELVO_ROUTINE(portable_convert_32_to_16_bgr555, convert<2, false>(d, s, n, bgr555))
 
 namespace {
 

@@ -27,13 +27,20 @@ zelvo_cpu_report zelvo_cpu_read(void) {
   return report;
 }
 
-int zelvo_cpu_runs_avx512(const zelvo_cpu_report* r) {
+uint32_t zelvo_cpu_avx512_features(const zelvo_cpu_report* r) {
   // XCR0: SSE (bit 1), AVX (2), opmask (5), upper halves of zmm0-15 (6), zmm16-31 (7).
   const uint64_t state = 0xE6;
   // Leaf 7 EBX: F (bit 16), BW (30), VL (31); ECX: VBMI (bit 1).
-  const uint32_t ebx = 1u << 16 | 1u << 30 | 1u << 31, ecx = 1u << 1;
-  return r->max_leaf >= 7 && (r->leaf1_ecx & (1u << 27)) && (r->xcr0 & state) == state &&
-         (r->leaf7_ebx & ebx) == ebx && (r->leaf7_ecx & ecx) == ecx;
+  const uint32_t ebx = 1u << 16 | 1u << 30 | 1u << 31, vbmi = 1u << 1;
+  if (r->max_leaf < 7 || !(r->leaf1_ecx & (1u << 27)) || (r->xcr0 & state) != state ||
+      (r->leaf7_ebx & ebx) != ebx)
+    return 0;
+  return ZELVO_CPU_AVX512 | (r->leaf7_ecx & vbmi ? ZELVO_CPU_AVX512_VBMI : 0);
+}
+
+int zelvo_cpu_runs_avx512(const zelvo_cpu_report* r) {
+  const uint32_t both = ZELVO_CPU_AVX512 | ZELVO_CPU_AVX512_VBMI;
+  return (zelvo_cpu_avx512_features(r) & both) == both;
 }
 
 int zelvo_cpu_fast_strings(void) {

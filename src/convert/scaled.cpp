@@ -1,6 +1,6 @@
 // The scaled converters: each picture pixel of a row becomes `scale` screen pixels, the first
 // block cut by the phase. The picture pixels a call needs are converted in chunks by the
-// layout's converter (at the converters' level); the level's repeat routine for the pixel's
+// layout's row routine at the converters' level; the level's repeat routine for the pixel's
 // size and the scale then writes each converted pixel's bytes scale times, and the blocks cut
 // by the phase or the count are written here. Every pixel converts on its own, so this is the
 // same as repeating the pixels first and converting after. It serves every layout at every
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "convert_layouts.h"
 #include "convert_routines.h"
 #include "zelvo_convert.h"
 
@@ -25,23 +26,20 @@ void cut(unsigned char* d, const unsigned char* pixel, uint32_t run) {
     std::memcpy(d, pixel, bytes);
 }
 
-template <zelvo_converter convert, uint32_t bytes, uint32_t scale>
-void scaled(const void* source, void* destination, uint32_t count, uint32_t phase) {
+template <uint32_t bytes, uint32_t scale>
+void scaledRow(const zelvo_routine_set& set, zelvo_block_routine convert, const void* source,
+               void* destination, uint32_t count, uint32_t phase) {
+  static_assert(scale >= 2, "scale 1 is the row converter");
   // Whole blocks already off to the left are picture pixels to pass over.
   const auto* s = static_cast<const unsigned char*>(source) + size_t{phase / scale} * 4;
-  if (scale == 1) {
-    convert(s, destination, count);
-    return;
-  }
-  const zelvo_repeat_routine repeat =
-      zelvo_convert_routines()->repeats[ZELVO_REPEAT_SLOT_OF(bytes, scale)];
+  const zelvo_repeat_routine repeat = set.repeats[ZELVO_REPEAT_SLOT_OF(bytes, scale)];
   auto* d = static_cast<unsigned char*>(destination);
   uint32_t skip = phase % scale;  // screen pixels of the first block not written
   unsigned char converted[kChunk * bytes + ZELVO_REPEAT_READ_BEYOND];
   while (count > 0) {
-    const uint32_t needed = (skip + count - 1) / scale + 1;
-    const uint32_t n = needed < kChunk ? needed : kChunk;
-    convert(s, converted, n);
+    const uint64_t needed = (uint64_t{skip} + count - 1) / scale + 1;
+    const uint32_t n = needed < kChunk ? uint32_t(needed) : kChunk;
+    convert(converted, s, n);
     s += size_t{n} * 4;
     const unsigned char* pixel = converted;
     uint32_t left = n;
@@ -67,43 +65,56 @@ void scaled(const void* source, void* destination, uint32_t count, uint32_t phas
 }
 
 constexpr uint32_t kScales = 16;
+
+// The public scaled converter of a slot: at scale 1 its row converter, above it the scaled row
+// at the level in use.
+template <int32_t slot, uint32_t scale>
+void scaled(const void* source, void* destination, uint32_t count, uint32_t phase) {
+  constexpr zelvo_layout layout = kZelvoLayouts[slot];
+  if constexpr (scale == 1) {
+    layout.converter(source, destination, count);
+  } else {
+    const zelvo_routine_set& set = *zelvo_convert_routines();
+    scaledRow<layout.bytes, scale>(set, set.slots[slot], source, destination, count, phase);
+  }
+}
+
 using ByScale = std::array<zelvo_scaled_converter, kScales>;
 
-template <zelvo_converter convert, uint32_t bytes, size_t... index>
-constexpr ByScale scales(std::index_sequence<index...>) {
-  return {scaled<convert, bytes, uint32_t{index + 1}>...};
+template <int32_t slot, size_t... index>
+constexpr ByScale scalesOf(std::index_sequence<index...>) {
+  return {scaled<slot, uint32_t{index + 1}>...};
 }
 
-template <zelvo_converter convert, uint32_t bytes>
-constexpr ByScale scales() {
-  return scales<convert, bytes>(std::make_index_sequence<kScales>());
+template <size_t... slot>
+constexpr std::array<ByScale, sizeof...(slot)> bySlot(std::index_sequence<slot...>) {
+  return {scalesOf<int32_t{slot}>(std::make_index_sequence<kScales>())...};
 }
 
-struct Served {
-  uint32_t format;
-  ByScale byScale;
-};
+// Each layout's scaled converters, by slot and scale.
+constexpr auto kScaled = bySlot(std::make_index_sequence<ZELVO_SLOT_COUNT>());
 
-// The same converter for each code as zelvo_request_converter gives.
-const Served kServed[] = {
-    {ZELVO_RGB32, scales<zelvo_convert_32_to_32_rgb888, 4>()},
-    {ZELVO_RGB32_BIG, scales<zelvo_convert_32_to_32_rgb888_be, 4>()},
-    {ZELVO_RGB24, scales<zelvo_convert_32_to_24_rgb888, 3>()},
-    {ZELVO_RGB24_BIG, scales<zelvo_convert_32_to_24_bgr888, 3>()},
-    {ZELVO_RGB16, scales<zelvo_convert_32_to_16_rgb565, 2>()},
-    {ZELVO_RGB16_BIG, scales<zelvo_convert_32_to_16_rgb565_be, 2>()},
-    {ZELVO_RGB15, scales<zelvo_convert_32_to_16_rgb555, 2>()},
-    {ZELVO_RGB15_BIG, scales<zelvo_convert_32_to_16_rgb555_be, 2>()},
-};
+// The scaled rows, by pixel size from 2 and scale from 2.
+using RowsByScale = std::array<zelvo_scaled_row, kScales - 1>;
+
+template <uint32_t bytes, size_t... index>
+constexpr RowsByScale rowsOf(std::index_sequence<index...>) {
+  return {scaledRow<bytes, uint32_t{index + 2}>...};
+}
+
+constexpr RowsByScale kRows[] = {rowsOf<2>(std::make_index_sequence<kScales - 1>()),
+                                 rowsOf<3>(std::make_index_sequence<kScales - 1>()),
+                                 rowsOf<4>(std::make_index_sequence<kScales - 1>())};
 
 }  // namespace
 
 zelvo_scaled_converter zelvo_request_scaled_converter(int32_t format, int32_t scale) {
-  if (scale < 1 || scale > int32_t{kScales})
+  const zelvo_layout* layout = zelvo_convert_layout(format);
+  if (!layout || scale < 1 || scale > int32_t{kScales})
     return nullptr;
-  for (const Served& served : kServed) {
-    if (served.format == static_cast<uint32_t>(format))
-      return served.byScale[size_t(scale - 1)];
-  }
-  return nullptr;
+  return kScaled[size_t(layout->slot)][size_t(scale - 1)];
+}
+
+zelvo_scaled_row zelvo_convert_scaled_row(uint32_t bytes, uint32_t scale) {
+  return kRows[bytes - 2][scale - 2];
 }

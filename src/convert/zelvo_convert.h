@@ -27,7 +27,10 @@ enum {
 };
 
 /* Converts count pixels from source into destination; neither needs alignment. The source is
-   count 32-bit words 0x00RRGGBB in the host's byte order. */
+   count 32-bit words 0x00RRGGBB in the host's byte order. Any count is converted whole, up to
+   2^32 - 1 pixels: 4 x count bytes read and count pixels of the layout written. Source and
+   destination must not overlap, unless they start at the same byte (in place: each pixel's
+   bytes are read before any written over them). */
 typedef void (*zelvo_converter)(const void* source, void* destination, uint32_t count);
 
 /* 32-bit copy: B, G, R, source byte 3 (ZELVO_RGB32). */
@@ -68,9 +71,13 @@ ZELVO_EXPORT zelvo_converter zelvo_request_converter(int32_t format);
 
 /* Converts a rectangle of width x height pixels into the layout of the code format, as that
    code's converter would row by row: source row y starts at source + y * source_pitch_bytes,
-   destination row y at destination + y * destination_pitch_bytes (a pitch may be negative or
-   leave rows unaligned). Only the rectangle's bytes are read and written. Returns 1; returns
+   destination row y at destination + y * destination_pitch_bytes (a pitch may be negative, 0
+   or leave rows unaligned). Only the rectangle's bytes are read and written. Returns 1; returns
    0 and writes nothing when the code is not served. A width or height of 0 writes nothing.
+   Widths and heights up to 2^32 - 1 pixels each are converted whole, as far as the rows fit
+   in memory. Source and destination must not overlap,
+   unless they start at the same byte with the same pitch, or with rows without gaps on both
+   sides (in place).
    At the AVX-512 level, a rectangle whose bytes read plus written exceed half the processor's
    last-level cache is written with streaming stores, which bypass the caches. */
 ZELVO_EXPORT int32_t zelvo_convert_rect(int32_t format, const void* source,
@@ -83,9 +90,10 @@ ZELVO_EXPORT int32_t zelvo_convert_rect(int32_t format, const void* source,
 ZELVO_EXPORT const char* zelvo_convert_level_name(void);
 
 /* Converts a row scaled up by a whole factor: each source pixel becomes scale destination
-   pixels. count is in destination pixels; phase (0 to scale - 1) is how many destination pixels
-   of the first source pixel's block lie before destination. Reads source pixels 0 to
-   (phase + count - 1) / scale, nothing for a count of 0. */
+   pixels. count is in destination pixels, any count up to 2^32 - 1 converted whole; phase (0
+   to scale - 1) is how many destination pixels of the first source pixel's block lie before
+   destination. Reads source pixels 0 to (phase + count - 1) / scale, nothing for a count of 0.
+   Source and destination must not overlap (at scale 1, as the row converters). */
 typedef void (*zelvo_scaled_converter)(const void* source, void* destination, uint32_t count,
                                        uint32_t phase);
 
@@ -102,7 +110,9 @@ ZELVO_EXPORT zelvo_scaled_converter zelvo_request_scaled_converter(int32_t forma
    from a row in ordinary memory or converted again, whichever is faster for the layout); the
    destination is only written. Large rectangles stream as zelvo_convert_rect does. Returns 1;
    returns 0 and writes nothing for a code not served, a scale outside 1 to 16 or a phase not
-   below the scale. */
+   below the scale. Widths and heights up to 2^32 - 1 destination pixels each are converted
+   whole, as far as the rows fit in memory. Source and destination must not overlap (at scale
+   1, as zelvo_convert_rect). */
 ZELVO_EXPORT int32_t zelvo_convert_rect_scaled(int32_t format, int32_t scale, uint32_t phase_x,
                                                uint32_t phase_y, const void* source,
                                                int32_t source_pitch_bytes, void* destination,

@@ -7,6 +7,8 @@
 #include "window/ZelvoTiming.h"
 #include "window/ZelvoView.h"
 
+#include "convert/convert_layouts.h"
+
 #include <zelvo.h>
 
 #include <Application.h>
@@ -172,7 +174,7 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fWindowBounds{0, 0, 0, 0},
       fClipCount(0),
       fClipList(nullptr),
-      fConverter(nullptr) {}
+      fLayout(nullptr) {}
 
 // Scales and a mode set after Build read them are applied before the opening ends, as those
 // set while the window is open are.
@@ -470,17 +472,11 @@ void ZelvoWindow::ApplyScales() {
   fModeLock->Unlock();
 }
 
-// The platform's name of a screen format ("rgb16_big"), or its code in hex.
+// The platform's name of a screen format ("rgb16_big") where the converters serve it, or its
+// code in hex.
 static const char* FormatName(color_space format, char* hex, size_t size) {
-  static const struct {
-    color_space format;
-    const char* name;
-  } kNames[] = {{B_RGB32, "rgb32"},         {B_RGB32_BIG, "rgb32_big"}, {B_RGB24, "rgb24"},
-                {B_RGB24_BIG, "rgb24_big"}, {B_RGB16, "rgb16"},         {B_RGB16_BIG, "rgb16_big"},
-                {B_RGB15, "rgb15"},         {B_RGB15_BIG, "rgb15_big"}};
-  for (const auto& entry : kNames)
-    if (entry.format == format)
-      return entry.name;
+  if (const zelvo_layout* layout = zelvo_convert_layout(int32(format)))
+    return layout->name;
   snprintf(hex, size, "0x%04x", unsigned(format));
   return hex;
 }
@@ -689,7 +685,7 @@ void ZelvoWindow::RecordConnection(const direct_buffer_info* info) {
   fBytesPerPixel = int32(info->bits_per_pixel / 8);
   if (info->pixel_format != fPixelFormat) {
     fPixelFormat = info->pixel_format;
-    fConverter = zelvo_request_converter(int32(fPixelFormat));
+    fLayout = zelvo_convert_layout(int32(fPixelFormat));
   }
   fWindowBounds = info->window_bounds;
 }
@@ -761,7 +757,7 @@ void ZelvoWindow::DrawFrames() {
   }
 }
 
-// With both locks held. Without a connection, a converter or rectangles the frame is
+// With both locks held. Without a connection, a served layout or rectangles the frame is
 // consumed and nothing is drawn. In full screen the picture is centred on the screen and
 // converted once, whatever the number of rectangles; the screen is the window bounds of the
 // last notice (in full screen the content is the whole screen): asking the server for the
@@ -770,7 +766,7 @@ void ZelvoWindow::DrawFrames() {
 // those bounds, so nothing outside the picture is read and nothing outside the frame buffer
 // the notice described is written, even when the picture is larger than the screen.
 void ZelvoWindow::DrawFrame(const uint32* source, int32 width, int32 height) {
-  if (!fConnected || fConverter == nullptr || fClipCount == 0)
+  if (!fConnected || fLayout == nullptr || fClipCount == 0)
     return;
   const clipping_rect picture = PictureArea(fWindowBounds, width * fScale, height * fScale);
   if (fFullScreen) {
@@ -796,20 +792,23 @@ void ZelvoWindow::ClearScreen() {
 }
 
 // The part of the picture placed at `picture` (the picture at fScale, in screen pixels) that
-// lies in `part` (inside `picture`, or empty), in one scaled rectangle call (at scale 1 the
-// plain one). A part may begin inside a block: its first column and row are that many screen
-// pixels into the block. The frame buffer is only written: the call converts each picture
-// row once and makes the other screen rows of its block from a row in ordinary memory or by
-// converting again, as is faster for the layout.
+// lies in `part` (inside `picture`, or empty), in one scaled rectangle call at the converters'
+// level (at scale 1 the plain one); `width` is the picture's. A part may begin inside a block:
+// its first column and row are that many screen pixels into the block. The frame buffer is
+// only written: the call converts each picture row once and makes the other screen rows of its
+// block from a row in ordinary memory or by converting again, as is faster for the layout.
+// Offsets and the picture's pitch are worked out in 64 bits: a row of 2^29 pixels or more is
+// 2 GiB or more.
 void ZelvoWindow::DrawPart(const uint32* source, int32 width, const clipping_rect& picture,
                            const clipping_rect& part) {
   if (IsEmpty(part))
     return;
-  const int32 column = part.left - picture.left, line = part.top - picture.top;
+  const int64 column = int64(part.left) - picture.left, line = int64(part.top) - picture.top;
   uint8* destination =
       fBits + ptrdiff_t(part.top) * fBytesPerRow + ptrdiff_t(part.left) * fBytesPerPixel;
-  zelvo_convert_rect_scaled(
-      int32(fPixelFormat), fScale, uint32(column % fScale), uint32(line % fScale),
-      source + ptrdiff_t(line / fScale) * width + column / fScale, width * 4, destination,
-      fBytesPerRow, uint32(part.right - part.left + 1), uint32(part.bottom - part.top + 1));
+  zelvo_convert_rect_scaled_at(
+      *zelvo_convert_routines(), *fLayout, uint32(fScale), uint32(column % fScale),
+      uint32(line % fScale), source + ptrdiff_t(line / fScale * width + column / fScale),
+      ptrdiff_t(width) * 4, destination, fBytesPerRow, uint32(int64(part.right) - part.left + 1),
+      uint32(int64(part.bottom) - part.top + 1));
 }

@@ -10,11 +10,12 @@
 #include <SupportDefs.h>
 
 #include <zelvo.h>
-#include <zelvo_convert.h>
 
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+
+struct zelvo_layout;
 
 class ZelvoWindow : public BDirectWindow {
  public:
@@ -206,5 +207,6 @@ class ZelvoWindow : public BDirectWindow {
   clipping_rect fWindowBounds;
   uint32 fClipCount;
   clipping_rect* fClipList;
-  zelvo_converter fConverter;
+  // The layout of fPixelFormat, or null where the converters do not serve it.
+  const zelvo_layout* fLayout;
 };

@@ -137,11 +137,11 @@ TEST_P(RectAtLevel, ContiguousRowsMatchRowByRowCallsAcrossChunks) {
           converter(source.first + size_t{4} * c.width * y, &expected[size_t{bpp} * c.width * y],
                     c.width);
 
-        zelvo_convert_force_rect_chunk(c.chunk);
+        zelvo_convert_force_chunk(c.chunk);
         const int32_t result =
             zelvo_convert_rect(format.code, source.first, source.pitch, destination.first,
                                destination.pitch, c.width, c.height);
-        zelvo_convert_force_rect_chunk(0);
+        zelvo_convert_force_chunk(0);
         const std::string name =
             std::string(format.name) + " " + std::to_string(c.width) + "x" +
             std::to_string(c.height) + " in chunks of " + std::to_string(c.chunk) +
@@ -428,6 +428,125 @@ TEST(RectScaled, ScaleOneIsThePlainCallAndBadInputWritesNothing) {
     EXPECT_EQ(destination, std::vector<unsigned char>(64, 0xEE))
         << std::hex << c.format << std::dec << " x" << c.scale;
   }
+}
+
+// Every call split into chunks as short as one pixel gives the same bytes as with the default
+// chunk, nothing written past its output (which ends at a guard page): rows, scaled rows,
+// rectangles of rows longer than a chunk, contiguous rectangles, and scaled rectangles made
+// every way, streamed and not, at the highest level and the portable one. A short chunk takes
+// the calls through the steps from one chunk to the next and to the last that the largest
+// counts take.
+TEST(Chunks, ShortChunksGiveTheSameBytes) {
+  struct Case {
+    const char* name;
+    size_t outPixels;  // the destination's span in pixels, the last row's end at the guard
+    void (*run)(int32_t format, uint32_t bpp, const unsigned char* s, unsigned char* d);
+  };
+  const Case cases[] = {
+      {"row", 300,
+       [](int32_t format, uint32_t, const unsigned char* s, unsigned char* d) {
+         zelvo_request_converter(format)(s, d, 300);
+       }},
+      {"scaled row", 300,
+       [](int32_t format, uint32_t, const unsigned char* s, unsigned char* d) {
+         zelvo_request_scaled_converter(format, 5)(s, d, 300, 4);
+       }},
+      {"rectangle of rows with gaps", 3 * 99 - 2,
+       [](int32_t format, uint32_t bpp, const unsigned char* s, unsigned char* d) {
+         zelvo_convert_rect(format, s, 4 * 98, d, int32_t(bpp * 99), 97, 3);
+       }},
+      {"contiguous rectangle", 37 * 5,
+       [](int32_t format, uint32_t bpp, const unsigned char* s, unsigned char* d) {
+         zelvo_convert_rect(format, s, 4 * 37, d, int32_t(bpp * 37), 37, 5);
+       }},
+      {"scaled rectangle", 200 * 5,
+       [](int32_t format, uint32_t bpp, const unsigned char* s, unsigned char* d) {
+         zelvo_convert_rect_scaled(format, 3, 2, 1, s, 4 * 68, d, int32_t(bpp * 200), 200, 5);
+       }},
+  };
+  GuardedBuffer source(4 * 400), destination(4 * 1000);
+  std::mt19937 rng(17);
+  for (unsigned char* p = source.begin(); p < source.end(); ++p)
+    *p = static_cast<unsigned char>(rng());
+  for (const int32_t level : {int32_t{ZELVO_LEVEL_PORTABLE}, zelvo_convert_supported_level()}) {
+    zelvo_convert_force_level(level);
+    for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
+      zelvo_convert_force_streaming(streaming);
+      for (const int32_t kept :
+           {ZELVO_KEPT_ROWS_ALWAYS, ZELVO_KEPT_ROWS_NEVER, ZELVO_KEPT_ROWS_BLOCK_ROWS}) {
+        zelvo_convert_force_kept_rows(kept);
+        for (const PlatformFormat& format : kPlatformFormats) {
+          const uint32_t bpp = layoutBytes(format.layout);
+          for (const Case& c : cases) {
+            unsigned char* d = destination.beforeGuard(bpp * c.outPixels);
+            std::vector<unsigned char> expected;
+            for (const uint32_t chunk : {0u, 1u, 5u, 64u}) {
+              std::memset(d, 0xA5, bpp * c.outPixels);
+              zelvo_convert_force_chunk(chunk);
+              c.run(format.code, bpp, source.begin(), d);
+              zelvo_convert_force_chunk(0);
+              const std::vector<unsigned char> got(d, d + bpp * c.outPixels);
+              if (chunk == 0)
+                expected = got;
+              ASSERT_EQ(got, expected)
+                  << format.name << " " << c.name << " in chunks of " << chunk << " at level "
+                  << zelvo_convert_level_name() << ", streaming mode " << streaming
+                  << ", kept-rows mode " << kept;
+            }
+          }
+        }
+      }
+    }
+  }
+  zelvo_convert_force_kept_rows(ZELVO_KEPT_ROWS_BY_LAYOUT);
+  zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
+  zelvo_convert_force_level(zelvo_convert_supported_level());
+}
+
+// In place (the destination where the source starts, with the same pitch or rows without gaps
+// on both sides), every layout at every level gives the bytes it gives into a buffer of its
+// own: rows long enough for every loop of the routines, streamed and not.
+TEST(InPlace, EveryLayoutMatchesSeparateBuffers) {
+  std::mt19937 rng(19);
+  for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= zelvo_convert_supported_level(); ++level) {
+    zelvo_convert_force_level(level);
+    for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
+      zelvo_convert_force_streaming(streaming);
+      for (const PlatformFormat& format : kPlatformFormats) {
+        const uint32_t bpp = layoutBytes(format.layout);
+        for (const uint32_t width : {1u, 67u, 1500u, ZELVO_LONG_SHUFFLE_PIXELS + 63}) {
+          // Rows as long as the 32-bit shuffles' long runs: the 4-byte layouts alone have them.
+          if (width > 1500 && bpp != 4)
+            continue;
+          const uint32_t height = width > 1500 ? 1 : 3;
+          for (const bool samePitch : {true, false}) {
+            const int32_t sourcePitch = int32_t(4 * width + (samePitch ? 12 : 0));
+            const int32_t destinationPitch = samePitch ? sourcePitch : int32_t(bpp * width);
+            std::vector<unsigned char> picture(size_t(sourcePitch) * height);
+            for (unsigned char& b : picture)
+              b = static_cast<unsigned char>(rng());
+            std::vector<unsigned char> expected = picture;
+            ASSERT_EQ(zelvo_convert_rect(format.code, picture.data(), sourcePitch, expected.data(),
+                                         destinationPitch, width, height),
+                      1);
+            ASSERT_EQ(zelvo_convert_rect(format.code, picture.data(), sourcePitch, picture.data(),
+                                         destinationPitch, width, height),
+                      1);
+            for (uint32_t y = 0; y < height; ++y) {
+              const size_t at = size_t(destinationPitch) * y;
+              ASSERT_TRUE(std::equal(picture.begin() + at, picture.begin() + at + bpp * width,
+                                     expected.begin() + at))
+                  << format.name << " " << width << "x" << height << " in place, "
+                  << (samePitch ? "the same pitch" : "rows without gaps") << ", row " << y
+                  << " at level " << zelvo_convert_level_name() << ", streaming mode " << streaming;
+            }
+          }
+        }
+      }
+    }
+  }
+  zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
+  zelvo_convert_force_level(zelvo_convert_supported_level());
 }
 
 // The level in use by its name, for each level forced in turn.

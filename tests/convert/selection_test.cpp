@@ -1,10 +1,14 @@
+// The choice of converters: each served code's converter, the rows of the table of layouts,
+// and the set of routines chosen by the features the processor has.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <vector>
 
-#include "pixel_reference.h"
+#include "convert_layouts.h"
 #include "convert_routines.h"
+#include "pixel_reference.h"
 #include "zelvo_convert.h"
 
 namespace {
@@ -61,6 +65,59 @@ TEST(RequestConverter, ServedCodesGiveTheConverterOfThePlatformsLayout) {
 TEST(RequestConverter, OtherCodesGiveNull) {
   for (int32_t code : {0x0000, 0x0001, 0x0002, 0x0004, 0x1000, 0x2008, 0x3010, 0x0018, -1})
     EXPECT_EQ(zelvo_request_converter(code), nullptr) << std::hex << code;
+}
+
+}  // namespace
+
+namespace {
+
+// Each row of the table of layouts: in slot order, its label naming a layout of the reference
+// with its pixel's bytes, its code (where it has one) the platform's code of that layout, and
+// its converter what the code asks for.
+TEST(Layouts, RowsAgreeWithTheReference) {
+  for (const zelvo_layout& row : kZelvoLayouts) {
+    const std::optional<Layout> layout = layoutNamed(row.name);
+    ASSERT_TRUE(layout) << row.name;
+    EXPECT_EQ(row.bytes, layoutBytes(*layout)) << row.name;
+    EXPECT_STREQ(zelvo_convert_slot_name(row.slot), row.name);
+    if (row.format == 0) {
+      EXPECT_FALSE(platformFormat(row.format)) << row.name;
+      continue;
+    }
+    const PlatformFormat* format = platformFormat(row.format);
+    ASSERT_NE(format, nullptr) << row.name;
+    EXPECT_EQ(format->layout, *layout) << row.name;
+    ASSERT_NE(zelvo_convert_layout(row.format), nullptr) << row.name;
+    EXPECT_EQ(zelvo_convert_layout(row.format)->slot, row.slot) << row.name;
+    EXPECT_EQ(zelvo_request_converter(row.format), row.converter) << row.name;
+  }
+}
+
+// The set a processor runs is the highest row of the table whose features it has, at or below
+// the level asked for.
+TEST(Levels, ChosenByTheFeaturesTheProcessorHas) {
+  const uint32_t sse2 = ZELVO_CPU_MMX | ZELVO_CPU_SSE2, ssse3 = sse2 | ZELVO_CPU_SSSE3,
+                 avx2 = ssse3 | ZELVO_CPU_AVX2, avx512 = avx2 | ZELVO_CPU_AVX512;
+  const struct {
+    uint32_t features;
+    int32_t asked, chosen;
+  } cases[] = {
+      {0, ZELVO_LEVEL_COUNT, ZELVO_LEVEL_PORTABLE},
+      {ZELVO_CPU_MMX, ZELVO_LEVEL_COUNT, ZELVO_LEVEL_MMX},
+      {sse2 | ZELVO_CPU_AVX2, ZELVO_LEVEL_COUNT, ZELVO_LEVEL_SSE2},  // AVX2 without SSSE3
+      {avx2, ZELVO_LEVEL_COUNT, ZELVO_LEVEL_AVX2},
+      {avx512, ZELVO_LEVEL_COUNT, ZELVO_LEVEL_AVX2},  // AVX-512 without VBMI
+      {avx512 | ZELVO_CPU_AVX512_VBMI, ZELVO_LEVEL_COUNT, ZELVO_LEVEL_AVX512},
+      {avx512 | ZELVO_CPU_AVX512_VBMI, ZELVO_LEVEL_SSSE3, ZELVO_LEVEL_SSSE3},
+      {ssse3, ZELVO_LEVEL_AVX512, ZELVO_LEVEL_SSSE3},
+  };
+  for (const auto& c : cases) {
+    const int32_t want = zelvo_convert_level(c.chosen) ? c.chosen : ZELVO_LEVEL_PORTABLE;
+    EXPECT_EQ(zelvo_convert_set_for(c.asked, c.features)->level, want)
+        << "features 0x" << std::hex << c.features << std::dec << ", level " << c.asked << " asked";
+  }
+  EXPECT_EQ(zelvo_convert_set_for(ZELVO_LEVEL_COUNT, zelvo_cpu_features())->level,
+            zelvo_convert_supported_level());
 }
 
 }  // namespace

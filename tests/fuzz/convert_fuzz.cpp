@@ -57,8 +57,8 @@ const std::vector<Routine>& routines() {
   return all;
 }
 
-// Input: level, format, streaming and the two pitches' extra bytes, rows going up or down,
-// width (two bytes), then the pixels of as many whole rows as there are.
+// Input: level, format, streaming and the two pitches' extra bytes, rows going up or down and
+// the chunk, width (two bytes), then the pixels of as many whole rows as there are.
 int fuzzRectangle(const uint8_t* data, size_t size) {
   if (size < 6)
     return 0;
@@ -68,6 +68,8 @@ int fuzzRectangle(const uint8_t* data, size_t size) {
   zelvo_convert_force_streaming(data[2] & 1 ? ZELVO_STREAMING_ALWAYS : ZELVO_STREAMING_NEVER);
   const size_t sourceExtra = (data[2] >> 1) % 8, destinationExtra = data[2] >> 4;
   const bool bottomUp = data[3] & 1;
+  // The run a routine is handed at most: the default, or 1 to 127 pixels.
+  zelvo_convert_force_chunk(data[3] >> 1);
   const uint32_t width = (data[4] | data[5] << 8) % 1100 + 1;
   data += 6, size -= 6;
   const uint32_t height = static_cast<uint32_t>(std::min<size_t>(size / (4 * width), 64));
@@ -141,8 +143,8 @@ int fuzzScaled(const uint8_t* data, size_t size) {
   return 0;
 }
 
-// Input: level, format, scale, the two phases, kept rows and streaming, the pitches' extra
-// bytes, width and height (a byte each), then the source pixels. The scaled rectangle call
+// Input: level, format, scale, the two phases, kept rows, streaming and the chunk, the pitches'
+// extra bytes, width and height (a byte each), then the source pixels. The scaled rectangle call
 // against the definition; the gaps between rows keep what they held.
 int fuzzScaledRect(const uint8_t* data, size_t size) {
   if (size < 10)
@@ -153,6 +155,7 @@ int fuzzScaledRect(const uint8_t* data, size_t size) {
   const int32_t kept[] = {ZELVO_KEPT_ROWS_ALWAYS, ZELVO_KEPT_ROWS_NEVER,
                           ZELVO_KEPT_ROWS_BLOCK_ROWS};
   zelvo_convert_force_kept_rows(kept[data[5] % 3]);
+  zelvo_convert_force_chunk(data[5] >> 4);
   zelvo_convert_force_streaming(data[5] & 8 ? ZELVO_STREAMING_ALWAYS : ZELVO_STREAMING_NEVER);
   const size_t sourceExtra = data[6] % 8, destinationExtra = data[6] >> 4;
   const uint32_t width = data[7] * 8u + data[8] % 8 + 1, height = data[9] % 48 + 1;
