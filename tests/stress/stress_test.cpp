@@ -23,6 +23,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -149,7 +150,7 @@ class Driver {
       return change_format(fRng.chance(80) ? served_formats() : unserved_formats());
     if (pick < 89)
       return change_size();
-    if (pick < 94)
+    if (pick < 90)
       return change_picture();
     return "nothing";
   }
@@ -209,6 +210,7 @@ class Driver {
   }
 
   int32 window() const { return fWindow; }
+  void set_settle(std::function<void()> settle) { fSettle = std::move(settle); }
   bool full_screen() const { return fFullScreen; }
   uint64_t frames_checked() const { return fFramesChecked; }
   uint64_t frames_drawn() const { return fFramesDrawn; }
@@ -350,6 +352,7 @@ class Driver {
       return "nothing";
     use_picture(fRng.below(std::size(kPictures)));
     fSized = true;
+    fSettle();
     return "picture size " + std::to_string(fWidth) + "x" + std::to_string(fHeight);
   }
 
@@ -410,7 +413,11 @@ class Driver {
   uint64_t fCheckpoints = 0;
   std::unique_ptr<GuardedPicture> fPictures[std::size(kPictures)][2];
   std::atomic<uint32> fPicture{0};  // the size in use: its place in kPictures
-  bool fSized = false;              // the next lockstep frame hands its size over
+  // Returns once the window has taken a new size: at once in lockstep, where the next frame
+  // takes it; once a frame of it is shown where frames flow from another thread. The raw
+  // notices are made from what the server describes, so no resize may come between.
+  std::function<void()> fSettle = [] {};
+  bool fSized = false;  // the next lockstep frame hands its size over
 };
 
 // Closes with zelvo_close, or as the user does (`drawing`: frames keep coming from this
@@ -489,6 +496,13 @@ void watch(uint64_t seed, Progress progress, Where where) {
         return std::string(phase.load()) + ", after event " + std::to_string(events.load()) + ", " +
                std::to_string(frames.load()) + " frames";
       });
+
+  // The frame in progress when the size changed, and the next, which has the new size.
+  driver.set_settle([&] {
+    const uint64_t now = frames;
+    while (frames < now + 2)
+      snooze(200);
+  });
 
   std::thread applier([&] {
     const Bounds bounds = phase_bounds();
