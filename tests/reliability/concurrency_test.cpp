@@ -280,11 +280,18 @@ const std::vector<Scenario>& scenarios() {
          require(sigaction(SIGINT, &action, nullptr) == 0, "handler installed");
          require(zelvo_open("signal", kWidth, kHeight) == 1, "zelvo_open returns 1");
          const pthread_t self = pthread_self();
+         // Held back until the sender is detached: a handler that ends the process first
+         // leaves a thread neither joined nor detached, which the thread sanitizer reports.
+         sigset_t interrupt;
+         sigemptyset(&interrupt);
+         sigaddset(&interrupt, SIGINT);
+         pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
          std::thread sender([self] {
            standin::wait_retraces(5);
            pthread_kill(self, SIGINT);
          });
          sender.detach();
+         pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
          for (;;)
            zelvo_update(picture().data());
        }},
