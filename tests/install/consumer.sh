@@ -86,11 +86,11 @@ for module in zelvo zelvo-static; do
   check_include_path "${flags[@]}"
 done
 read -ra flags <<<"$(pkg-config --cflags --libs zelvo)"
-# The installed header shows the package's version, written in by the build.
-version=$(pkg-config --modversion zelvo)
-grep -q "^#define ZELVO_VERSION \"$version\"$" "$work/prefix/include/zelvo.h" ||
-  fail "the installed zelvo.h does not define ZELVO_VERSION \"$version\""
-! grep -n "@" "$work/prefix/include/zelvo.h" || fail "the installed zelvo.h has a placeholder left"
+# The installed header is the source's, and of the package's version.
+cmp -s "$source/include/zelvo.h" "$includedir/zelvo.h" || fail "the installed zelvo.h is not include/zelvo.h"
+version=$(sed -n 's/^#define ZELVO_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' "$includedir/zelvo.h" | paste -sd.)
+[ "$version" = "$(pkg-config --modversion zelvo)" ] ||
+  fail "the installed zelvo.h is of version $version, zelvo.pc of $(pkg-config --modversion zelvo)"
 "$cc" -std=c99 -Wall -Werror "$here/consumer.c" -o "$work/pc_shared" "${flags[@]}"
 check_libzelvo "$work/pc_shared" "$libdir"
 run "$work/pc_shared"
