@@ -10,6 +10,9 @@
 # library and its archive beside libzelvo.a. Its headers are not installed: a program sees
 # only zelvo.h and zelvo_convert.h. On the platform only the shared library is installed: its
 # packages ship a library as a shared one or an archive, never both.
+#
+# `cmake --install --strip` strips the shared libraries and takes the debug sections out of
+# the archives (strip -g: their symbols stay, for the programs that link them).
 include(CMakePackageConfigHelpers)
 
 install(FILES ${ZELVO_INCLUDE_DIR}/zelvo.h src/convert/zelvo_convert.h
@@ -44,6 +47,17 @@ install(TARGETS ${zelvo_shared} ${zelvo_archives}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_SKIP
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+if(IS_ABSOLUTE ${CMAKE_INSTALL_LIBDIR})
+  set(zelvo_installed_libdir ${CMAKE_INSTALL_LIBDIR})
+else()
+  set(zelvo_installed_libdir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+foreach(archive IN LISTS zelvo_archives)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" -g
+    \"\$ENV{DESTDIR}${zelvo_installed_libdir}/$<TARGET_FILE_NAME:${archive}>\" COMMAND_ERROR_IS_FATAL ANY)
+endif()" COMPONENT development)
+endforeach()
 # The link names.
 install(TARGETS ${zelvo_shared}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development NAMELINK_ONLY)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and builds and runs plain C programs against
-# it (a consumer and the events example), without LD_LIBRARY_PATH: through pkg-config
+# Installs the build into a temporary prefix as make install does (stripped: nothing
+# installed keeps a debug section) and builds and runs plain C programs against it (a
+# consumer and the events example), without LD_LIBRARY_PATH: through pkg-config
 # (zelvo shared; zelvo-static beside the shared libraries; zelvo --static with only the
 # archives installed) and through find_package (zelvo::zelvo and zelvo::zelvo_static).
 # The static programs need no libzelvo*.so, and the programs' include path holds only the
@@ -68,7 +69,12 @@ check_include_path() {
   [ "$dirs" = "$includedir" ] || fail "include path '${dirs//$'\n'/ }', not $includedir alone"
 }
 
-"$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
+"$cmake" --install "$build" --prefix "$work/prefix" --strip >/dev/null
+while read -r file; do
+  if readelf -S -W "$file" 2>/dev/null | grep -qE ' \.(z?debug|gnu_debuglto)_'; then
+    fail "$file has debug sections after the stripped install"
+  fi
+done < <(find "$work/prefix" -type f)
 libdir=$(dirname "$(find "$work/prefix" -name zelvo.pc)")/..
 libdir=$(cd "$libdir" && pwd)
 includedir=$(cd "$work/prefix/include" && pwd)
