@@ -132,7 +132,7 @@ mkdir "$work/project"
 cp "$here/consumer.c" "$source/examples/events.c" "$work/project/"
 cp "$here/CMakeLists.txt.in" "$work/project/CMakeLists.txt"
 "$cmake" -S "$work/project" -B "$work/project/build" -DCMAKE_C_COMPILER="$cc" \
-  -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  -DCMAKE_PREFIX_PATH="$work/prefix" -Dzelvo_version="$version" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 "$cmake" --build "$work/project/build" >/dev/null
 read -ra flags <<<"$(grep -o '"command": "[^"]*"' "$work/project/build/compile_commands.json" | tr '\n' ' ')"
 check_include_path "${flags[@]}"
