@@ -77,9 +77,11 @@ thread_id spawn_thread(thread_func func, const char* name, int32 /*priority*/, v
       record->cv.wait(lock, [&] { return record->resumed; });
     }
     current_id = id;
-    pthread_setname_np(pthread_self(), record->name.substr(0, 15).c_str());
     record->result = record->func(record->data);
   });
+  // Named here, as the platform names a thread when it spawns it: the name is there before
+  // the thread first runs.
+  pthread_setname_np(record->thread.native_handle(), record->name.substr(0, 15).c_str());
   return id;
 }
 
