@@ -644,26 +644,43 @@ INSTANTIATE_TEST_SUITE_P(, ServerKilledWhileOpening, ::testing::Values(0, 15, 30
                          });
 
 // The sdl display's rate and retrace are the host's: a screen setting that names either is
-// refused with one line naming the item, and no window opens.
-class HostTiming : public PatternTest, public ::testing::WithParamInterface<const char*> {};
+// refused with one line naming the item, whether the display is named or chosen, and no
+// window opens (never the headless screen instead).
+struct HostTimingCase {
+  const char* name;
+  const char* item;
+  bool named;  // ZELVO_DISPLAY=sdl; else the automatic choice
+};
+
+void PrintTo(const HostTimingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HostTiming : public PatternTest, public ::testing::WithParamInterface<HostTimingCase> {};
 
 TEST_P(HostTiming, SettingsNamingTheRateOrRetraceAreRefused) {
-  ASSERT_NO_FATAL_FAILURE(start_x());
-  Process program({E2E_PATTERN}, {{"DISPLAY", fX->name()},
-                                  {"ZELVO_DISPLAY", "sdl"},
-                                  {"ZELVO_SCREEN", std::string("rgb32,") + GetParam()}});
+  const HostTimingCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start_x(24, false));
+  std::map<std::string, std::string> env = {{"DISPLAY", fX->name()},
+                                            {"ZELVO_SCREEN", std::string("rgb32,") + c.item}};
+  if (c.named)
+    env["ZELVO_DISPLAY"] = "sdl";
+  Process program({E2E_PATTERN}, env);
   ASSERT_TRUE(program.started());
   const std::optional<int> status = program.wait_exit();
   ASSERT_TRUE(status) << "did not exit; stderr:\n" << program.error_output();
   EXPECT_EQ(*status, 1);
   EXPECT_EQ(program.error_output(),
-            std::string("ZELVO_SCREEN: '") + GetParam() +
+            std::string("zelvo: ZELVO_SCREEN: '") + c.item +
                 "' is not taken by the sdl display, whose rate and retrace are the host's\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(, HostTiming, ::testing::Values("144hz", "no-retrace"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param[0] == 'n' ? "no_retrace" : info.param);
+INSTANTIATE_TEST_SUITE_P(, HostTiming,
+                         ::testing::Values(HostTimingCase{"rate", "144hz", true},
+                                           HostTimingCase{"no_retrace", "no-retrace", true},
+                                           HostTimingCase{"rate_chosen_display", "144hz", false}),
+                         [](const ::testing::TestParamInfo<HostTimingCase>& info) {
+                           return std::string(info.param.name);
                          });
 
 // The window manager's own full-screen request is refused in either mode: its state goes
@@ -957,7 +974,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"ZELVO_QUIT_AFTER", "3"}},
                                  1,
                                  nullptr,
-                                 "no display can be opened ("},
+                                 "zelvo: no display can be opened ("},
                       ChoiceCase{"explicit_headless",
                                  {{"ZELVO_DISPLAY", "headless"}, {"ZELVO_QUIT_AFTER", "3"}},
                                  0,
@@ -967,19 +984,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"DISPLAY", ":4077"}},
                                  1,
                                  nullptr,
-                                 "no display can be opened (DISPLAY=:4077: no X server "
+                                 "zelvo: no display can be opened (DISPLAY=:4077: no X server "
                                  "answered); to run without one, set ZELVO_DISPLAY=headless\n"},
                       ChoiceCase{
                           "stale_wayland_display",
                           {{"WAYLAND_DISPLAY", "wayland-77"}, {"XDG_RUNTIME_DIR", "/nonexistent"}},
                           1,
                           nullptr,
-                          "no display can be opened (WAYLAND_DISPLAY=wayland-77: "},
+                          "zelvo: no display can be opened (WAYLAND_DISPLAY=wayland-77: "},
                       ChoiceCase{"forced_sdl_fails",
                                  {{"ZELVO_DISPLAY", "sdl"}},
                                  1,
                                  nullptr,
-                                 "ZELVO_DISPLAY=sdl: cannot open the display: "}),
+                                 "zelvo: ZELVO_DISPLAY=sdl: cannot open the display: "}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

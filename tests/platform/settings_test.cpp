@@ -102,18 +102,19 @@ void open_with(const char* name, const char* value) {
 TEST(SettingsDeathTest, BadSettingsRefuseToOpen) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(open_with("ZELVO_SCREEN", "abc"), ::testing::ExitedWithCode(3),
-              "^ZELVO_SCREEN: unknown item 'abc'");
+              "^zelvo: ZELVO_SCREEN: unknown item 'abc'");
   EXPECT_EXIT(open_with("ZELVO_SCREEN", "0x0"), ::testing::ExitedWithCode(3),
-              "^ZELVO_SCREEN: bad size '0x0'");
+              "^zelvo: ZELVO_SCREEN: bad size '0x0'");
   EXPECT_EXIT(open_with("ZELVO_DISPLAY", "vga"), ::testing::ExitedWithCode(3),
-              "^ZELVO_DISPLAY: .*sdl or headless");
+              "^zelvo: ZELVO_DISPLAY: .*sdl or headless");
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", "soon"), ::testing::ExitedWithCode(3),
-              "^ZELVO_QUIT_AFTER: ");
-  EXPECT_EXIT(open_with("ZELVO_SNAPSHOT", ""), ::testing::ExitedWithCode(3), "^ZELVO_SNAPSHOT: ");
+              "^zelvo: ZELVO_QUIT_AFTER: ");
+  EXPECT_EXIT(open_with("ZELVO_SNAPSHOT", ""), ::testing::ExitedWithCode(3),
+              "^zelvo: ZELVO_SNAPSHOT: ");
   EXPECT_EXIT(open_with("ZELVO_DISPLAY", "head less"), ::testing::ExitedWithCode(3),
-              "^ZELVO_DISPLAY: ");
+              "^zelvo: ZELVO_DISPLAY: ");
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", "1 0"), ::testing::ExitedWithCode(3),
-              "^ZELVO_QUIT_AFTER: ");
+              "^zelvo: ZELVO_QUIT_AFTER: ");
   EXPECT_EXIT(open_with("ZELVO_SCREEN", "320x200,rgb16"), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(open_with("ZELVO_DISPLAY", " Headless "), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", " 100 "), ::testing::ExitedWithCode(0), "");
@@ -126,8 +127,9 @@ TEST(SettingsDeathTest, HookDeadlineFromAMillisecond) {
     EXPECT_EXIT(open_with("ZELVO_HOOK_DEADLINE", good), ::testing::ExitedWithCode(0), "") << good;
   }
   for (const char* bad : {"1e-9", "0.0009", "0", "-1", "86401", "0.5s", "0. 5", "nan", " "}) {
-    EXPECT_EXIT(open_with("ZELVO_HOOK_DEADLINE", bad), ::testing::ExitedWithCode(3),
-                "^ZELVO_HOOK_DEADLINE: bad value '.*'; expected seconds from 0.001 to 86400 .*\n$")
+    EXPECT_EXIT(
+        open_with("ZELVO_HOOK_DEADLINE", bad), ::testing::ExitedWithCode(3),
+        "^zelvo: ZELVO_HOOK_DEADLINE: bad value '.*'; expected seconds from 0.001 to 86400 .*\n$")
         << bad;
   }
 }
@@ -144,16 +146,18 @@ TEST(SettingsDeathTest, ErrorLinesQuoteAtMostSixtyBytesOfTheValue) {
     std::string value;
     std::string line;  // the start of the expected line
   } cases[] = {
-      {"ZELVO_DISPLAY", value, "^ZELVO_DISPLAY: unknown display " + quote + "; expected"},
-      {"ZELVO_SCREEN", value, "^ZELVO_SCREEN: unknown item " + quote + "; expected"},
-      {"ZELVO_SCREEN", "1x" + head, "^ZELVO_SCREEN: unknown item '1x" + head + "'; expected"},
-      {"ZELVO_QUIT_AFTER", value, "^ZELVO_QUIT_AFTER: bad value " + quote + "; expected"},
-      {"ZELVO_HOOK_DEADLINE", value, "^ZELVO_HOOK_DEADLINE: bad value " + quote + "; expected"},
+      {"ZELVO_DISPLAY", value, "^zelvo: ZELVO_DISPLAY: unknown display " + quote + "; expected"},
+      {"ZELVO_SCREEN", value, "^zelvo: ZELVO_SCREEN: unknown item " + quote + "; expected"},
+      {"ZELVO_SCREEN", "1x" + head,
+       "^zelvo: ZELVO_SCREEN: unknown item '1x" + head + "'; expected"},
+      {"ZELVO_QUIT_AFTER", value, "^zelvo: ZELVO_QUIT_AFTER: bad value " + quote + "; expected"},
+      {"ZELVO_HOOK_DEADLINE", value,
+       "^zelvo: ZELVO_HOOK_DEADLINE: bad value " + quote + "; expected"},
       {"ZELVO_SNAPSHOT", "/" + head + "\xc3\xa9" + std::string(5000, 'b') + "/shot.png",
-       "^ZELVO_SNAPSHOT: cannot write into the folder '/" + head + "\\.\\.\\.': "},
+       "^zelvo: ZELVO_SNAPSHOT: cannot write into the folder '/" + head + "\\.\\.\\.': "},
       // Control characters would break the line: they are shown as '?'.
       {"ZELVO_DISPLAY", "a\nb\rc",
-       "^ZELVO_DISPLAY: unknown display 'a\\?b\\?c'; expected [^\n]*\n$"},
+       "^zelvo: ZELVO_DISPLAY: unknown display 'a\\?b\\?c'; expected [^\n]*\n$"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(open_with(c.variable, c.value.c_str()), ::testing::ExitedWithCode(3), c.line)

@@ -145,7 +145,7 @@ class SnapshotDeathTest : public ::testing::Test {
   void expect_failed_run(void (*child)(const std::string&), const char* reason) {
     const std::string path = folder_ + "/shot.png";
     EXPECT_EXIT(child(path), ::testing::ExitedWithCode(1),
-                "^ZELVO_SNAPSHOT: cannot write '" + path + "': " + reason + "\n$");
+                "^zelvo: ZELVO_SNAPSHOT: cannot write '" + path + "': " + reason + "\n$");
     EXPECT_EQ(files_in(folder_), std::set<std::string>{"shot.png"});
     EXPECT_EQ(contents(path), kOld);
   }
@@ -214,7 +214,7 @@ TEST(SnapshotPathDeathTest, OnlyARegularFileOrANewNameIsWritten) {
     before.emplace_back();
     ASSERT_EQ(lstat(path.c_str(), &before.back()), 0) << c.name;
     EXPECT_EXIT(open_with_snapshot(path), ::testing::ExitedWithCode(3),
-                "^ZELVO_SNAPSHOT: '" + path + "' is " + c.kind +
+                "^zelvo: ZELVO_SNAPSHOT: '" + path + "' is " + c.kind +
                     ", not a regular file; expected [^\n]*\n$");
   }
   std::vector<std::string> long_names;

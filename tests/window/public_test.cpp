@@ -90,7 +90,8 @@ TEST_F(ZelvoOpenChild, WithoutADisplayOnlyTheExplicitHeadlessChoiceOpens) {
         exit(0);
       },
       testing::ExitedWithCode(0),
-      "^no display can be opened \\([^\n]*\\); to run without one, set ZELVO_DISPLAY=headless\n$");
+      "^zelvo: no display can be opened \\([^\n]*\\); to run without one, set "
+      "ZELVO_DISPLAY=headless\n$");
   EXPECT_CHILD_EXITS_CLEANLY({
     without_a_display("headless");
     require(zelvo_open("headless", 320, 200) == 1, "zelvo_open returns 1");

@@ -67,11 +67,11 @@ class Display {
 struct DisplayEntry {
   const char* name;  // as ZELVO_DISPLAY names it
   bool automatic;    // tried when ZELVO_DISPLAY names no display
-  bool own_timing;   // its rate and retrace are the host's: NNhz and no-retrace are refused
   // Whether this build can open the display; false with the reason otherwise.
   bool (*available)(std::string& why);
   // Opens the display. Where settings leave the screen's size or format open, the display
-  // fills them in. Returns null with the reason on failure.
+  // fills them in. Returns null with the reason on failure; a display that could open but
+  // does not take a setting also sets settings.refused.
   std::unique_ptr<Display> (*create)(Server& server, Settings& settings, std::string& error);
 };
 

@@ -18,6 +18,9 @@ struct Settings {
   uint64_t quit_after = 0;        // retraces; 0: never
   std::string snapshot;           // PNG path; empty: none
   int64_t hook_deadline_us = -1;  // ZELVO_HOOK_DEADLINE; -1: the server's default
+  // Set by a display that could open but does not take an item of these settings: the
+  // line that says which. The opening then fails as for any bad setting.
+  std::string refused;
 };
 
 // Reads ZELVO_DISPLAY, ZELVO_SCREEN, ZELVO_QUIT_AFTER, ZELVO_SNAPSHOT and ZELVO_HOOK_DEADLINE. On

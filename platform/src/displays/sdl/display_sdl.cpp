@@ -169,6 +169,15 @@ void SdlDisplay::main(Settings& settings) {
     SDL_Quit();
     return;
   }
+  // Known only now that a host display answered: a setting naming the rate or the retrace
+  // would have the screen report a rate its frames do not come at.
+  if (!settings.timing_item.empty()) {
+    settings.refused = "ZELVO_SCREEN: " + quoted(settings.timing_item) +
+                       " is not taken by the sdl display, whose rate and retrace are the host's";
+    fail(settings.refused);
+    SDL_Quit();
+    return;
+  }
   watch_x11();
   SDL_StartTextInput();
   SDL_DisplayMode mode;
@@ -304,7 +313,7 @@ void SdlDisplay::idle_until(Clock::time_point deadline) {
 }
 
 const DisplayEntry kSdlDisplay = {
-    "sdl", true, true,
+    "sdl", true,
     [](std::string& why) {
       if (!SdlDisplay::sConnectionLost.load())
         return true;
