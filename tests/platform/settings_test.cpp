@@ -28,7 +28,6 @@ TEST(ScreenSetting, GoodValues) {
       {"320x200,rgb16", 320, 200, B_RGB16, true, 60},
       {"rgb15_big,1000hz", 640, 480, B_RGB15_BIG, true, 1000},
       {"1x1,rgb32_big,fullscreen-only", 1, 1, B_RGB32_BIG, false, 60},
-      {"rgb24,rgb24_big", 640, 480, B_RGB24_BIG, true, 60},  // the last format wins
       {"rgb15,", 640, 480, B_RGB15, true, 60},
       {"rgb16_big,16384x2", 16384, 2, B_RGB16_BIG, true, 60},
       {"rgb32", 640, 480, B_RGB32, true, 60},
@@ -73,6 +72,29 @@ TEST(ScreenSetting, BadValuesNameTheVariableAndWhatItExpects) {
   }
 }
 
+// Two items of one kind contradict each other, or one is a slip: the line names both.
+TEST(ScreenSetting, TwoItemsOfOneKindAreRefusedNamingBoth) {
+  const struct {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"640x480,60hz,70hz", "more than one rate: '60hz' and '70hz'"},
+      {"59.94hz, 59.94HZ", "more than one rate: '59.94hz' and '59.94hz'"},
+      {"640x480,rgb16,320x200", "more than one size: '640x480' and '320x200'"},
+      {"rgb24,rgb24_big", "more than one pixel format: 'rgb24' and 'rgb24_big'"},
+      {"fullscreen-only,1x1,fullscreen-only",
+       "more than one fullscreen-only: 'fullscreen-only' and 'fullscreen-only'"},
+      {"no-retrace,no-retrace", "more than one no-retrace: 'no-retrace' and 'no-retrace'"},
+  };
+  for (const auto& c : cases) {
+    standin::ScreenSettings s;
+    std::string error;
+    EXPECT_FALSE(standin::parse_screen_setting(c.text, s, error)) << c.text;
+    EXPECT_EQ(error.rfind(std::string("ZELVO_SCREEN: ") + c.why + "; expected ", 0), 0u)
+        << c.text << ": " << error;
+  }
+}
+
 // The red/blue-exchanged names of old are refused with one line that names the platform's.
 TEST(ScreenSetting, OldFormatNamesAreRefusedNamingTheNewOnes) {
   for (const char* text : {"bgr32", "bgr24", "bgr16", "640x480,bgr15"}) {
@@ -105,6 +127,8 @@ TEST(SettingsDeathTest, BadSettingsRefuseToOpen) {
               "^zelvo: ZELVO_SCREEN: unknown item 'abc'");
   EXPECT_EXIT(open_with("ZELVO_SCREEN", "0x0"), ::testing::ExitedWithCode(3),
               "^zelvo: ZELVO_SCREEN: bad size '0x0'");
+  EXPECT_EXIT(open_with("ZELVO_SCREEN", "640x480,60hz,70hz"), ::testing::ExitedWithCode(3),
+              "^zelvo: ZELVO_SCREEN: more than one rate");
   EXPECT_EXIT(open_with("ZELVO_DISPLAY", "vga"), ::testing::ExitedWithCode(3),
               "^zelvo: ZELVO_DISPLAY: .*sdl or headless");
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", "soon"), ::testing::ExitedWithCode(3),
