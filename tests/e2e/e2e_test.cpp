@@ -683,6 +683,20 @@ INSTANTIATE_TEST_SUITE_P(, HostTiming,
                            return std::string(info.param.name);
                          });
 
+// A server with no screen of the number DISPLAY names is told apart from no server.
+TEST_F(PatternTest, AScreenTheXServerLacksIsNamed) {
+  ASSERT_NO_FATAL_FAILURE(start_x(24, false));
+  Process program({E2E_PATTERN}, {{"DISPLAY", fX->name() + ".5"}, {"SDL_VIDEODRIVER", "x11"}});
+  ASSERT_TRUE(program.started());
+  const std::optional<int> status = program.wait_exit();
+  ASSERT_TRUE(status) << "did not exit; stderr:\n" << program.error_output();
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(program.error_output(), "zelvo: no display can be opened (DISPLAY=" + fX->name() +
+                                        ".5: the X server at " + fX->name() +
+                                        " has no screen 5, only screen 0); to run without one, "
+                                        "set ZELVO_DISPLAY=headless\n");
+}
+
 // The window manager's own full-screen request is refused in either mode: its state goes
 // back to the platform's mode, and the window stays as it was. Command+F still switches.
 TEST_F(PatternTest, WindowManagerFullScreenRequestIsRefused) {

@@ -250,4 +250,23 @@ TEST(SnapshotPathDeathTest, OnlyARegularFileOrANewNameIsWritten) {
   unsetenv("ZELVO_TEST_SNAPSHOT_KINDS");
 }
 
+// A folder that cannot take the picture is named with its real fault: missing, not a folder,
+// or on a file system that makes no new files, which fails as "no such file" would.
+TEST(SnapshotPathDeathTest, FolderFaultsNameTheirCause) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* path;
+    const char* line;
+  } cases[] = {
+      {"/proc/version", "the folder '/proc' takes no new files: its file system refuses them"},
+      {"/nonexistent-zelvo/shot.png", "the folder '/nonexistent-zelvo' does not exist"},
+      {"/proc/version/shot.png", "'/proc/version' is not a folder"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(open_with_snapshot(c.path), ::testing::ExitedWithCode(3),
+                std::string("^zelvo: ZELVO_SNAPSHOT: ") + c.line + "; expected [^\n]*\n$")
+        << c.path;
+  }
+}
+
 }  // namespace

@@ -34,17 +34,33 @@ bool wayland_socket_exists() {
   return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// Whether an X server answers at DISPLAY.
-bool x_server_answers() {
+// What is wrong with the X server DISPLAY names; empty when it answers. A server that
+// answers without the screen named after the point is told apart from no server.
+std::string x_server_fault() {
+  const std::string name = std::getenv("DISPLAY");
   void* x11 = dlopen("libX11.so.6", RTLD_NOW);
   if (x11 == nullptr)
-    return false;
+    return "libX11 cannot be loaded";
   auto open = reinterpret_cast<::Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
   auto close = reinterpret_cast<int (*)(::Display*)>(dlsym(x11, "XCloseDisplay"));
-  ::Display* display = open && close ? open(nullptr) : nullptr;
-  if (display)
+  auto screens = reinterpret_cast<int (*)(::Display*)>(dlsym(x11, "XScreenCount"));
+  if (!open || !close || !screens)
+    return "libX11 lacks XOpenDisplay";
+  if (::Display* display = open(name.c_str())) {
     close(display);
-  return display != nullptr;
+    return "";
+  }
+  const size_t colon = name.rfind(':');
+  const size_t point = name.find('.', colon == std::string::npos ? 0 : colon);
+  if (colon == std::string::npos || point == std::string::npos)
+    return "no X server answered";
+  ::Display* display = open(name.substr(0, point).c_str());
+  if (display == nullptr)
+    return "no X server answered";
+  const int count = screens(display);
+  close(display);
+  return "the X server at " + name.substr(0, point) + " has no screen " + name.substr(point + 1) +
+         (count == 1 ? ", only screen 0" : ", only screens 0 to " + std::to_string(count - 1));
 }
 
 // Why no display opened, naming what was tried: each display the environment names, or
@@ -56,8 +72,9 @@ std::string why_none_opened(bool wayland_named, bool wayland_tried, bool x11_nam
     add("WAYLAND_DISPLAY=" + std::string(std::getenv("WAYLAND_DISPLAY")) +
         ": no Wayland compositor is there");
   }
-  if (x11_named && !x_server_answers()) {
-    add("DISPLAY=" + std::string(std::getenv("DISPLAY")) + ": no X server answered");
+  if (x11_named) {
+    if (const std::string fault = x_server_fault(); !fault.empty())
+      add("DISPLAY=" + std::string(std::getenv("DISPLAY")) + ": " + fault);
   }
   if (why.empty())
     add(std::string("SDL: ") + SDL_GetError());
