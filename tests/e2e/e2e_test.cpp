@@ -697,6 +697,16 @@ TEST_F(PatternTest, AScreenTheXServerLacksIsNamed) {
                                         "set ZELVO_DISPLAY=headless\n");
 }
 
+// ZELVO_VERBOSE=1: the stand-in's own line names the display and how it reaches the host.
+TEST_F(PatternTest, VerboseNamesTheSdlDisplayAndItsDriver) {
+  ASSERT_NO_FATAL_FAILURE(start_x(24, false));
+  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_SCREEN", "rgb32"}, {"ZELVO_VERBOSE", "1"}}));
+  EXPECT_TRUE(
+      starts_with(fProgram->error_output(), "zelvo: display sdl (SDL video driver x11, renderer "))
+      << fProgram->error_output();
+  close_window();
+}
+
 // The window manager's own full-screen request is refused in either mode: its state goes
 // back to the platform's mode, and the window stays as it was. Command+F still switches.
 TEST_F(PatternTest, WindowManagerFullScreenRequestIsRefused) {

@@ -144,6 +144,19 @@ TEST(SettingsDeathTest, BadSettingsRefuseToOpen) {
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", " 100 "), ::testing::ExitedWithCode(0), "");
 }
 
+// ZELVO_VERBOSE=1, spaces around it aside, has the stand-in name its display in a line of its
+// own; any other value is the library's to judge, and says nothing here.
+TEST(SettingsDeathTest, VerboseNamesTheDisplay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* value : {"1", " 1\t"}) {
+    EXPECT_EXIT(open_with("ZELVO_VERBOSE", value), ::testing::ExitedWithCode(0),
+                "^zelvo: display headless\n$")
+        << value;
+  }
+  for (const char* value : {"0", "", "yes", "11"})
+    EXPECT_EXIT(open_with("ZELVO_VERBOSE", value), ::testing::ExitedWithCode(0), "^$") << value;
+}
+
 // Spaces around a value never matter, and a hook deadline below a millisecond is refused.
 TEST(SettingsDeathTest, HookDeadlineFromAMillisecond) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -130,8 +130,8 @@ std::string literally(const std::string& text) {
   return pattern;
 }
 
-// ZELVO_VERBOSE=1, spaces around it aside, has zelvo_open say what opened in one line; 0,
-// spaces or nothing say nothing.
+// ZELVO_VERBOSE=1, spaces around it aside, has zelvo_open say what opened in one line, after
+// the stand-in's own line naming its display; 0, spaces or nothing say nothing.
 TEST_F(ZelvoOpenChild, SaysWhatOpenedWhenAsked) {
   struct Case {
     const char* value;
@@ -164,7 +164,8 @@ TEST_F(ZelvoOpenChild, SaysWhatOpenedWhenAsked) {
           zelvo_close();
         },
         testing::ExitedWithCode(0),
-        c.line.empty() ? "^$" : "^" + literally("zelvo: " + c.line) + "\n$");
+        c.line.empty() ? "^$"
+                       : "^zelvo: display headless\n" + literally("zelvo: " + c.line) + "\n$");
   }
 }
 

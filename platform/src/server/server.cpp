@@ -91,6 +91,8 @@ status_t Server::connect() {
     publish_screen_locked();
   }
   fBuffers.restack(fWindows.stacking().owned, {}, true);
+  if (settings.verbose)
+    say("display " + display->description());
   fRetrace.set_requests(settings.quit_after, settings.snapshot);
   fDisplay.store(display.release(), std::memory_order_release);  // never destroyed
   fMessages.start_tasks();

@@ -34,6 +34,9 @@ class Display {
   virtual ~Display() = default;
 
   virtual const char* name() const = 0;
+  // The display as the line of ZELVO_VERBOSE=1 names it: its name, and how it reaches the
+  // host where it has one.
+  virtual std::string description() const { return name(); }
   // Starts the retrace source: from now on the display signals each retrace to the server's
   // Retrace, after it has read the frame buffer for that retrace.
   virtual void start() = 0;

@@ -253,6 +253,8 @@ bool read_settings(Settings& settings, std::string& error) {
     }
     settings.hook_deadline_us = static_cast<int64_t>(seconds * 1e6);
   }
+  if (const char* verbose = std::getenv("ZELVO_VERBOSE"))
+    settings.verbose = trimmed(verbose) == "1";
   return true;
 }
 

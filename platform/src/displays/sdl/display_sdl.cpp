@@ -220,6 +220,10 @@ void SdlDisplay::main(Settings& settings) {
     SDL_Quit();
     return;
   }
+  SDL_RendererInfo renderer;
+  fDescription =
+      std::string("sdl (SDL video driver ") + SDL_GetCurrentVideoDriver() + ", renderer " +
+      (SDL_GetRendererInfo(fHost.renderer, &renderer) == 0 ? renderer.name : "unknown") + ")";
   {
     std::unique_lock<std::mutex> lock(fMutex);
     fOpenState = OpenState::open;

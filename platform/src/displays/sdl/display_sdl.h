@@ -90,6 +90,7 @@ class SdlDisplay : public Display {
   bool open(Settings& settings, std::string& error);
 
   const char* name() const override { return "sdl"; }
+  std::string description() const override { return fDescription; }
   void start() override;
   void rate_changed(double rate_hz) override { fRate.store(std::max(1.0, rate_hz)); }
   void windows_changed() override;
@@ -214,6 +215,7 @@ class SdlDisplay : public Display {
   Host fHost;
   std::vector<uint8> fStaging;  // the converted part of the frame buffer, when one is needed
   SdlInput fInput;              // keys and the mouse, to the window the host shows
+  std::string fDescription;     // written before the opening is told, then only read
 
   // Shared with the threads that ask the SDL thread, guarded by fMutex.
   std::mutex fMutex;
