@@ -203,9 +203,15 @@ class PatternTest : public ::testing::Test {
     EXPECT_EQ(complaint, "") << "full screen, scaled by " << scale;
   }
 
+  // Gives the window the keyboard: through the window manager where one runs.
+  void focus() {
+    const char* how = fX->has_window_manager() ? "windowactivate" : "windowfocus";
+    ASSERT_TRUE(fX->xdotool({how, "--sync", std::to_string(fWindow)}));
+  }
+
   // Keys separated by spaces, each pressed and released in turn.
   void press(const std::string& keys) {
-    ASSERT_TRUE(fX->xdotool({"windowactivate", "--sync", std::to_string(fWindow)}));
+    ASSERT_NO_FATAL_FAILURE(focus());
     std::vector<std::string> args = {"key"};
     std::istringstream words(keys);
     for (std::string key; words >> key;)
@@ -364,6 +370,82 @@ TEST_F(PatternTest, AltFGoesFullScreenCentredOnBlackAndASecondPressReturns) {
   expect_pattern_in_window({8, 8, 8});
   close_window();
 }
+
+// ---------------------------------------------------------------------------------------
+// The window changes under a still pointer: zelvo_mouse and the next click follow the
+// picture to where the pointer now is over it. The pattern program opens at scale 1 in a
+// window and 2 in full screen; the pointer stays at (70, 42) of the first picture.
+
+struct StillPointerCase {
+  const char* name;
+  bool window_manager;
+  const char* change;  // keys to press, or "move" for a move of the host window
+};
+
+void PrintTo(const StillPointerCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StillPointer : public PatternTest, public ::testing::WithParamInterface<StillPointerCase> {
+ protected:
+  // Where the host window's content is once it has this size.
+  Placement placed_at_size(int width, int height) {
+    Placement p;
+    const std::string complaint = eventually([&] {
+      p = placement();
+      return p.width == width && p.height == height ? std::string()
+                                                    : "the window is " + describe(p);
+    });
+    EXPECT_EQ(complaint, "");
+    return p;
+  }
+};
+
+TEST_P(StillPointer, MouseAndClicksFollowTheNewPicture) {
+  const StillPointerCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start_x(24, c.window_manager));
+  ASSERT_NO_FATAL_FAILURE(
+      open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}, "scale-keys"));
+  const int x = centred(kScreenWidth, kPatternWidth);
+  const int y = centred(kScreenHeight, kPatternHeight);
+  expect_window_at(x, y);
+  ASSERT_NO_FATAL_FAILURE(focus());
+  const int pointer_x = x + 70, pointer_y = y + 42;
+  ASSERT_TRUE(fX->xdotool({"mousemove", std::to_string(pointer_x), std::to_string(pointer_y)}));
+  expect_lines({"mouse 70 42 0"});
+
+  // The picture's new top left on the screen, and its scale.
+  int left = 0, top = 0, scale = 2;
+  if (std::string(c.change) == "move") {
+    // After the display's first placement has settled, as a user's move comes.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(fX->xdotool(
+        {"windowmove", std::to_string(fWindow), std::to_string(x - 30), std::to_string(y - 20)}));
+    const Placement p = placed_at_size(kPatternWidth, kPatternHeight);
+    left = p.x;
+    top = p.y;
+    scale = 1;
+  } else {
+    ASSERT_NO_FATAL_FAILURE(press(c.change));
+    left = centred(kScreenWidth, 2 * kPatternWidth);
+    top = centred(kScreenHeight, 2 * kPatternHeight);
+  }
+  const std::string at =
+      std::to_string((pointer_x - left) / scale) + " " + std::to_string((pointer_y - top) / scale);
+  expect_lines({"mouse " + at + " 0"});
+  ASSERT_TRUE(fX->xdotool({"click", "1"}));
+  expect_lines({"press " + at + " 1 1 1"});
+  close_window();
+}
+
+INSTANTIATE_TEST_SUITE_P(, StillPointer,
+                         ::testing::Values(StillPointerCase{"scale", true, "2"},
+                                           StillPointerCase{"full_screen", true, "alt+f"},
+                                           StillPointerCase{"host_move_no_window_manager", false,
+                                                            "move"}),
+                         [](const ::testing::TestParamInfo<StillPointerCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------------------
 // Real key and button events reach the program: raw key numbers, characters, modifiers,

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,10 +58,12 @@ struct XCalls {
                              unsigned long*, unsigned long*, unsigned char**) = nullptr;
   int (*free)(void*) = nullptr;
   Status (*send_event)(::Display*, Window, Bool, long, XEvent*) = nullptr;
+  Bool (*query_pointer)(::Display*, Window, Window*, Window*, int*, int*, int*, int*,
+                        unsigned int*) = nullptr;
 
   bool complete() const {
     return set_error_handler && set_io_error_handler && intern_atom && get_window_property &&
-           free && send_event;
+           free && send_event && query_pointer;
   }
 };
 
@@ -145,6 +148,8 @@ class SdlDisplay : public Display {
     bool destroyed = false;  // by the window system: nothing more is shown
     bool wm_state_changed = false;
     Clock::time_point mode_settled;  // the window manager has seen our last switch by then
+    // Until then the pointer is asked for at every turn: the host window changed under it.
+    Clock::time_point pointer_until;
   };
 
   // display_sdl.cpp: the SDL thread's life, from opening to parking at exit, and its pace.
@@ -173,6 +178,9 @@ class SdlDisplay : public Display {
   void host_moved(int x, int y);
   void host_resized(int width, int height);
   void read_borders();
+  void pointer_changed() { fHost.pointer_until = Clock::now() + kSettleTime; }
+  void ask_pointer();
+  InputTarget input_target() const { return {fHost.id, fHost.frame, fHost.full_screen}; }
 
   // display_sdl_x11.cpp: what only X11 tells: a destroyed window, the window manager's
   // full-screen state, a lost connection.
@@ -184,6 +192,7 @@ class SdlDisplay : public Display {
   void x11_event(const XEvent& event);
   void keep_mode();
   bool wm_full_screen();
+  std::optional<SDL_Point> pointer_on_desktop();
   static int connection_lost(::Display*);
 
   // display_sdl_present.cpp: uploading the frame buffer to textures, and presenting them.

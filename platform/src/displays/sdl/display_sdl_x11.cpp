@@ -127,6 +127,7 @@ XCalls load_x_calls() {
   load(x11, "XGetWindowProperty", x.get_window_property);
   load(x11, "XFree", x.free);
   load(x11, "XSendEvent", x.send_event);
+  load(x11, "XQueryPointer", x.query_pointer);
   if (!x.complete())
     return {};
   previous_x_handler = x.set_error_handler(on_x_error);
@@ -187,6 +188,21 @@ bool SdlDisplay::wm_full_screen() {
     full_screen |= atoms[i] == fWmFullScreen;
   fX.free(data);
   return full_screen;
+}
+
+// The pointer on the desktop, asked of the X server; none away from X11, or when the pointer
+// is on another screen of the server.
+std::optional<SDL_Point> SdlDisplay::pointer_on_desktop() {
+  if (fXDisplay == nullptr)
+    return std::nullopt;
+  Window root = 0, child = 0;
+  int x = 0, y = 0, in_x = 0, in_y = 0;
+  unsigned int buttons = 0;
+  if (!fX.query_pointer(fXDisplay, DefaultRootWindow(fXDisplay), &root, &child, &x, &y, &in_x,
+                        &in_y, &buttons)) {
+    return std::nullopt;
+  }
+  return SDL_Point{x, y};
 }
 
 void SdlDisplay::ignore_errors_of(Window window) {
