@@ -346,10 +346,13 @@ INSTANTIATE_TEST_SUITE_P(, ScreenFormat,
                          });
 
 // ---------------------------------------------------------------------------------------
-// Command+F (the host's Alt with F) switches to full screen and back.
+// Command+F (the host's Alt with F) switches to full screen and back, with a window manager
+// and without one (the display then covers the desktop with the window itself).
 
-TEST_F(PatternTest, AltFGoesFullScreenCentredOnBlackAndASecondPressReturns) {
-  ASSERT_NO_FATAL_FAILURE(start_x());
+class FullScreen : public PatternTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FullScreen, AltFGoesFullScreenCentredOnBlackAndASecondPressReturns) {
+  ASSERT_NO_FATAL_FAILURE(start_x(24, GetParam()));
   ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}));
   const int x = centred(kScreenWidth, kPatternWidth);
   const int y = centred(kScreenHeight, kPatternHeight);
@@ -370,6 +373,11 @@ TEST_F(PatternTest, AltFGoesFullScreenCentredOnBlackAndASecondPressReturns) {
   expect_pattern_in_window({8, 8, 8});
   close_window();
 }
+
+INSTANTIATE_TEST_SUITE_P(, FullScreen, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "window_manager" : "no_window_manager");
+                         });
 
 // ---------------------------------------------------------------------------------------
 // The window changes under a still pointer: zelvo_mouse and the next click follow the
@@ -438,14 +446,15 @@ TEST_P(StillPointer, MouseAndClicksFollowTheNewPicture) {
   close_window();
 }
 
-INSTANTIATE_TEST_SUITE_P(, StillPointer,
-                         ::testing::Values(StillPointerCase{"scale", true, "2"},
-                                           StillPointerCase{"full_screen", true, "alt+f"},
-                                           StillPointerCase{"host_move_no_window_manager", false,
-                                                            "move"}),
-                         [](const ::testing::TestParamInfo<StillPointerCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    , StillPointer,
+    ::testing::Values(StillPointerCase{"scale", true, "2"},
+                      StillPointerCase{"full_screen", true, "alt+f"},
+                      StillPointerCase{"full_screen_no_window_manager", false, "alt+f"},
+                      StillPointerCase{"host_move_no_window_manager", false, "move"}),
+    [](const ::testing::TestParamInfo<StillPointerCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // ---------------------------------------------------------------------------------------
 // Real key and button events reach the program: raw key numbers, characters, modifiers,

@@ -141,6 +141,9 @@ class SdlDisplay : public Display {
     bool shown = false;
     bool minimised = false;  // nothing to present (a present might wait for good)
     bool full_screen = false;
+    // Full screen made by the display itself, the host window moved and sized over the
+    // desktop: no window manager takes the host's full-screen request.
+    bool covering = false;
     std::string title;
     clipping_rect frame = {};  // where the host window is, in screen coordinates
     Clock::time_point settle_until;
@@ -169,6 +172,7 @@ class SdlDisplay : public Display {
   bool create_host();
   void sync_host(const DisplayView& view);
   void switch_mode(bool full_screen, const ScreenSettings& screen);
+  void cover_desktop(bool full_screen);
   void scale_to_screen(const ScreenSettings& screen);
   void place(clipping_rect frame);
   void settle(clipping_rect frame);
@@ -192,6 +196,7 @@ class SdlDisplay : public Display {
   void x11_event(const XEvent& event);
   void keep_mode();
   bool wm_full_screen();
+  bool wm_takes_full_screen();
   std::optional<SDL_Point> pointer_on_desktop();
   static int connection_lost(::Display*);
 
@@ -218,6 +223,8 @@ class SdlDisplay : public Display {
   ::Display* fXDisplay = nullptr;
   Atom fWmState = 0;
   Atom fWmFullScreen = 0;
+  Atom fWmCheck = 0;
+  Atom fWmSupported = 0;
   SDL_Rect fDesktop = {};
   int32 fOriginX = 0;  // the virtual screen's origin on the desktop
   int32 fOriginY = 0;

@@ -88,6 +88,8 @@ bool SdlDisplay::create_host() {
     ignore_errors_of(fHost.x_window);
     fWmState = fX.intern_atom(fXDisplay, "_NET_WM_STATE", False);
     fWmFullScreen = fX.intern_atom(fXDisplay, "_NET_WM_STATE_FULLSCREEN", False);
+    fWmCheck = fX.intern_atom(fXDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+    fWmSupported = fX.intern_atom(fXDisplay, "_NET_SUPPORTED", False);
   }
   return true;
 }
@@ -155,13 +157,23 @@ clipping_rect SdlDisplay::decoration() const {
 }
 
 // Full screen takes the desktop-sized mode and shows the whole virtual screen in it,
-// centred and scaled by a whole factor. SDL keeps the pointer's place in the window across
-// the switch by moving it; the platform's pointer stays where it is.
+// centred and scaled by a whole factor. Where no window manager takes the request (X11
+// with none running), SDL would count the host window full screen where it stands, and
+// map the mouse as if it were: the display covers the desktop with the window itself.
 void SdlDisplay::switch_mode(bool full_screen, const ScreenSettings& screen) {
-  const std::optional<SDL_Point> pointer = pointer_on_desktop();
-  SDL_SetWindowFullscreen(fHost.window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  if (pointer)
-    SDL_WarpMouseGlobal(pointer->x, pointer->y);
+  if (full_screen && !wm_takes_full_screen())
+    fHost.covering = true;
+  if (fHost.covering) {
+    cover_desktop(full_screen);
+  } else {
+    // SDL keeps the pointer's place in the window across the switch by moving it; the
+    // platform's pointer stays where it is.
+    const std::optional<SDL_Point> pointer = pointer_on_desktop();
+    SDL_SetWindowFullscreen(fHost.window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (pointer)
+      SDL_WarpMouseGlobal(pointer->x, pointer->y);
+  }
+  fHost.covering = fHost.covering && full_screen;
   fHost.full_screen = full_screen;
   fHost.mode_settled = Clock::now() + kSettleTime;
   pointer_changed();
@@ -171,6 +183,18 @@ void SdlDisplay::switch_mode(bool full_screen, const ScreenSettings& screen) {
     SDL_RenderSetLogicalSize(fHost.renderer, 0, 0);
     SDL_RenderSetIntegerScale(fHost.renderer, SDL_FALSE);
   }
+}
+
+// Leaving, the host window takes back its size; place() puts it where the model has it.
+void SdlDisplay::cover_desktop(bool full_screen) {
+  if (!full_screen) {
+    SDL_SetWindowSize(fHost.window, fHost.frame.right - fHost.frame.left + 1,
+                      fHost.frame.bottom - fHost.frame.top + 1);
+    return;
+  }
+  SDL_SetWindowPosition(fHost.window, fDesktop.x, fDesktop.y);
+  SDL_SetWindowSize(fHost.window, fDesktop.w, fDesktop.h);
+  SDL_RaiseWindow(fHost.window);
 }
 
 void SdlDisplay::scale_to_screen(const ScreenSettings& screen) {
