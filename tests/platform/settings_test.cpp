@@ -28,7 +28,6 @@ TEST(ScreenSetting, GoodValues) {
       {"320x200,rgb16", 320, 200, B_RGB16, true, 60},
       {"rgb15_big,1000hz", 640, 480, B_RGB15_BIG, true, 1000},
       {"1x1,rgb32_big,fullscreen-only", 1, 1, B_RGB32_BIG, false, 60},
-      {"rgb24,rgb24_big", 640, 480, B_RGB24_BIG, true, 60},  // the last format wins
       {"rgb15,", 640, 480, B_RGB15, true, 60},
       {"rgb16_big,16384x2", 16384, 2, B_RGB16_BIG, true, 60},
       {"rgb32", 640, 480, B_RGB32, true, 60},
@@ -93,6 +92,29 @@ TEST(ScreenSetting, BadValuesNameTheVariableAndWhatItExpects) {
   }
 }
 
+// Two items of one kind contradict each other, or one is a slip: the line names both.
+TEST(ScreenSetting, TwoItemsOfOneKindAreRefusedNamingBoth) {
+  const struct {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"640x480,60hz,70hz", "more than one rate: '60hz' and '70hz'"},
+      {"59.94hz, 59.94HZ", "more than one rate: '59.94hz' and '59.94hz'"},
+      {"640x480,rgb16,320x200", "more than one size: '640x480' and '320x200'"},
+      {"rgb24,rgb24_big", "more than one pixel format: 'rgb24' and 'rgb24_big'"},
+      {"fullscreen-only,1x1,fullscreen-only",
+       "more than one fullscreen-only: 'fullscreen-only' and 'fullscreen-only'"},
+      {"no-retrace,no-retrace", "more than one no-retrace: 'no-retrace' and 'no-retrace'"},
+  };
+  for (const auto& c : cases) {
+    standin::ScreenSettings s;
+    std::string error;
+    EXPECT_FALSE(standin::parse_screen_setting(c.text, s, error)) << c.text;
+    EXPECT_EQ(error.rfind(std::string("ZELVO_SCREEN: ") + c.why + "; expected ", 0), 0u)
+        << c.text << ": " << error;
+  }
+}
+
 // The red/blue-exchanged names of old are refused with one line that names the platform's.
 TEST(ScreenSetting, OldFormatNamesAreRefusedNamingTheNewOnes) {
   for (const char* text : {"bgr32", "bgr24", "bgr16", "640x480,bgr15"}) {
@@ -122,21 +144,37 @@ void open_with(const char* name, const char* value) {
 TEST(SettingsDeathTest, BadSettingsRefuseToOpen) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(open_with("ZELVO_SCREEN", "abc"), ::testing::ExitedWithCode(3),
-              "^ZELVO_SCREEN: unknown item 'abc'");
+              "^zelvo: ZELVO_SCREEN: unknown item 'abc'");
   EXPECT_EXIT(open_with("ZELVO_SCREEN", "0x0"), ::testing::ExitedWithCode(3),
-              "^ZELVO_SCREEN: bad size '0x0'");
+              "^zelvo: ZELVO_SCREEN: bad size '0x0'");
+  EXPECT_EXIT(open_with("ZELVO_SCREEN", "640x480,60hz,70hz"), ::testing::ExitedWithCode(3),
+              "^zelvo: ZELVO_SCREEN: more than one rate");
   EXPECT_EXIT(open_with("ZELVO_DISPLAY", "vga"), ::testing::ExitedWithCode(3),
-              "^ZELVO_DISPLAY: .*sdl or headless");
+              "^zelvo: ZELVO_DISPLAY: .*sdl or headless");
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", "soon"), ::testing::ExitedWithCode(3),
-              "^ZELVO_QUIT_AFTER: ");
-  EXPECT_EXIT(open_with("ZELVO_SNAPSHOT", ""), ::testing::ExitedWithCode(3), "^ZELVO_SNAPSHOT: ");
+              "^zelvo: ZELVO_QUIT_AFTER: ");
+  EXPECT_EXIT(open_with("ZELVO_SNAPSHOT", ""), ::testing::ExitedWithCode(3),
+              "^zelvo: ZELVO_SNAPSHOT: ");
   EXPECT_EXIT(open_with("ZELVO_DISPLAY", "head less"), ::testing::ExitedWithCode(3),
-              "^ZELVO_DISPLAY: ");
+              "^zelvo: ZELVO_DISPLAY: ");
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", "1 0"), ::testing::ExitedWithCode(3),
-              "^ZELVO_QUIT_AFTER: ");
+              "^zelvo: ZELVO_QUIT_AFTER: ");
   EXPECT_EXIT(open_with("ZELVO_SCREEN", "320x200,rgb16"), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(open_with("ZELVO_DISPLAY", " Headless "), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", " 100 "), ::testing::ExitedWithCode(0), "");
+}
+
+// ZELVO_VERBOSE=1, spaces around it aside, has the stand-in name its display in a line of its
+// own; any other value is the library's to judge, and says nothing here.
+TEST(SettingsDeathTest, VerboseNamesTheDisplay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* value : {"1", " 1\t"}) {
+    EXPECT_EXIT(open_with("ZELVO_VERBOSE", value), ::testing::ExitedWithCode(0),
+                "^zelvo: display headless\n$")
+        << value;
+  }
+  for (const char* value : {"0", "", "yes", "11"})
+    EXPECT_EXIT(open_with("ZELVO_VERBOSE", value), ::testing::ExitedWithCode(0), "^$") << value;
 }
 
 // Spaces around a value never matter, and a hook deadline below a millisecond is refused.
@@ -146,8 +184,9 @@ TEST(SettingsDeathTest, HookDeadlineFromAMillisecond) {
     EXPECT_EXIT(open_with("ZELVO_HOOK_DEADLINE", good), ::testing::ExitedWithCode(0), "") << good;
   }
   for (const char* bad : {"1e-9", "0.0009", "0", "-1", "86401", "0.5s", "0. 5", "nan", " "}) {
-    EXPECT_EXIT(open_with("ZELVO_HOOK_DEADLINE", bad), ::testing::ExitedWithCode(3),
-                "^ZELVO_HOOK_DEADLINE: bad value '.*'; expected seconds from 0.001 to 86400 .*\n$")
+    EXPECT_EXIT(
+        open_with("ZELVO_HOOK_DEADLINE", bad), ::testing::ExitedWithCode(3),
+        "^zelvo: ZELVO_HOOK_DEADLINE: bad value '.*'; expected seconds from 0.001 to 86400 .*\n$")
         << bad;
   }
 }
@@ -164,16 +203,18 @@ TEST(SettingsDeathTest, ErrorLinesQuoteAtMostSixtyBytesOfTheValue) {
     std::string value;
     std::string line;  // the start of the expected line
   } cases[] = {
-      {"ZELVO_DISPLAY", value, "^ZELVO_DISPLAY: unknown display " + quote + "; expected"},
-      {"ZELVO_SCREEN", value, "^ZELVO_SCREEN: unknown item " + quote + "; expected"},
-      {"ZELVO_SCREEN", "1x" + head, "^ZELVO_SCREEN: unknown item '1x" + head + "'; expected"},
-      {"ZELVO_QUIT_AFTER", value, "^ZELVO_QUIT_AFTER: bad value " + quote + "; expected"},
-      {"ZELVO_HOOK_DEADLINE", value, "^ZELVO_HOOK_DEADLINE: bad value " + quote + "; expected"},
+      {"ZELVO_DISPLAY", value, "^zelvo: ZELVO_DISPLAY: unknown display " + quote + "; expected"},
+      {"ZELVO_SCREEN", value, "^zelvo: ZELVO_SCREEN: unknown item " + quote + "; expected"},
+      {"ZELVO_SCREEN", "1x" + head,
+       "^zelvo: ZELVO_SCREEN: unknown item '1x" + head + "'; expected"},
+      {"ZELVO_QUIT_AFTER", value, "^zelvo: ZELVO_QUIT_AFTER: bad value " + quote + "; expected"},
+      {"ZELVO_HOOK_DEADLINE", value,
+       "^zelvo: ZELVO_HOOK_DEADLINE: bad value " + quote + "; expected"},
       {"ZELVO_SNAPSHOT", "/" + head + "\xc3\xa9" + std::string(5000, 'b') + "/shot.png",
-       "^ZELVO_SNAPSHOT: cannot write into the folder '/" + head + "\\.\\.\\.': "},
+       "^zelvo: ZELVO_SNAPSHOT: cannot write into the folder '/" + head + "\\.\\.\\.': "},
       // Control characters would break the line: they are shown as '?'.
       {"ZELVO_DISPLAY", "a\nb\rc",
-       "^ZELVO_DISPLAY: unknown display 'a\\?b\\?c'; expected [^\n]*\n$"},
+       "^zelvo: ZELVO_DISPLAY: unknown display 'a\\?b\\?c'; expected [^\n]*\n$"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(open_with(c.variable, c.value.c_str()), ::testing::ExitedWithCode(3), c.line)

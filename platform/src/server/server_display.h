@@ -53,6 +53,9 @@ class Display {
   virtual ~Display() = default;
 
   virtual const char* name() const = 0;
+  // The display as the line of ZELVO_VERBOSE=1 names it: its name, and how it reaches the
+  // host where it has one.
+  virtual std::string description() const { return name(); }
   // Starts the retrace source: from now on the display signals each retrace to the server's
   // Retrace, after it has read the frame buffer for that retrace.
   virtual void start() = 0;
@@ -86,11 +89,11 @@ class Display {
 struct DisplayEntry {
   const char* name;  // as ZELVO_DISPLAY names it
   bool automatic;    // tried when ZELVO_DISPLAY names no display
-  bool own_timing;   // its rate and retrace are the host's: NNhz and no-retrace are refused
   // Whether this build can open the display; false with the reason otherwise.
   bool (*available)(std::string& why);
   // Opens the display. Where settings leave the screen's size or format open, the display
-  // fills them in. Returns null with the reason on failure.
+  // fills them in. Returns null with the reason on failure; a display that could open but
+  // does not take a setting also sets settings.refused.
   std::unique_ptr<Display> (*create)(Server& server, Settings& settings, std::string& error);
 };
 
