@@ -141,7 +141,7 @@ struct PlainTable {
   uint8_t u8[256];
 };
 
-PlainTable plainTable(const zelvo_prepared_palette& p) {
+PlainTable plainTable(const zelvo_palette& p) {
   PlainTable t{};
   for (int i = 0; i < 256; ++i) {
     std::memcpy(&t.u32[i], p.entries[i], 4);
@@ -192,8 +192,8 @@ std::string key(const Size& s, const char* format, const std::string& impl) {
   return std::to_string(s.width) + "x" + std::to_string(s.height) + "/" + format + "/" + impl;
 }
 
-zelvo_prepared_palette preparedFor(int32_t code, const Frame& fr) {
-  zelvo_prepared_palette p;
+zelvo_palette preparedFor(int32_t code, const Frame& fr) {
+  zelvo_palette p;
   zelvo_prepare_palette(&p, fr.colours.data(), code, fr.map.data());
   return p;
 }
@@ -227,7 +227,7 @@ void registerIndexed(const Size& size, const Format& f) {
     const zelvo_indexed_routine routine = l.indexed[f.bytes - 1];
     reg(std::string("rows-") + l.name, [f, routine](benchmark::State& state, const Size& size) {
       Frame& fr = frame(size);
-      const zelvo_prepared_palette p = preparedFor(f.code, fr);
+      const zelvo_palette p = preparedFor(f.code, fr);
       const size_t row = size_t(size.width) * f.bytes;
       runFrames(state, size, [&] {
         for (int y = 0; y < size.height; ++y)
@@ -237,7 +237,7 @@ void registerIndexed(const Size& size, const Format& f) {
     });
     reg(std::string("rect-") + l.name, [f, routine](benchmark::State& state, const Size& size) {
       Frame& fr = frame(size);
-      const zelvo_prepared_palette p = preparedFor(f.code, fr);
+      const zelvo_palette p = preparedFor(f.code, fr);
       runFrames(state, size, [&] {
         routine(fr.destination.data(), size.width * f.bytes, fr.indices.data(), size.width,
                 size.width, size.height, &p);

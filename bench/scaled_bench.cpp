@@ -63,7 +63,7 @@ void registerAll() {
   for (const Case& c : kCases) {
     const int w = c.width * c.scale, h = c.height * c.scale;
     for (const zelvo_layout& format : kZelvoLayouts) {
-      if (!format.format)
+      if (!format.format || !format.converter)
         continue;
       const size_t row = size_t(w) * format.bytes;
       // The scaled rectangle call over the whole frame, repeated rows as the layout has them,

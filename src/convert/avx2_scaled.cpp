@@ -28,6 +28,7 @@ using R = Repeats<Avx2>;
 
 }  // namespace
 
+ZELVO_REPEAT_ROUTINES(avx2, portable, 1, R::repeat, R::repeatWide)
 ZELVO_REPEAT_ROUTINES(avx2, portable, 2, R::repeat, R::repeatWide)
 ZELVO_REPEAT_ROUTINES(avx2, portable, 3, R::repeat, R::repeatWide)
 ZELVO_REPEAT_ROUTINES(avx2, portable, 4, R::repeat, R::repeatWide)

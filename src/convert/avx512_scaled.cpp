@@ -39,6 +39,7 @@ void repeatWide(void* d, const void* s, uint32_t count, uint32_t scale) {
 
 }  // namespace
 
+ZELVO_REPEAT_ROUTINES(avx512, avx2, 1, repeat, repeatWide)
 ZELVO_REPEAT_ROUTINES(avx512, avx2, 2, repeat, repeatWide)
 ZELVO_REPEAT_ROUTINES(avx512, avx2, 3, repeat, repeatWide)
 ZELVO_REPEAT_ROUTINES(avx512, avx2, 4, repeat, repeatWide)

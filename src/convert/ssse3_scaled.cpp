@@ -24,6 +24,7 @@ using R = Repeats<Ssse3>;
 
 }  // namespace
 
+ZELVO_REPEAT_ROUTINES(ssse3, portable, 1, R::repeat, R::repeatWide)
 ZELVO_REPEAT_ROUTINES(ssse3, portable, 2, R::repeat, R::repeatWide)
 ZELVO_REPEAT_ROUTINES(ssse3, portable, 3, R::repeat, R::repeatWide)
 ZELVO_REPEAT_ROUTINES(ssse3, portable, 4, R::repeat, R::repeatWide)
