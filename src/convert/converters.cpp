@@ -457,7 +457,8 @@ std::atomic<int32_t> gKeptRows{ZELVO_KEPT_ROWS_BY_LAYOUT};
 enum class BlockRows { kept, converted, fused };
 
 // Block rows where the level has them for the layout (pictures scaled across); otherwise kept
-// rows by the layout, and always for indices, whose lookups cost more than the copy.
+// rows by the layout, and always for indices: at the AVX-512 level, x(5,6) and x(4,5) of 320x200
+// indices measured 1.0 to 1.5 times as fast kept as converted again for every layout.
 BlockRows blockRowsOf(const zelvo_row_conversion& c, uint32_t scaleX, bool streaming) {
   const int32_t mode = gKeptRows.load(std::memory_order_relaxed);
   if (streaming || mode == ZELVO_KEPT_ROWS_ALWAYS)
