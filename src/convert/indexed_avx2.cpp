@@ -1,26 +1,15 @@
 // The routines from indices through a prepared palette in AVX2, for processors without AVX-512
-// VBMI. Compiled with AVX2 enabled for this file alone; it includes no header that defines
-// functions of its own. Whole blocks here, the rest of each row by the scalar twin.
+// VBMI. Compiled with AVX2 enabled for this file alone; the only header it takes functions from
+// is indexed_rows.h, internal to each file. Whole blocks here, the rest of each row by the scalar
+// twin.
 #include <immintrin.h>
 
 #include <cstring>
 
 #include "indexed_routines.h"
+#include "indexed_rows.h"
 
 namespace {
-
-// Each row's address is the last one's plus the pitch, so no offset is multiplied out.
-template <typename Row>
-void eachRow(void* destination, ptrdiff_t destinationPitch, const void* source,
-             ptrdiff_t sourcePitch, uint32_t width, uint32_t height, Row row) {
-  auto* d = static_cast<unsigned char*>(destination);
-  auto* s = static_cast<const unsigned char*>(source);
-  for (uint32_t y = 0; y < height; ++y) {
-    if (y > 0)
-      d += destinationPitch, s += sourcePitch;
-    row(d, s, width);
-  }
-}
 
 // --- 8-bit pixels -------------------------------------------------------------------------------
 //

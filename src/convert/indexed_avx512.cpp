@@ -1,14 +1,15 @@
 // The routines from indices through a prepared palette in AVX-512 F, BW and VBMI, 64 indices a
-// register. Compiled with the AVX-512 flags; the only header it takes functions from is
-// avx512_shared.h, internal to each file. A plane of the palette (one byte of every colour's
-// pixel) is four registers: one two-register byte permute looks 64 indices up in colours 0-127,
-// another in 128-255, and the index's top bit picks. A rectangle loads its planes once for all
-// its rows. The last partial block of a row goes under masks, so nothing outside the rows is
-// read or written.
+// register. Compiled with the AVX-512 flags; the only headers it takes functions from are
+// avx512_shared.h and indexed_rows.h, internal to each file. A plane of the palette (one byte of
+// every colour's pixel) is four registers: one two-register byte permute looks 64 indices up in
+// colours 0-127, another in 128-255, and the index's top bit picks. A rectangle loads its planes
+// once for all its rows. The last partial block of a row goes under masks, so nothing outside the
+// rows is read or written.
 #include <immintrin.h>
 
 #include "avx512_shared.h"
 #include "indexed_routines.h"
+#include "indexed_rows.h"
 
 namespace {
 
@@ -26,19 +27,6 @@ Plane planeOf(const zelvo_palette* palette, int b) {
 __m512i look(const Plane& t, __m512i x, __mmask64 high) {
   return _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(t.q0, x, t.q1),
                                 _mm512_permutex2var_epi8(t.q2, x, t.q3));
-}
-
-// Each row's address is the last one's plus the pitch, so no offset is multiplied out.
-template <typename Row>
-void eachRow(void* destination, ptrdiff_t destinationPitch, const void* source,
-             ptrdiff_t sourcePitch, uint32_t width, uint32_t height, Row row) {
-  auto* d = static_cast<unsigned char*>(destination);
-  auto* s = static_cast<const unsigned char*>(source);
-  for (uint32_t y = 0; y < height; ++y) {
-    if (y > 0)
-      d += destinationPitch, s += sourcePitch;
-    row(d, s, width);
-  }
 }
 
 // The pixels of `bytes` bytes each that end at the destination's next 64-byte boundary (none

@@ -15,18 +15,12 @@
 #include "convert_routines.h"
 #include "guarded_rows.h"
 #include "levels.h"
+#include "row_modes.h"
 #include "screen_formats.h"
+#include "test_seed.h"
 #include "zelvo_convert.h"
 
 namespace {
-
-uint32_t testSeed() {
-  static const uint32_t seed = [] {
-    const char* given = std::getenv("ZELVO_TEST_SEED");
-    return given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 0)) : std::random_device{}();
-  }();
-  return seed;
-}
 
 // A screen's map and, for every format, a palette of random colours (random top bytes too)
 // prepared for it.
@@ -155,27 +149,13 @@ TEST(Axes, EveryWayOfMakingTheRowsMatchesTheDefinition) {
       {5, 6, 4, 1, 97, 13, false}, {4, 5, 0, 4, 1100, 6, true}, {1, 3, 0, 2, 70, 7, false},
       {3, 1, 1, 0, 70, 3, true},   {1, 1, 0, 0, 45, 3, false},
   };
-  const int32_t supported = zelvo_convert_supported_level();
-  for (const int32_t level : {int32_t{ZELVO_LEVEL_PORTABLE}, supported}) {
-    zelvo_convert_force_level(level);
-    for (const int32_t kept :
-         {ZELVO_KEPT_ROWS_ALWAYS, ZELVO_KEPT_ROWS_NEVER, ZELVO_KEPT_ROWS_BLOCK_ROWS}) {
-      zelvo_convert_force_kept_rows(kept);
-      for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
-        zelvo_convert_force_streaming(streaming);
-        for (const uint32_t chunk : {0u, 5u}) {
-          zelvo_convert_force_chunk(chunk);
-          runAll(cases, "at level " + level_name(level) + ", kept-rows mode " +
-                            std::to_string(kept) + ", streaming mode " + std::to_string(streaming) +
-                            ", chunk " + std::to_string(chunk));
-          zelvo_convert_force_chunk(0);
-        }
-      }
+  inEveryRowMode([&](const std::string& mode) {
+    for (const uint32_t chunk : {0u, 5u}) {
+      zelvo_convert_force_chunk(chunk);
+      runAll(cases, mode + ", chunk " + std::to_string(chunk));
+      zelvo_convert_force_chunk(0);
     }
-  }
-  zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
-  zelvo_convert_force_kept_rows(ZELVO_KEPT_ROWS_BY_LAYOUT);
-  zelvo_convert_force_level(supported);
+  });
 }
 
 // What the calls refuse returns 0 and writes nothing; an empty rectangle is done (1) without

@@ -22,6 +22,7 @@
 #include "guarded_buffer.h"
 #include "levels.h"
 #include "screen_formats.h"
+#include "test_seed.h"
 #include "zelvo_convert.h"
 
 namespace {
@@ -46,14 +47,6 @@ struct Routine {
 // Names the routine in test listings instead of dumping its bytes.
 void PrintTo(const Routine& r, std::ostream* os) {
   *os << r.name;
-}
-
-uint32_t testSeed() {
-  static const uint32_t seed = [] {
-    const char* given = std::getenv("ZELVO_TEST_SEED");
-    return given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 0)) : std::random_device{}();
-  }();
-  return seed;
 }
 
 // The reference a slot's label names.

@@ -16,17 +16,10 @@
 #include "guarded_buffer.h"
 #include "levels.h"
 #include "screen_formats.h"
+#include "test_seed.h"
 #include "zelvo_convert.h"
 
 namespace {
-
-uint32_t testSeed() {
-  static const uint32_t seed = [] {
-    const char* given = std::getenv("ZELVO_TEST_SEED");
-    return given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 0)) : std::random_device{}();
-  }();
-  return seed;
-}
 
 // The references pinned to literal values, so that a wrong reference cannot hide a wrong
 // routine.

@@ -15,6 +15,7 @@
 #include "pixel_reference.h"
 #include "convert_routines.h"
 #include "guarded_rows.h"
+#include "row_modes.h"
 #include "screen_formats.h"
 #include "zelvo_convert.h"
 
@@ -293,71 +294,55 @@ TEST(RectScaled, MatchesRowByRowScaledCalls) {
       {13, 6, 1, 2, true}, {2100, 3, 4, 7, false},  // wider than the kept row's chunk
   };
   std::mt19937 rng(11);
-  for (const int32_t level : {int32_t{ZELVO_LEVEL_PORTABLE}, zelvo_convert_supported_level()}) {
-    zelvo_convert_force_level(level);
-    for (const int32_t kept :
-         {ZELVO_KEPT_ROWS_ALWAYS, ZELVO_KEPT_ROWS_NEVER, ZELVO_KEPT_ROWS_BLOCK_ROWS}) {
-      zelvo_convert_force_kept_rows(kept);
-      for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
-        zelvo_convert_force_streaming(streaming);
-        for (const ScreenFormat& format : maplessFormats()) {
-          const uint32_t bpp = format.bytes();
-          for (const uint32_t scale : {2u, 3u, 16u}) {
-            const zelvo_scaled_converter scaled =
-                zelvo_request_scaled_converter(format.code, int32_t(scale));
-            std::vector<std::pair<uint32_t, uint32_t>> phases = {
-                {0, 0}, {scale - 1, scale - 1}, {1, 0}};
-            if (scale == 3)
-              for (uint32_t px = 0; px < 3; px++)
-                for (uint32_t py = 0; py < 3; py++)
-                  phases.push_back({px, py});
-            for (const Shape& shape : shapes) {
-              for (const auto& [px, py] : phases) {
-                const uint32_t columns = (px + shape.width - 1) / scale + 1,
-                               rows = (py + shape.height - 1) / scale + 1;
-                Rows source(4 * columns, rows, shape.sourceExtra, shape.bottomUp, true);
-                Rows destination(bpp * shape.width, shape.height, shape.destinationExtra,
-                                 shape.bottomUp, true);
-                for (size_t i = 0; i < source.span; ++i)
-                  source.low[i] = static_cast<unsigned char>(rng());
-                for (size_t i = 0; i < destination.span; ++i)
-                  destination.low[i] = static_cast<unsigned char>(0xA5 ^ i);
-                std::vector<unsigned char> expected(destination.low,
-                                                    destination.low + destination.span);
-                for (uint32_t y = 0; y < shape.height; ++y)
-                  scaled(source.first + ptrdiff_t(source.pitch) * ((py + y) / scale),
-                         &expected[size_t(destination.first - destination.low) +
-                                   ptrdiff_t(destination.pitch) * y],
-                         shape.width, px);
-                const std::string name = std::string(format.name) + " x" + std::to_string(scale) +
-                                         " " + std::to_string(shape.width) + "x" +
-                                         std::to_string(shape.height) + " phases " +
-                                         std::to_string(px) + "," + std::to_string(py) +
-                                         (shape.bottomUp ? " bottom-up" : "") +
-                                         (kept == ZELVO_KEPT_ROWS_ALWAYS  ? " kept"
-                                          : kept == ZELVO_KEPT_ROWS_NEVER ? " converted"
-                                                                          : " block rows") +
-                                         (streaming == ZELVO_STREAMING_ALWAYS ? " streamed" : "") +
-                                         " at level " + zelvo_convert_level_name();
-                ASSERT_EQ(zelvo_convert_rect_scaled(format.code, int32_t(scale), px, py,
-                                                    source.first, source.pitch, destination.first,
-                                                    destination.pitch, shape.width, shape.height),
-                          1)
-                    << name;
-                ASSERT_EQ(
-                    std::vector<unsigned char>(destination.low, destination.low + destination.span),
-                    expected)
-                    << name;
-              }
-            }
+  inEveryRowMode([&](const std::string& mode) {
+    for (const ScreenFormat& format : maplessFormats()) {
+      const uint32_t bpp = format.bytes();
+      for (const uint32_t scale : {2u, 3u, 16u}) {
+        const zelvo_scaled_converter scaled =
+            zelvo_request_scaled_converter(format.code, int32_t(scale));
+        std::vector<std::pair<uint32_t, uint32_t>> phases = {
+            {0, 0}, {scale - 1, scale - 1}, {1, 0}};
+        if (scale == 3)
+          for (uint32_t px = 0; px < 3; px++)
+            for (uint32_t py = 0; py < 3; py++)
+              phases.push_back({px, py});
+        for (const Shape& shape : shapes) {
+          for (const auto& [px, py] : phases) {
+            const uint32_t columns = (px + shape.width - 1) / scale + 1,
+                           rows = (py + shape.height - 1) / scale + 1;
+            Rows source(4 * columns, rows, shape.sourceExtra, shape.bottomUp, true);
+            Rows destination(bpp * shape.width, shape.height, shape.destinationExtra,
+                             shape.bottomUp, true);
+            for (size_t i = 0; i < source.span; ++i)
+              source.low[i] = static_cast<unsigned char>(rng());
+            for (size_t i = 0; i < destination.span; ++i)
+              destination.low[i] = static_cast<unsigned char>(0xA5 ^ i);
+            std::vector<unsigned char> expected(destination.low,
+                                                destination.low + destination.span);
+            for (uint32_t y = 0; y < shape.height; ++y)
+              scaled(source.first + ptrdiff_t(source.pitch) * ((py + y) / scale),
+                     &expected[size_t(destination.first - destination.low) +
+                               ptrdiff_t(destination.pitch) * y],
+                     shape.width, px);
+            const std::string name = std::string(format.name) + " x" + std::to_string(scale) + " " +
+                                     std::to_string(shape.width) + "x" +
+                                     std::to_string(shape.height) + " phases " +
+                                     std::to_string(px) + "," + std::to_string(py) +
+                                     (shape.bottomUp ? " bottom-up" : "") + mode;
+            ASSERT_EQ(zelvo_convert_rect_scaled(format.code, int32_t(scale), px, py, source.first,
+                                                source.pitch, destination.first, destination.pitch,
+                                                shape.width, shape.height),
+                      1)
+                << name;
+            ASSERT_EQ(
+                std::vector<unsigned char>(destination.low, destination.low + destination.span),
+                expected)
+                << name;
           }
         }
       }
     }
-  }
-  zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
-  zelvo_convert_force_kept_rows(ZELVO_KEPT_ROWS_BY_LAYOUT);
-  zelvo_convert_force_level(zelvo_convert_supported_level());
+  });
 }
 
 // The block-row routines at every scale, across whole periods of their output and a last part
