@@ -195,11 +195,7 @@ ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555_be(void* destination, const voi
 
 // The repeat routines in byte shuffles and permutes (ssse3_scaled.cpp, avx2_scaled.cpp,
 // avx512_scaled.cpp).
-ZELVO_INTERNAL void ssse3_repeat_1_x2(void* destination, const void* source, uint32_t count,
-                                      uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_1_x3(void* destination, const void* source, uint32_t count,
-                                      uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_1_x4(void* destination, const void* source, uint32_t count,
                                       uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_1_wide(void* destination, const void* source, uint32_t count,
                                         uint32_t scale);
@@ -227,12 +223,6 @@ ZELVO_INTERNAL void ssse3_repeat_4_x4(void* destination, const void* source, uin
                                       uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_4_wide(void* destination, const void* source, uint32_t count,
                                         uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_1_x2(void* destination, const void* source, uint32_t count,
-                                     uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_1_x3(void* destination, const void* source, uint32_t count,
-                                     uint32_t scale);
-ZELVO_INTERNAL void avx2_repeat_1_x4(void* destination, const void* source, uint32_t count,
-                                     uint32_t scale);
 ZELVO_INTERNAL void avx2_repeat_1_wide(void* destination, const void* source, uint32_t count,
                                        uint32_t scale);
 ZELVO_INTERNAL void avx2_repeat_2_x2(void* destination, const void* source, uint32_t count,

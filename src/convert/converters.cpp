@@ -70,10 +70,14 @@ constexpr Fill streamCopy(zelvo_block_routine routine) {
   return {Fill::Kind::streamCopy, 0, routine};
 }
 
+// A level's repeat routines of 1-byte pixels, and of 2 to 4 bytes.
+#define ZELVO_REPEAT_FILLS_1(isa)                                                 \
+  {ZELVO_REPEAT_1_X2, isa##_repeat_1_x2}, {ZELVO_REPEAT_1_X3, isa##_repeat_1_x3}, \
+      {ZELVO_REPEAT_1_X4, isa##_repeat_1_x4}, {                                   \
+    ZELVO_REPEAT_1_WIDE, isa##_repeat_1_wide                                      \
+  }
 #define ZELVO_REPEAT_FILLS(isa)                                                           \
-  {ZELVO_REPEAT_1_X2, isa##_repeat_1_x2}, {ZELVO_REPEAT_1_X3, isa##_repeat_1_x3},         \
-      {ZELVO_REPEAT_1_X4, isa##_repeat_1_x4}, {ZELVO_REPEAT_1_WIDE, isa##_repeat_1_wide}, \
-      {ZELVO_REPEAT_2_X2, isa##_repeat_2_x2}, {ZELVO_REPEAT_2_X3, isa##_repeat_2_x3},     \
+  {ZELVO_REPEAT_2_X2, isa##_repeat_2_x2}, {ZELVO_REPEAT_2_X3, isa##_repeat_2_x3},         \
       {ZELVO_REPEAT_2_X4, isa##_repeat_2_x4}, {ZELVO_REPEAT_2_WIDE, isa##_repeat_2_wide}, \
       {ZELVO_REPEAT_3_X2, isa##_repeat_3_x2}, {ZELVO_REPEAT_3_X3, isa##_repeat_3_x3},     \
       {ZELVO_REPEAT_3_X4, isa##_repeat_3_x4}, {ZELVO_REPEAT_3_WIDE, isa##_repeat_3_wide}, \
@@ -121,7 +125,8 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_GRAY8, portable_convert_32_to_8_gray},
       portable_convert_32_to_8_cmap,
       ZELVO_INDEXED_FILLS(portable),
-      ZELVO_REPEAT_FILLS(portable)}},
+      ZELVO_REPEAT_FILLS(portable),
+      ZELVO_REPEAT_FILLS_1(portable)}},
 #ifndef ZELVO_CONVERT_PORTABLE
     {ZELVO_LEVEL_MMX,
      "mmx",
@@ -155,7 +160,9 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_RGB24, ssse3_convert_32_to_24_rgb888},
       {ZELVO_SLOT_RGB24_BIG, ssse3_convert_32_to_24_bgr888},
       {ZELVO_SLOT_BGR32, ssse3_convert_32_to_32_bgr888},
-      ZELVO_REPEAT_FILLS(ssse3)}},
+      ZELVO_REPEAT_FILLS(ssse3),
+      {ZELVO_REPEAT_1_X3, ssse3_repeat_1_x3},
+      {ZELVO_REPEAT_1_WIDE, ssse3_repeat_1_wide}}},
     {ZELVO_LEVEL_AVX2,
      "avx2",
      kAvx2,
@@ -172,7 +179,8 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_GRAY8, avx2_convert_32_to_8_gray},
       avx2_convert_32_to_8_cmap,
       ZELVO_INDEXED_FILLS(avx2),
-      ZELVO_REPEAT_FILLS(avx2)}},
+      ZELVO_REPEAT_FILLS(avx2),
+      {ZELVO_REPEAT_1_WIDE, avx2_repeat_1_wide}}},
     {ZELVO_LEVEL_AVX512,
      "avx512",
      kAvx512,
@@ -190,6 +198,7 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_GRAY8, avx512_convert_32_to_8_gray},
       ZELVO_INDEXED_FILLS(avx512),
       ZELVO_REPEAT_FILLS(avx512),
+      ZELVO_REPEAT_FILLS_1(avx512),
       streamCopy(avx512_stream_copy),
       streamed(ZELVO_SLOT_RGB32, copy_pixels<avx512_stream_copy>),
       streamed(ZELVO_SLOT_RGB32_BIG, avx512_stream_convert_32_to_32_rgb888_be),

@@ -82,13 +82,9 @@ void scaled(const void* source, void* destination, uint32_t count, uint32_t phas
 
 using ByScale = std::array<zelvo_scaled_converter, kScales>;
 
-// Null for a layout whose converter needs more than the pixels.
 template <int32_t slot, size_t... index>
 constexpr ByScale scalesOf(std::index_sequence<index...>) {
-  if constexpr (kZelvoLayouts[slot].converter == nullptr)
-    return {};
-  else
-    return {scaled<slot, uint32_t{index + 1}>...};
+  return {scaled<slot, uint32_t{index + 1}>...};
 }
 
 template <size_t... slot>
@@ -116,7 +112,8 @@ constexpr RowsByScale kRows[] = {rowsOf<1>(std::make_index_sequence<kScales - 1>
 
 zelvo_scaled_converter zelvo_request_scaled_converter(int32_t format, int32_t scale) {
   const zelvo_layout* layout = zelvo_convert_layout(format);
-  if (!layout || scale < 1 || scale > int32_t{kScales})
+  // None for a layout whose converter needs more than the pixels.
+  if (!layout || !layout->converter || scale < 1 || scale > int32_t{kScales})
     return nullptr;
   return kScaled[size_t(layout->slot)][size_t(scale - 1)];
 }
