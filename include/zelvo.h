@@ -14,21 +14,25 @@
 extern "C" {
 #endif
 
-/* The version of this header (the build writes the project's version here); zelvo_version()
- * returns that of the library the program runs with, as "MAJOR.MINOR.PATCH". */
-#define ZELVO_VERSION_MAJOR @PROJECT_VERSION_MAJOR@
-#define ZELVO_VERSION_MINOR @PROJECT_VERSION_MINOR@
-#define ZELVO_VERSION_PATCH @PROJECT_VERSION_PATCH@
-#define ZELVO_VERSION "@PROJECT_VERSION@"
+/* The version of this header, the one the build and the packages take; ZELVO_VERSION is
+ * "MAJOR.MINOR.PATCH" of the three numbers. zelvo_version() returns that of the library the
+ * program runs with. */
+#define ZELVO_VERSION_MAJOR 0
+#define ZELVO_VERSION_MINOR 1
+#define ZELVO_VERSION_PATCH 0
+#define ZELVO_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
+#define ZELVO_VERSION_TEXT(major, minor, patch) ZELVO_VERSION_TEXT_(major, minor, patch)
+#define ZELVO_VERSION \
+  ZELVO_VERSION_TEXT(ZELVO_VERSION_MAJOR, ZELVO_VERSION_MINOR, ZELVO_VERSION_PATCH)
 ZELVO_EXPORT const char* zelvo_version(void);
 
 /* Any thread may call these functions at any moment. Exactly one zelvo_open at a time
  * opens a window; the others return 0 at once.
  *
- * zelvo_close and zelvo_update take no lock and keep errno: a signal handler (SIGINT,
- * SIGTERM, ...) may call them without deadlocking the process. The library's own threads
- * block the asynchronous signals, so handlers run only on the program's threads.
- * zelvo_open is not async-signal-safe.
+ * zelvo_close, zelvo_update and zelvo_update_sized take no lock and keep errno: a signal
+ * handler (SIGINT, SIGTERM, ...) may call them without deadlocking the process. The
+ * library's own threads block the asynchronous signals, so handlers run only on the
+ * program's threads. zelvo_open is not async-signal-safe.
  *
  * While the process ends, zelvo_close returns at once and zelvo_update returns 0 at once
  * in exit's handlers (atexit, static destructors); on the program's other threads they
@@ -39,27 +43,46 @@ ZELVO_EXPORT const char* zelvo_version(void);
  *
  * In a child forked while a window was open (or being opened) the window is the parent's
  * and the child has none: every call returns at once as without a window and changes
- * nothing (zelvo_update, zelvo_set_title, zelvo_set_scale, zelvo_set_frame_rate,
- * zelvo_frame_info and zelvo_poll_event return 0, zelvo_open opens nothing, no key, button
- * or modifier is held, zelvo_scale is 1, zelvo_refresh_rate 0), and zelvo_close ends the
- * child at once with exit status 0 (as _exit(0) does: no exit handlers run there). */
+ * nothing (zelvo_update, zelvo_update_sized, zelvo_set_title, zelvo_set_scale,
+ * zelvo_set_full_screen, zelvo_set_frame_rate, zelvo_frame_info and zelvo_poll_event return
+ * 0, zelvo_open opens nothing, no key, button or modifier is held, zelvo_scale is 1,
+ * zelvo_full_screen and zelvo_refresh_rate 0), and zelvo_close ends the child at once with
+ * exit status 0 (as _exit(0) does: no exit handlers run there). */
 
 /* Opens the window, centred on the screen (moved right and down where its border or title
  * tab would leave the screen, so that they stay on it). Returns 1, or 0 when nothing was
  * opened: a side below 1 or above 16384, a window scale that makes the window larger than
  * 16384 a side (see zelvo_set_scale), a window already open or being opened, a display that
- * cannot be opened, ... The reason is printed in one line on stderr. */
+ * cannot be opened, a setting that cannot be read, ... The reason is printed in one line on
+ * stderr. With ZELVO_VERBOSE=1 in the environment an opening prints one line of what opened:
+ * the screen's size, format and rate, the conversion level, the way to the screen, and the
+ * picture, its scale and mode (0, or the variable unset or empty, prints nothing; any other
+ * value is refused). */
 ZELVO_EXPORT int32_t zelvo_open(const char* title, int32_t width, int32_t height);
 
-/* Shows the picture; returns 1 once it is on the screen and a retrace has passed. The
- * picture must stay unchanged until then, and is not read after the call returned. With
- * several callers at once the latest picture handed over is drawn: a picture replaced by a
- * later caller's before it was drawn is never shown, and its call returns 1 after the
- * retrace that shows the later one. So a return of 1 stands for the frame on the screen
- * then: the caller's own, or one handed over after it. Returns 0 at once when no window is
- * open (also while one is still being opened) or the picture is null. Once the window is
- * closing (by zelvo_close or by its user) it never returns: the process ends first. */
+/* Shows the picture, of the size given to zelvo_open or to the latest zelvo_update_sized;
+ * returns 1 once it is on the screen and a retrace has passed. The picture must stay
+ * unchanged until then, and is not read after the call returned. With several callers at
+ * once the latest picture handed over is drawn: a picture replaced by a later caller's
+ * before it was drawn is never shown, and its call returns 1 after the retrace that shows
+ * the later one. So a return of 1 stands for the frame on the screen then: the caller's own,
+ * or one handed over after it. Returns 0 at once when no window is open (also while one is
+ * still being opened) or the picture is null. Once the window is closing (by zelvo_close or
+ * by its user) it never returns: the process ends first. */
 ZELVO_EXPORT int32_t zelvo_update(const uint32_t* picture);
+
+/* zelvo_update for a picture of width x height, which may differ from the size before: the
+ * picture is shown at that size from this frame on, and zelvo_update goes on with it. In
+ * window mode the window takes the new size x scale keeping its centre, then is moved right
+ * and down where its border or title tab would leave the screen; in full screen the picture
+ * is centred on black, the screen cleared once. FIT is worked out again for the new size, and
+ * mouse positions are in the new picture's pixels once the window has taken it. Each frame is
+ * read at the size it was handed over with, whatever other callers hand over meanwhile, so
+ * callers that change the size at once each give the size with their picture. Returns 0 at
+ * once, showing nothing and keeping the size, for a side below 1 or above 16384, or a size at
+ * which the window (picture x window scale) would be larger than 16384 a side, as zelvo_open
+ * refuses them; otherwise as zelvo_update, and as safe in a signal handler. */
+ZELVO_EXPORT int32_t zelvo_update_sized(const uint32_t* picture, int32_t width, int32_t height);
 
 /* Closes the window and ends the process with exit status 0; it never returns then, nor
  * does a second zelvo_close meanwhile. While a window is being opened on another thread it
@@ -266,8 +289,8 @@ ZELVO_EXPORT double zelvo_refresh_rate(void);
 
 /* Sets the scale of window mode and of full screen, each 1 to 16 or ZELVO_SCALE_FIT; both
  * are 1 until set. Returns 1, or 0 (nothing changed) for a value out of range or, while a
- * window is open or being opened, a window scale at which the window (picture x scale)
- * would be larger than 16384 a side; FIT never is, nor is any full-screen scale refused.
+ * window is open or being opened, a window scale at which the window (the latest picture x
+ * scale) would be larger than 16384 a side; FIT never is, nor is any full-screen scale refused.
  * Before zelvo_open, or while it runs on another thread, it sets how the window opens
  * (zelvo_open returns once the window shows it); while a window is open it applies from the
  * next zelvo_update on (the window is resized and placed again; in full screen the screen
@@ -276,6 +299,18 @@ ZELVO_EXPORT int32_t zelvo_set_scale(int32_t window_scale, int32_t fullscreen_sc
 
 /* The scale the current mode shows the picture at; 1 before a window is open. */
 ZELVO_EXPORT int32_t zelvo_scale(void);
+
+/* Full screen (1) or window mode (0), as Command+F switches them. Before zelvo_open, or while
+ * it runs on another thread, it sets the mode the window opens in (zelvo_open returns once the
+ * window shows it) and returns 1. While a window is open it returns once the window has
+ * switched, 1 when the window is then in the mode asked for and 0 when it is not: on a screen
+ * without window mode (where the window is always full screen), or where the platform refused
+ * the switch. With several callers at once the mode asked for last is the one switched to.
+ * A window opened in full screen where the platform refuses it opens in window mode. */
+ZELVO_EXPORT int32_t zelvo_set_full_screen(int32_t full_screen);
+
+/* 1 while the window is in full screen; 0 in window mode and without a window. */
+ZELVO_EXPORT int32_t zelvo_full_screen(void);
 
 /* Frame timing. Times are the platform's clock in microseconds (system_time()). */
 typedef struct zelvo_frame {
@@ -296,7 +331,14 @@ typedef struct zelvo_frame {
   double drift;           /* shown minus the frame's due time (0 without a content rate); under one
                              screen period for a frame handed over in time */
   int32_t paced_by_clock; /* 1 where the screen has no retrace and the clock paces the frames */
+  int32_t output;         /* the way the frame went to the screen: ZELVO_OUTPUT_DIRECT (0 from a
+                             library older than the field) */
 } zelvo_frame;
+
+/* The ways to the screen (zelvo_frame's output). */
+enum {
+  ZELVO_OUTPUT_DIRECT = 1 /* written into the screen's frame buffer by the library itself */
+};
 
 /* Fills *info (up to info->size bytes) with the record of the last frame shown and returns
  * 1; 0 before the first frame or for a null pointer. Safe from any thread; never blocks. */

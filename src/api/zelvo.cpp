@@ -8,6 +8,7 @@
 #include <zelvo.h>
 
 #include "api/ZelvoBeOS.h"
+#include "api/ZelvoSettings.h"
 #include "window/ZelvoProcess.h"
 #include "window/ZelvoWindow.h"
 
@@ -111,20 +112,26 @@ class ErrnoKept {
   int fSaved;
 };
 
-// Why zelvo_open opened nothing, in one line on stderr, written at once so that it stays
-// whole.
-__attribute__((format(printf, 1, 2))) void Refuse(const char* format, ...) {
-  char line[200];
-  int length = snprintf(line, sizeof line, "zelvo: no window opened: ");
-  va_list arguments;
-  va_start(arguments, format);
-  length += vsnprintf(line + length, sizeof line - size_t(length) - 1, format, arguments);
-  va_end(arguments);
+// One line on stderr, "zelvo: " and `text`, written at once so that it stays whole.
+void Say(const char* text) {
+  char line[256];
+  int length = snprintf(line, sizeof line - 1, "zelvo: %s", text);
   if (length > int(sizeof line) - 2)
     length = int(sizeof line) - 2;
   line[length++] = '\n';
   if (write(STDERR_FILENO, line, size_t(length)) < 0)
     return;
+}
+
+// Why zelvo_open opened nothing.
+__attribute__((format(printf, 1, 2))) void Refuse(const char* format, ...) {
+  char text[200];
+  int length = snprintf(text, sizeof text, "no window opened: ");
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(text + length, sizeof text - size_t(length), format, arguments);
+  va_end(arguments);
+  Say(text);
 }
 
 const char* Reason(status_t status) {
@@ -270,60 +277,8 @@ status_t Open(const char* title, int32_t width, int32_t height) {
   return status;
 }
 
-}  // namespace
-
-int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
-  if (width < 1 || height < 1) {
-    Refuse("a size of %dx%d; width and height must be at least 1", int(width), int(height));
-    return 0;
-  }
-  if (width > ZelvoWindow::kMaxSide || height > ZelvoWindow::kMaxSide) {
-    Refuse("a size of %dx%d; width and height must be at most %d", int(width), int(height),
-           int(ZelvoWindow::kMaxSide));
-    return 0;
-  }
-  if (gInherited.load()) {
-    Refuse("the window is the parent process's");
-    return 0;
-  }
-  if (gEndingThread.load() != 0) {
-    Refuse("the process is ending");
-    return 0;
-  }
-  WatchTheProcess();
-  const thread_id self = find_thread(nullptr);
-  int64_t word = kClosed;
-  if (!sState.compare_exchange_strong(word, Opening(self))) {
-    const State state = StateOf(word);
-    Refuse("%s", state == kOpening ? "a window is being opened"
-                 : state == kOpen  ? "a window is open already"
-                                   : "the window is closing");
-    return 0;
-  }
-  int32 scale;
-  if (!ZelvoWindow::Reserve(width, height, &scale)) {
-    sCloseAsked.store(false);
-    sState.store(kClosed);
-    Refuse("a %dx%d picture at window scale %d is a window larger than %d a side", int(width),
-           int(height), int(scale), int(ZelvoWindow::kMaxSide));
-    return 0;
-  }
-  sShown.store(0);
-  // A close asked during the opening has nothing to close when it fails, and closes the
-  // window once it is open.
-  if (Open(title != nullptr ? title : "", width, height) != B_OK) {
-    ZelvoWindow::Unreserve();
-    sCloseAsked.store(false);
-    sState.store(kClosed);
-    return 0;
-  }
-  sState.store(kOpen);
-  if (sCloseAsked.exchange(false) && BeginClose())
-    WaitForTheEnd();
-  return 1;
-}
-
-int32_t zelvo_update(const uint32_t* picture) {
+// zelvo_update with the latest size, or with width x height where `sized`.
+int32 Update(const uint32_t* picture, bool sized, int32 width, int32 height) {
   const ErrnoKept kept;
   if (picture == nullptr || gInherited.load())
     return 0;
@@ -359,10 +314,17 @@ int32_t zelvo_update(const uint32_t* picture) {
       WaitForTheEnd();
     return 0;
   }
+  // The window is open while this caller is inside: the size taken is the open window's.
+  if (sized && !ZelvoWindow::TakeSize(width, height)) {
+    caller->inside.store(false);
+    GiveBack(*caller);
+    return 0;
+  }
+  const uint32 size = sized ? ZelvoWindow::PackSize(width, height) : ZelvoWindow::LatestSize();
   ZelvoWindow* window = static_cast<ZelvoBeOS*>(be_app)->Window();
   // uint32 is unsigned long on 32-bit x86: the same 32-bit words under another name.
   const uint64 frame =
-      window->PostFrame(int32(caller - sCallers), reinterpret_cast<const uint32*>(picture));
+      window->PostFrame(int32(caller - sCallers), reinterpret_cast<const uint32*>(picture), size);
   caller->waiting.store(frame);
   caller->inside.store(false);
   // The frame may be done with already, and the drawing thread may not have seen this
@@ -375,6 +337,78 @@ int32_t zelvo_update(const uint32_t* picture) {
   }
   GiveBack(*caller);
   return 1;
+}
+
+}  // namespace
+
+int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
+  if (width < 1 || height < 1) {
+    Refuse("a size of %dx%d; width and height must be at least 1", int(width), int(height));
+    return 0;
+  }
+  if (width > ZelvoWindow::kMaxSide || height > ZelvoWindow::kMaxSide) {
+    Refuse("a size of %dx%d; width and height must be at most %d", int(width), int(height),
+           int(ZelvoWindow::kMaxSide));
+    return 0;
+  }
+  if (gInherited.load()) {
+    Refuse("the window is the parent process's");
+    return 0;
+  }
+  if (gEndingThread.load() != 0) {
+    Refuse("the process is ending");
+    return 0;
+  }
+  ZelvoSettings settings;
+  char why[160];
+  if (!ReadSettings(&settings, why, sizeof why)) {
+    Refuse("%s", why);
+    return 0;
+  }
+  WatchTheProcess();
+  const thread_id self = find_thread(nullptr);
+  int64_t word = kClosed;
+  if (!sState.compare_exchange_strong(word, Opening(self))) {
+    const State state = StateOf(word);
+    Refuse("%s", state == kOpening ? "a window is being opened"
+                 : state == kOpen  ? "a window is open already"
+                                   : "the window is closing");
+    return 0;
+  }
+  int32 scale;
+  if (!ZelvoWindow::Reserve(width, height, &scale)) {
+    sCloseAsked.store(false);
+    sState.store(kClosed);
+    Refuse("a %dx%d picture at window scale %d is a window larger than %d a side", int(width),
+           int(height), int(scale), int(ZelvoWindow::kMaxSide));
+    return 0;
+  }
+  sShown.store(0);
+  // A close asked during the opening has nothing to close when it fails, and closes the
+  // window once it is open.
+  if (Open(title != nullptr ? title : "", width, height) != B_OK) {
+    ZelvoWindow::Unreserve();
+    sCloseAsked.store(false);
+    sState.store(kClosed);
+    return 0;
+  }
+  if (settings.verbose) {
+    char opened[200];
+    static_cast<ZelvoBeOS*>(be_app)->Window()->Describe(opened, sizeof opened);
+    Say(opened);
+  }
+  sState.store(kOpen);
+  if (sCloseAsked.exchange(false) && BeginClose())
+    WaitForTheEnd();
+  return 1;
+}
+
+int32_t zelvo_update(const uint32_t* picture) {
+  return Update(picture, false, 0, 0);
+}
+
+int32_t zelvo_update_sized(const uint32_t* picture, int32_t width, int32_t height) {
+  return Update(picture, true, width, height);
 }
 
 void zelvo_close(void) {

@@ -1,4 +1,4 @@
-// The public functions of the window's events, its title and scale. Each is safe from any
+// The public functions of the window's events, its title, scale and mode. Each is safe from any
 // thread; no exception leaves them. In a forked child that inherited a window they answer
 // as without one.
 #include <zelvo.h>
@@ -58,4 +58,16 @@ int32_t zelvo_scale(void) {
   if (gInherited.load())
     return 1;
   return ZelvoWindow::CurrentScale();
+}
+
+int32_t zelvo_set_full_screen(int32_t full_screen) {
+  if (gInherited.load())
+    return 0;
+  return ZelvoWindow::RequestFullScreen(full_screen != 0) ? 1 : 0;
+}
+
+int32_t zelvo_full_screen(void) {
+  if (gInherited.load())
+    return 0;
+  return ZelvoWindow::CurrentFullScreen() ? 1 : 0;
 }

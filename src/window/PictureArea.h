@@ -18,13 +18,14 @@ inline clipping_rect PictureArea(const clipping_rect& content, int32 width, int3
   return {int32(left), int32(top), int32(left + width - 1), int32(top + height - 1)};
 }
 
-// The content area of a width x height window on `screen`: centred, then moved right and down
-// as far as needed to keep its border and title tab (`leftMargin` and `topMargin` pixels
+// The content area of a width x height window on `screen`: centred in `around` (the screen,
+// or the window's content before, so that the window keeps its centre), then moved right and
+// down as far as needed to keep its border and title tab (`leftMargin` and `topMargin` pixels
 // beyond the content) on the screen, so that the tab of a window larger than the screen can
 // still be reached.
-inline clipping_rect WindowArea(const clipping_rect& screen, int32 width, int32 height,
-                                int32 leftMargin, int32 topMargin) {
-  const clipping_rect centred = PictureArea(screen, width, height);
+inline clipping_rect WindowArea(const clipping_rect& screen, const clipping_rect& around,
+                                int32 width, int32 height, int32 leftMargin, int32 topMargin) {
+  const clipping_rect centred = PictureArea(around, width, height);
   const int32 left = std::max(centred.left, screen.left + leftMargin);
   const int32 top = std::max(centred.top, screen.top + topMargin);
   return {left, top, left + width - 1, top + height - 1};

@@ -52,6 +52,7 @@ void ZelvoTiming::Publish(const zelvo_frame& frame) {
   fNominal.store(frame.nominal_hz);
   fDrift.store(frame.drift);
   fPacedByClock.store(frame.paced_by_clock);
+  fOutput.store(frame.output);
   fSequence.store(sequence + 2);
 }
 
@@ -76,6 +77,7 @@ bool ZelvoTiming::Read(zelvo_frame* info) const {
     record.nominal_hz = fNominal.load();
     record.drift = fDrift.load();
     record.paced_by_clock = fPacedByClock.load();
+    record.output = fOutput.load();
     if (fSequence.load() == before)
       break;
   }
@@ -87,6 +89,7 @@ bool ZelvoTiming::Read(zelvo_frame* info) const {
   ZELVO_COPY_FIELD(nominal_hz)
   ZELVO_COPY_FIELD(drift)
   ZELVO_COPY_FIELD(paced_by_clock)
+  ZELVO_COPY_FIELD(output)
   return true;
 }
 
@@ -234,7 +237,7 @@ void ZelvoPacer::Observe(bigtime_t called, bigtime_t time) {
 // With a content rate the frame stands for the content frames due by its retrace, at least
 // the one it was taken for: each one beyond it is dropped, and the next frame taken is the
 // first due after the retrace.
-void ZelvoPacer::Shown() {
+void ZelvoPacer::Shown(int32 output) {
   zelvo_frame frame = {};
   frame.size = sizeof(frame);
   frame.shown = fLastTime;
@@ -253,6 +256,7 @@ void ZelvoPacer::Shown() {
   frame.period = Period();
   frame.nominal_hz = fNominalHz;
   frame.paced_by_clock = fPacedByClock ? 1 : 0;
+  frame.output = output;
   fAnyShown = true;
   fPreviousIndex = fLastIndex;
   ZelvoTiming::Default().Publish(frame);

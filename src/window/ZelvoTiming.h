@@ -45,6 +45,7 @@ class ZelvoTiming {
   std::atomic<double> fNominal{0};
   std::atomic<double> fDrift{0};
   std::atomic<int32> fPacedByClock{0};
+  std::atomic<int32> fOutput{0};
 };
 
 // The period measured from the retraces the drawing thread sees: least squares of their times
@@ -97,8 +98,9 @@ class ZelvoPacer {
   // Waits for the next retrace, or where the screen has none for the next tick of the
   // clock at the mode's rate, and notes its number and time.
   void WaitForRetrace();
-  // The frame drawn before the last wait is on the screen: publishes its record.
-  void Shown();
+  // The frame drawn before the last wait is on the screen, having gone there by `output`
+  // (ZELVO_OUTPUT_DIRECT ...): publishes its record.
+  void Shown(int32 output);
 
  private:
   double Period() const { return fPeriod.Period(); }

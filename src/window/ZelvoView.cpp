@@ -33,8 +33,7 @@ static int64 When(const BMessage* message) {
   return when;
 }
 
-ZelvoView::ZelvoView(BRect frame, int32 width, int32 height)
-    : BView(frame, "", B_FOLLOW_ALL_SIDES, B_WILL_DRAW), fWidth(width), fHeight(height) {}
+ZelvoView::ZelvoView(BRect frame) : BView(frame, "", B_FOLLOW_ALL_SIDES, B_WILL_DRAW) {}
 
 const BMessage* ZelvoView::Current() const {
   return Window() != nullptr ? Window()->CurrentMessage() : nullptr;
@@ -79,14 +78,16 @@ void ZelvoView::MouseMoved(BPoint where, uint32, const BMessage*) {
 }
 
 // The view covers the window, which in full screen is the screen with the picture centred
-// on it, as the drawing places it at the window's scale.
+// on it, as the drawing places it at the window's scale; positions are in the pixels of the
+// picture the window is laid out for.
 void ZelvoView::PushMouse(int32 type, BPoint where) {
   const BMessage* message = Current();
   const BRect bounds = Window()->Bounds();
-  const int32 scale = static_cast<const ZelvoWindow*>(Window())->Scale();
+  const ZelvoWindow* window = static_cast<const ZelvoWindow*>(Window());
+  const int32 scale = window->Scale();
   const clipping_rect picture =
       PictureArea({0, 0, int32(std::ceil(bounds.Width())), int32(std::ceil(bounds.Height()))},
-                  fWidth * scale, fHeight * scale);
+                  window->PictureWidth() * scale, window->PictureHeight() * scale);
   zelvo_event event = {};
   event.type = type;
   event.when = When(message);

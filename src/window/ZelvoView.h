@@ -12,8 +12,7 @@
 
 class ZelvoView : public BView {
  public:
-  // width x height is the picture's size, which mouse positions are given against.
-  ZelvoView(BRect frame, int32 width, int32 height);
+  explicit ZelvoView(BRect frame);
 
   void KeyDown(const char* bytes, int32 numBytes) override;
   void KeyUp(const char* bytes, int32 numBytes) override;
@@ -29,7 +28,4 @@ class ZelvoView : public BView {
   void PushMouse(int32 type, BPoint where);
   void PushWheel(const BMessage* message);
   const BMessage* Current() const;
-
-  int32 fWidth;
-  int32 fHeight;
 };

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -31,40 +32,78 @@ static const uint32 kToggleFullScreen = 0x4653574D;
 static const uint32 kSetTitle = 0x5A54544C;
 // What code of a change of scale the program asks for: 'ZSCL'.
 static const uint32 kSetScale = 0x5A53434C;
+// What code of a change of mode the program asks for: 'ZFSC'.
+static const uint32 kSetFullScreen = 0x5A465343;
+// What code of the drawing thread's request for a frame of another size: 'ZSIZ'.
+static const uint32 kSetSize = 0x5A53495A;
 // What code of the note that the screen changed, posted to the window's own thread: 'ZSCR'.
 static const uint32 kScreenChanged = 0x5A534352;
 static const int32 kMaxScale = 16;
 
-// The scales asked for (read at open and by each change) and how many times they were set,
-// zelvo_scale's answer, and the changes posted to the open window against those it has
-// applied.
-static std::atomic<int32> sWindowScaleAsked(1);
-static std::atomic<int32> sFullScreenScaleAsked(1);
-static std::atomic<uint32> sScalesSet(0);
-static std::atomic<int32> sScale(1);
-static std::atomic<int32> sScaleRequests(0);
-static std::atomic<int32> sScaleApplied(0);
+// The window scale asked for and the size of the picture handed over last (0 x 0 without a
+// window), in one word, so that each is checked against the other with no lock: a size may
+// come from a signal handler.
+struct Shape {
+  int32 width;
+  int32 height;
+  int32 windowScale;
+};
 
-// The open window, and the picture's size from the start of its opening (0 x 0 without
-// one), against which the scales asked are checked. Its teardown takes both out under the
-// lock before anything of the window goes, so a request that finds it there may still post
-// to it.
-static std::mutex sOpenLock;
-static ZelvoWindow* sOpen = nullptr;
-static int32 sPictureWidth = 0;
-static int32 sPictureHeight = 0;
-
-static void ForgetOpen() {
-  std::lock_guard<std::mutex> lock(sOpenLock);
-  sOpen = nullptr;
-  sPictureWidth = sPictureHeight = 0;
+static uint64 Pack(const Shape& shape) {
+  return uint64(uint32(shape.windowScale)) << 32 | ZelvoWindow::PackSize(shape.width, shape.height);
 }
+
+static Shape Unpack(uint64 word) {
+  const uint32 size = uint32(word);
+  return {ZelvoWindow::WidthOf(size), ZelvoWindow::HeightOf(size), int32(word >> 32)};
+}
+
+static std::atomic<uint64> sShape(Pack({0, 0, 1}));
 
 // Whether a width x height picture at window scale `scale` (FIT fits: the screen bounds it)
 // makes a window within the largest side.
 static bool WindowFits(int32 scale, int32 width, int32 height) {
   return scale == ZELVO_SCALE_FIT ||
          int64(scale) * std::max(width, height) <= ZelvoWindow::kMaxSide;
+}
+
+// Replaces the shape with change(shape) where that keeps the window within the largest side
+// (a shape without a picture always does); false, changing nothing, where it does not.
+template <typename Change>
+static bool ChangeShape(Change change) {
+  uint64 word = sShape.load();
+  for (;;) {
+    const Shape shape = change(Unpack(word));
+    if (shape.width > 0 && !WindowFits(shape.windowScale, shape.width, shape.height))
+      return false;
+    if (sShape.compare_exchange_weak(word, Pack(shape)))
+      return true;
+  }
+}
+
+// The full-screen scale and the mode asked for (read at open and by each change) and how
+// many times scales and the mode were set, zelvo_scale's and zelvo_full_screen's answers, and
+// the requests posted to the open window against those it has applied (its thread handles
+// them in order).
+static std::atomic<int32> sFullScreenScaleAsked(1);
+static std::atomic<uint32> sScalesSet(0);
+static std::atomic<bool> sFullScreenAsked(false);
+static std::atomic<uint32> sModeSet(0);
+static std::atomic<int32> sScale(1);
+static std::atomic<bool> sFullScreenShown(false);
+static std::atomic<int32> sRequests(0);
+static std::atomic<int32> sApplied(0);
+
+// The open window. Its teardown takes it out under the lock before anything of the window
+// goes, so a request that finds it there may still post to it; the picture's size goes with
+// it.
+static std::mutex sOpenLock;
+static ZelvoWindow* sOpen = nullptr;
+
+static void ForgetOpen() {
+  std::lock_guard<std::mutex> lock(sOpenLock);
+  sOpen = nullptr;
+  ChangeShape([](Shape shape) { return Shape{0, 0, shape.windowScale}; });
 }
 
 static clipping_rect Intersect(const clipping_rect& a, const clipping_rect& b) {
@@ -112,6 +151,7 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fFullScreenScale(1),
       fScale(1),
       fScalesSeen(0),
+      fModeSeen(0),
       fOpened(false),
       fEndsProcess(false),
       fDrawThread(-1),
@@ -119,9 +159,11 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fModeLock(nullptr),
       fWidth(width),
       fHeight(height),
+      fLaidOut(PackSize(width, height)),
       fFrameReady(-1),
       fLatest(0),
       fPictures{},
+      fSizes{},
       fFrameShown(nullptr),
       fTitle{},
       fTitlePending(false),
@@ -134,7 +176,7 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fClipList(nullptr),
       fLayout(nullptr) {}
 
-// Scales set after Build worked them out are applied before the opening ends, as scales
+// Scales and a mode set after Build read them are applied before the opening ends, as those
 // set while the window is open are.
 status_t ZelvoWindow::Open() {
   try {
@@ -147,9 +189,11 @@ status_t ZelvoWindow::Open() {
       std::lock_guard<std::mutex> lock(sOpenLock);
       sOpen = this;
       if (sScalesSet.load() != fScalesSeen)
-        serial = PostScales();
+        serial = PostRequest(kSetScale);
+      if (sModeSet.load() != fModeSeen)
+        serial = PostRequest(kSetFullScreen);
     }
-    WaitForScales(serial);
+    WaitForRequest(serial);
     return B_OK;
   } catch (const std::bad_alloc&) {
     return B_NO_MEMORY;
@@ -158,7 +202,7 @@ status_t ZelvoWindow::Open() {
 
 // On the caller's thread, with no lock of the window held, so the screen may be asked.
 status_t ZelvoWindow::Build() {
-  std::unique_ptr<ZelvoView> view(new ZelvoView(Bounds(), fWidth, fHeight));
+  std::unique_ptr<ZelvoView> view(new ZelvoView(Bounds()));
   view->SetViewColor(0, 0, 0, 255);
   AddChild(view.get());
   view->MakeFocus();
@@ -175,18 +219,24 @@ status_t ZelvoWindow::Build() {
   if (fWindowScale != 1)
     ResizeTo(fWidth * fWindowScale - 1, fHeight * fWindowScale - 1);
   if (onScreen)
-    Place(screenFrame);
+    Place(screenFrame, ScreenRect(screenFrame));
 
-  // Before Show this asks the server for the mode; the start notice describes it.
+  // Before Show this asks the server for the mode; the start notice describes it. Full
+  // screen asked for where the screen has window mode too is a wish: refused, the window
+  // opens in window mode.
+  fModeSeen = sModeSet.load();
   if (!SupportsWindowMode(B_MAIN_SCREEN_ID)) {
     if (SetFullScreen(true) != B_OK)
       return B_ERROR;
     fWindowModeSupported = false;
     fFullScreen = true;
+  } else if (sFullScreenAsked.load()) {
+    fFullScreen = SetFullScreen(true) == B_OK;
   }
 
   fScale = fFullScreen ? fFullScreenScale : fWindowScale;
   sScale.store(fScale);
+  sFullScreenShown.store(fFullScreen);
 
   // The window owns the message from the call on, whether or not the call succeeds.
   AddShortcut('f', B_COMMAND_KEY, new BMessage(kToggleFullScreen));
@@ -213,6 +263,7 @@ ZelvoWindow::~ZelvoWindow() {
   if (fOpened)
     ForgetOpen();
   sScale.store(1);
+  sFullScreenShown.store(false);
   fQuitting.store(true, std::memory_order_release);
   // The stop notice has reached DirectConnected when Hide returns.
   if (!IsHidden())
@@ -233,13 +284,20 @@ ZelvoWindow::~ZelvoWindow() {
 }
 
 bool ZelvoWindow::Reserve(int32 width, int32 height, int32* windowScale) {
-  std::lock_guard<std::mutex> lock(sOpenLock);
-  *windowScale = sWindowScaleAsked.load();
-  if (!WindowFits(*windowScale, width, height))
+  return ChangeShape([&](Shape shape) {
+    *windowScale = shape.windowScale;
+    return Shape{width, height, shape.windowScale};
+  });
+}
+
+bool ZelvoWindow::TakeSize(int32 width, int32 height) {
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
     return false;
-  sPictureWidth = width;
-  sPictureHeight = height;
-  return true;
+  return ChangeShape([&](Shape shape) { return Shape{width, height, shape.windowScale}; });
+}
+
+uint32 ZelvoWindow::LatestSize() {
+  return uint32(sShape.load());
 }
 
 void ZelvoWindow::Unreserve() {
@@ -287,26 +345,42 @@ bool ZelvoWindow::RequestScales(int32 windowScale, int32 fullScreenScale) {
   {
     std::lock_guard<std::mutex> lock(sOpenLock);
     // A window too large for any screen is refused, never shown at a smaller scale.
-    if (sPictureWidth > 0 && !WindowFits(windowScale, sPictureWidth, sPictureHeight))
+    if (!ChangeShape([&](Shape shape) { return Shape{shape.width, shape.height, windowScale}; }))
       return false;
-    sWindowScaleAsked.store(windowScale);
     sFullScreenScaleAsked.store(fullScreenScale);
     sScalesSet.fetch_add(1);
     // Before an opening, or during one: the opening applies them.
     if (sOpen == nullptr)
       return true;
-    serial = sOpen->PostScales();
+    serial = sOpen->PostRequest(kSetScale);
   }
-  WaitForScales(serial);
+  WaitForRequest(serial);
   return true;
 }
 
-// With sOpenLock held: asks the window's thread to apply the scales asked. The request's
-// serial, or 0 when it could not be posted.
-int32 ZelvoWindow::PostScales() {
-  const int32 serial = sScaleRequests.fetch_add(1) + 1;
+// The window's thread switches as Command+F does, to the mode asked last when it handles the
+// request; the answer is the mode it is in then.
+bool ZelvoWindow::RequestFullScreen(bool fullScreen) {
+  int32 serial;
+  {
+    std::lock_guard<std::mutex> lock(sOpenLock);
+    sFullScreenAsked.store(fullScreen);
+    sModeSet.fetch_add(1);
+    // Before an opening, or during one: the opening applies it.
+    if (sOpen == nullptr)
+      return true;
+    serial = sOpen->PostRequest(kSetFullScreen);
+  }
+  WaitForRequest(serial);
+  return sFullScreenShown.load() == fullScreen;
+}
+
+// With sOpenLock held: asks the window's thread to apply what was asked (`what`: the scales
+// or the mode). The request's serial, or 0 when it could not be posted.
+int32 ZelvoWindow::PostRequest(uint32 what) {
+  const int32 serial = sRequests.fetch_add(1) + 1;
   try {
-    BMessage request(kSetScale);
+    BMessage request(what);
     if (request.AddInt32("serial", serial) == B_OK && PostMessage(&request) == B_OK)
       return serial;
   } catch (const std::bad_alloc&) {
@@ -314,14 +388,18 @@ int32 ZelvoWindow::PostScales() {
   return 0;
 }
 
-// The window's thread resizes the window; one that closes meanwhile never applies it.
-void ZelvoWindow::WaitForScales(int32 serial) {
-  while (serial != 0 && sScaleApplied.load() < serial && IsOpen())
+// The window's thread applies the request; one that closes meanwhile never does.
+void ZelvoWindow::WaitForRequest(int32 serial) {
+  while (serial != 0 && sApplied.load() < serial && IsOpen())
     snooze(1000);
 }
 
 int32 ZelvoWindow::CurrentScale() {
   return sScale.load();
+}
+
+bool ZelvoWindow::CurrentFullScreen() {
+  return sFullScreenShown.load();
 }
 
 void ZelvoWindow::MessageReceived(BMessage* message) {
@@ -341,15 +419,30 @@ void ZelvoWindow::MessageReceived(BMessage* message) {
       int32 serial = 0;
       message->FindInt32("serial", &serial);
       ApplyScales();
-      sScaleApplied.store(serial);
+      sApplied.store(serial);
+      return;
+    }
+    case kSetFullScreen: {
+      int32 serial = 0;
+      message->FindInt32("serial", &serial);
+      const bool fullScreen = sFullScreenAsked.load();
+      if (fWindowModeSupported && fullScreen != IsFullScreen())
+        SetMode(fullScreen);
+      sApplied.store(serial);
       return;
     }
     case kScreenChanged:
       ApplyScales();
       return;
+    case kSetSize: {
+      int32 size = 0;
+      if (message->FindInt32("size", &size) == B_OK)
+        ApplySize(uint32(size));
+      return;
+    }
     case kToggleFullScreen:
       if (fWindowModeSupported)
-        ToggleFullScreen();
+        SetMode(!IsFullScreen());
       return;
     default:
       BDirectWindow::MessageReceived(message);
@@ -360,17 +453,14 @@ void ZelvoWindow::MessageReceived(BMessage* message) {
 // With fModeLock held no frame is drawn, so the flags, the scale and the switch change
 // together. The notices the switch causes take only fConnectionLock and go through
 // meanwhile. The screen is asked before the lock is taken.
-void ZelvoWindow::ToggleFullScreen() {
+void ZelvoWindow::SetMode(bool fullScreen) {
   const BRect screenFrame = ScreenFrame();
   const Scales scales = WorkOutScales(screenFrame);
   fModeLock->Lock();
-  if (IsFullScreen()) {
-    SwitchMode(false);
-  } else {
+  if (fullScreen)
     fClearPending = true;
-    SwitchMode(true);
-  }
-  SetScales(scales, screenFrame);
+  SwitchMode(fullScreen);
+  SetScales(scales, screenFrame, ScreenRect(screenFrame));
   fModeLock->Unlock();
 }
 
@@ -378,8 +468,37 @@ void ZelvoWindow::ApplyScales() {
   const BRect screenFrame = ScreenFrame();
   const Scales scales = WorkOutScales(screenFrame);
   fModeLock->Lock();
-  SetScales(scales, screenFrame);
+  SetScales(scales, screenFrame, ScreenRect(screenFrame));
   fModeLock->Unlock();
+}
+
+// The platform's name of a screen format ("rgb16_big") where the converters serve it, or its
+// code in hex.
+static const char* FormatName(color_space format, char* hex, size_t size) {
+  if (const zelvo_layout* layout = zelvo_convert_layout(int32(format)))
+    return layout->name;
+  snprintf(hex, size, "0x%04x", unsigned(format));
+  return hex;
+}
+
+static const char* OutputName(int32 output) {
+  return output == ZELVO_OUTPUT_DIRECT ? "direct" : "unknown";
+}
+
+void ZelvoWindow::Describe(char* text, size_t size) {
+  BScreen screen(this);
+  const bool valid = screen.IsValid();
+  const clipping_rect frame = ScreenRect(valid ? screen.Frame() : Frame());
+  char hex[16];
+  const char* format = FormatName(valid ? screen.ColorSpace() : B_NO_COLOR_SPACE, hex, sizeof hex);
+  char rate[32] = "an unknown rate";
+  if (const double hz = ZelvoTiming::RefreshRate(screen); hz > 0)
+    snprintf(rate, sizeof rate, "%g Hz", hz);
+  snprintf(text, size,
+           "screen %dx%d %s at %s, conversion %s, output %s; a %dx%d picture at x%d in %s",
+           int(frame.right + 1), int(frame.bottom + 1), format, rate, zelvo_convert_level_name(),
+           OutputName(Output()), int(fWidth), int(fHeight), int(CurrentScale()),
+           CurrentFullScreen() ? "full screen" : "window mode");
 }
 
 // The window's own frame stands in for a screen that cannot be asked.
@@ -411,14 +530,16 @@ ZelvoWindow::Scales ZelvoWindow::WorkOutScales(const BRect& screenFrame) {
     return asked == ZELVO_SCALE_FIT ? FitScale(availableWidth, availableHeight, fWidth, fHeight)
                                     : asked;
   };
-  return {
-      resolve(sWindowScaleAsked.load(), screenWidth - margins.width, screenHeight - margins.height),
-      resolve(sFullScreenScaleAsked.load(), screenWidth, screenHeight)};
+  return {resolve(Unpack(sShape.load()).windowScale, screenWidth - margins.width,
+                  screenHeight - margins.height),
+          resolve(sFullScreenScaleAsked.load(), screenWidth, screenHeight)};
 }
 
 // With fModeLock held, on the window's thread. In full screen a picture at another scale
-// leaves parts of the old one around it: the screen is cleared once.
-void ZelvoWindow::SetScales(const Scales& scales, const BRect& screenFrame) {
+// leaves parts of the old one around it: the screen is cleared once. A window resized is
+// centred in `around`.
+void ZelvoWindow::SetScales(const Scales& scales, const BRect& screenFrame,
+                            const clipping_rect& around) {
   const int32 scale = fFullScreen ? scales.fullScreen : scales.window;
   if (fFullScreen && scale != fScale)
     fClearPending = true;
@@ -427,26 +548,66 @@ void ZelvoWindow::SetScales(const Scales& scales, const BRect& screenFrame) {
   fScale = scale;
   sScale.store(scale);
   if (!fFullScreen)
-    FitWindow(screenFrame);
+    FitWindow(screenFrame, around);
 }
 
 // Window mode: a window not the picture at its scale is resized to it and placed again.
-void ZelvoWindow::FitWindow(const BRect& screenFrame) {
+void ZelvoWindow::FitWindow(const BRect& screenFrame, const clipping_rect& around) {
   const int32 width = fWidth * fWindowScale;
   const int32 height = fHeight * fWindowScale;
   const BRect frame = Frame();
   if (std::lround(frame.Width()) + 1 == width && std::lround(frame.Height()) + 1 == height)
     return;
   ResizeTo(width - 1, height - 1);
-  Place(screenFrame);
+  Place(screenFrame, around);
 }
 
-// Centred on the screen, its border and tab kept on it.
-void ZelvoWindow::Place(const BRect& screenFrame) {
+// Centred in `around`, its border and tab kept on the screen.
+void ZelvoWindow::Place(const BRect& screenFrame, const clipping_rect& around) {
   const Margins margins = Decoration();
-  const clipping_rect area = WindowArea(ScreenRect(screenFrame), fWidth * fWindowScale,
+  const clipping_rect area = WindowArea(ScreenRect(screenFrame), around, fWidth * fWindowScale,
                                         fHeight * fWindowScale, margins.left, margins.top);
   MoveTo(area.left, area.top);
+}
+
+// The window's content in whole screen pixels.
+clipping_rect ZelvoWindow::Content() const {
+  const BRect frame = Frame();
+  return {int32(std::lround(frame.left)), int32(std::lround(frame.top)),
+          int32(std::lround(frame.right)), int32(std::lround(frame.bottom))};
+}
+
+// On the window's thread, for a frame of another size: FIT worked out for it; in window mode
+// the window takes the size at its scale keeping its centre, in full screen the screen is
+// cleared once. The view maps the mouse with the new size from here on.
+void ZelvoWindow::ApplySize(uint32 size) {
+  const BRect screenFrame = ScreenFrame();
+  fModeLock->Lock();
+  fWidth = WidthOf(size);
+  fHeight = HeightOf(size);
+  if (fFullScreen)
+    fClearPending = true;
+  SetScales(WorkOutScales(screenFrame), screenFrame, Content());
+  fModeLock->Unlock();
+  fLaidOut.store(size);
+}
+
+// On the drawing thread, holding no lock: the window takes the frame's size on its own
+// thread before the frame is drawn, and this thread waits for it, until teardown at most.
+// A request that cannot be posted leaves the window as it is, and the frame is drawn at its
+// own size into it.
+void ZelvoWindow::TakeFrameSize(uint32 size) {
+  if (fLaidOut.load() == size)
+    return;
+  try {
+    BMessage request(kSetSize);
+    if (request.AddInt32("size", int32(size)) != B_OK || PostMessage(&request) != B_OK)
+      return;
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  while (fLaidOut.load() != size && !fQuitting.load(std::memory_order_acquire))
+    snooze(250);
 }
 
 // With fModeLock held. The flag is set before the switch is asked for; should the platform
@@ -456,6 +617,7 @@ void ZelvoWindow::SwitchMode(bool fullScreen) {
   fFullScreen = fullScreen;
   if (SetFullScreen(fullScreen) != B_OK)
     fFullScreen = IsFullScreen();
+  sFullScreenShown.store(fFullScreen);
 }
 
 // A close by the user: the platform then quits the window, whose teardown ends the process.
@@ -533,7 +695,8 @@ void ZelvoWindow::RecordConnection(const direct_buffer_info* info) {
 
 // Lock-free, so that a signal handler may hand a frame over while it interrupts another
 // hand-off on the same thread (from another slot).
-uint64 ZelvoWindow::PostFrame(int32 slot, const uint32* picture) {
+uint64 ZelvoWindow::PostFrame(int32 slot, const uint32* picture, uint32 size) {
+  fSizes[slot].store(size, std::memory_order_relaxed);
   fPictures[slot].store(picture, std::memory_order_release);
   uint64 latest = fLatest.load(std::memory_order_relaxed);
   uint64 next;
@@ -575,12 +738,14 @@ void ZelvoWindow::DrawFrames() {
     // picture stays.
     const uint64 latest = fLatest.load(std::memory_order_acquire);
     const uint64 frame = latest >> kSlotBits;
-    const uint32* picture =
-        fPictures[latest & ((uint64(1) << kSlotBits) - 1)].load(std::memory_order_acquire);
+    const uint64 slot = latest & ((uint64(1) << kSlotBits) - 1);
+    const uint32* picture = fPictures[slot].load(std::memory_order_acquire);
+    const uint32 size = fSizes[slot].load(std::memory_order_relaxed);
+    TakeFrameSize(size);
 
     fModeLock->Lock();
     fConnectionLock->Lock();
-    DrawFrame(picture);
+    DrawFrame(picture, WidthOf(size), HeightOf(size));
     fConnectionLock->Unlock();
     fModeLock->Unlock();
 
@@ -590,7 +755,7 @@ void ZelvoWindow::DrawFrames() {
       return;
     drawn = frame;
     // The record is there before the callers it describes return.
-    pacer.Shown();
+    pacer.Shown(Output());
     fFrameShown(frame);
   }
 }
@@ -600,23 +765,23 @@ void ZelvoWindow::DrawFrames() {
 // converted once, whatever the number of rectangles; the screen is the window bounds of the
 // last notice (in full screen the content is the whole screen): asking the server for the
 // screen's frame here, with both locks held, would stall a notice whose hook needs one of
-// them. Every part drawn is cut to the picture and to those bounds, so nothing outside the
-// picture is read and nothing outside the frame buffer the notice described is written,
-// even when the picture is larger than the screen.
-void ZelvoWindow::DrawFrame(const uint32* source) {
+// them. Every part drawn is cut to the picture (width x height, the frame's own size) and to
+// those bounds, so nothing outside the picture is read and nothing outside the frame buffer
+// the notice described is written, even when the picture is larger than the screen.
+void ZelvoWindow::DrawFrame(const uint32* source, int32 width, int32 height) {
   if (!fConnected || fLayout == nullptr || fClipCount == 0)
     return;
-  const clipping_rect picture = PictureArea(fWindowBounds, fWidth * fScale, fHeight * fScale);
+  const clipping_rect picture = PictureArea(fWindowBounds, width * fScale, height * fScale);
   if (fFullScreen) {
-    // Once after a switch into full screen or a change of scale there, the whole screen, so
-    // that nothing of the picture stays where the window or the old picture stood.
+    // Once after a switch into full screen or a change of scale or size there, the whole
+    // screen, so that nothing of the picture stays where the window or the old picture stood.
     if (fClearPending)
       ClearScreen();
-    DrawPart(source, picture, Intersect(picture, fWindowBounds));
+    DrawPart(source, width, picture, Intersect(picture, fWindowBounds));
     return;
   }
   for (uint32 i = 0; i < fClipCount; i++)
-    DrawPart(source, picture, Intersect(picture, fClipList[i]));
+    DrawPart(source, width, picture, Intersect(picture, fClipList[i]));
 }
 
 void ZelvoWindow::ClearScreen() {
@@ -631,12 +796,13 @@ void ZelvoWindow::ClearScreen() {
 
 // The part of the picture placed at `picture` (the picture at fScale, in screen pixels) that
 // lies in `part` (inside `picture`, or empty), in one scaled rectangle call at the converters'
-// level (at scale 1 the plain one). A part may begin inside a block: its first column and row
-// are that many screen pixels into the block. The frame buffer is only written: the call
-// converts each picture row once and makes the other screen rows of its block from a row in
-// ordinary memory or by converting again, as is faster for the layout. Offsets and the
-// picture's pitch are worked out in 64 bits: a row of 2^29 pixels or more is 2 GiB or more.
-void ZelvoWindow::DrawPart(const uint32* source, const clipping_rect& picture,
+// level (at scale 1 the plain one); `width` is the picture's. A part may begin inside a block:
+// its first column and row are that many screen pixels into the block. The frame buffer is
+// only written: the call converts each picture row once and makes the other screen rows of its
+// block from a row in ordinary memory or by converting again, as is faster for the layout.
+// Offsets and the picture's pitch are worked out in 64 bits: a row of 2^29 pixels or more is
+// 2 GiB or more.
+void ZelvoWindow::DrawPart(const uint32* source, int32 width, const clipping_rect& picture,
                            const clipping_rect& part) {
   if (IsEmpty(part))
     return;
@@ -646,8 +812,8 @@ void ZelvoWindow::DrawPart(const uint32* source, const clipping_rect& picture,
   const zelvo_scaling scaling = {uint32(fScale), uint32(fScale), uint32(column % fScale),
                                  uint32(line % fScale)};
   zelvo_convert_rect_at(*zelvo_convert_routines(), *fLayout, kZelvoPictures, scaling,
-                        source + ptrdiff_t(line / fScale * fWidth + column / fScale),
-                        ptrdiff_t(fWidth) * 4, destination, fBytesPerRow,
+                        source + ptrdiff_t(line / fScale * width + column / fScale),
+                        ptrdiff_t(width) * 4, destination, fBytesPerRow,
                         uint32(int64(part.right) - part.left + 1),
                         uint32(int64(part.bottom) - part.top + 1));
 }

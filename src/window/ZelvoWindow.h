@@ -9,6 +9,8 @@
 #include <Rect.h>
 #include <SupportDefs.h>
 
+#include <zelvo.h>
+
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -44,13 +46,21 @@ class ZelvoWindow : public BDirectWindow {
   // Before Open.
   void SetFrameShownHook(FrameShownHook hook) { fFrameShown = hook; }
 
-  // Hands the picture over from `slot`; returns the frame's number (frames are numbered
-  // from 1 in the order they are handed over). The drawing thread draws the latest frame
-  // only: a frame replaced before it was drawn is never read. The picture is read until
-  // the hook has been told of this frame or a later one.
-  uint64 PostFrame(int32 slot, const uint32* picture);
+  // Hands the picture over from `slot`, `size` (PackSize) its size; returns the frame's
+  // number (frames are numbered from 1 in the order they are handed over). The drawing thread
+  // draws the latest frame only, at its own size: a frame replaced before it was drawn is
+  // never read. The picture is read until the hook has been told of this frame or a later
+  // one.
+  uint64 PostFrame(int32 slot, const uint32* picture, uint32 size);
 
   static status_t DrawDirectWindow(void* data);
+
+  // The way frames go to the screen (ZELVO_OUTPUT_DIRECT ...).
+  int32 Output() const { return ZELVO_OUTPUT_DIRECT; }
+  // What opened, in a line of text: the screen's size, format and rate, the conversion level,
+  // the way to the screen, the picture, its scale and the mode. Asks the screen: never with a
+  // lock a hook needs.
+  void Describe(char* text, size_t size);
 
   // The largest side of a picture and of its window: that of the largest screen.
   static constexpr int32 kMaxSide = 16384;
@@ -60,6 +70,19 @@ class ZelvoWindow : public BDirectWindow {
   // after an opening that failed; the teardown forgets it too.
   static bool Reserve(int32 width, int32 height, int32* windowScale);
   static void Unreserve();
+  // A picture's size in one word: the width above, the height below, 16 bits each.
+  static constexpr uint32 PackSize(int32 width, int32 height) {
+    return uint32(width) << 16 | uint32(height);
+  }
+  static constexpr int32 WidthOf(uint32 size) { return int32(size >> 16); }
+  static constexpr int32 HeightOf(uint32 size) { return int32(size & 0xFFFF); }
+  // While a window is open: notes the size of a picture handed over, from which zelvo_update
+  // goes on; false, noting nothing, for a side below 1 or above kMaxSide, or a size that
+  // makes the window larger than kMaxSide a side at the window scale asked. Lock-free, so
+  // that a signal handler may hand a picture over.
+  static bool TakeSize(int32 width, int32 height);
+  // The size noted last (at the opening, or by TakeSize).
+  static uint32 LatestSize();
   // The open window: one from the moment Open succeeds until its teardown begins.
   static bool IsOpen();
   // Titles keep their first kMaxTitle bytes, cut where a UTF-8 character begins: what the
@@ -76,8 +99,17 @@ class ZelvoWindow : public BDirectWindow {
   static bool RequestScales(int32 windowScale, int32 fullScreenScale);
   // The scale the current mode shows the picture at; 1 before a window is open.
   static int32 CurrentScale();
-  // The same, for the window's own thread (its view maps the mouse with it).
+  // Full screen (true) or window mode asked for. With a window open it returns once the
+  // window has switched, telling whether it is in that mode then; before or during an
+  // opening the opening applies it, and it returns true.
+  static bool RequestFullScreen(bool fullScreen);
+  // Whether the open window is in full screen; false without one.
+  static bool CurrentFullScreen();
+  // The same, and the picture's size, for the window's own thread (its view maps the mouse
+  // with them).
   int32 Scale() const { return fScale; }
+  int32 PictureWidth() const { return fWidth; }
+  int32 PictureHeight() const { return fHeight; }
 
  private:
   // The scales of both modes, FIT worked out.
@@ -102,24 +134,28 @@ class ZelvoWindow : public BDirectWindow {
   };
 
   bool QueueTitle(const Title& title);
-  int32 PostScales();
-  static void WaitForScales(int32 serial);
+  int32 PostRequest(uint32 what);
+  static void WaitForRequest(int32 serial);
   status_t Build();
   // The screen's frame, asked of the server: never with a lock a hook needs.
   BRect ScreenFrame();
   Margins Decoration() const;
   Scales WorkOutScales(const BRect& screenFrame);
-  void SetScales(const Scales& scales, const BRect& screenFrame);
-  void FitWindow(const BRect& screenFrame);
-  void Place(const BRect& screenFrame);
+  void SetScales(const Scales& scales, const BRect& screenFrame, const clipping_rect& around);
+  void FitWindow(const BRect& screenFrame, const clipping_rect& around);
+  void Place(const BRect& screenFrame, const clipping_rect& around);
+  clipping_rect Content() const;
+  void ApplySize(uint32 size);
+  void TakeFrameSize(uint32 size);
   void ApplyScales();
-  void ToggleFullScreen();
+  void SetMode(bool fullScreen);
   void DrawFrames();
   void RecordConnection(const direct_buffer_info* info);
   void SwitchMode(bool fullScreen);
-  void DrawFrame(const uint32* source);
+  void DrawFrame(const uint32* source, int32 width, int32 height);
   void ClearScreen();
-  void DrawPart(const uint32* source, const clipping_rect& picture, const clipping_rect& part);
+  void DrawPart(const uint32* source, int32 width, const clipping_rect& picture,
+                const clipping_rect& part);
 
   // Shared without a lock: fQuitting by every thread, the hand-off below between the
   // callers and the drawing thread.
@@ -135,13 +171,18 @@ class ZelvoWindow : public BDirectWindow {
   int32 fFullScreenScale;
   int32 fScale;
   uint32 fScalesSeen;  // how many times scales had been set when Build worked them out
+  uint32 fModeSeen;    // and the mode, when Build read it
   bool fOpened;
   bool fEndsProcess;  // set and read on the window's message thread
   thread_id fDrawThread;
   BLocker* fConnectionLock;
   BLocker* fModeLock;
+  // The picture's size the window is laid out for: changed on the window's thread with
+  // fModeLock held, as the scales are; the same, packed, for the drawing thread to compare
+  // a frame's size with before it takes the lock.
   int32 fWidth;
   int32 fHeight;
+  std::atomic<uint32> fLaidOut;
   // The hand-off: released once for each frame handed over; the latest frame (its number
   // above kSlotBits, its slot below); each slot's picture, written before the frame that
   // names it. A slot's picture stays as it is while the frame naming it is not done.
@@ -151,6 +192,7 @@ class ZelvoWindow : public BDirectWindow {
   sem_id fFrameReady;
   std::atomic<uint64> fLatest;
   std::atomic<const uint32*> fPictures[kFrameSlots];
+  std::atomic<uint32> fSizes[kFrameSlots];  // each slot's picture's size, written before it
   FrameShownHook fFrameShown;
   // The latest title asked for, and whether a message to set it is queued; both guarded by
   // fTitleLock, which no one holds for longer than a copy of the title.

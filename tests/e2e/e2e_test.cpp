@@ -1,5 +1,6 @@
 // End to end: real programs on a private X server with a window manager, shown through
 // the sdl display, driven with real key events and close requests, checked on screenshots.
+#include "noise_title.h"
 #include "pattern.h"
 #include "process.h"
 #include "x_session.h"
@@ -706,7 +707,7 @@ TEST(NoiseSample, ShowsChangingGreyNoiseInACentredWindowAndClosesWithStatusZero)
   ASSERT_TRUE(x.ok()) << x.error();
   Process noise({E2E_NOISE}, {{"DISPLAY", x.name()}});
   ASSERT_TRUE(noise.started());
-  const std::optional<XWindow> window = x.find_window("test (Zelvo for BeOS v0.1)");
+  const std::optional<XWindow> window = x.find_window(NOISE_TITLE);
   ASSERT_TRUE(window) << "no window; stderr:\n" << noise.error_output();
   std::optional<Placement> p;
   const std::string placed = eventually([&] {
@@ -797,7 +798,7 @@ TEST(NoiseSample, ScaleTwoShowsTwoByTwoBlocksOfOneGrey) {
   ASSERT_TRUE(x.ok()) << x.error();
   Process noise({E2E_NOISE, "--scale", "2"}, {{"DISPLAY", x.name()}});
   ASSERT_TRUE(noise.started());
-  const auto placed = placed_window(x, noise, "test (Zelvo for BeOS v0.1)", false, 640, 400);
+  const auto placed = placed_window(x, noise, NOISE_TITLE, false, 640, 400);
   ASSERT_TRUE(placed);
   const auto [window, p] = *placed;
   const std::string complaint = eventually([&, p = p] {
@@ -828,7 +829,7 @@ TEST(NoiseSample, SpacePausesAndResumesAndEscapeEndsWithStatusZero) {
   ASSERT_TRUE(x.ok()) << x.error();
   Process noise({E2E_NOISE}, {{"DISPLAY", x.name()}});
   ASSERT_TRUE(noise.started());
-  const auto placed = placed_window(x, noise, "test (Zelvo for BeOS v0.1)", false, 320, 200);
+  const auto placed = placed_window(x, noise, NOISE_TITLE, false, 320, 200);
   ASSERT_TRUE(placed);
   const auto [window, p] = *placed;
   const auto still = [&](bool want_still) {

@@ -159,9 +159,9 @@ TEST_F(Events, TheMouseIsInPicturePixelsInBothModesAndOutsideThePictureAsItIs) {
 }
 
 // Wherever the picture is drawn, the mouse over a drawn pixel reports that pixel: screens
-// whose margins halve with and without a remainder, a picture larger than the screen, and
-// big pixels. Each pixel of the picture holds its own position, with a bit set that tells
-// it from the black around it.
+// whose margins halve with and without a remainder, a picture larger than the screen, big
+// pixels, and a picture of a new size from its first frame on. Each pixel of the picture
+// holds its own position, with a bit set that tells it from the black around it.
 TEST_F(Events, TheMouseReportsThePicturePixelDrawnUnderIt) {
   struct Case {
     int32 width, height, scale;
@@ -175,37 +175,42 @@ TEST_F(Events, TheMouseReportsThePicturePixelDrawnUnderIt) {
       require(zelvo_set_scale(c.scale, c.scale) == 1, "zelvo_set_scale returns 1");
       require(zelvo_open("input", kWidth, kHeight) == 1, "zelvo_open returns 1");
       const int32 window = the_window();
-      std::vector<uint32_t> picture(size_t(kWidth) * kHeight);
-      for (size_t i = 0; i < picture.size(); i++)
-        picture[i] = 0x800000 | uint32_t(i);
-      for (const bool full_screen : {false, true}) {
-        if (full_screen) {
-          require(standin::press_shortcut(window, 'f', B_COMMAND_KEY), "Command+F is a shortcut");
-          require(standin::wait_idle(window) && info_of(window).full_screen, "full screen");
+      struct Size {
+        int32 width, height;
+      };
+      for (const Size size : {Size{kWidth, kHeight}, Size{173, 91}}) {
+        std::vector<uint32_t> picture(size_t(size.width) * size.height);
+        for (size_t i = 0; i < picture.size(); i++)
+          picture[i] = 0x800000 | uint32_t(i);
+        for (const bool full_screen : {false, true}) {
+          require(zelvo_set_full_screen(full_screen) == 1, "zelvo_set_full_screen returns 1");
+          require(zelvo_update_sized(picture.data(), size.width, size.height) == 1,
+                  "zelvo_update_sized returns 1");
+          const standin::FrameBufferCopy fb = standin::read_frame_buffer();
+          int32 probed = 0;
+          for (const standin::MouseInput& probe :
+               {at(c.width / 2, c.height / 2), at(0, 0), at(c.width - 1, c.height - 1),
+                at(c.width / 3, c.height - 2)}) {
+            const uint8* p = &fb.bytes[size_t(probe.y) * fb.bytes_per_row + size_t(probe.x) * 4];
+            const uint32_t drawn = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            if ((drawn & 0x800000) == 0)
+              continue;
+            const uint32_t i = drawn & 0x7FFFFF;
+            char expected[80];
+            std::snprintf(expected, sizeof expected,
+                          "move %u,%u button=0 buttons=0 clicks=0 mods=0",
+                          unsigned(i % uint32_t(size.width)), unsigned(i / uint32_t(size.width)));
+            standin::mouse_moved(window, probe);
+            const std::vector<std::string> got = describe_all(drain(window));
+            require(got == std::vector<std::string>{expected},
+                    std::to_string(size.width) + "x" + std::to_string(size.height) +
+                        (full_screen ? " in full screen" : " in the window") + " at " +
+                        std::to_string(probe.x) + "," + std::to_string(probe.y) + ": got" +
+                        join(got) + "\nexpected " + expected);
+            probed++;
+          }
+          require(probed > 0, "the picture is drawn under one of the probes at least");
         }
-        require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
-        const standin::FrameBufferCopy fb = standin::read_frame_buffer();
-        int32 probed = 0;
-        for (const standin::MouseInput& probe :
-             {at(c.width / 2, c.height / 2), at(0, 0), at(c.width - 1, c.height - 1),
-              at(c.width / 3, c.height - 2)}) {
-          const uint8* p = &fb.bytes[size_t(probe.y) * fb.bytes_per_row + size_t(probe.x) * 4];
-          const uint32_t drawn = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-          if ((drawn & 0x800000) == 0)
-            continue;
-          const uint32_t i = drawn & 0x7FFFFF;
-          char expected[80];
-          std::snprintf(expected, sizeof expected, "move %u,%u button=0 buttons=0 clicks=0 mods=0",
-                        unsigned(i % kWidth), unsigned(i / kWidth));
-          standin::mouse_moved(window, probe);
-          const std::vector<std::string> got = describe_all(drain(window));
-          require(got == std::vector<std::string>{expected},
-                  std::string(full_screen ? "full screen" : "window") + " at " +
-                      std::to_string(probe.x) + "," + std::to_string(probe.y) + ": got" +
-                      join(got) + "\nexpected " + expected);
-          probed++;
-        }
-        require(probed > 0, "the picture is drawn under one of the probes at least");
       }
       zelvo_close();
     });

@@ -1,17 +1,53 @@
 // The kernel's semaphores as the platform defines them: counts, timeouts, deletion under a
-// waiter, and a release from a signal handler.
+// waiter, and a release from a signal handler; and a thread's name from its spawning.
 #include <OS.h>
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
+
+// The names of the process's threads, as the host lists them.
+std::vector<std::string> host_thread_names() {
+  std::vector<std::string> names;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr)
+    return names;
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.')
+      continue;
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    names.push_back(name);
+  }
+  closedir(tasks);
+  return names;
+}
+
+// A thread has its name from spawn_thread on, before it is resumed or has run, so that
+// whoever lists the threads right after finds it by name (the host keeps 15 bytes of it).
+TEST(Thread, IsNamedOnceSpawned) {
+  const thread_id thread = spawn_thread([](void*) -> status_t { return 7; },
+                                        "named at spawn, and longer", B_NORMAL_PRIORITY, nullptr);
+  ASSERT_GT(thread, 0);
+  const std::vector<std::string> names = host_thread_names();
+  EXPECT_NE(std::find(names.begin(), names.end(), "named at spawn,"), names.end());
+  status_t result = 0;
+  EXPECT_EQ(wait_for_thread(thread, &result), B_OK);
+  EXPECT_EQ(result, 7);
+}
 
 TEST(Semaphore, CountsTimesOutAndRefusesBadIds) {
   const sem_id sem = create_sem(2, "counts");

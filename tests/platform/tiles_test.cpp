@@ -1,6 +1,6 @@
 // The sdl display's tiles: pictures larger than the renderer's largest texture are shown in
 // pieces that cover each pixel once and each fit a texture.
-#include "display_sdl_tiles.h"
+#include "displays/sdl/display_sdl_tiles.h"
 
 #include <gtest/gtest.h>
 

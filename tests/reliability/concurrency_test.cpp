@@ -89,13 +89,13 @@ size_t resident_bytes() {
   return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
-// A scale set from another thread while the window is being opened, once the window exists
-// (it is being built) or once it is shown (its opening ends): the window opens at the scale,
-// or the call returns 0 and the scale stays.
-void scale_during_open(bool shown) {
+// A scale or full screen set from another thread while the window is being opened, once the
+// window exists (it is being built) or once it is shown (its opening ends): the window opens
+// at the scale or in full screen, or the call returns 0 and the scale stays.
+void set_during_open(bool shown, bool fullScreen) {
   prepare();
   static std::atomic<int32_t> taken(-1);
-  std::thread setter([shown] {
+  std::thread setter([shown, fullScreen] {
     for (;;) {
       const std::vector<int32> windows = standin::app_windows();
       const std::optional<standin::WindowInfo> info =
@@ -104,15 +104,21 @@ void scale_during_open(bool shown) {
         break;
       std::this_thread::yield();
     }
-    taken = zelvo_set_scale(2, 2);
+    taken = fullScreen ? zelvo_set_full_screen(1) : zelvo_set_scale(2, 2);
   });
-  require(zelvo_open("scale during open", kWidth, kHeight) == 1, "zelvo_open returns 1");
+  require(zelvo_open("set during open", kWidth, kHeight) == 1, "zelvo_open returns 1");
   setter.join();
-  const int32_t scale = taken == 1 ? 2 : 1;
-  const clipping_rect frame = standin::window_info(standin::app_windows().at(0))->frame;
-  require(zelvo_scale() == scale && frame.right - frame.left + 1 == kWidth * scale,
-          "zelvo_set_scale returned " + std::to_string(taken.load()) + ": scale " +
-              std::to_string(zelvo_scale()) + ", window " + to_string(frame));
+  const standin::WindowInfo info = *standin::window_info(standin::app_windows().at(0));
+  if (fullScreen) {
+    require(taken == 1 && zelvo_full_screen() == 1 && info.full_screen,
+            "zelvo_set_full_screen returned " + std::to_string(taken.load()) + ": the window is " +
+                (info.full_screen ? "in full screen" : "in window mode"));
+  } else {
+    const int32_t scale = taken == 1 ? 2 : 1;
+    require(zelvo_scale() == scale && info.frame.right - info.frame.left + 1 == kWidth * scale,
+            "zelvo_set_scale returned " + std::to_string(taken.load()) + ": scale " +
+                std::to_string(zelvo_scale()) + ", window " + to_string(info.frame));
+  }
   require(zelvo_update(picture().data()) == 1, "the window works");
   zelvo_close();
 }
@@ -225,8 +231,46 @@ const std::vector<Scenario>& scenarios() {
                  "memory grew by " + std::to_string(growth >> 10) + " KiB");
          zelvo_close();
        }},
-      {"ScaleWhileTheWindowIsBuilt", [] { scale_during_open(false); }},
-      {"ScaleAsTheOpeningEnds", [] { scale_during_open(true); }},
+      {"ScaleWhileTheWindowIsBuilt", [] { set_during_open(false, false); }},
+      {"ScaleAsTheOpeningEnds", [] { set_during_open(true, false); }},
+      {"FullScreenWhileTheWindowIsBuilt", [] { set_during_open(false, true); }},
+      {"FullScreenAsTheOpeningEnds", [] { set_during_open(true, true); }},
+      {"FullScreenFromSeveralThreads",
+       [] {
+         // Three threads switch the mode while frames flow and Command+F is pressed: the mode
+         // asked last holds, and the window shows the picture. Then they go on switching
+         // while the window closes.
+         prepare();
+         require(zelvo_open("switches", kWidth, kHeight) == 1, "zelvo_open returns 1");
+         const int32 window = standin::app_windows().at(0);
+         static std::atomic<bool> stop(false);
+         std::thread frames([] {
+           while (!stop)
+             zelvo_update(picture().data());
+         });
+         std::vector<std::thread> switchers = at_once(3, [](int i) {
+           for (int call = 0; call < 20; call++)
+             zelvo_set_full_screen((i + call) % 2);
+         });
+         for (int press = 0; press < 5; press++)
+           standin::press_shortcut(window, 'f', B_COMMAND_KEY);
+         for (std::thread& t : switchers)
+           t.join();
+         require(zelvo_set_full_screen(0) == 1 && zelvo_full_screen() == 0,
+                 "window mode asked last");
+         require(standin::wait_idle(window), "the window's queue becomes idle");
+         stop = true;
+         frames.join();
+         require(zelvo_update(picture().data()) == 1, "zelvo_update returns 1");
+         require(screen_shows_picture(), "the window shows the picture");
+         for (std::thread& t : at_once(2, [](int i) {
+                for (int call = 0;; call++)
+                  zelvo_set_full_screen((i + call) % 2);
+              }))
+           t.detach();
+         zelvo_close();
+         require(false, "zelvo_close returned");
+       }},
       {"CloseFromASignalHandler",
        [] {
          // SIGINT on the thread that draws, its handler calling zelvo_close.
@@ -236,11 +280,18 @@ const std::vector<Scenario>& scenarios() {
          require(sigaction(SIGINT, &action, nullptr) == 0, "handler installed");
          require(zelvo_open("signal", kWidth, kHeight) == 1, "zelvo_open returns 1");
          const pthread_t self = pthread_self();
+         // Held back until the sender is detached: a handler that ends the process first
+         // leaves a thread neither joined nor detached, which the thread sanitizer reports.
+         sigset_t interrupt;
+         sigemptyset(&interrupt);
+         sigaddset(&interrupt, SIGINT);
+         pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
          std::thread sender([self] {
            standin::wait_retraces(5);
            pthread_kill(self, SIGINT);
          });
          sender.detach();
+         pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
          for (;;)
            zelvo_update(picture().data());
        }},

@@ -673,10 +673,14 @@ std::vector<Row> rows() {
   // check ends with 10 + its number; one that hangs is ended by its alarm.
   static const std::vector<std::pair<const char*, std::function<bool()>>> child_calls = {
       {"zelvo_update", [] { return zelvo_update(std::vector<uint32_t>(97 * 61).data()) == 0; }},
+      {"zelvo_update_sized",
+       [] { return zelvo_update_sized(std::vector<uint32_t>(10 * 10).data(), 10, 10) == 0; }},
       {"zelvo_open", [] { return zelvo_open("child", 10, 10) == 0; }},
       {"zelvo_set_title", [] { return zelvo_set_title("child") == 0; }},
       {"zelvo_set_scale", [] { return zelvo_set_scale(2, 2) == 0; }},
       {"zelvo_scale", [] { return zelvo_scale() == 1; }},
+      {"zelvo_set_full_screen", [] { return zelvo_set_full_screen(1) == 0; }},
+      {"zelvo_full_screen", [] { return zelvo_full_screen() == 0; }},
       {"zelvo_refresh_rate", [] { return zelvo_refresh_rate() == 0; }},
       {"zelvo_set_frame_rate", [] { return zelvo_set_frame_rate(60) == 0; }},
       {"zelvo_frame_info",

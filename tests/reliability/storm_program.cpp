@@ -1,5 +1,7 @@
 // The program the storm test sends signals to: its SIGINT and SIGTERM handlers call
-// zelvo_close, its SIGUSR1 handler zelvo_update. It installs the handlers, says so on the
+// zelvo_close, its SIGUSR1 handler zelvo_update_sized, at the full size and at half of it by
+// turns (so the window is resized while closes come; the other calls go on with the latest
+// size, never larger than their pictures). It installs the handlers, says so on the
 // file descriptor given as its argument, opens a window, tells when its first frame is on
 // the screen, and shows frames until a close ends it (or closes itself after a while). A
 // second thread of its own shows frames too, so that a handler may interrupt either. With
@@ -10,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
@@ -39,7 +42,11 @@ int main(int argc, char** argv) {
   struct sigaction close_action = {};
   close_action.sa_handler = [](int) { zelvo_close(); };
   struct sigaction update_action = {};
-  update_action.sa_handler = [](int) { zelvo_update(gHandlerPicture); };
+  update_action.sa_handler = [](int) {
+    static std::atomic<uint32_t> calls(0);
+    const bool half = calls.fetch_add(1) % 2 == 1;
+    zelvo_update_sized(gHandlerPicture, half ? kWidth / 2 : kWidth, half ? kHeight / 2 : kHeight);
+  };
   if (sigaction(SIGINT, &close_action, nullptr) != 0 ||
       sigaction(SIGTERM, &close_action, nullptr) != 0 ||
       sigaction(SIGUSR1, &update_action, nullptr) != 0)

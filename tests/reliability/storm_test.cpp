@@ -1,5 +1,5 @@
 // Signal storms: the storm program (its SIGINT and SIGTERM handlers call zelvo_close, its
-// SIGUSR1 handler zelvo_update) is sent a burst of those signals from a moment between
+// SIGUSR1 handler zelvo_update_sized) is sent a burst of those signals from a moment between
 // before zelvo_open and after its first frame. Every run must end with status 0 and break
 // no platform rule; a run still alive 30 s after its last signal has hung.
 //   ZELVO_STORM_RUNS   runs (default: 100, 5 under ThreadSanitizer)

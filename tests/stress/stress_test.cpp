@@ -1,6 +1,6 @@
 // Random platform events under a window that draws: moves (on, partly off and wholly off
 // the screen), covering windows, stops and starts, screen format and size changes (served and
-// unserved formats), Command+F, and a close at the end.
+// unserved formats), Command+F, pictures of another size, and a close at the end.
 //
 // Lockstep: one event, its hooks returned and the window's queue idle, one zelvo_update, then
 // every byte of the frame buffer is checked: outside the window's visible region it holds what
@@ -23,6 +23,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -98,16 +99,18 @@ struct Cover {
 class Driver {
  public:
   explicit Driver(uint64_t seed) : fSeed(seed), fRng(seed) {
-    const Size picture = kPictures[fRng.below(std::size(kPictures))];
-    fWidth = picture.width;
-    fHeight = picture.height;
+    for (size_t i = 0; i < std::size(kPictures); i++) {
+      fPictures[i][0] =
+          std::make_unique<GuardedPicture>(kPictures[i].width, kPictures[i].height, true);
+      fPictures[i][1] =
+          std::make_unique<GuardedPicture>(kPictures[i].width, kPictures[i].height, false);
+    }
+    use_picture(fRng.below(std::size(kPictures)));
     const Size screen = kScreens[fRng.below(std::size(kScreens))];
     fScreen.width = screen.width;
     fScreen.height = screen.height;
     fScreen.format = served_formats()[fRng.below(8)];
     fScreen.rate_hz = 1000;
-    fPictures[0] = std::make_unique<GuardedPicture>(fWidth, fHeight, true);
-    fPictures[1] = std::make_unique<GuardedPicture>(fWidth, fHeight, false);
   }
 
   void open() {
@@ -147,6 +150,8 @@ class Driver {
       return change_format(fRng.chance(80) ? served_formats() : unserved_formats());
     if (pick < 89)
       return change_size();
+    if (pick < 90)
+      return change_picture();
     return "nothing";
   }
 
@@ -154,10 +159,12 @@ class Driver {
   void lockstep_frame(uint64_t step, const std::string& what) {
     if (window_info().full_screen != fFullScreen)
       fail(describe(step, what) + ": the server's mode is not the one toggled to");
-    const GuardedPicture& picture = *fPictures[step % 2];
+    const GuardedPicture& picture = *fPictures[fPicture][step % 2];
     frame_model::fill_random(fRng, picture.pixels(), picture.count());
     bool drawn = false;
-    const std::string difference = fObserver->show(picture.pixels(), fWidth, fHeight, &drawn);
+    const std::string difference =
+        fObserver->show(picture.pixels(), fWidth, fHeight, &drawn, fSized);
+    fSized = false;
     if (!difference.empty())
       fail(describe(step, what) + ": " + difference);
     fFramesChecked++;
@@ -203,13 +210,22 @@ class Driver {
   }
 
   int32 window() const { return fWindow; }
+  void set_settle(std::function<void()> settle) { fSettle = std::move(settle); }
   bool full_screen() const { return fFullScreen; }
   uint64_t frames_checked() const { return fFramesChecked; }
   uint64_t frames_drawn() const { return fFramesDrawn; }
   uint64_t checkpoints() const { return fCheckpoints; }
   Rng& rng() { return fRng; }
-  // Two pictures, one flush against the guard page after it, one against the page before.
-  const uint32_t* picture(uint64_t i) const { return fPictures[i % 2]->pixels(); }
+  // Two pictures of the size in use, one flush against the guard page after it, one against
+  // the page before.
+  const uint32_t* picture(uint64_t i) const { return fPictures[fPicture][i % 2]->pixels(); }
+  // Frame i from the thread that draws while events are applied: a picture handed over with
+  // its size, which the events change.
+  void update(uint64_t i) const {
+    const uint32 size = fPicture.load();
+    zelvo_update_sized(fPictures[size][i % 2]->pixels(), kPictures[size].width,
+                       kPictures[size].height);
+  }
 
  private:
   standin::WindowInfo window_info() const {
@@ -328,6 +344,24 @@ class Driver {
     return "screen format " + format_name(fScreen.format);
   }
 
+  // The next frame of another size. Only where it is drawn: the model keeps what the frame
+  // buffer held where nothing is drawn, while the server paints the area a resized window
+  // gets during the update.
+  std::string change_picture() {
+    if (fStopped || !layout_of(fScreen.format))
+      return "nothing";
+    use_picture(fRng.below(std::size(kPictures)));
+    fSized = true;
+    fSettle();
+    return "picture size " + std::to_string(fWidth) + "x" + std::to_string(fHeight);
+  }
+
+  void use_picture(uint32 i) {
+    fPicture = i;
+    fWidth = kPictures[i].width;
+    fHeight = kPictures[i].height;
+  }
+
   std::string change_size() {
     const Size size = kScreens[fRng.below(std::size(kScreens))];
     fScreen.width = size.width;
@@ -377,7 +411,13 @@ class Driver {
   uint64_t fFramesChecked = 0;
   uint64_t fFramesDrawn = 0;
   uint64_t fCheckpoints = 0;
-  std::unique_ptr<GuardedPicture> fPictures[2];
+  std::unique_ptr<GuardedPicture> fPictures[std::size(kPictures)][2];
+  std::atomic<uint32> fPicture{0};  // the size in use: its place in kPictures
+  // Returns once the window has taken a new size: at once in lockstep, where the next frame
+  // takes it; once a frame of it is shown where frames flow from another thread. The raw
+  // notices are made from what the server describes, so no resize may come between.
+  std::function<void()> fSettle = [] {};
+  bool fSized = false;  // the next lockstep frame hands its size over
 };
 
 // Closes with zelvo_close, or as the user does (`drawing`: frames keep coming from this
@@ -457,6 +497,13 @@ void watch(uint64_t seed, Progress progress, Where where) {
                std::to_string(frames.load()) + " frames";
       });
 
+  // The frame in progress when the size changed, and the next, which has the new size.
+  driver.set_settle([&] {
+    const uint64_t now = frames;
+    while (frames < now + 2)
+      snooze(200);
+  });
+
   std::thread applier([&] {
     const Bounds bounds = phase_bounds();
     const auto start = std::chrono::steady_clock::now();
@@ -499,7 +546,7 @@ void watch(uint64_t seed, Progress progress, Where where) {
         snooze(500);
       paused = false;
     }
-    zelvo_update(driver.picture(i));
+    driver.update(i);
     frames++;
   }
 }

@@ -285,20 +285,24 @@ class Observer {
  public:
   explicit Observer(int32 window) : fWindow(window) { fold(); }
 
-  // Shows `picture` (width x height) with zelvo_update; empty when every byte is right,
-  // else what is wrong. `drawn` tells whether the frame was to be drawn at all.
-  std::string show(const uint32_t* picture, int32 width, int32 height, bool* drawn = nullptr) {
+  // Shows `picture` (width x height) with zelvo_update, or with zelvo_update_sized where
+  // `sized`; empty when every byte is right, else what is wrong. `drawn` tells whether the
+  // frame was to be drawn at all. A new size is laid out during the update, before its frame
+  // is drawn: the notices and the region are those after it.
+  std::string show(const uint32_t* picture, int32 width, int32 height, bool* drawn = nullptr,
+                   bool sized = false) {
+    fold();
+    const standin::ScreenSettings screen = standin::screen();
+    const Buffer before = Buffer::of(standin::read_frame_buffer());
+    const uint64_t retraces = standin::retrace_count();
+    if ((sized ? zelvo_update_sized(picture, width, height) : zelvo_update(picture)) != 1)
+      return sized ? "zelvo_update_sized did not return 1" : "zelvo_update did not return 1";
+    if (standin::retrace_count() == retraces)
+      return "zelvo_update returned before a retrace";
     fold();
     const std::optional<standin::WindowInfo> info = standin::window_info(fWindow);
     if (!info)
       return "the window is gone";
-    const standin::ScreenSettings screen = standin::screen();
-    const Buffer before = Buffer::of(standin::read_frame_buffer());
-    const uint64_t retraces = standin::retrace_count();
-    if (zelvo_update(picture) != 1)
-      return "zelvo_update did not return 1";
-    if (standin::retrace_count() == retraces)
-      return "zelvo_update returned before a retrace";
     const Buffer after = Buffer::of(standin::read_frame_buffer());
     const Buffer painted = Buffer::of(standin::read_painted());
     Buffer expected = before;

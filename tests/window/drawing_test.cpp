@@ -20,20 +20,11 @@ int32 open_window(const standin::ScreenSettings& settings, int32 width = 320, in
   return the_window();
 }
 
-void update(const std::vector<uint32_t>& picture) {
-  require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
-}
-
 void require_window_frame(int32 window, const std::vector<uint32_t>& picture, int32 width,
                           const std::string& what) {
   const standin::WindowInfo info = info_of(window);
   require_frame_buffer(
       expected_window(standin::read_painted(), picture, width, info.frame, info.region), what);
-}
-
-void toggle_full_screen(int32 window) {
-  require(standin::press_shortcut(window, 'f', B_COMMAND_KEY), "Command+F is a shortcut");
-  require(standin::wait_idle(window), "the shortcut's message is handled");
 }
 
 // Each test at every level of frame_test_levels(), forced before the child starts.

@@ -1,10 +1,13 @@
 // Pictures and the frame buffers they should give: the expected frame buffer of a window
 // (the server's own painting with the picture drawn by the frame model into the visible
-// rectangles, or centred on the screen in full screen), compared byte for byte.
+// rectangles, or centred on the screen in full screen), compared byte for byte; the window's
+// steps the frame-level tests share.
 #pragma once
 
 #include <standin/Control.h>
+#include <zelvo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -79,3 +82,74 @@ inline void require_frame_buffer(const standin::FrameBufferCopy& expected,
 inline void require_nothing_drawn(const std::string& what) {
   require_frame_buffer(standin::read_painted(), what + ": nothing drawn");
 }
+
+// The steps of a test that opened the window.
+inline void update(const std::vector<uint32_t>& picture) {
+  require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
+}
+
+inline void toggle_full_screen(int32 window) {
+  require(standin::press_shortcut(window, 'f', B_COMMAND_KEY), "Command+F is a shortcut");
+  require(standin::wait_idle(window), "the shortcut's message is handled");
+}
+
+// The picture as the screen must show it at `scale`: every pixel repeated scale times in
+// both directions.
+inline std::vector<uint32_t> upscaled(const std::vector<uint32_t>& picture, int32 width,
+                                      int32 height, int32 scale) {
+  std::vector<uint32_t> big(size_t(width) * scale * height * scale);
+  for (int32 y = 0; y < height * scale; y++)
+    for (int32 x = 0; x < width * scale; x++)
+      big[size_t(y) * width * scale + x] = picture[size_t(y / scale) * width + x / scale];
+  return big;
+}
+
+// The window's content is at `placed` (width x height at `scale`) and shows the picture so.
+inline void require_scaled_window_at(int32 window, const clipping_rect& placed,
+                                     const std::vector<uint32_t>& picture, int32 width,
+                                     int32 height, int32 scale, const std::string& what) {
+  const standin::WindowInfo info = info_of(window);
+  require(info.frame == placed,
+          what + ": window at " + to_string(info.frame) + ", expected " + to_string(placed));
+  require(zelvo_scale() == scale, what + ": zelvo_scale() is " + std::to_string(zelvo_scale()));
+  require_frame_buffer(
+      expected_window(standin::read_painted(), upscaled(picture, width, height, scale),
+                      width * scale, info.frame, info.region),
+      what);
+}
+
+// The window is width x height at `scale`, placed on the screen as an opening places it, and
+// shows the picture so.
+inline void require_scaled_window(int32 window, const std::vector<uint32_t>& picture, int32 width,
+                                  int32 height, int32 scale, const std::string& what) {
+  const standin::ScreenSettings screen = standin::screen();
+  require_scaled_window_at(
+      window, placed_window(screen.width, screen.height, width * scale, height * scale), picture,
+      width, height, scale, what);
+}
+
+inline void require_scaled_full_screen(const std::vector<uint32_t>& picture, int32 width,
+                                       int32 height, int32 scale, bool cleared,
+                                       const std::string& what) {
+  require(zelvo_scale() == scale, what + ": zelvo_scale() is " + std::to_string(zelvo_scale()));
+  require_frame_buffer(
+      expected_full_screen(standin::read_painted(), upscaled(picture, width, height, scale),
+                           width * scale, height * scale, cleared),
+      what);
+}
+
+// A picture of make_picture's at the end of its memory, a guard page after its last pixel so
+// that a read past its size faults, and a copy of it for the expected screens.
+class PictureAtGuard {
+ public:
+  PictureAtGuard(int32 width, int32 height, uint32_t salt = 0)
+      : fPixels(make_picture(width, height, salt)), fMemory(width, height, true) {
+    std::copy(fPixels.begin(), fPixels.end(), fMemory.pixels());
+  }
+  const uint32_t* data() const { return fMemory.pixels(); }
+  const std::vector<uint32_t>& pixels() const { return fPixels; }
+
+ private:
+  std::vector<uint32_t> fPixels;
+  frame_model::GuardedPicture fMemory;
+};

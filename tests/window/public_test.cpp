@@ -1,9 +1,11 @@
 // The public functions around a window that is not (or cannot be) open.
 #include <Application.h>
 #include <zelvo.h>
+#include <zelvo_convert.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -114,6 +116,83 @@ TEST_F(ZelvoOpenChild, ReturnsZeroWhenTheScreenDoesNotFitInMemory) {
         exit(0);
       },
       testing::ExitedWithCode(0), "not enough memory for a 16384x16384 screen");
+}
+
+// `text` as a regular expression that matches it alone.
+std::string literally(const std::string& text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (std::string(".[]()*+?{}|^$\\").find(c) != std::string::npos)
+      pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+// ZELVO_VERBOSE=1, spaces around it aside, has zelvo_open say what opened in one line; 0,
+// spaces or nothing say nothing.
+TEST_F(ZelvoOpenChild, SaysWhatOpenedWhenAsked) {
+  struct Case {
+    const char* value;
+    standin::ScreenSettings screen;
+    int32 width, height, fullScreenScale;
+    std::string line;  // after "zelvo: "; empty for none
+  };
+  standin::ScreenSettings fractional = screen_of(640, 480, B_RGB16);
+  fractional.rate_hz = 59.94;
+  const std::string level = zelvo_convert_level_name();
+  const std::vector<Case> cases = {
+      {"1", fractional, 320, 200, 1,
+       "screen 640x480 rgb16 at 59.94 Hz, conversion " + level +
+           ", output direct; a 320x200 picture at x1 in window mode"},
+      {" 1\t", screen_of(800, 600, B_RGB24_BIG, false), 100, 60, 2,
+       "screen 800x600 rgb24_big at 1000 Hz, conversion " + level +
+           ", output direct; a 100x60 picture at x2 in full screen"},
+      {"0", fractional, 320, 200, 1, ""},
+      {"  ", fractional, 320, 200, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ZELVO_VERBOSE='" << c.value << "'");
+    EXPECT_EXIT(
+        {
+          alarm(kChildSeconds);
+          setenv("ZELVO_VERBOSE", c.value, 1);
+          standin::configure_screen(c.screen);
+          require(zelvo_set_scale(1, c.fullScreenScale) == 1, "zelvo_set_scale returns 1");
+          require(zelvo_open("verbose", c.width, c.height) == 1, "zelvo_open returns 1");
+          zelvo_close();
+        },
+        testing::ExitedWithCode(0),
+        c.line.empty() ? "^$" : "^" + literally("zelvo: " + c.line) + "\n$");
+  }
+}
+
+// Any other value is one line, and nothing opens.
+TEST_F(ZelvoOpenChild, RefusesABadVerboseSetting) {
+  const std::string sixty(60, 'x');
+  for (const std::string& value : {std::string("2"), std::string("yes"), std::string("1 1"),
+                                   std::string("\x01") + "1", sixty + "y"}) {
+    std::string quoted = value;
+    if (quoted.size() > 60)
+      quoted = sixty + "...";
+    if (quoted[0] == '\x01')
+      quoted[0] = '?';
+    SCOPED_TRACE(testing::Message() << "ZELVO_VERBOSE='" << quoted << "'");
+    EXPECT_EXIT(
+        {
+          alarm(kChildSeconds);
+          setenv("ZELVO_VERBOSE", value.c_str(), 1);
+          standin::configure_screen(screen_of(640, 480));
+          require(zelvo_open("verbose", 320, 200) == 0, "zelvo_open returns 0");
+          require(be_app == nullptr, "be_app is unset");
+          exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^" +
+            literally("zelvo: no window opened: ZELVO_VERBOSE: bad value '" + quoted +
+                      "'; expected 0 or 1") +
+            "\n$");
+  }
 }
 
 TEST_F(ZelvoOpenChild, ASecondOpenLeavesTheFirstWindowAlone) {

@@ -13,51 +13,6 @@
 
 namespace {
 
-// The picture as the screen must show it at `scale`: every pixel repeated scale times in
-// both directions.
-std::vector<uint32_t> upscaled(const std::vector<uint32_t>& picture, int32 width, int32 height,
-                               int32 scale) {
-  std::vector<uint32_t> big(size_t(width) * scale * height * scale);
-  for (int32 y = 0; y < height * scale; y++)
-    for (int32 x = 0; x < width * scale; x++)
-      big[size_t(y) * width * scale + x] = picture[size_t(y / scale) * width + x / scale];
-  return big;
-}
-
-void update(const std::vector<uint32_t>& picture) {
-  require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
-}
-
-void toggle_full_screen(int32 window) {
-  require(standin::press_shortcut(window, 'f', B_COMMAND_KEY), "Command+F is a shortcut");
-  require(standin::wait_idle(window), "the shortcut's message is handled");
-}
-
-// The window is width x height at `scale`, placed on the screen, and shows the picture so.
-void require_scaled_window(int32 window, const std::vector<uint32_t>& picture, int32 width,
-                           int32 height, int32 scale, const std::string& what) {
-  const standin::WindowInfo info = info_of(window);
-  const standin::ScreenSettings screen = standin::screen();
-  const clipping_rect placed =
-      placed_window(screen.width, screen.height, width * scale, height * scale);
-  require(info.frame == placed,
-          what + ": window at " + to_string(info.frame) + ", expected " + to_string(placed));
-  require(zelvo_scale() == scale, what + ": zelvo_scale() is " + std::to_string(zelvo_scale()));
-  require_frame_buffer(
-      expected_window(standin::read_painted(), upscaled(picture, width, height, scale),
-                      width * scale, info.frame, info.region),
-      what);
-}
-
-void require_scaled_full_screen(const std::vector<uint32_t>& picture, int32 width, int32 height,
-                                int32 scale, bool cleared, const std::string& what) {
-  require(zelvo_scale() == scale, what + ": zelvo_scale() is " + std::to_string(zelvo_scale()));
-  require_frame_buffer(
-      expected_full_screen(standin::read_painted(), upscaled(picture, width, height, scale),
-                           width * scale, height * scale, cleared),
-      what);
-}
-
 class Scaling : public ChildTest, public ::testing::WithParamInterface<int32_t> {
  protected:
   void SetUp() override {

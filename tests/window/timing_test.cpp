@@ -62,10 +62,24 @@ struct Shown {
   zelvo_frame info;
 };
 
+Shown record();
+
 // One frame; between its return and the next update no retrace comes unless let_pass.
 Shown update() {
   static uint32_t picture[kWidth * kHeight];
   require(zelvo_update(picture) == 1, "zelvo_update returns 1");
+  return record();
+}
+
+// The same, of width x height, up to 2 kWidth x 2 kHeight.
+Shown update_sized(int32 width, int32 height) {
+  static uint32_t picture[4 * kWidth * kHeight];
+  require(zelvo_update_sized(picture, width, height) == 1, "zelvo_update_sized returns 1");
+  return record();
+}
+
+// The frame that has just been shown.
+Shown record() {
   Shown shown = {standin::retrace_count(), system_time(), {}};
   shown.info.size = sizeof shown.info;
   require(zelvo_frame_info(&shown.info) == 1, "a record after a frame");
@@ -78,6 +92,18 @@ void require_record(const Shown& s, uint64_t opened, const std::string& what) {
           what + ": retrace " + std::to_string(s.info.retrace) + ", the screen's " +
               std::to_string(s.count - opened));
   require(s.info.shown == s.now, what + ": shown at the retrace's time");
+}
+
+// A frame at 60 a second on a 144 Hz screen: shown 2 or 3 retraces after the one before,
+// nothing missed or dropped, within a period of its due time.
+void require_on_schedule(const Shown& s, const Shown& previous, uint64_t opened,
+                         const std::string& what) {
+  const uint64_t stayed = s.count - previous.count;
+  require(stayed == 2 || stayed == 3,
+          what + " shown " + std::to_string(stayed) + " retraces after the last");
+  require_record(s, opened, what);
+  require(s.info.missed == 0 && s.info.dropped == 0, what + ": nothing missed or dropped");
+  require(s.info.drift >= 0 && s.info.drift <= 1e6 / 144 + 1, what + ": drift within a period");
 }
 
 // At 60 frames a second on a 144 Hz screen each frame stays 2 or 3 retraces, 2.4 on average:
@@ -93,12 +119,7 @@ TEST_F(Timing, ContentRateBelowTheScreensShowsEachFrameForTwoOrThreeRetraces) {
     for (int n = 1; n <= frames; n++) {
       const Shown s = update();
       const std::string what = "frame " + std::to_string(n);
-      const uint64_t stayed = s.count - previous.count;
-      require(stayed == 2 || stayed == 3,
-              what + " shown " + std::to_string(stayed) + " retraces after the last");
-      require_record(s, opened, what);
-      require(s.info.missed == 0 && s.info.dropped == 0, what + ": nothing missed or dropped");
-      require(s.info.drift >= 0 && s.info.drift <= 1e6 / 144 + 1, what + ": drift within a period");
+      require_on_schedule(s, previous, opened, what);
       previous = s;
     }
     const double retraces = double(previous.count - first.count);
@@ -184,7 +205,9 @@ TEST_F(Timing, TheRecordComesWithTheFirstFrameAndKeepsToTheCallersSize) {
     const Shown s = update();
     require_record(s, opened, "first frame");
     require(s.info.missed == 0 && s.info.dropped == 0 && s.info.drift == 0, "first frame on time");
-    // A size that covers no field, the first two, two and part of the third, all, more.
+    require(s.info.output == ZELVO_OUTPUT_DIRECT, "the frame went to the screen directly");
+    // A size that covers no field, the first two, two and part of the third, all but the way
+    // to the screen (a program built before that field), all, more.
     struct Size {
       uint32_t size;
       size_t untouched_from;  // the offset from which the record leaves every byte alone
@@ -192,9 +215,11 @@ TEST_F(Timing, TheRecordComesWithTheFirstFrameAndKeepsToTheCallersSize) {
     const size_t end = sizeof(zelvo_frame);
     const size_t shown = offsetof(zelvo_frame, shown);
     const size_t missed = offsetof(zelvo_frame, missed);
+    const size_t output = offsetof(zelvo_frame, output);
     for (const Size c :
          {Size{0, shown}, Size{uint32_t(shown + 4), shown}, Size{uint32_t(missed), missed},
-          Size{uint32_t(missed + 4), missed}, Size{uint32_t(end), end}, Size{1000, end}}) {
+          Size{uint32_t(missed + 4), missed}, Size{uint32_t(output), output},
+          Size{uint32_t(end), end}, Size{1000, end}}) {
       const std::string what = "size " + std::to_string(c.size);
       zelvo_frame part;
       memset(&part, 0x55, sizeof part);
@@ -206,13 +231,32 @@ TEST_F(Timing, TheRecordComesWithTheFirstFrameAndKeepsToTheCallersSize) {
               what + ": shown");
       require(written <= offsetof(zelvo_frame, retrace) || part.retrace == full.retrace,
               what + ": retrace");
-      require(written < end || (part.missed == full.missed && part.period == full.period &&
-                                part.paced_by_clock == 0),
-              what + ": the rest");
+      require(written < output || (part.missed == full.missed && part.period == full.period &&
+                                   part.paced_by_clock == 0),
+              what + ": the fields before the way");
+      require(written < end || part.output == ZELVO_OUTPUT_DIRECT, what + ": the way");
       const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&part);
-      for (size_t i = written;
-           i < offsetof(zelvo_frame, paced_by_clock) + sizeof part.paced_by_clock; i++)
+      for (size_t i = written; i < output + sizeof part.output; i++)
         require(bytes[i] == 0x55, what + ": byte " + std::to_string(i) + " left alone");
+    }
+    zelvo_close();
+  });
+}
+
+// The schedule goes on across changes of size: at 60 frames a second on a 144 Hz screen each
+// frame still stays 2 or 3 retraces, nothing missed or dropped, while the size changes every
+// few frames.
+TEST_F(Timing, TheScheduleGoesOnAcrossChangesOfSize) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    require(zelvo_set_frame_rate(60) == 1, "the rate is taken before the window opens");
+    const uint64_t opened = open_stepped(144);
+    Shown previous = update();
+    for (int n = 1; n <= 24; n++) {
+      const bool large = n % 8 < 4;
+      const Shown s = large ? update_sized(2 * kWidth, 2 * kHeight) : update_sized(kWidth, kHeight);
+      const std::string what = "frame " + std::to_string(n);
+      require_on_schedule(s, previous, opened, what);
+      previous = s;
     }
     zelvo_close();
   });

@@ -1,6 +1,6 @@
 // The control interface: thin calls into the server.
-#include "server_pixel_layouts.h"
-#include "server.h"
+#include "server/server.h"
+#include "server/server_pixel_layouts.h"
 
 #include <standin/Control.h>
 
@@ -15,7 +15,7 @@ Server& server() {
 // Runs `action` on the window's core when the window still exists.
 template <typename Action>
 auto with_window(int32 id, Action action) -> decltype(action(std::declval<WindowCore&>())) {
-  auto core = server().find(id);
+  auto core = server().windows().find(id);
   if (!core)
     return decltype(action(*core))();
   return action(*core);
@@ -38,13 +38,13 @@ std::string display_name() {
 }
 
 FrameBufferCopy read_frame_buffer() {
-  return server().read_frame_buffer(false);
+  return server().buffers().copy(false);
 }
 FrameBufferCopy read_painted() {
-  return server().read_frame_buffer(true);
+  return server().buffers().copy(true);
 }
 rgb_color desktop_color() {
-  return {0x33, 0x66, 0x99, 0xFF};
+  return kDesktopColor;
 }
 
 std::vector<uint8> encode_color(rgb_color color, color_space format, uint32 bits_per_pixel) {
@@ -54,33 +54,33 @@ std::vector<uint8> encode_color(rgb_color color, color_space format, uint32 bits
 }
 
 std::vector<int32> app_windows() {
-  return server().app_windows();
+  return server().windows().ids();
 }
 
 std::optional<WindowInfo> window_info(int32 window) {
-  auto core = server().find(window);
+  auto core = server().windows().find(window);
   if (!core)
     return std::nullopt;
-  return server().info(*core);
+  return server().windows().info(*core);
 }
 
 int32 add_cover(clipping_rect frame, rgb_color color) {
-  return server().add_cover(frame, color);
+  return server().windows().add_cover(frame, color);
 }
 void move_cover(int32 cover, clipping_rect frame) {
-  server().move_cover(cover, frame);
+  server().windows().move_cover(cover, frame);
 }
 void remove_cover(int32 cover) {
-  server().remove_cover(cover);
+  server().windows().remove_cover(cover);
 }
 
 bool press_shortcut(int32 window, uint32 key, uint32 modifiers) {
-  return with_window(window,
-                     [&](WindowCore& c) { return server().press_shortcut(c, key, modifiers); });
+  return with_window(
+      window, [&](WindowCore& c) { return server().messages().press_shortcut(c, key, modifiers); });
 }
 
 void post_message(int32 window, uint32 what) {
-  with_window(window, [&](WindowCore& c) { server().post(c, std::make_unique<BMessage>(what)); });
+  server().messages().post(window, std::make_unique<BMessage>(what));
 }
 
 void request_close(int32 window) {
@@ -88,57 +88,58 @@ void request_close(int32 window) {
 }
 
 void lose_display() {
-  server().end_after_loss("lost through the control interface");
+  server().windows().end_after_loss("lost through the control interface");
 }
 
 void move_window(int32 window, int32 left, int32 top) {
-  with_window(window, [&](WindowCore& c) { server().move(c, left, top); });
+  with_window(window, [&](WindowCore& c) { server().windows().move(c, left, top); });
 }
 
 Notice current_notice(int32 window) {
-  return with_window(window, [&](WindowCore& c) { return server().current_notice(c); });
+  return with_window(window, [&](WindowCore& c) { return server().handshake().current_notice(c); });
 }
 
 void deliver_notice(int32 window, const Notice& notice) {
-  with_window(window, [&](WindowCore& c) { server().deliver_raw(c, notice); });
+  with_window(window, [&](WindowCore& c) { server().handshake().deliver_raw(c, notice); });
 }
 
 std::vector<Event> events() {
-  return server().events();
+  return server().log().events();
 }
 void clear_events() {
-  server().clear_events();
+  server().log().clear();
 }
 EventLogUse event_log_use() {
-  return server().event_log_use();
+  return server().log().use();
 }
 
 uint64_t retrace_count() {
-  return server().retrace_count();
+  return server().retrace().count();
 }
 void wait_retraces(uint32 n) {
-  server().wait_retraces(n);
+  server().retrace().wait_for(n);
 }
 bool step_retraces(uint32 n) {
-  return server().step_retraces(n);
+  return server().retrace().step(n);
 }
 bool wait_retrace_waiter(int32 timeout_ms) {
-  return server().wait_retrace_waiter(timeout_ms);
+  return server().retrace().wait_for_waiter(timeout_ms);
 }
 
 bool wait_idle(int32 window, int32 timeout_ms) {
-  return with_window(window, [&](WindowCore& c) { return server().wait_idle(c, timeout_ms); });
+  return with_window(window,
+                     [&](WindowCore& c) { return server().messages().wait_idle(c, timeout_ms); });
 }
 
 bool write_snapshot(const std::string& path, std::string& error) {
-  return server().write_snapshot(path, error);
+  return server().retrace().write_snapshot(path, error);
 }
 
 void set_hook_deadline(bigtime_t microseconds) {
-  server().set_hook_deadline(microseconds);
+  server().handshake().set_deadline(microseconds);
 }
 bigtime_t hook_deadline() {
-  return server().hook_deadline();
+  return server().handshake().deadline();
 }
 
 }  // namespace standin

@@ -1,7 +1,7 @@
 // The control interface's input: messages posted to a window as the display's input
 // posts them.
-#include "server_input.h"
-#include "server.h"
+#include "server/server.h"
+#include "server/server_input.h"
 
 #include <standin/Control.h>
 
@@ -10,8 +10,7 @@ namespace standin {
 namespace {
 
 bool post_to(int32 window, std::unique_ptr<BMessage> message) {
-  auto core = Server::get().find(window);
-  return core && Server::get().post(*core, std::move(message)) == B_OK;
+  return Server::get().messages().post(window, std::move(message)) == B_OK;
 }
 
 }  // namespace

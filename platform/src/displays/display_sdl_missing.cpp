@@ -1,5 +1,5 @@
 // Built where SDL2 is not found: the sdl display's entry, never available.
-#include "display.h"
+#include "server/server_display.h"
 
 namespace standin {
 

@@ -1,7 +1,7 @@
 // What the kit classes share: the one server they are built on.
 #pragma once
 
-#include "server.h"
+#include "server/server.h"
 
 namespace standin {
 

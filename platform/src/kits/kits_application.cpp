@@ -1,5 +1,5 @@
 // The application: the connection to the server, and the messages posted to it.
-#include "kits.h"
+#include "kits/kits.h"
 
 #include <Application.h>
 

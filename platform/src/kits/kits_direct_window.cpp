@@ -1,5 +1,5 @@
 // The direct window: its connection thread, full screen and window mode.
-#include "kits.h"
+#include "kits/kits.h"
 
 #include <DirectWindow.h>
 
@@ -8,22 +8,22 @@ using standin::server;
 BDirectWindow::BDirectWindow(BRect frame, const char* title, window_type type, uint32 flags,
                              uint32 workspace)
     : BWindow(frame, title, type, flags, workspace) {
-  server().start_connection_thread(Core(), this);
+  server().handshake().start_connection(Core(), this);
 }
 
 BDirectWindow::~BDirectWindow() {
   Hide();
-  server().stop_connection_thread(Core());
+  server().handshake().stop_connection(Core());
 }
 
 void BDirectWindow::DirectConnected(direct_buffer_info*) {}
 
 status_t BDirectWindow::SetFullScreen(bool enable) {
-  return server().set_full_screen(Core(), enable);
+  return server().windows().set_full_screen(Core(), enable);
 }
 
 bool BDirectWindow::IsFullScreen() const {
-  return server().full_screen_of(Core());
+  return server().windows().full_screen_of(Core());
 }
 
 bool BDirectWindow::SupportsWindowMode(screen_id) {

@@ -1,7 +1,7 @@
 // Kernel services: threads that start once resumed, semaphores, sleeping and the clock.
-#include "kits_clock.h"
-#include "server_rules.h"
-#include "server_threads.h"
+#include "server/server_clock.h"
+#include "server/server_rules.h"
+#include "server/server_threads.h"
 
 #include <OS.h>
 
@@ -17,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -77,9 +76,11 @@ thread_id spawn_thread(thread_func func, const char* name, int32 /*priority*/, v
       record->cv.wait(lock, [&] { return record->resumed; });
     }
     current_id = id;
-    pthread_setname_np(pthread_self(), record->name.substr(0, 15).c_str());
     record->result = record->func(record->data);
   });
+  // Named by the spawning thread: the name is there once spawn_thread returns, as on the
+  // platform, not only once the thread has been resumed and has run.
+  pthread_setname_np(record->thread.native_handle(), record->name.substr(0, 15).c_str());
   return id;
 }
 
@@ -145,94 +146,7 @@ status_t snooze(bigtime_t microseconds) {
   return B_OK;
 }
 
-// ---------------------------------------------------------------------------------------
-// The clock. Running, it is the host's steady clock plus an offset (which keeps it
-// continuous after a stepped stretch); stepped, it is a time that only clock_step_to moves.
-// The stand-in's own waits (semaphore timeouts, deadlines) are measured in host time.
-
-namespace {
-
-int64_t host_ns() {
-  using namespace std::chrono;
-  return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-constexpr int64_t kRunning = -1;
-
-// Constant-initialised, read without a lock.
-std::atomic<int64_t> gSteppedNs{kRunning};  // the stepped clock's time; kRunning: not stepped
-std::atomic<int64_t> gOffsetNs{0};          // the running clock: host time + this
-
-// Threads in snooze_until on the stepped clock, by the time each waits for.
-struct Sleepers {
-  std::mutex mutex;
-  std::condition_variable cv;
-  std::multiset<int64_t> until;
-  int64_t released = 0;  // the stepped time that sleepers have been woken for
-};
-
-// Never destroyed: sleepers may still wait while the process exits.
-Sleepers& sleepers() {
-  static Sleepers* s = new Sleepers;
-  return *s;
-}
-
-}  // namespace
-
-namespace standin {
-
-int64_t clock_now_ns() {
-  const int64_t stepped = gSteppedNs.load();
-  return stepped != kRunning ? stepped : host_ns() + gOffsetNs.load();
-}
-
-std::chrono::steady_clock::time_point clock_host_time(int64_t ns) {
-  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns - gOffsetNs.load()));
-}
-
-void clock_set_stepped(bool stepped) {
-  Sleepers& s = sleepers();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  const int64_t now = clock_now_ns();
-  if (stepped) {
-    gSteppedNs.store(now);
-    s.released = now;
-  } else if (gSteppedNs.load() != kRunning) {
-    gOffsetNs.store(now - host_ns());
-    gSteppedNs.store(kRunning);
-  }
-  s.cv.notify_all();
-}
-
-void clock_step_to(int64_t ns) {
-  Sleepers& s = sleepers();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  const int64_t stepped = gSteppedNs.load();
-  if (stepped == kRunning || ns <= stepped)
-    return;
-  gSteppedNs.store(ns);
-}
-
-void clock_wake_sleepers() {
-  Sleepers& s = sleepers();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  const int64_t stepped = gSteppedNs.load();
-  if (stepped == kRunning)
-    return;
-  s.released = stepped;
-  s.cv.notify_all();
-}
-
-bool clock_wait_for_sleeper(std::chrono::milliseconds timeout) {
-  Sleepers& s = sleepers();
-  std::unique_lock<std::mutex> lock(s.mutex);
-  return s.cv.wait_for(lock, timeout, [&] {
-    return gSteppedNs.load() != kRunning && !s.until.empty() && *s.until.rbegin() > s.released;
-  });
-}
-
-}  // namespace standin
-
+// The clock: the server's, which the headless screen may step.
 bigtime_t system_time() {
   return standin::clock_now_ns() / 1000;
 }
@@ -240,25 +154,7 @@ bigtime_t system_time() {
 status_t snooze_until(bigtime_t time, int timeBase) {
   if (timeBase != B_SYSTEM_TIMEBASE)
     return B_BAD_VALUE;
-  const int64_t until = time > INT64_MAX / 1000 ? INT64_MAX : time * 1000;
-  Sleepers& s = sleepers();
-  std::unique_lock<std::mutex> lock(s.mutex);
-  const auto waiting = s.until.insert(until);
-  s.cv.notify_all();
-  for (;;) {
-    const int64_t stepped = gSteppedNs.load();
-    if (stepped == kRunning) {
-      // The running clock: a host sleep, woken early should the clock be stopped meanwhile.
-      if (host_ns() + gOffsetNs.load() >= until)
-        break;
-      s.cv.wait_until(lock, standin::clock_host_time(until));
-    } else {
-      if (s.released >= until)
-        break;
-      s.cv.wait(lock);
-    }
-  }
-  s.until.erase(waiting);
+  standin::clock_sleep_until(time > INT64_MAX / 1000 ? INT64_MAX : time * 1000);
   return B_OK;
 }
 
@@ -295,7 +191,7 @@ Slot* slot_of(sem_id id) {
 // Host time in microseconds: the semaphores' timeouts run on it, so that they expire on a
 // stepped clock too.
 bigtime_t host_us() {
-  return host_ns() / 1000;
+  return standin::host_clock_ns() / 1000;
 }
 
 // Sleeps while the sequence word still holds `seen`, at most until `deadline` (host time;

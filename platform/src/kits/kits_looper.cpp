@@ -1,6 +1,6 @@
 // The looper: its recursive lock, and Quit, which deletes it.
-#include "kits_looper.h"
-#include "server_rules.h"
+#include "server/server_looper.h"
+#include "server/server_rules.h"
 
 #include <Looper.h>
 

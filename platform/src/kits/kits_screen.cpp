@@ -1,5 +1,5 @@
 // The screen: its frame, format and mode, and waiting for the retrace.
-#include "kits.h"
+#include "kits/kits.h"
 
 #include <Screen.h>
 
@@ -16,25 +16,25 @@ bool BScreen::IsValid() {
 }
 
 BRect BScreen::Frame() {
-  return fValid ? server().query_frame() : BRect();
+  return fValid ? server().handshake().query_frame() : BRect();
 }
 
 color_space BScreen::ColorSpace() {
-  return fValid ? server().query_format() : B_NO_COLOR_SPACE;
+  return fValid ? server().handshake().query_format() : B_NO_COLOR_SPACE;
 }
 
 status_t BScreen::GetMode(display_mode* mode) {
-  return fValid ? server().query_mode(mode) : B_ERROR;
+  return fValid ? server().handshake().query_mode(mode) : B_ERROR;
 }
 
 status_t BScreen::WaitForRetrace() {
   if (!fValid)
     return B_ERROR;
-  return server().wait_retrace(-1);
+  return server().retrace().wait(-1);
 }
 
 status_t BScreen::WaitForRetrace(bigtime_t timeout) {
   if (!fValid)
     return B_ERROR;
-  return server().wait_retrace(timeout);
+  return server().retrace().wait(timeout);
 }

@@ -1,5 +1,5 @@
 // The view: its colour, which the server paints, its input hooks, focus and event mask.
-#include "kits.h"
+#include "kits/kits.h"
 
 #include <View.h>
 #include <Window.h>
@@ -14,7 +14,7 @@ BView::~BView() = default;
 void BView::SetViewColor(rgb_color color) {
   fViewColor = color;
   if (fWindow)
-    server().set_view_color(fWindow->Core(), color);
+    server().windows().set_view_color(fWindow->Core(), color);
 }
 
 void BView::SetViewColor(uchar red, uchar green, uchar blue, uchar alpha) {

@@ -1,7 +1,7 @@
 // The window: its life and message thread, its place and title, its views and messages, and
 // its Quit, which waits for its loop's thread where another thread asks.
-#include "kits.h"
-#include "server_rules.h"
+#include "kits/kits.h"
+#include "server/server_rules.h"
 
 #include <View.h>
 #include <Window.h>
@@ -37,7 +37,8 @@ BRect to_brect(clipping_rect r) {
 using standin::server;
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32, uint32) {
-  fCore = server().add_window(this, title, type, standin::to_clipping(frame), SharedLooperState());
+  fCore =
+      server().windows().add(this, title, type, standin::to_clipping(frame), SharedLooperState());
 }
 
 BWindow::~BWindow() {
@@ -47,27 +48,17 @@ BWindow::~BWindow() {
                          "delete of window '" + fCore->title + "' (BWindow::~BWindow)");
   }
   Lock();
-  server().hide(*fCore);
-  server().destroy(*fCore);
+  server().windows().hide(*fCore);
+  server().windows().destroy(*fCore);
   for (BView* child : fCore->children)
     delete child;
   fCore->children.clear();
   Unlock();
-  {
-    std::lock_guard<std::mutex> queue(fCore->queue_mutex);
-    fCore->quit_thread = true;
-    fCore->queue_cv.notify_all();
-  }
-  if (fCore->message_thread.joinable()) {
-    if (fCore->message_thread.get_id() == std::this_thread::get_id())
-      fCore->message_thread.detach();
-    else
-      fCore->message_thread.join();
-  }
+  server().messages().end_loop(*fCore);
 }
 
 void BWindow::MessageReceived(BMessage* message) {
-  server().log({standin::Event::base_message, fCore->id, message ? message->what : 0});
+  server().log().add({standin::Event::base_message, fCore->id, message ? message->what : 0});
 }
 
 bool BWindow::QuitRequested() {
@@ -75,15 +66,8 @@ bool BWindow::QuitRequested() {
 }
 
 void BWindow::Show() {
-  {
-    std::lock_guard<std::mutex> queue(fCore->queue_mutex);
-    if (!fCore->message_thread.joinable()) {
-      std::shared_ptr<standin::WindowCore> core = fCore;
-      LooperState().running.store(true);
-      fCore->message_thread = standin::start_thread([core] { server().run_message_loop(core); });
-    }
-  }
-  server().show(fCore);
+  server().messages().start_loop(fCore);
+  server().windows().show(fCore);
 }
 
 // The deletion is logged here, before any destructor runs: a subclass's destructor may end
@@ -100,8 +84,8 @@ void BWindow::Quit() {
   const bool own_thread = looper.loop_thread.load() == std::this_thread::get_id();
   if (!looper.running.load() || own_thread) {
     looper.quitting.store(true);
-    server().log({standin::Event::destroyed, core->id});
-    server().forget(*core);
+    server().log().add({standin::Event::destroyed, core->id});
+    server().windows().forget(*core);
     delete this;
     if (!own_thread)
       keep->unlock_all();
@@ -109,32 +93,32 @@ void BWindow::Quit() {
   }
   // The loop's thread deletes the window; it needs the lock for that.
   keep->unlock_all();
-  server().post_quit(*core);
+  server().messages().post_quit(*core);
   std::unique_lock<std::mutex> ended(keep->ended_mutex);
   keep->ended_cv.wait(ended, [&] { return keep->ended; });
 }
 
 void BWindow::Hide() {
   Lock();
-  server().hide(*fCore);
+  server().windows().hide(*fCore);
   Unlock();
 }
 
 bool BWindow::IsHidden() const {
-  return !server().shown_of(*fCore);
+  return !server().windows().shown_of(*fCore);
 }
 
 BRect BWindow::Bounds() const {
-  const clipping_rect f = server().frame_of(*fCore);
+  const clipping_rect f = server().windows().frame_of(*fCore);
   return BRect(0, 0, static_cast<float>(f.right - f.left), static_cast<float>(f.bottom - f.top));
 }
 
 BRect BWindow::Frame() const {
-  return standin::to_brect(server().frame_of(*fCore));
+  return standin::to_brect(server().windows().frame_of(*fCore));
 }
 
 BRect BWindow::DecoratorFrame() const {
-  return standin::to_brect(server().decorator_frame_of(*fCore));
+  return standin::to_brect(server().windows().decorator_frame_of(*fCore));
 }
 
 const char* BWindow::Title() const {
@@ -146,11 +130,11 @@ void BWindow::AddChild(BView* child, BView*) {
     return;
   child->fWindow = this;
   fCore->children.push_back(child);
-  server().set_view_color(*fCore, child->fViewColor);
+  server().windows().set_view_color(*fCore, child->fViewColor);
 }
 
 void BWindow::MoveTo(float x, float y) {
-  server().move(*fCore, standin::to_pixel(x), standin::to_pixel(y));
+  server().windows().move(*fCore, standin::to_pixel(x), standin::to_pixel(y));
 }
 
 // A size below one pixel is one pixel. Views that follow all sides grow or shrink with the
@@ -158,7 +142,7 @@ void BWindow::MoveTo(float x, float y) {
 void BWindow::ResizeTo(float width, float height) {
   const int32 w = std::max<int32>(0, standin::to_pixel(width));
   const int32 h = std::max<int32>(0, standin::to_pixel(height));
-  const clipping_rect before = server().resize(*fCore, w, h);
+  const clipping_rect before = server().windows().resize(*fCore, w, h);
   const float dw = static_cast<float>(int64_t{w} - (int64_t{before.right} - before.left));
   const float dh = static_cast<float>(int64_t{h} - (int64_t{before.bottom} - before.top));
   for (BView* child : fCore->children) {
@@ -174,17 +158,17 @@ void BWindow::Sync() const {
 }
 
 void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message) {
-  server().add_shortcut(*fCore, key, modifiers, message);
+  server().windows().add_shortcut(*fCore, key, modifiers, message);
 }
 
 status_t BWindow::PostMessage(uint32 what) {
-  return server().post(*fCore, std::make_unique<BMessage>(what));
+  return server().messages().post(*fCore, std::make_unique<BMessage>(what));
 }
 
 status_t BWindow::PostMessage(BMessage* message) {
   if (message == nullptr)
     return B_BAD_VALUE;
-  return server().post(*fCore, std::make_unique<BMessage>(*message));
+  return server().messages().post(*fCore, std::make_unique<BMessage>(*message));
 }
 
 BMessage* BWindow::CurrentMessage() const {
@@ -192,5 +176,5 @@ BMessage* BWindow::CurrentMessage() const {
 }
 
 void BWindow::SetTitle(const char* title) {
-  server().set_title(*fCore, title);
+  server().windows().set_title(*fCore, title);
 }

@@ -1,9 +1,9 @@
 // The server's opening: the settings, the display chosen from the table of displays, the
-// screen and its frame buffer; and the event log.
-#include "server.h"
+// screen and its buffers; and changes of the screen.
+#include "server/server.h"
 
-#include "server_pixel_layouts.h"
-#include "server_timing.h"
+#include "server/server_pixel_layouts.h"
+#include "server/server_timing.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,16 +17,12 @@ uint32 normalized_bits(const ScreenSettings& s) {
   return s.bits_per_pixel ? s.bits_per_pixel : default_bits_per_pixel(s.format);
 }
 
-// The frame buffer and the record of what the server painted into it; false when there is
-// not enough memory for them.
-bool allocate_screen(const ScreenSettings& s, std::shared_ptr<FrameBuffer>& buffer,
-                     std::vector<uint8>& painted) {
+// The screen's buffers; false when there is not enough memory for them.
+bool allocate_screen(const ScreenSettings& s, Buffers& buffers) {
   try {
-    buffer = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
-    painted.assign(buffer->bits(), buffer->bits() + buffer->size());
+    buffers.replace(s);
     return true;
   } catch (const std::bad_alloc&) {
-    buffer.reset();
     return false;
   }
 }
@@ -48,11 +44,8 @@ Server& Server::get() {
 
 Server::Server() = default;
 
-// ---------------------------------------------------------------------------------------
-// Opening
-
 status_t Server::connect() {
-  std::lock_guard<std::mutex> once(connect_mutex_);
+  std::lock_guard<std::mutex> once(fConnectLock);
   if (fOpen.load())
     return B_OK;
 
@@ -63,12 +56,12 @@ status_t Server::connect() {
     return B_ERROR;
   }
   if (settings.hook_deadline_us >= 0)
-    fHookDeadline.store(settings.hook_deadline_us);
+    fHandshake.set_deadline(settings.hook_deadline_us);
   {
     // A test's screen: headless, whatever the environment says about the screen.
-    std::lock_guard<std::mutex> state(state_mutex_);
-    if (screen_configured_) {
-      settings.screen = settings_.screen;
+    std::lock_guard<std::mutex> lock(fScreenLock);
+    if (fScreenConfigured) {
+      settings.screen = fScreen;
       settings.display = kHeadlessDisplay.name;
     }
   }
@@ -81,9 +74,7 @@ status_t Server::connect() {
 
   settings.screen.bits_per_pixel = normalized_bits(settings.screen);
   settings.screen.stepped = settings.screen.stepped && display->steps();
-  std::shared_ptr<FrameBuffer> buffer;
-  std::vector<uint8> painted;
-  if (!allocate_screen(settings.screen, buffer, painted)) {
+  if (!allocate_screen(settings.screen, fBuffers)) {
     const ScreenSettings& s = settings.screen;
     error = "not enough memory for a " + std::to_string(s.width) + "x" + std::to_string(s.height) +
             " screen of " + std::to_string(s.bits_per_pixel) + " bits per pixel";
@@ -95,105 +86,89 @@ status_t Server::connect() {
     return B_NO_MEMORY;
   }
   {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    settings_ = settings;
-    buffer_ = std::move(buffer);
-    painted_ = std::move(painted);
-    owned_ = ownership_locked(layers_locked());
-    paint_all_locked(owned_);
-    display_ = std::move(display);
+    std::lock_guard<std::mutex> lock(fScreenLock);
+    fScreen = settings.screen;
     publish_screen_locked();
   }
-  task_thread_ = start_thread([this] { run_tasks(); });
-  std::atexit([] {
-    Server& server = Server::get();
-    if (server.display_)
-      server.display_->park();
-  });
+  fBuffers.restack(fWindows.stacking().owned, {}, true);
+  fRetrace.set_requests(settings.quit_after, settings.snapshot);
+  fDisplay.store(display.release(), std::memory_order_release);  // never destroyed
+  fMessages.start_tasks();
+  std::atexit([] { Server::get().display()->park(); });
   fOpen.store(true, std::memory_order_release);
-  display_->start();
+  this->display()->start();
   return B_OK;
 }
 
 std::string Server::display_name() const {
-  std::lock_guard<std::mutex> state(state_mutex_);
-  return display_ ? display_->name() : "";
+  const Display* open = display();
+  return open != nullptr ? open->name() : "";
 }
 
 void Server::publish_screen_locked() {
-  const ScreenSettings& s = settings_.screen;
+  const ScreenSettings& s = fScreen;
   fScreenWidth.store(s.width, std::memory_order_release);
   fScreenHeight.store(s.height, std::memory_order_release);
   fScreenFormat.store(s.format, std::memory_order_release);
   fWindowMode.store(s.window_mode, std::memory_order_release);
   fScreenRate.store(s.rate_hz, std::memory_order_release);
-  fRetrace.store(s.retrace, std::memory_order_release);
-  timing_ = timing_for(s.width, s.height, s.rate_hz);
+  fRetraceSupported.store(s.retrace, std::memory_order_release);
+  fTiming = timing_for(s.width, s.height, s.rate_hz);
 }
 
 ScreenSettings Server::screen() const {
-  std::lock_guard<std::mutex> state(state_mutex_);
-  return settings_.screen;
+  std::lock_guard<std::mutex> lock(fScreenLock);
+  return fScreen;
+}
+
+clipping_rect Server::screen_frame() const {
+  std::lock_guard<std::mutex> lock(fScreenLock);
+  return screen_rect(fScreen);
+}
+
+display_timing Server::timing() const {
+  std::lock_guard<std::mutex> lock(fScreenLock);
+  return fTiming;
 }
 
 void Server::configure_screen(const ScreenSettings& requested) {
   ScreenSettings s = requested;
   s.bits_per_pixel = normalized_bits(s);
   if (!connected()) {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    settings_.screen = s;
-    screen_configured_ = true;
+    std::lock_guard<std::mutex> lock(fScreenLock);
+    fScreen = s;
+    fScreenConfigured = true;
     publish_screen_locked();
     return;
   }
-  std::lock_guard<std::mutex> change(change_mutex_);
-  bool replace;
-  bool rate_changed;
-  bool stepped_changed;
+  const auto change = fHandshake.begin_change();
+  s.stepped = s.stepped && display()->steps();
+  // Only a change replaces the screen, so the old one stays as read here.
+  const ScreenSettings old = screen();
+  const bool replace = old.width != s.width || old.height != s.height || old.format != s.format ||
+                       old.bits_per_pixel != s.bits_per_pixel;
+  // Everything the new screen needs is made before anything is replaced, so a failed
+  // allocation leaves the old screen whole.
+  if (replace)
+    fBuffers.replace(s);
   {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    const ScreenSettings old = settings_.screen;
-    s.stepped = s.stepped && display_->steps();
-    replace = old.width != s.width || old.height != s.height || old.format != s.format ||
-              old.bits_per_pixel != s.bits_per_pixel;
-    rate_changed = old.rate_hz != s.rate_hz;
-    stepped_changed = old.stepped != s.stepped;
-    // Everything the new screen needs is made before anything is replaced, so a failed
-    // allocation leaves the old screen whole.
-    if (replace) {
-      auto buffer = std::make_shared<FrameBuffer>(s.width, s.height, s.format, s.bits_per_pixel);
-      std::vector<uint8> painted(buffer->bits(), buffer->bits() + buffer->size());
-      buffer_ = std::move(buffer);
-      painted_ = std::move(painted);
-      owned_.clear();
-    }
-    settings_.screen = s;
+    std::lock_guard<std::mutex> lock(fScreenLock);
+    fScreen = s;
     publish_screen_locked();
   }
-  if (stepped_changed)
-    display_->set_stepped(s.stepped);
-  if (rate_changed)
-    display_->rate_changed(s.rate_hz);
-  commit(replace);
+  if (old.stepped != s.stepped)
+    display()->set_stepped(s.stepped);
+  if (old.rate_hz != s.rate_hz)
+    display()->rate_changed(s.rate_hz);
+  fHandshake.commit(replace);
 }
 
-// ---------------------------------------------------------------------------------------
-// Event log
-
-void Server::log(Event event) {
-  log_.add(std::move(event));
-}
-
-std::vector<Event> Server::events() const {
-  return log_.events();
-}
-
-EventLogUse Server::event_log_use() const {
-  return log_.use();
-}
-
-void Server::clear_events() {
-  log_.clear();
+DisplayView Server::display_view() const {
+  DisplayView view;
+  view.screen = screen();
+  view.buffer = fBuffers.frame_buffer();
+  view.windows = fWindows.display_windows();
+  return view;
 }
 
 }  // namespace standin

@@ -1,5 +1,5 @@
 // The server's event log: a bounded ring of the latest events, with a count of those dropped.
-#include "server_event_log.h"
+#include "server/server_event_log.h"
 
 namespace standin {
 

@@ -1,5 +1,5 @@
 // The frame buffer's memory: padded rows between guard pages.
-#include "server_frame_buffer.h"
+#include "server/server_frame_buffer.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

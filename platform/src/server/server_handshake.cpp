@@ -1,9 +1,11 @@
 // The direct-window handshake: each window's connection thread, the notices a change
 // brings, their delivery with the hook's deadline, and the screen queries that wait until
 // no hook is being waited for.
-#include "server.h"
+#include "server/server_handshake.h"
 
-#include "server_rules.h"
+#include "server/server.h"
+#include "server/server_rules.h"
+#include "server/server_threads.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,18 +38,36 @@ std::shared_ptr<direct_buffer_info> make_record(const Notice& notice) {
   return std::shared_ptr<direct_buffer_info>(info, std::free);
 }
 
+// The notice that brings a window's connection from what it was last told to what it shows
+// now; 0 when none is due.
+uint32 notice_state(const Stacking::Direct& d, bool buffer_replaced) {
+  if (!d.was.connected)
+    return d.wanted ? uint32{B_DIRECT_START | B_BUFFER_RESET} : 0u;
+  if (!d.wanted)
+    return B_DIRECT_STOP;
+  const clipping_rect& was = d.was.bounds;
+  const bool moved = d.bounds.left != was.left || d.bounds.top != was.top;
+  const bool resized = d.bounds.right - d.bounds.left != was.right - was.left ||
+                       d.bounds.bottom - d.bounds.top != was.bottom - was.top;
+  // A new size is new clipping too, even where the visible part stays the same.
+  const bool clipped = d.region != d.was.region || resized;
+  if (!moved && !clipped && !buffer_replaced)
+    return 0;
+  return B_DIRECT_MODIFY | (clipped ? uint32{B_CLIPPING_MODIFIED} : 0u) |
+         (moved ? uint32{B_BUFFER_MOVED} : 0u) |
+         (resized || buffer_replaced ? uint32{B_BUFFER_RESIZED} : 0u) |
+         (buffer_replaced ? uint32{B_BUFFER_RESET} : 0u);
+}
+
 }  // namespace
 
-void Server::start_connection_thread(WindowCore& core, BDirectWindow* direct) {
-  {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    core.direct = direct;
-  }
-  WindowCore* c = &core;
-  core.connection_thread = start_thread([c, direct] {
-    std::unique_lock<std::mutex> lock(c->connection_mutex);
+void Handshake::start_connection(WindowCore& core, BDirectWindow* direct) {
+  fServer.windows().set_direct(core, direct);
+  WindowCore::Connection* c = &core.connection;
+  c->thread = start_thread([c, direct] {
+    std::unique_lock<std::mutex> lock(c->mutex);
     for (;;) {
-      c->connection_cv.wait(lock, [c] { return !c->notices.empty() || c->quit_connection; });
+      c->cv.wait(lock, [c] { return !c->notices.empty() || c->quit; });
       if (c->notices.empty())
         return;
       std::shared_ptr<direct_buffer_info> info = std::move(c->notices.front());
@@ -56,25 +76,25 @@ void Server::start_connection_thread(WindowCore& core, BDirectWindow* direct) {
       direct->DirectConnected(info.get());
       info.reset();
       lock.lock();
-      ++c->notices_done;
-      c->connection_cv.notify_all();
+      ++c->done;
+      c->cv.notify_all();
     }
   });
 }
 
-void Server::stop_connection_thread(WindowCore& core) {
+void Handshake::stop_connection(WindowCore& core) {
+  WindowCore::Connection& c = core.connection;
   {
-    std::lock_guard<std::mutex> lock(core.connection_mutex);
-    core.quit_connection = true;
-    core.connection_cv.notify_all();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.quit = true;
+    c.cv.notify_all();
   }
-  if (core.connection_thread.joinable())
-    core.connection_thread.join();
-  std::lock_guard<std::mutex> state(state_mutex_);
-  core.direct = nullptr;
+  if (c.thread.joinable())
+    c.thread.join();
+  fServer.windows().set_direct(core, nullptr);
 }
 
-void Server::commit(bool buffer_replaced) {
+void Handshake::commit(bool buffer_replaced) {
   struct Work {
     std::shared_ptr<WindowCore> core;
     uint32 state;
@@ -82,62 +102,19 @@ void Server::commit(bool buffer_replaced) {
     clipping_rect bounds;
     Region lost;  // area the window gives up, painted after its hook
   };
+  Stacking stacking = fServer.windows().stacking();
   std::vector<Work> work;
-  std::shared_ptr<FrameBuffer> buffer;
-  {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    const std::vector<Layer> layers = layers_locked();
-    Ownership owned = ownership_locked(layers);
-    std::vector<int32> connected;  // windows whose drawing thread may be writing now
-    for (const auto& core : windows_) {
-      if (core->connected)
-        connected.push_back(core->id);
-    }
-    for (const auto& core : windows_) {
-      if (core->direct == nullptr && !core->connected)
-        continue;
-      const bool wanted = core->shown && core->window != nullptr && core->direct != nullptr;
-      Region region = wanted ? visible_region_locked(*core, layers) : Region{};
-      const clipping_rect bounds = bounds_locked(*core);
-      uint32 state_code;
-      if (!core->connected && !wanted)
-        continue;
-      if (!core->connected) {
-        state_code = B_DIRECT_START | B_BUFFER_RESET;
-      } else if (!wanted) {
-        state_code = B_DIRECT_STOP;
-      } else {
-        const bool moved = bounds.left != core->bounds.left || bounds.top != core->bounds.top;
-        const bool resized = bounds.right - bounds.left != core->bounds.right - core->bounds.left ||
-                             bounds.bottom - bounds.top != core->bounds.bottom - core->bounds.top;
-        // A new size is new clipping too, even where the visible part stays the same.
-        const bool clipped = region != core->region || resized;
-        if (!moved && !clipped && !buffer_replaced)
-          continue;
-        state_code = B_DIRECT_MODIFY | (clipped ? uint32{B_CLIPPING_MODIFIED} : 0u) |
-                     (moved ? uint32{B_BUFFER_MOVED} : 0u) |
-                     (resized || buffer_replaced ? uint32{B_BUFFER_RESIZED} : 0u) |
-                     (buffer_replaced ? uint32{B_BUFFER_RESET} : 0u);
-      }
-      Region lost = core->connected && !buffer_replaced ? subtract(core->region, region) : Region{};
-      work.push_back({core, state_code, std::move(region), bounds, std::move(lost)});
-    }
-
-    // Paint what changed hands now (the view colour over area a window is about to be
-    // given), except area a connected window still draws into: that waits for its hook.
-    if (buffer_replaced) {
-      paint_all_locked(owned);
-    } else {
-      for (const Owned& o : owned) {
-        Region gained = subtract(o.region, part_of(owned_, o.owner));
-        for (int32 id : connected)
-          gained = subtract(gained, part_of(owned_, id));
-        paint_region_locked(gained, owner_color_locked(o.owner));
-      }
-    }
-    owned_ = std::move(owned);
-    buffer = buffer_;
+  for (Stacking::Direct& d : stacking.directs) {
+    const uint32 state = notice_state(d, buffer_replaced);
+    if (state == 0)
+      continue;
+    Region lost = d.was.connected && !buffer_replaced ? subtract(d.was.region, d.region) : Region{};
+    work.push_back({d.core, state, std::move(d.region), d.bounds, std::move(lost)});
   }
+  // Paint what changed hands now (the view colour over area a window is about to be given),
+  // except area a connected window still draws into: that waits for its hook.
+  const std::shared_ptr<FrameBuffer> buffer = fServer.buffers().restack(
+      std::move(stacking.owned), fServer.windows().drawing(), buffer_replaced);
 
   // Stops first, so that area moving between windows is given up before it is given.
   std::stable_sort(work.begin(), work.end(), [](const Work& a, const Work& b) {
@@ -154,64 +131,50 @@ void Server::commit(bool buffer_replaced) {
     notice.window_bounds = w.bounds;
     notice.clips = w.region;
     deliver(*w.core, make_record(notice));
-    std::lock_guard<std::mutex> state(state_mutex_);
-    w.core->connected = (w.state & B_DIRECT_MODE_MASK) != B_DIRECT_STOP;
-    w.core->region = w.core->connected ? w.region : Region{};
-    w.core->bounds = w.bounds;
-    w.core->buffer = w.core->connected ? buffer : nullptr;
+    const bool connected = (w.state & B_DIRECT_MODE_MASK) != B_DIRECT_STOP;
+    fServer.windows().set_notified(*w.core, {connected, connected ? std::move(w.region) : Region{},
+                                             w.bounds, connected ? buffer : nullptr});
   }
 
   // Area given up by a window, now that its hook has returned.
-  {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    if (buffer_ == buffer) {
-      auto drawn = [&](int32 owner) {
-        return std::any_of(windows_.begin(), windows_.end(),
-                           [&](const auto& core) { return core->id == owner && core->connected; });
-      };
-      for (const Work& w : work) {
-        if (w.lost.empty())
-          continue;
-        for (const Owned& o : owned_) {
-          if (o.owner != w.core->id && !drawn(o.owner)) {
-            paint_region_locked(intersect(w.lost, o.region), owner_color_locked(o.owner));
-          }
-        }
-      }
-    }
+  const std::vector<int32> drawing = fServer.windows().drawing();
+  for (const Work& w : work) {
+    if (!w.lost.empty())
+      fServer.buffers().paint_given_up(buffer, w.core->id, w.lost, drawing);
   }
-  if (display_)
-    display_->windows_changed();
+  if (Display* display = fServer.display())
+    display->windows_changed();
 }
 
 // Waits for the hook at most the deadline; after that the server goes on with the change,
 // as the platform does, and the record stays with the connection thread until its hook
 // returns.
-void Server::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info) {
+void Handshake::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info) {
   Event event{Event::notice, core.id, info->buffer_state};
   event.format = info->pixel_format;
   event.bounds = info->window_bounds;
   event.clips.assign(info->clip_list, info->clip_list + info->clip_list_count);
-  log(std::move(event));
+  fServer.log().add(std::move(event));
 
-  std::unique_lock<std::mutex> lock(core.connection_mutex);
-  if (!core.connection_thread.joinable() || core.quit_connection)
+  WindowCore::Connection& c = core.connection;
+  std::unique_lock<std::mutex> lock(c.mutex);
+  if (!c.thread.joinable() || c.quit)
     return;
-  core.notices.push_back(std::move(info));
-  const uint64_t ticket = ++core.notices_posted;
-  core.connection_cv.notify_all();
+  c.notices.push_back(std::move(info));
+  const uint64_t ticket = ++c.posted;
+  c.cv.notify_all();
   {
-    std::lock_guard<std::mutex> wait(hook_wait_mutex_);
-    ++hooks_waited_for_;
+    std::lock_guard<std::mutex> wait(fHookWaitLock);
+    ++fHooksWaitedFor;
   }
-  const bigtime_t deadline = fHookDeadline.load();
-  const bool returned = core.connection_cv.wait_for(lock, std::chrono::microseconds(deadline),
-                                                    [&] { return core.notices_done >= ticket; });
+  const bigtime_t deadline = fDeadline.load();
+  const bool returned =
+      c.cv.wait_for(lock, std::chrono::microseconds(deadline), [&] { return c.done >= ticket; });
   lock.unlock();
   {
-    std::lock_guard<std::mutex> wait(hook_wait_mutex_);
-    --hooks_waited_for_;
-    hook_wait_cv_.notify_all();
+    std::lock_guard<std::mutex> wait(fHookWaitLock);
+    --fHooksWaitedFor;
+    fHookWaitCv.notify_all();
   }
   if (returned)
     return;
@@ -220,20 +183,20 @@ void Server::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info)
                 "DirectConnected of window %d did not return within %.3f s; the server goes on",
                 static_cast<int>(core.id), static_cast<double>(deadline) / 1e6);
   report_rule(Rule::late_hook, call);
-  log({Event::slow_hook, core.id});
+  fServer.log().add({Event::slow_hook, core.id});
 }
 
-void Server::ask_server(const std::function<void()>& answer) {
-  if (!connected() || std::this_thread::get_id() == task_thread_.get_id()) {
+void Handshake::ask_server(const std::function<void()>& answer) {
+  if (!fServer.connected() || fServer.messages().on_task_thread()) {
     answer();
     return;
   }
   std::promise<void> answered;
   std::future<void> done = answered.get_future();
-  post_task([this, &answer, &answered] {
+  fServer.messages().post_task([this, &answer, &answered] {
     {
-      std::unique_lock<std::mutex> wait(hook_wait_mutex_);
-      hook_wait_cv_.wait(wait, [&] { return hooks_waited_for_ == 0; });
+      std::unique_lock<std::mutex> wait(fHookWaitLock);
+      fHookWaitCv.wait(wait, [&] { return fHooksWaitedFor == 0; });
     }
     answer();
     answered.set_value();
@@ -241,54 +204,51 @@ void Server::ask_server(const std::function<void()>& answer) {
   done.wait();
 }
 
-BRect Server::query_frame() {
+BRect Handshake::query_frame() {
   BRect frame;
   ask_server([&] {
-    frame = BRect(0, 0, static_cast<float>(screen_width() - 1),
-                  static_cast<float>(screen_height() - 1));
+    frame = BRect(0, 0, static_cast<float>(fServer.screen_width() - 1),
+                  static_cast<float>(fServer.screen_height() - 1));
   });
   return frame;
 }
 
-color_space Server::query_format() {
+color_space Handshake::query_format() {
   color_space format = B_NO_COLOR_SPACE;
-  ask_server([&] { format = screen_format(); });
+  ask_server([&] { format = fServer.screen_format(); });
   return format;
 }
 
-status_t Server::query_mode(display_mode* mode) {
+status_t Handshake::query_mode(display_mode* mode) {
   if (mode == nullptr)
     return B_BAD_VALUE;
   ask_server([&] {
-    const uint32 width = static_cast<uint32>(screen_width());
-    const uint32 height = static_cast<uint32>(screen_height());
+    const uint32 width = static_cast<uint32>(fServer.screen_width());
+    const uint32 height = static_cast<uint32>(fServer.screen_height());
     *mode = display_mode{};
-    {
-      std::lock_guard<std::mutex> state(state_mutex_);
-      mode->timing = timing_;
-    }
-    mode->space = screen_format();
+    mode->timing = fServer.timing();
+    mode->space = fServer.screen_format();
     mode->virtual_width = static_cast<uint16>(width);
     mode->virtual_height = static_cast<uint16>(height);
   });
   return B_OK;
 }
 
-Notice Server::current_notice(const WindowCore& core) const {
-  std::lock_guard<std::mutex> state(state_mutex_);
+Notice Handshake::current_notice(const WindowCore& core) const {
+  const std::shared_ptr<FrameBuffer> buffer = fServer.buffers().frame_buffer();
   Notice n;
   n.buffer_state = B_DIRECT_MODIFY;
-  n.bits = buffer_ ? buffer_->bits() : nullptr;
-  n.bytes_per_row = buffer_ ? buffer_->bytes_per_row() : 0;
-  n.bits_per_pixel = buffer_ ? buffer_->bits_per_pixel() : 0;
-  n.pixel_format = buffer_ ? buffer_->format() : B_NO_COLOR_SPACE;
-  n.window_bounds = bounds_locked(core);
-  n.clips = core.region;
+  n.bits = buffer ? buffer->bits() : nullptr;
+  n.bytes_per_row = buffer ? buffer->bytes_per_row() : 0;
+  n.bits_per_pixel = buffer ? buffer->bits_per_pixel() : 0;
+  n.pixel_format = buffer ? buffer->format() : B_NO_COLOR_SPACE;
+  n.window_bounds = fServer.windows().bounds_of(core);
+  n.clips = fServer.windows().notified_of(core).region;
   return n;
 }
 
-void Server::deliver_raw(WindowCore& core, const Notice& notice) {
-  std::lock_guard<std::mutex> change(change_mutex_);
+void Handshake::deliver_raw(WindowCore& core, const Notice& notice) {
+  const auto change = begin_change();
   deliver(core, make_record(notice));
 }
 

@@ -1,7 +1,7 @@
 // Input messages, and their dispatch on a window's message thread to the view that gets them.
-#include "server_input.h"
+#include "server/server_input.h"
 
-#include "server.h"
+#include "server/server.h"
 
 #include <OS.h>
 #include <View.h>
@@ -133,9 +133,9 @@ bool take_shortcut(WindowCore& core, const BMessage& message) {
     return false;
   int32 repeat = 0;
   const bool repeated = message.FindInt32("be:key_repeat", &repeat) == B_OK && repeat > 0;
-  return Server::get().press_shortcut(core, static_cast<uint32>(raw_char),
-                                      static_cast<uint32>(modifiers) & kShortcutModifiers,
-                                      !repeated);
+  return Server::get().messages().press_shortcut(
+      core, static_cast<uint32>(raw_char), static_cast<uint32>(modifiers) & kShortcutModifiers,
+      !repeated);
 }
 
 void dispatch_key(WindowCore& core, BWindow& window, BMessage* message) {

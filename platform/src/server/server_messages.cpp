@@ -1,80 +1,110 @@
 // The server's message delivery: each window's queue and message thread, shortcuts, and
 // the tasks run on the server's own thread.
-#include "server.h"
+#include "server/server_messages.h"
 
-#include "server_input.h"
-
-#include <cctype>
+#include "server/server.h"
+#include "server/server_input.h"
+#include "server/server_threads.h"
 
 namespace standin {
 
-status_t Server::post(WindowCore& core, std::unique_ptr<BMessage> message) {
-  {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    if (!core.shown || core.window == nullptr)
-      return B_ERROR;  // hidden windows get no messages
+void Messages::start_tasks() {
+  fTaskThread = start_thread([this] { run_tasks(); });
+}
+
+void Messages::post_task(std::function<void()> task) {
+  std::lock_guard<std::mutex> lock(fTaskLock);
+  fTasks.push_back(std::move(task));
+  fTaskCv.notify_all();
+}
+
+bool Messages::on_task_thread() const {
+  return std::this_thread::get_id() == fTaskThread.get_id();
+}
+
+void Messages::run_tasks() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock<std::mutex> lock(fTaskLock);
+      fTaskCv.wait(lock, [&] { return !fTasks.empty(); });
+      task = std::move(fTasks.front());
+      fTasks.pop_front();
+    }
+    task();
   }
-  std::lock_guard<std::mutex> queue(core.queue_mutex);
-  core.queue.push_back(std::move(message));
-  core.queue_cv.notify_all();
+}
+
+status_t Messages::post(WindowCore& core, std::unique_ptr<BMessage> message) {
+  if (!fServer.windows().takes_messages(core))
+    return B_ERROR;  // hidden windows get no messages
+  std::lock_guard<std::mutex> lock(core.queue.mutex);
+  core.queue.messages.push_back(std::move(message));
+  core.queue.cv.notify_all();
   return B_OK;
 }
 
-bool Server::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool send) {
-  constexpr uint32 kModifiers = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
-  const uint32 k = static_cast<uint32>(std::tolower(static_cast<int>(key)));
-  std::unique_ptr<BMessage> copy;
-  {
-    std::lock_guard<std::mutex> state(state_mutex_);
-    for (const Shortcut& s : core.shortcuts) {
-      // A shortcut always includes the command key.
-      if (s.key == k && (modifiers & kModifiers) == ((s.modifiers | B_COMMAND_KEY) & kModifiers)) {
-        copy = std::make_unique<BMessage>(*s.message);
-        break;
-      }
-    }
-  }
-  if (!copy)
+status_t Messages::post(int32 window, std::unique_ptr<BMessage> message) {
+  std::shared_ptr<WindowCore> core = fServer.windows().find(window);
+  return core ? post(*core, std::move(message)) : B_ERROR;
+}
+
+bool Messages::press_shortcut(WindowCore& core, uint32 key, uint32 modifiers, bool send) {
+  std::unique_ptr<BMessage> message = fServer.windows().shortcut_message(core, key, modifiers);
+  if (!message)
     return false;
   if (send)
-    post(core, std::move(copy));
+    post(core, std::move(message));
   return true;
 }
 
-void Server::set_title(WindowCore& core, const char* title) {
-  std::string text = shown_title(title);
-  std::lock_guard<std::mutex> state(state_mutex_);
-  core.title = std::move(text);
+void Messages::start_loop(const std::shared_ptr<WindowCore>& core) {
+  std::lock_guard<std::mutex> lock(core->queue.mutex);
+  if (core->queue.thread.joinable())
+    return;
+  core->looper->running.store(true);
+  core->queue.thread = start_thread([this, core] { run_loop(core); });
 }
 
-void Server::run_message_loop(std::shared_ptr<WindowCore> core) {
+void Messages::end_loop(WindowCore& core) {
+  {
+    std::lock_guard<std::mutex> lock(core.queue.mutex);
+    core.queue.quit_thread = true;
+    core.queue.cv.notify_all();
+  }
+  std::thread& thread = core.queue.thread;
+  if (!thread.joinable())
+    return;
+  if (thread.get_id() == std::this_thread::get_id())
+    thread.detach();
+  else
+    thread.join();
+}
+
+void Messages::run_loop(const std::shared_ptr<WindowCore>& core) {
   LooperCore& looper = *core->looper;
+  WindowCore::Queue& queue = core->queue;
   looper.loop_thread.store(std::this_thread::get_id());
   looper.thread.store(find_thread(nullptr));
   for (;;) {
     std::unique_ptr<BMessage> message;
     bool quit;
     {
-      std::unique_lock<std::mutex> queue(core->queue_mutex);
-      core->queue_cv.wait(
-          queue, [&] { return !core->queue.empty() || core->quit_thread || core->quit_posted; });
-      if (core->quit_thread)
+      std::unique_lock<std::mutex> lock(queue.mutex);
+      queue.cv.wait(
+          lock, [&] { return !queue.messages.empty() || queue.quit_thread || queue.quit_posted; });
+      if (queue.quit_thread)
         break;
-      quit = core->quit_posted;
+      quit = queue.quit_posted;
       if (!quit) {
-        message = std::move(core->queue.front());
-        core->queue.pop_front();
+        message = std::move(queue.messages.front());
+        queue.messages.pop_front();
       }
-      core->dispatching = true;
+      queue.dispatching = true;
     }
     looper.lock();
-    BWindow* window;
-    {
-      std::lock_guard<std::mutex> state(state_mutex_);
-      window = quit || core->shown ? core->window : nullptr;
-    }
     // A quit request keeps the lock through QuitRequested and the window's deletion.
-    if (window != nullptr) {
+    if (BWindow* window = fServer.windows().receiver(*core, quit)) {
       if (quit) {
         window->Quit();
       } else if (message->what == B_QUIT_REQUESTED) {
@@ -87,15 +117,11 @@ void Server::run_message_loop(std::shared_ptr<WindowCore> core) {
       }
     }
     looper.unlock();
-    bool gone;
+    const bool gone = fServer.windows().destroyed(*core);
     {
-      std::lock_guard<std::mutex> state(state_mutex_);
-      gone = core->window == nullptr;
-    }
-    {
-      std::lock_guard<std::mutex> queue(core->queue_mutex);
-      core->dispatching = false;
-      core->queue_cv.notify_all();
+      std::lock_guard<std::mutex> lock(queue.mutex);
+      queue.dispatching = false;
+      queue.cv.notify_all();
     }
     if (gone)
       break;
@@ -107,35 +133,22 @@ void Server::run_message_loop(std::shared_ptr<WindowCore> core) {
   looper.ended_cv.notify_all();
 }
 
-void Server::post_quit(WindowCore& core) {
-  std::lock_guard<std::mutex> queue(core.queue_mutex);
-  core.quit_posted = true;
-  core.queue_cv.notify_all();
+void Messages::post_quit(WindowCore& core) {
+  std::lock_guard<std::mutex> lock(core.queue.mutex);
+  core.queue.quit_posted = true;
+  core.queue.cv.notify_all();
 }
 
-bool Server::wait_idle(WindowCore& core, int32 timeout_ms) {
-  std::unique_lock<std::mutex> queue(core.queue_mutex);
-  return core.queue_cv.wait_for(queue, std::chrono::milliseconds(timeout_ms),
-                                [&] { return core.queue.empty() && !core.dispatching; });
+void Messages::discard(WindowCore& core) {
+  std::lock_guard<std::mutex> lock(core.queue.mutex);
+  core.queue.messages.clear();
 }
 
-void Server::post_task(std::function<void()> task) {
-  std::lock_guard<std::mutex> lock(task_mutex_);
-  tasks_.push_back(std::move(task));
-  task_cv_.notify_all();
-}
-
-void Server::run_tasks() {
-  for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock<std::mutex> lock(task_mutex_);
-      task_cv_.wait(lock, [&] { return !tasks_.empty(); });
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
+bool Messages::wait_idle(WindowCore& core, int32 timeout_ms) {
+  WindowCore::Queue& queue = core.queue;
+  std::unique_lock<std::mutex> lock(queue.mutex);
+  return queue.cv.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                           [&] { return queue.messages.empty() && !queue.dispatching; });
 }
 
 }  // namespace standin

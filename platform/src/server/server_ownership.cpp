@@ -1,5 +1,5 @@
 // Which part of the screen each layer of the stacking order shows.
-#include "server_ownership.h"
+#include "server/server_ownership.h"
 
 namespace standin {
 
@@ -16,20 +16,19 @@ Region uncovered(const clipping_rect& rect, Iterator above, Iterator end) {
 
 }  // namespace
 
-Ownership ownership(const std::vector<Stacked>& layers, const clipping_rect& screen,
-                    int32 desktop) {
+Ownership ownership(const std::vector<Stacked>& layers, const Stacked& desktop) {
   Ownership out;
   for (auto layer = layers.begin(); layer != layers.end(); ++layer) {
-    const clipping_rect rect = intersect(layer->rect, screen);
+    const clipping_rect rect = intersect(layer->rect, desktop.rect);
     if (is_empty(rect))
       continue;
     Region region = uncovered(rect, layer + 1, layers.end());
     if (!region.empty())
-      out.push_back({layer->owner, canonical(region)});
+      out.push_back({layer->owner, canonical(region), layer->color});
   }
-  Region rest = uncovered(screen, layers.begin(), layers.end());
+  Region rest = uncovered(desktop.rect, layers.begin(), layers.end());
   if (!rest.empty())
-    out.push_back({desktop, canonical(rest)});
+    out.push_back({desktop.owner, canonical(rest), desktop.color});
   return out;
 }
 

@@ -1,5 +1,5 @@
 // The one table of the screen formats' pixel layouts, and pixels encoded and decoded from it.
-#include "server_pixel_layouts.h"
+#include "server/server_pixel_layouts.h"
 
 #include <iterator>
 

@@ -1,6 +1,6 @@
 // The rectangle and region helpers of the stand-in: intersection, emptiness, subtraction and
 // the canonical band order.
-#include "server_regions.h"
+#include "server/server_regions.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The platform's rules as the stand-in reports them, and the failures tests provoke.
-#include "server_rules.h"
+#include "server/server_rules.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // Reading the stand-in's settings from the environment.
-#include "server_settings.h"
+#include "server/server_settings.h"
 
-#include "display.h"
-#include "server_pixel_layouts.h"
-#include "server_snapshot.h"
+#include "server/server_display.h"
+#include "server/server_pixel_layouts.h"
+#include "server/server_snapshot.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // Writing the screen as a PNG picture.
-#include "server_snapshot.h"
+#include "server/server_snapshot.h"
 
-#include "server_pixel_layouts.h"
-#include "server_settings.h"
+#include "server/server_pixel_layouts.h"
+#include "server/server_settings.h"
 
 #include <fcntl.h>
 #include <png.h>

@@ -1,5 +1,5 @@
 // Built where libpng is not found: snapshots are refused, the screen itself works.
-#include "server_snapshot.h"
+#include "server/server_snapshot.h"
 
 namespace standin {
 

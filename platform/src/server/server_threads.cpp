@@ -1,5 +1,5 @@
 // The signal mask the stand-in's threads start with.
-#include "server_threads.h"
+#include "server/server_threads.h"
 
 #include <pthread.h>
 
@@ -16,11 +16,11 @@ AsyncSignalsBlocked::AsyncSignalsBlocked() {
   sigfillset(&asynchronous);
   for (const int signal : kSynchronous)
     sigdelset(&asynchronous, signal);
-  pthread_sigmask(SIG_BLOCK, &asynchronous, &previous_);
+  pthread_sigmask(SIG_BLOCK, &asynchronous, &fPrevious);
 }
 
 AsyncSignalsBlocked::~AsyncSignalsBlocked() {
-  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  pthread_sigmask(SIG_SETMASK, &fPrevious, nullptr);
 }
 
 }  // namespace standin

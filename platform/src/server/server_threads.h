@@ -23,7 +23,7 @@ class AsyncSignalsBlocked {
   AsyncSignalsBlocked& operator=(const AsyncSignalsBlocked&) = delete;
 
  private:
-  sigset_t previous_;
+  sigset_t fPrevious;
 };
 
 template <typename Function>

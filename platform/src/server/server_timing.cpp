@@ -1,5 +1,5 @@
 // The display mode's timing: totals and a pixel clock that give the screen's rate.
-#include "server_timing.h"
+#include "server/server_timing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,10 @@
 // retrace. Retrace k comes at open + k periods, each time computed from k in nanoseconds, so
 // that no rounding of a period adds up. In the stepped mode the clock thread rests and each
 // retrace comes from step(), which moves the platform's clock to its time.
-#include "display.h"
-#include "kits_clock.h"
-#include "server.h"
+#include "server/server.h"
+#include "server/server_clock.h"
+#include "server/server_display.h"
+#include "server/server_threads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,7 @@ class HeadlessDisplay : public Display {
       }
       // Those waiting for the retrace wake to its time; those asleep on the clock, only once
       // it is counted.
-      fServer.retrace();
+      fServer.retrace().signal();
       clock_wake_sleepers();
     }
     return true;
@@ -95,7 +96,7 @@ class HeadlessDisplay : public Display {
       const double passed = static_cast<double>(clock_now_ns() - fOpen) * fRate / 1e9;
       fCount = std::max(fCount + 1, static_cast<uint64_t>(std::max(0.0, passed)));
       lock.unlock();
-      fServer.retrace();
+      fServer.retrace().signal();
       lock.lock();
     }
   }

@@ -1,7 +1,9 @@
 // The sdl display's owner thread: opening SDL and the desktop's mode, the loop of upload,
 // retrace and present with its pace, the syncs other threads ask for, and parking at exit.
 // The table's entry for the sdl display.
-#include "display_sdl.h"
+#include "displays/sdl/display_sdl.h"
+
+#include "server/server_threads.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -221,7 +223,7 @@ void SdlDisplay::run() {
     // A host window destroyed from outside takes no more drawing, from the first request
     // that failed on it: the graphics driver would work on a drawable that is gone.
     const bool showing = !fHost.destroyed && !host_window_failed() && upload(view, window);
-    fServer.retrace();
+    fServer.retrace().signal();
     if (showing && !fHost.minimised)
       present();
     pace(last);

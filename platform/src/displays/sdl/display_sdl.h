@@ -15,10 +15,10 @@
 // Only the sdl display's own files include this header.
 #pragma once
 
-#include "display.h"
-#include "display_sdl_input.h"
-#include "server.h"
-#include "display_sdl_tiles.h"
+#include "displays/sdl/display_sdl_input.h"
+#include "displays/sdl/display_sdl_tiles.h"
+#include "server/server.h"
+#include "server/server_display.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>

@@ -1,8 +1,8 @@
 // The host's keyboard and mouse as the platform's input messages; the raw key table.
-#include "display_sdl_input.h"
+#include "displays/sdl/display_sdl_input.h"
 
-#include "server_input.h"
-#include "server.h"
+#include "server/server.h"
+#include "server/server_input.h"
 
 #include <InterfaceDefs.h>
 
@@ -309,8 +309,7 @@ void SdlInput::wheel(const SDL_MouseWheelEvent& event, const InputTarget& target
 }
 
 void SdlInput::post(int32 window, std::unique_ptr<BMessage> message) {
-  if (auto core = fServer.find(window))
-    fServer.post(*core, std::move(message));
+  fServer.messages().post(window, std::move(message));
 }
 
 }  // namespace standin

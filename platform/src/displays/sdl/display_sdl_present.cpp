@@ -1,9 +1,9 @@
 // The sdl display's presentation: the texture format that shows each pixel layout, the
 // upload of the frame buffer into tiles of streaming textures, and the present.
-#include "display_sdl.h"
+#include "displays/sdl/display_sdl.h"
 
-#include "server_pixel_layouts.h"
-#include "server_regions.h"
+#include "server/server_pixel_layouts.h"
+#include "server/server_regions.h"
 
 namespace standin {
 

@@ -1,6 +1,6 @@
 // The sdl display's tiles: a picture split into pieces no larger than a renderer's largest
 // texture.
-#include "display_sdl_tiles.h"
+#include "displays/sdl/display_sdl_tiles.h"
 
 #include <algorithm>
 

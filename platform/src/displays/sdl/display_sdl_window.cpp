@@ -1,6 +1,6 @@
 // The sdl display's host window: made hidden at opening, kept up to date with the model
 // (the window shown, its title, place and mode), its events, and moves by its user.
-#include "display_sdl.h"
+#include "displays/sdl/display_sdl.h"
 
 #include <SDL_opengl.h>
 #include <SDL_syswm.h>
@@ -250,8 +250,7 @@ void SdlDisplay::window_event(const SDL_WindowEvent& event) {
 }
 
 void SdlDisplay::close_requested() {
-  if (auto core = fServer.find(fHost.id))
-    fServer.post(*core, std::make_unique<BMessage>(B_QUIT_REQUESTED));
+  fServer.messages().post(fHost.id, std::make_unique<BMessage>(B_QUIT_REQUESTED));
 }
 
 // A window of the platform has the size its application gives it: a resize from outside
@@ -280,9 +279,9 @@ void SdlDisplay::host_moved(int x, int y) {
   Server& server = fServer;
   std::atomic<int>& in_flight = fMovesInFlight;
   ++in_flight;
-  server.post_task([&server, &in_flight, id, left, top] {
-    if (auto core = server.find(id); core && !server.full_screen_of(*core))
-      server.move(*core, left, top);
+  server.messages().post_task([&server, &in_flight, id, left, top] {
+    if (auto core = server.windows().find(id); core && !server.windows().full_screen_of(*core))
+      server.windows().move(*core, left, top);
     --in_flight;
   });
 }

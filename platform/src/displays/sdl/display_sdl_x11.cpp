@@ -1,6 +1,6 @@
 // What the sdl display learns from X11 alone: the host window destroyed by the window
 // system, the window manager switching full screen by itself, and a lost connection.
-#include "display_sdl.h"
+#include "displays/sdl/display_sdl.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -143,7 +143,7 @@ void SdlDisplay::x11_event(const XEvent& event) {
   if (event.type == DestroyNotify && event.xdestroywindow.window == fHost.x_window &&
       !fHost.destroyed) {
     fHost.destroyed = true;
-    fServer.display_lost("the window system destroyed the window");
+    fServer.windows().display_lost("the window system destroyed the window");
   } else if (event.type == PropertyNotify && event.xproperty.window == fHost.x_window &&
              event.xproperty.atom == fWmState) {
     fHost.wm_state_changed = true;
@@ -225,7 +225,7 @@ int SdlDisplay::connection_lost(::Display*) {
   if (opening)
     self.fail(kConnectionLost);
   else
-    self.fServer.display_lost("the connection to the X server was lost");
+    self.fServer.windows().display_lost("the connection to the X server was lost");
   std::unique_lock<std::mutex> lock(self.fMutex);
   self.fCv.notify_all();
   self.fCv.wait(lock, [] { return false; });

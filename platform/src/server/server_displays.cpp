@@ -1,7 +1,7 @@
 // The table of displays: which one the settings name, and which one opens when they name
 // none. There is no silent fallback: an automatic display that cannot open is a failure
 // that says how to run without one.
-#include "display.h"
+#include "server/server_display.h"
 
 namespace standin {
 

@@ -1,24 +1,41 @@
-// A display shows the virtual screen and provides its vertical retrace.
+// The interface the server drives its displays through, and the table of displays: a display
+// shows the virtual screen and provides its vertical retrace.
 #pragma once
 
-#include "server_settings.h"
+#include "server/server_frame_buffer.h"
+#include "server/server_settings.h"
 
 #include <Rect.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace standin {
 
 class Server;
+
+// What a display reads to show a retrace.
+struct DisplayView {
+  ScreenSettings screen;
+  std::shared_ptr<FrameBuffer> buffer;
+  struct Window {
+    int32 id;
+    std::string title;
+    clipping_rect frame;
+    bool shown;
+    bool full_screen;
+  };
+  std::vector<Window> windows;  // application windows, bottom to top
+};
 
 class Display {
  public:
   virtual ~Display() = default;
 
   virtual const char* name() const = 0;
-  // Starts the retrace source: from now on the display calls Server::retrace() at each
-  // retrace, after it has read the frame buffer for that retrace.
+  // Starts the retrace source: from now on the display signals each retrace to the server's
+  // Retrace, after it has read the frame buffer for that retrace.
   virtual void start() = 0;
   // The screen's rate changed.
   virtual void rate_changed(double /*rate_hz*/) {}
@@ -40,8 +57,8 @@ class Display {
   virtual void park() {}
 
   // The margins (left, top, right, bottom) a titled window's border and tab add around its
-  // content; where the display does not know them, the platform's own look. Called with the
-  // server's state lock held: it must not wait.
+  // content; where the display does not know them, the platform's own look. Any thread may
+  // ask: it must not wait.
   static constexpr clipping_rect kDecoration = {5, 27, 5, 5};
   virtual clipping_rect decoration() const { return kDecoration; }
 };

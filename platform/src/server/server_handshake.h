@@ -1,0 +1,65 @@
+// The direct-window handshake, the centre of the server: one change of the model at a time,
+// the notices each change brings to the direct windows, their delivery through each
+// window's connection thread within the hook's deadline, and the screen queries, which
+// wait until no hook is being waited for.
+#pragma once
+
+#include <Accelerant.h>
+#include <DirectWindow.h>
+#include <Rect.h>
+#include <standin/Control.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace standin {
+
+class Server;
+struct WindowCore;
+
+class Handshake {
+ public:
+  explicit Handshake(Server& server) : fServer(server) {}
+
+  // Begins a change of the model; it lasts as long as the lock returned, through commit.
+  std::unique_lock<std::mutex> begin_change() { return std::unique_lock<std::mutex>(fChangeLock); }
+  // Brings the screen and every direct window's connection up to date with the model; the
+  // caller holds the change. Paints what changes hands, and delivers each notice due.
+  void commit(bool buffer_replaced);
+
+  // The connection thread of a direct window, which calls its hook.
+  void start_connection(WindowCore& core, BDirectWindow* direct);
+  void stop_connection(WindowCore& core);
+
+  // Notices of the caller's making.
+  Notice current_notice(const WindowCore& core) const;
+  void deliver_raw(WindowCore& core, const Notice& notice);
+
+  void set_deadline(bigtime_t microseconds) { fDeadline.store(microseconds); }
+  bigtime_t deadline() const { return fDeadline.load(); }
+
+  // The screen's frame, format and mode as BScreen asks for them: answered by the server's
+  // own thread once no hook is being waited for.
+  BRect query_frame();
+  color_space query_format();
+  status_t query_mode(display_mode* mode);
+
+ private:
+  // Waits for the hook at most the deadline.
+  void deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info);
+  // Runs `answer` on the server's thread once no hook is being waited for.
+  void ask_server(const std::function<void()>& answer);
+
+  Server& fServer;
+  std::mutex fChangeLock;
+  std::atomic<bigtime_t> fDeadline{500000};
+  // Deliveries waiting for a hook; the server answers no query meanwhile.
+  std::mutex fHookWaitLock;
+  std::condition_variable fHookWaitCv;
+  int fHooksWaitedFor = 0;  // guarded by fHookWaitLock
+};
+
+}  // namespace standin
