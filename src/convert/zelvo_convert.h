@@ -85,13 +85,15 @@ ZELVO_EXPORT zelvo_converter zelvo_request_converter(int32_t format);
    code's converter would row by row: source row y starts at source + y * source_pitch_bytes,
    destination row y at destination + y * destination_pitch_bytes (a pitch may be negative, 0
    or leave rows unaligned). Only the rectangle's bytes are read and written. Returns 1; returns
-   0 and writes nothing when the code is not served. A width or height of 0 writes nothing.
+   0 and writes nothing when the code is not served (ZELVO_CMAP8 among them:
+   zelvo_convert_rect_xy takes its map). A width or height of 0 writes nothing.
    Widths and heights up to 2^32 - 1 pixels each are converted whole, as far as the rows fit
    in memory. Source and destination must not overlap,
    unless they start at the same byte with the same pitch, or with rows without gaps on both
    sides (in place).
-   At the AVX-512 level, a rectangle whose bytes read plus written exceed half the processor's
-   last-level cache is written with streaming stores, which bypass the caches. */
+   At the AVX-512 level, a rectangle of 2 to 4 bytes a pixel whose bytes read plus written exceed
+   half the processor's last-level cache is written with streaming stores, which bypass the
+   caches. */
 ZELVO_EXPORT int32_t zelvo_convert_rect(int32_t format, const void* source,
                                         int32_t source_pitch_bytes, void* destination,
                                         int32_t destination_pitch_bytes, uint32_t width,
@@ -110,7 +112,8 @@ typedef void (*zelvo_scaled_converter)(const void* source, void* destination, ui
                                        uint32_t phase);
 
 /* The scaled converter for a color_space code (as zelvo_request_converter takes) and a scale
-   from 1 to 16, or null when the code is not served or the scale is out of range. */
+   from 1 to 16, or null when the code is not served (ZELVO_CMAP8 among them) or the scale is out
+   of range. */
 ZELVO_EXPORT zelvo_scaled_converter zelvo_request_scaled_converter(int32_t format, int32_t scale);
 
 /* Converts a rectangle of a picture scaled up by a whole factor, as the scaled converter would
@@ -121,10 +124,10 @@ ZELVO_EXPORT zelvo_scaled_converter zelvo_request_scaled_converter(int32_t forma
    allows, each converted vector is stored to all of them at once; otherwise they are copied
    from a row in ordinary memory or converted again, whichever is faster for the layout); the
    destination is only written. Large rectangles stream as zelvo_convert_rect does. Returns 1;
-   returns 0 and writes nothing for a code not served, a scale outside 1 to 16 or a phase not
-   below the scale. Widths and heights up to 2^32 - 1 destination pixels each are converted
-   whole, as far as the rows fit in memory. Source and destination must not overlap (at scale
-   1, as zelvo_convert_rect). */
+   returns 0 and writes nothing for a code not served (ZELVO_CMAP8 among them), a scale outside 1
+   to 16 or a phase not below the scale. Widths and heights up to 2^32 - 1 destination pixels
+   each are converted whole, as far as the rows fit in memory. Source and destination must not
+   overlap (at scale 1, as zelvo_convert_rect). */
 ZELVO_EXPORT int32_t zelvo_convert_rect_scaled(int32_t format, int32_t scale, uint32_t phase_x,
                                                uint32_t phase_y, const void* source,
                                                int32_t source_pitch_bytes, void* destination,
@@ -171,8 +174,9 @@ ZELVO_EXPORT int32_t zelvo_prepare_palette(zelvo_palette* palette, const uint32_
 /* Converts a rectangle of an indexed picture, a byte a pixel, each byte an index into the
    prepared palette, into the layout the palette was prepared for, each axis scaled up by its own
    whole factor as zelvo_convert_rect_xy does (source_pitch_bytes counts bytes, that is indices,
-   from one source row to the next). Returns 1; returns 0 and writes nothing for a null palette
-   or one zelvo_prepare_palette did not fill, a factor outside 1 to 16, a phase not below its
+   from one source row to the next). Returns 1; returns 0 and writes nothing for a null palette,
+   one whose format is not a code of this header or whose bytes are not that code's pixel size
+   (not a palette zelvo_prepare_palette filled), a factor outside 1 to 16, a phase not below its
    factor, or a null source or destination of a rectangle that is not empty. Sizes as for
    zelvo_convert_rect_scaled. Source and destination must not overlap. */
 ZELVO_EXPORT int32_t zelvo_convert_indexed_rect(const zelvo_palette* palette, int32_t scale_x,
