@@ -685,7 +685,10 @@ void ZelvoWindow::RecordConnection(const direct_buffer_info* info) {
   fBytesPerPixel = int32(info->bits_per_pixel / 8);
   if (info->pixel_format != fPixelFormat) {
     fPixelFormat = info->pixel_format;
-    fLayout = zelvo_convert_layout(int32(fPixelFormat));
+    // The window draws on 8-bit screens only with the screen's colour map, which it does not
+    // hold: they stay undrawn.
+    const zelvo_layout* layout = zelvo_convert_layout(int32(fPixelFormat));
+    fLayout = layout != nullptr && layout->bytes > 1 ? layout : nullptr;
   }
   fWindowBounds = info->window_bounds;
 }
@@ -806,9 +809,11 @@ void ZelvoWindow::DrawPart(const uint32* source, int32 width, const clipping_rec
   const int64 column = int64(part.left) - picture.left, line = int64(part.top) - picture.top;
   uint8* destination =
       fBits + ptrdiff_t(part.top) * fBytesPerRow + ptrdiff_t(part.left) * fBytesPerPixel;
-  zelvo_convert_rect_scaled_at(
-      *zelvo_convert_routines(), *fLayout, uint32(fScale), uint32(column % fScale),
-      uint32(line % fScale), source + ptrdiff_t(line / fScale * width + column / fScale),
-      ptrdiff_t(width) * 4, destination, fBytesPerRow, uint32(int64(part.right) - part.left + 1),
-      uint32(int64(part.bottom) - part.top + 1));
+  const zelvo_scaling scaling = {uint32(fScale), uint32(fScale), uint32(column % fScale),
+                                 uint32(line % fScale)};
+  zelvo_convert_rect_at(*zelvo_convert_routines(), *fLayout, kZelvoPictures, scaling,
+                        source + ptrdiff_t(line / fScale * width + column / fScale),
+                        ptrdiff_t(width) * 4, destination, fBytesPerRow,
+                        uint32(int64(part.right) - part.left + 1),
+                        uint32(int64(part.bottom) - part.top + 1));
 }
