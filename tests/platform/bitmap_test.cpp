@@ -163,6 +163,12 @@ TEST_F(BitmapTest, DrawsIntoTheBackBufferAndOntoTheScreenCutAndScaled) {
     if (cover != 0)
       standin::remove_cover(cover);
   }
+  // A source so wide that the whole bitmap falls within one target pixel: nothing is drawn.
+  const standin::FrameBufferCopy before = standin::read_back_buffer();
+  window->Lock();
+  view->DrawBitmap(bitmap, BRect(-1e10f, 0, 1e10f, 31), BRect(0, 0, 63, 31));
+  window->Unlock();
+  EXPECT_TRUE(standin::read_back_buffer().bytes == before.bytes) << "drawn";
   delete bitmap;
 }
 
