@@ -203,6 +203,16 @@ class PatternTest : public ::testing::Test {
     EXPECT_EQ(complaint, "") << "full screen, scaled by " << scale;
   }
 
+  // "" once the cursor shown where the pointer is is invisible, or visible; else what it is.
+  std::string cursor_invisible_is(bool invisible) {
+    return eventually([&] {
+      const std::optional<bool> now = fX->cursor_invisible();
+      if (!now)
+        return std::string("the X server cannot tell the cursor");
+      return *now == invisible ? std::string() : std::string(*now ? "invisible" : "shown");
+    });
+  }
+
   // Gives the window the keyboard: through the window manager where one runs.
   void focus() {
     const char* how = fX->has_window_manager() ? "windowactivate" : "windowfocus";
@@ -559,10 +569,7 @@ TEST_F(PatternTest, SoftwareCursorShowsTheServersArrowOnThePictureAtThePointer) 
           });
     });
     EXPECT_EQ(complaint, "");
-    EXPECT_EQ(eventually([&] {
-                return fX->cursor_invisible() == true ? "" : std::string("the host's is shown");
-              }),
-              "");
+    EXPECT_EQ(cursor_invisible_is(true), "") << "the host's pointer";
   }
 
   // Off the window, the window shows the picture alone.
@@ -591,18 +598,10 @@ TEST_P(HostPointer, IsTheCursorUnlessTheProgramHidesIt) {
   const int x = centred(kScreenWidth, kPatternWidth);
   const int y = centred(kScreenHeight, kPatternHeight);
   expect_window_at(x, y);
-  const auto invisible_is = [&](bool invisible) {
-    return eventually([&] {
-      const std::optional<bool> now = fX->cursor_invisible();
-      if (!now)
-        return std::string("the X server cannot tell the cursor");
-      return *now == invisible ? std::string() : std::string(*now ? "invisible" : "shown");
-    });
-  };
   ASSERT_TRUE(fX->xdotool({"mousemove", std::to_string(x + 50), std::to_string(y + 60)}));
-  EXPECT_EQ(invisible_is(c.hidden), "") << "over the window";
+  EXPECT_EQ(cursor_invisible_is(c.hidden), "") << "over the window";
   ASSERT_TRUE(fX->xdotool({"mousemove", std::to_string(x - 40), std::to_string(y + 60)}));
-  EXPECT_EQ(invisible_is(false), "") << "off the window";
+  EXPECT_EQ(cursor_invisible_is(false), "") << "off the window";
   close_window();
 }
 
