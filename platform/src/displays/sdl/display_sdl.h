@@ -242,8 +242,9 @@ class SdlDisplay : public Display {
   int32 fOriginY = 0;
   Host fHost;
   std::vector<uint8> fStaging;  // the converted part of the frame buffer, when one is needed
-  std::array<Uint32, 256> fEightBitColors = {};  // an 8-bit screen's colours, for its upload
-  SdlInput fInput;                               // keys and the mouse, to the window the host shows
+  // An 8-bit screen's colours, for its upload.
+  std::array<Uint32, 256> fEightBitColors = {};
+  SdlInput fInput;           // keys and the mouse, to the window the host shows
   std::string fDescription;  // written before the opening is told, then only read
 
   // Shared with the threads that ask the SDL thread, guarded by fMutex.
