@@ -32,6 +32,8 @@ TEST(ScreenSetting, GoodValues) {
       {"rgb16_big,16384x2", 16384, 2, B_RGB16_BIG, true, 60},
       {"rgb32", 640, 480, B_RGB32, true, 60},
       {"rgb24", 640, 480, B_RGB24, true, 60},
+      {"cmap8", 640, 480, B_CMAP8, true, 60},
+      {"320x200,GRAY8", 320, 200, B_GRAY8, true, 60},
       // Case and spaces around an item do not matter.
       {"RGB16", 640, 480, B_RGB16, true, 60},
       {"rgb16_BIG", 640, 480, B_RGB16_BIG, true, 60},
@@ -56,13 +58,31 @@ TEST(ScreenSetting, GoodValues) {
   }
 }
 
+// The server's cursor and its frame buffer for direct windows: items that only switch.
+TEST(ScreenSetting, SoftwareCursorAndNoDirectAreSwitches) {
+  struct Case {
+    const char* text;
+    bool software_cursor, direct;
+  };
+  for (const Case& c :
+       {Case{"640x480", false, true}, Case{"software-cursor", true, true},
+        Case{"No-Direct ,cmap8", false, false}, Case{"no-direct,software-cursor", true, false}}) {
+    standin::ScreenSettings s;
+    std::string error;
+    ASSERT_TRUE(standin::parse_screen_setting(c.text, s, error)) << c.text << ": " << error;
+    EXPECT_EQ(s.software_cursor, c.software_cursor) << c.text;
+    EXPECT_EQ(s.direct, c.direct) << c.text;
+  }
+}
+
 TEST(ScreenSetting, BadValuesNameTheVariableAndWhatItExpects) {
   for (const char* text :
-       {"",          "abc",    "0x0",      "640x0",   "x480",    "640x",     "-640x480",
-        "640x480x3", "rgb33",  "0hz",      "hz",      "99999hz", "16385x10", "fullscreen",
-        "rgb32big",  "rgb24_", "big",      "bgr",     "bgr32x",  " , ",      "640 x 480",
-        "rgb 16",    "6 0hz",  "59.hz",    ".5hz",    "0.5hz",   "1e2hz",    "59.9999999hz",
-        "10000.5hz", "+60hz",  "60.5.5hz", "59 .94hz"}) {
+       {"",          "abc",    "0x0",      "640x0",    "x480",    "640x",     "-640x480",
+        "640x480x3", "rgb33",  "0hz",      "hz",       "99999hz", "16385x10", "fullscreen",
+        "rgb32big",  "rgb24_", "big",      "bgr",      "bgr32x",  " , ",      "640 x 480",
+        "rgb 16",    "6 0hz",  "59.hz",    ".5hz",     "0.5hz",   "1e2hz",    "59.9999999hz",
+        "10000.5hz", "+60hz",  "60.5.5hz", "59 .94hz", "cmap16",  "gray",     "softwarecursor",
+        "direct"}) {
     standin::ScreenSettings s;
     std::string error;
     EXPECT_FALSE(standin::parse_screen_setting(text, s, error)) << text;

@@ -1,10 +1,27 @@
 // The interface the server drives its displays through, and the table of displays: a display
 // shows the virtual screen and provides its vertical retrace.
+//
+// What every display does, besides the calls below:
+// - At each retrace, in this order: Retrace::turn() (the server draws its bitmap requests and
+//   its cursor into the frame buffer), then read the frame buffer (DisplayView::buffer), then
+//   Retrace::signal(). A display that does not read the frame buffer calls signal() alone,
+//   which takes the turn itself. The turn may wait a few periods for a direct window's frame
+//   to end (Retrace::turn).
+// - Moves of the host's mouse over the screen go to Pointer::move_to (screen coordinates,
+//   the buttons held, the modifiers), which sends B_MOUSE_MOVED to the windows; buttons and
+//   the wheel are posted to the window under the pointer as messages (server_input.h).
+// - The host's own pointer shows over the screen only where Pointer::cursor_shown() holds and
+//   the screen has no software cursor (Server::software_cursor(): the server's cursor is in
+//   the frame buffer then).
+// - An 8-bit screen (B_CMAP8, B_GRAY8) has no texture format of its own: the display shows
+//   each pixel as decode_pixel (server_pixel_layouts.h) gives it, the palette entry of
+//   screen_color_map() for B_CMAP8, the grey for B_GRAY8.
 #pragma once
 
 #include "server/server_frame_buffer.h"
 #include "server/server_settings.h"
 
+#include <InterfaceDefs.h>
 #include <Rect.h>
 
 #include <memory>
@@ -25,6 +42,8 @@ struct DisplayView {
     clipping_rect frame;
     bool shown;
     bool full_screen;
+    window_look look;  // B_NO_BORDER_WINDOW_LOOK: the display draws no border or tab
+    window_feel feel;  // B_FLOATING_ALL_WINDOW_FEEL: kept above every other window
   };
   std::vector<Window> windows;  // application windows, bottom to top
 };

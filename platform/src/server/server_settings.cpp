@@ -26,13 +26,10 @@ constexpr double kMaxDeadline = 86400;
 
 // What ZELVO_SCREEN takes, the formats named from the table of layouts.
 const std::string& screen_expects() {
-  static const std::string text = [] {
-    std::string names;
-    for (const PixelLayout& l : served_layouts())
-      names += (names.empty() ? "" : " ") + std::string(l.name);
-    return "expected comma-separated items, each kind at most once: WxH, a pixel format (" + names +
-           "), fullscreen-only, no-retrace, NNhz (such as 60hz or 59.94hz)";
-  }();
+  static const std::string text =
+      "expected comma-separated items, each kind at most once: WxH, a pixel format (" +
+      format_names() +
+      "), fullscreen-only, software-cursor, no-direct, no-retrace, NNhz (such as 60hz or 59.94hz)";
   return text;
 }
 
@@ -82,16 +79,17 @@ std::string token(const std::string& text) {
 }
 
 // The kinds of item, each at most once in a screen, and what a line calls them.
-enum class ItemKind { size, format, window_mode, retrace, rate, count };
-constexpr const char* kItemNouns[] = {"size", "pixel format", "fullscreen-only", "no-retrace",
-                                      "rate"};
+enum class ItemKind { size, format, window_mode, cursor, direct, retrace, rate, count };
+constexpr const char* kItemNouns[] = {
+    "size",       "pixel format", "fullscreen-only", "software-cursor", "no-direct",
+    "no-retrace", "rate"};
 static_assert(std::size(kItemNouns) == static_cast<size_t>(ItemKind::count));
 
 bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, ItemKind& kind,
                 std::string& why) {
-  if (const PixelLayout* layout = layout_named(item)) {
+  if (const color_space format = format_named(item); format != B_NO_COLOR_SPACE) {
     kind = ItemKind::format;
-    s.format = layout->format;
+    s.format = format;
     s.bits_per_pixel = 0;
     if (flags)
       flags->format_given = true;
@@ -107,6 +105,16 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, Ite
   if (item == "fullscreen-only") {
     kind = ItemKind::window_mode;
     s.window_mode = false;
+    return true;
+  }
+  if (item == "software-cursor") {
+    kind = ItemKind::cursor;
+    s.software_cursor = true;
+    return true;
+  }
+  if (item == "no-direct") {
+    kind = ItemKind::direct;
+    s.direct = false;
     return true;
   }
   if (item == "no-retrace") {
