@@ -203,6 +203,16 @@ class PatternTest : public ::testing::Test {
     EXPECT_EQ(complaint, "") << "full screen, scaled by " << scale;
   }
 
+  // "" once the cursor shown where the pointer is is invisible, or visible; else what it is.
+  std::string cursor_invisible_is(bool invisible) {
+    return eventually([&] {
+      const std::optional<bool> now = fX->cursor_invisible();
+      if (!now)
+        return std::string("the X server cannot tell the cursor");
+      return *now == invisible ? std::string() : std::string(*now ? "invisible" : "shown");
+    });
+  }
+
   // Gives the window the keyboard: through the window manager where one runs.
   void focus() {
     const char* how = fX->has_window_manager() ? "windowactivate" : "windowfocus";
@@ -346,6 +356,43 @@ INSTANTIATE_TEST_SUITE_P(, ScreenFormat,
                          });
 
 // ---------------------------------------------------------------------------------------
+// An 8-bit screen has no texture of its own: the display shows each pixel as its colour,
+// the palette's entry on cmap8, the grey on gray8. Each block shows the colour the screen
+// holds for it, as the stand-in reads it; the blocks are not all one colour.
+
+class EightBitScreen : public PatternTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EightBitScreen, ShowsEachPixelAsItsColour) {
+  ASSERT_NO_FATAL_FAILURE(start_x(24, false));
+  ASSERT_NO_FATAL_FAILURE(
+      open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", GetParam()}}, "blocks"));
+  const std::optional<std::string> line =
+      fProgram->wait_line([](const std::string& l) { return starts_with(l, "blocks "); });
+  ASSERT_TRUE(line) << "no blocks reported; stderr:\n" << fProgram->error_output();
+  const std::string hexes = line->substr(7);
+  ASSERT_EQ(hexes.size(), 16u * 6) << *line;
+  uint32_t blocks[2][8];
+  for (int i = 0; i < 16; ++i)
+    blocks[i / 8][i % 8] = static_cast<uint32_t>(std::stoul(hexes.substr(i * 6, 6), nullptr, 16));
+  EXPECT_NE(std::set<uint32_t>(&blocks[0][0], &blocks[0][0] + 16).size(), 1u) << *line;
+  const int x = centred(kScreenWidth, kPatternWidth);
+  const int y = centred(kScreenHeight, kPatternHeight);
+  expect_window_at(x, y);
+  const std::string complaint = eventually([&] {
+    return compare(
+        fX->screenshot(), x, y, kPatternWidth, kPatternHeight, {8, 8, 8},
+        [&](int sx, int sy) { return blocks[(sy - y) / kBlockHeight][(sx - x) / kBlockWidth]; });
+  });
+  EXPECT_EQ(complaint, "");
+  close_window();
+}
+
+INSTANTIATE_TEST_SUITE_P(, EightBitScreen, ::testing::Values("cmap8", "gray8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+// ---------------------------------------------------------------------------------------
 // Command+F (the host's Alt with F) switches to full screen and back, with a window manager
 // and without one (the display then covers the desktop with the window itself).
 
@@ -455,6 +502,116 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StillPointerCase>& info) {
       return std::string(info.param.name);
     });
+
+// ---------------------------------------------------------------------------------------
+// The cursor. On a software-cursor screen the server draws its cursor into the screen and
+// the host's pointer is hidden over the window, so what shows at the pointer is the
+// server's arrow on the picture. Elsewhere the host's pointer is the cursor, hidden over the
+// window while the program hides the cursor.
+
+// The server's cursor, as the pattern program reports it.
+struct Cursor {
+  int width = 0, height = 0, hot_x = 0, hot_y = 0;
+  std::vector<uint32_t> rgba;  // 0xRRGGBBAA, row after row
+};
+
+std::optional<Cursor> parse_cursor(const std::string& line) {
+  std::istringstream words(line);
+  std::string word, pixels;
+  Cursor c;
+  if (!(words >> word >> c.width >> c.height >> c.hot_x >> c.hot_y >> pixels) ||
+      pixels.size() != size_t(c.width) * c.height * 8) {
+    return std::nullopt;
+  }
+  for (size_t i = 0; i < pixels.size(); i += 8)
+    c.rgba.push_back(static_cast<uint32_t>(std::stoul(pixels.substr(i, 8), nullptr, 16)));
+  return c;
+}
+
+// `under` with the cursor's pixel at (x, y) blended over it, the cursor's hot spot at the
+// pointer (px, py): each channel (cursor x alpha + under x (255 - alpha) + 127) / 255.
+uint32_t with_cursor(const Cursor& c, int px, int py, int x, int y, uint32_t under) {
+  const int cx = x - (px - c.hot_x), cy = y - (py - c.hot_y);
+  if (cx < 0 || cy < 0 || cx >= c.width || cy >= c.height)
+    return under;
+  const uint32_t over = c.rgba[size_t(cy) * c.width + cx];
+  const uint32_t alpha = over & 0xFF;
+  uint32_t out = 0;
+  for (int shift : {16, 8, 0}) {
+    const uint32_t top = (over >> (shift + 8)) & 0xFF, bottom = (under >> shift) & 0xFF;
+    out |= ((top * alpha + bottom * (255 - alpha) + 127) / 255) << shift;
+  }
+  return out;
+}
+
+TEST_F(PatternTest, SoftwareCursorShowsTheServersArrowOnThePictureAtThePointer) {
+  ASSERT_NO_FATAL_FAILURE(start_x(24, false));
+  ASSERT_NO_FATAL_FAILURE(open_pattern(
+      {{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32,software-cursor"}}, "cursor"));
+  const std::optional<std::string> line =
+      fProgram->wait_line([](const std::string& l) { return starts_with(l, "cursor "); });
+  ASSERT_TRUE(line) << "no cursor reported; stderr:\n" << fProgram->error_output();
+  const std::optional<Cursor> cursor = parse_cursor(*line);
+  ASSERT_TRUE(cursor) << *line;
+  const int x = centred(kScreenWidth, kPatternWidth);
+  const int y = centred(kScreenHeight, kPatternHeight);
+  expect_window_at(x, y);
+
+  // Two places over the picture, the second across a block's edge: the arrow at each, and
+  // nothing left at the first.
+  for (const auto& [px, py] : {std::pair{50, 60}, std::pair{198, 97}}) {
+    SCOPED_TRACE("the pointer at (" + std::to_string(px) + ", " + std::to_string(py) + ")");
+    ASSERT_TRUE(fX->xdotool({"mousemove", std::to_string(x + px), std::to_string(y + py)}));
+    const std::string complaint = eventually([&, px = px, py = py] {
+      return compare(
+          fX->screenshot(), x, y, kPatternWidth, kPatternHeight, {8, 8, 8}, [&](int sx, int sy) {
+            return with_cursor(*cursor, px, py, sx - x, sy - y, pattern_color(sx - x, sy - y));
+          });
+    });
+    EXPECT_EQ(complaint, "");
+    EXPECT_EQ(cursor_invisible_is(true), "") << "the host's pointer";
+  }
+
+  // Off the window, the window shows the picture alone.
+  ASSERT_TRUE(fX->xdotool({"mousemove", std::to_string(x - 40), std::to_string(y + 60)}));
+  expect_pattern_in_window({8, 8, 8});
+  close_window();
+}
+
+struct HostPointerCase {
+  const char* name;
+  const char* argument;  // of the pattern program
+  bool hidden;           // over the window
+};
+
+void PrintTo(const HostPointerCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HostPointer : public PatternTest, public ::testing::WithParamInterface<HostPointerCase> {};
+
+TEST_P(HostPointer, IsTheCursorUnlessTheProgramHidesIt) {
+  const HostPointerCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start_x(24, false));
+  ASSERT_NO_FATAL_FAILURE(
+      open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}, c.argument));
+  const int x = centred(kScreenWidth, kPatternWidth);
+  const int y = centred(kScreenHeight, kPatternHeight);
+  expect_window_at(x, y);
+  ASSERT_TRUE(fX->xdotool({"mousemove", std::to_string(x + 50), std::to_string(y + 60)}));
+  EXPECT_EQ(cursor_invisible_is(c.hidden), "") << "over the window";
+  ASSERT_TRUE(fX->xdotool({"mousemove", std::to_string(x - 40), std::to_string(y + 60)}));
+  EXPECT_EQ(cursor_invisible_is(false), "") << "off the window";
+  close_window();
+}
+
+INSTANTIATE_TEST_SUITE_P(, HostPointer,
+                         ::testing::Values(HostPointerCase{"shown", nullptr, false},
+                                           HostPointerCase{"hidden_by_the_program", "hide-cursor",
+                                                           true}),
+                         [](const ::testing::TestParamInfo<HostPointerCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------------------
 // Real key and button events reach the program: raw key numbers, characters, modifiers,

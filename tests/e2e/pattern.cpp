@@ -11,9 +11,17 @@
 // the MMX routines first; "close-events" turns a close into an event, which it ignores;
 // "huge-titles" opens with a title of 16 MiB that starts with the usual one, and sets one of
 // 16 MiB starting with "second" after the first frame; "scale-keys" opens at scale 1 in a
-// window and 2 in full screen, and has the key 2 set the window's scale to 2.
+// window and 2 in full screen, and has the key 2 set the window's scale to 2; "cursor"
+// reports the server's cursor after the open line:
+//   cursor <width> <height> <hot x> <hot y> <rrggbbaa of each pixel, row after row>
+// "hide-cursor" hides the cursor (be_app->HideCursor()) once the window is open. "blocks",
+// on an 8-bit screen, reports after the tenth frame the colour the screen holds at the
+// middle of each block, read from the frame buffer through the screen's colours:
+//   blocks <rrggbb of each block, row after row>
 #include "pattern.h"
 
+#include <Application.h>
+#include <Screen.h>
 #include <standin/Control.h>
 #include <zelvo.h>
 
@@ -90,6 +98,46 @@ void report_event(const zelvo_event& e) {
 
 }  // namespace
 
+void report_cursor() {
+  const standin::CursorImage cursor = standin::cursor_image();
+  std::string line = "cursor " + std::to_string(cursor.width) + " " +
+                     std::to_string(cursor.height) + " " + std::to_string(cursor.hot_x) + " " +
+                     std::to_string(cursor.hot_y) + " ";
+  for (const rgb_color& c : cursor.pixels) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", c.red, c.green, c.blue, c.alpha);
+    line += hex;
+  }
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void report_blocks() {
+  const std::vector<int32> windows = standin::app_windows();
+  const std::optional<standin::WindowInfo> info =
+      windows.empty() ? std::nullopt : standin::window_info(windows.back());
+  if (!info)
+    return;
+  const standin::FrameBufferCopy screen = standin::read_frame_buffer();
+  BScreen host;
+  const color_map* colors = host.ColorMap();
+  std::string line = "blocks ";
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      const int x = info->frame.left + column * kBlockWidth + kBlockWidth / 2;
+      const int y = info->frame.top + row * kBlockHeight + kBlockHeight / 2;
+      const uint8 byte = screen.bytes[size_t(y) * screen.bytes_per_row + x];
+      const rgb_color c =
+          screen.format == B_CMAP8 ? colors->color_list[byte] : rgb_color{byte, byte, byte, 255};
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02x%02x%02x", c.red, c.green, c.blue);
+      line += hex;
+    }
+  }
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
 // With "scale-keys": the key 2 scales the window by 2.
 void scale_on_key(const zelvo_event& e) {
   if (e.type == ZELVO_KEY_DOWN && e.key == ZELVO_KEY_2)
@@ -112,6 +160,9 @@ void report_mouse(std::string& last) {
 int main(int argc, char** argv) {
   bool huge_titles = false;
   bool scale_keys = false;
+  bool cursor = false;
+  bool hide_cursor = false;
+  bool blocks = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "mmx") == 0)
       zelvo_convert_force_level(ZELVO_LEVEL_MMX);
@@ -119,6 +170,9 @@ int main(int argc, char** argv) {
       zelvo_close_events(1);
     huge_titles |= std::strcmp(argv[i], "huge-titles") == 0;
     scale_keys |= std::strcmp(argv[i], "scale-keys") == 0;
+    cursor |= std::strcmp(argv[i], "cursor") == 0;
+    hide_cursor |= std::strcmp(argv[i], "hide-cursor") == 0;
+    blocks |= std::strcmp(argv[i], "blocks") == 0;
   }
   if (scale_keys)
     zelvo_set_scale(1, 2);
@@ -132,6 +186,10 @@ int main(int argc, char** argv) {
               static_cast<unsigned>(screen.format), static_cast<int>(screen.rate_hz),
               zelvo_refresh_rate());
   std::fflush(stdout);
+  if (cursor)
+    report_cursor();
+  if (hide_cursor)
+    be_app->HideCursor();
 
   // Byte 3 of a picture word is not a colour: set it, and it must not show.
   std::vector<uint32_t> picture(kPatternWidth * kPatternHeight);
@@ -141,8 +199,11 @@ int main(int argc, char** argv) {
   }
   std::string last;
   std::string last_mouse;
+  int frames_before_blocks = blocks ? 10 : 0;
   for (;;) {
     zelvo_update(picture.data());
+    if (frames_before_blocks > 0 && --frames_before_blocks == 0)
+      report_blocks();
     if (huge_titles)
       zelvo_set_title(("second" + filler).c_str());
     huge_titles = false;

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <signal.h>
 
@@ -208,6 +209,20 @@ Image XSession::screenshot() {
   }
   XDestroyImage(shot);
   return image;
+}
+
+std::optional<bool> XSession::cursor_invisible() {
+  int event_base = 0, error_base = 0;
+  if (!XFixesQueryExtension(fDisplay, &event_base, &error_base))
+    return std::nullopt;
+  XFixesCursorImage* cursor = XFixesGetCursorImage(fDisplay);
+  if (cursor == nullptr)
+    return std::nullopt;
+  const size_t count = size_t{cursor->width} * cursor->height;
+  const bool invisible = std::all_of(cursor->pixels, cursor->pixels + count,
+                                     [](unsigned long argb) { return (argb >> 24) == 0; });
+  XFree(cursor);
+  return invisible;
 }
 
 void XSession::request_close(XWindow window) {

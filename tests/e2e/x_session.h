@@ -1,7 +1,7 @@
 // A private X server for a test: Xvfb on a display number it picks itself, with openbox
 // as window manager (SDL's full screen asks the window manager), and the few Xlib calls
-// the tests need: find a window by title, read where it is, take a screenshot, ask a window
-// to close as its close button does.
+// the tests need: find a window by title, read where it is, take a screenshot, tell whether
+// the cursor shown is invisible, ask a window to close as its close button does.
 #pragma once
 
 #include "process.h"
@@ -59,7 +59,11 @@ class XSession {
                                      bool prefix = false);
   std::optional<std::string> title_of(XWindow window);
   std::optional<Placement> placement(XWindow window);
+  // The screen's pixels; the cursor is not among them.
   Image screenshot();
+  // Whether the cursor shown where the pointer is now is invisible (every pixel
+  // transparent); none without the XFIXES extension.
+  std::optional<bool> cursor_invisible();
   // Sends WM_DELETE_WINDOW, as the window manager does for the close button.
   void request_close(XWindow window);
   // Destroys the window from this client, as some tools and window managers do.

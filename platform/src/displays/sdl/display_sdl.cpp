@@ -250,6 +250,9 @@ void SdlDisplay::run() {
     pump_events();
     const DisplayView view = sync();
     const DisplayView::Window* window = shown_window(view);
+    show_host_cursor();
+    // The server draws its bitmaps and its cursor first, so that this retrace shows them.
+    fServer.retrace().turn();
     // A host window destroyed from outside takes no more drawing, from the first request
     // that failed on it: the graphics driver would work on a drawable that is gone.
     const bool showing = !fHost.destroyed && !host_window_failed() && upload(view, window);

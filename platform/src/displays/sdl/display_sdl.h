@@ -1,11 +1,13 @@
 // The sdl display: the virtual screen shown through SDL2 in a real window.
 //
-// One thread owns every SDL call. At each retrace it uploads the application window's part
-// of the frame buffer (the whole screen in full screen) to streaming textures in the
-// screen's own pixel format, signals the retrace, then presents with vsync: the drawing
-// thread writes the next frame while the present waits, so the two take turns. Where a
-// present does not wait (no vertical retrace, a minimised window) a clock at the screen's
-// rate paces the loop.
+// One thread owns every SDL call. At each retrace it gives the server its turn (the server
+// draws its bitmaps and its cursor), uploads the application window's part of the frame
+// buffer (the whole screen in full screen) to streaming textures in the screen's own pixel
+// format (8-bit screens converted on the way), signals the retrace, then presents with
+// vsync: the drawing thread writes the next frame while the present waits, so the two take
+// turns. Where a present does not wait (no vertical retrace, a minimised window) a clock at
+// the screen's rate paces the loop. The host's mouse moves the server's pointer; the host's
+// own pointer is hidden over the window where the server draws the cursor or none shows.
 //
 // The thread takes no window lock and no server lock that another thread holds while it
 // waits for this one: it reads the model with display_view(), posts messages, and leaves
@@ -24,6 +26,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -81,6 +84,13 @@ class DriverFaultGuard {
   ~DriverFaultGuard();
   DriverFaultGuard(const DriverFaultGuard&) = delete;
   DriverFaultGuard& operator=(const DriverFaultGuard&) = delete;
+};
+
+// What an upload does to the frame buffer's pixels on their way to a texture.
+enum class SdlStaging {
+  none,    // taken as they are
+  swap16,  // the two bytes of each 16-bit word exchanged
+  lookup,  // each byte an index into the 8-bit screen's colours
 };
 
 // The application window the display shows: the topmost shown one.
@@ -153,6 +163,7 @@ class SdlDisplay : public Display {
     Clock::time_point mode_settled;  // the window manager has seen our last switch by then
     // Until then the pointer is asked for at every turn: the host window changed under it.
     Clock::time_point pointer_until;
+    bool cursor_shown = true;  // the host's own pointer, over the host window
   };
 
   // display_sdl.cpp: the SDL thread's life, from opening to parking at exit, and its pace.
@@ -184,6 +195,7 @@ class SdlDisplay : public Display {
   void read_borders();
   void pointer_changed() { fHost.pointer_until = Clock::now() + kSettleTime; }
   void ask_pointer();
+  void show_host_cursor();
   InputTarget input_target() const { return {fHost.id, fHost.frame, fHost.full_screen}; }
 
   // display_sdl_x11.cpp: what only X11 tells: a destroyed window, the window manager's
@@ -203,7 +215,7 @@ class SdlDisplay : public Display {
   // display_sdl_present.cpp: uploading the frame buffer to textures, and presenting them.
   bool upload(const DisplayView& view, const DisplayView::Window* window);
   void upload(SDL_Texture* texture, const SDL_Rect& in_tile, const FrameBuffer& buffer, int32 left,
-              int32 top, bool swap16);
+              int32 top, SdlStaging staging);
   bool textures_for(clipping_rect area, Uint32 format);
   void destroy_textures();
   void present();
@@ -230,8 +242,10 @@ class SdlDisplay : public Display {
   int32 fOriginY = 0;
   Host fHost;
   std::vector<uint8> fStaging;  // the converted part of the frame buffer, when one is needed
-  SdlInput fInput;              // keys and the mouse, to the window the host shows
-  std::string fDescription;     // written before the opening is told, then only read
+  // An 8-bit screen's colours, for its upload.
+  std::array<Uint32, 256> fEightBitColors = {};
+  SdlInput fInput;           // keys and the mouse, to the window the host shows
+  std::string fDescription;  // written before the opening is told, then only read
 
   // Shared with the threads that ask the SDL thread, guarded by fMutex.
   std::mutex fMutex;

@@ -304,12 +304,59 @@ void SdlInput::pointer_at(int x, int y, bool inside, const InputTarget& target) 
     moved_to(x, y, target);
     return;
   }
-  fPointer = {true, x, y, target};
+  // Full screen covers the desktop: the host has the pointer elsewhere only for a moment.
+  if (target.full_screen) {
+    fPointer = {true, x, y, target};
+    return;
+  }
+  const Place out = outside(x, y, target);
+  moved_to(out.x, out.y, target);
 }
 
+void SdlInput::left(const InputTarget& target) {
+  if (!fPointer.known || fButtons != 0 || target.full_screen)
+    return;
+  const Place out = outside(fPointer.x, fPointer.y, target);
+  if (out.x != fPointer.x || out.y != fPointer.y)
+    moved_to(out.x, out.y, target);
+}
+
+// Where the host says the pointer is not over the host window, the platform's pointer is
+// not over the window either: (x, y) itself when it lies outside the picture, else the
+// nearest place just past one of its edges that is on the screen (where none is, the
+// window covers the screen, and (x, y) stays).
+SdlInput::Place SdlInput::outside(int x, int y, const InputTarget& target) const {
+  const int width = target.frame.right - target.frame.left + 1;
+  const int height = target.frame.bottom - target.frame.top + 1;
+  if (x < 0 || y < 0 || x >= width || y >= height)
+    return {x, y};
+  const int32 screen_width = fServer.screen_width();
+  const int32 screen_height = fServer.screen_height();
+  struct Candidate {
+    Place place;
+    int distance;
+    bool on_screen;
+  };
+  const Candidate candidates[] = {
+      {{-1, y}, x + 1, target.frame.left > 0},
+      {{width, y}, width - x, target.frame.right < screen_width - 1},
+      {{x, -1}, y + 1, target.frame.top > 0},
+      {{x, height}, height - y, target.frame.bottom < screen_height - 1},
+  };
+  const Candidate* best = nullptr;
+  for (const Candidate& c : candidates) {
+    if (c.on_screen && (best == nullptr || c.distance < best->distance))
+      best = &c;
+  }
+  return best != nullptr ? best->place : Place{x, y};
+}
+
+// The platform's pointer moves: the server sends B_MOUSE_MOVED to the windows, each view
+// with its transit, and draws its cursor there on a software-cursor screen.
 void SdlInput::moved_to(int x, int y, const InputTarget& target) {
   fPointer = {true, x, y, target};
-  post(target.window, mouse_message(B_MOUSE_MOVED, mouse_at(x, y, fButtons, target)));
+  const MouseInput mouse = mouse_at(x, y, fButtons, target);
+  fServer.pointer().move_to(mouse.x, mouse.y, mouse.buttons, mouse.modifiers);
 }
 
 void SdlInput::button(const SDL_MouseButtonEvent& event, const InputTarget& target) {

@@ -35,11 +35,19 @@ class SdlInput {
   void flush();
   void activated(const InputTarget& target, bool active);
   // The pointer asked of the host at (x, y) in the host window's picture (screen pixels in
-  // full screen): when that differs from what was last told for this window and mode, a
-  // move goes to the window (over it, or with a button held). Clicks are told where it is.
+  // full screen), `inside` when the host has it over the host window: when that differs
+  // from what was last told for this window and mode, the platform's pointer moves there
+  // (outside the window where the host has it elsewhere). Clicks are told where it is.
   void pointer_at(int x, int y, bool inside, const InputTarget& target);
+  // The host's pointer left the host window: the platform's pointer leaves the window too,
+  // unless a button held keeps the moves coming.
+  void left(const InputTarget& target);
 
  private:
+  struct Place {
+    int x, y;
+  };
+  Place outside(int x, int y, const InputTarget& target) const;
   void key(const SDL_KeyboardEvent& event, const InputTarget& target);
   void text(const char* text);
   void mouse_moved(const SDL_MouseMotionEvent& event, const InputTarget& target);

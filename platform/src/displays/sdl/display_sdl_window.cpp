@@ -296,6 +296,10 @@ void SdlDisplay::window_event(const SDL_WindowEvent& event) {
       pointer_changed();
       host_resized(event.data1, event.data2);
       break;
+    case SDL_WINDOWEVENT_LEAVE:
+      if (fHost.shown)
+        fInput.left(input_target());
+      break;
     case SDL_WINDOWEVENT_MINIMIZED:
       fHost.minimised = true;
       break;
@@ -312,6 +316,18 @@ void SdlDisplay::window_event(const SDL_WindowEvent& event) {
     default:
       break;
   }
+}
+
+// The host's pointer shows over the host window only where the platform's would and the
+// server does not draw its own: with a software cursor the server's arrow is in the picture;
+// over a no-cursor view, in full-screen direct mode or while the application hides it there
+// is none. SDL hides it over its own window only, so it shows again outside.
+void SdlDisplay::show_host_cursor() {
+  const bool shown = !fServer.software_cursor() && fServer.pointer().cursor_shown();
+  if (shown == fHost.cursor_shown)
+    return;
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+  fHost.cursor_shown = shown;
 }
 
 void SdlDisplay::close_requested() {
