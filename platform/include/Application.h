@@ -28,6 +28,12 @@ class BApplication : public BLooper {
 
   const char* Signature() const;
 
+  // The cursor on the whole screen: hidden, shown again, or hidden until the mouse next moves.
+  void HideCursor();
+  void ShowCursor();
+  void ObscureCursor();
+  bool IsCursorHidden() const;
+
  private:
   status_t fInitStatus;
   std::unique_ptr<standin::ApplicationQueue> fQueue;

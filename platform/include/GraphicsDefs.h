@@ -1,4 +1,4 @@
-// Colours, colour spaces and screen ids.
+// Colours, colour spaces, the 8-bit screens' colour map and screen ids.
 #pragma once
 
 #include <SupportDefs.h>
@@ -33,6 +33,15 @@ enum color_space : uint32 {
   B_RGB16_BIG = 0x1005,
   B_RGB15_BIG = 0x1010,
   B_RGBA15_BIG = 0x3010,
+};
+
+// The palette of 8-bit screens: its colours, the index of each one's inverse, and the index
+// nearest to each 15-bit colour (red in bits 14-10, green 9-5, blue 4-0).
+struct color_map {
+  int32 id;
+  rgb_color color_list[256];
+  uint8 inversion_map[256];
+  uint8 index_map[32768];
 };
 
 struct screen_id {

@@ -1,4 +1,5 @@
-// Window types, flags and workspaces, view flags and resizing modes, key modifiers.
+// Window types, looks, feels, flags and workspaces, view flags and resizing modes,
+// bitmap options, key modifiers.
 #pragma once
 
 #include <SupportDefs.h>
@@ -8,9 +9,25 @@ enum window_type : uint32 {
   B_TITLED_WINDOW = 1,
   B_MODAL_WINDOW = 3,
   B_DOCUMENT_WINDOW = 11,
-  B_NO_BORDER_WINDOW = 19,
   B_BORDERED_WINDOW = 20,
   B_FLOATING_WINDOW = 21,
+};
+
+// A window's look (its border and tab) and feel (its place among the other windows).
+enum window_look : uint32 {
+  B_TITLED_WINDOW_LOOK = 1,
+  B_MODAL_WINDOW_LOOK = 3,
+  B_FLOATING_WINDOW_LOOK = 7,
+  B_DOCUMENT_WINDOW_LOOK = 11,
+  B_NO_BORDER_WINDOW_LOOK = 19,
+  B_BORDERED_WINDOW_LOOK = 20,
+};
+
+enum window_feel : uint32 {
+  B_NORMAL_WINDOW_FEEL = 0,
+  B_MODAL_APP_WINDOW_FEEL = 1,
+  B_FLOATING_APP_WINDOW_FEEL = 4,
+  B_FLOATING_ALL_WINDOW_FEEL = 6,  // above every other window of the screen
 };
 
 enum : uint32 {
@@ -51,6 +68,13 @@ enum : uint32 {
   B_CONTROL_KEY = 0x00000004,
   B_CAPS_LOCK = 0x00000008,
   B_OPTION_KEY = 0x00000040,
+};
+
+// Options of DrawBitmap. The stand-in draws every bitmap unfiltered (the nearest pixel), and
+// always at a retrace.
+enum bitmap_drawing_options : uint32 {
+  B_FILTER_BITMAP_BILINEAR = 0x100,
+  B_WAIT_FOR_RETRACE = 0x800,
 };
 
 // Mouse buttons, as the "buttons" field of mouse messages has them.

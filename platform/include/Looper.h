@@ -18,6 +18,9 @@ class BLooper {
   BLooper& operator=(const BLooper&) = delete;
 
   bool Lock();
+  // B_OK once locked; B_TIMED_OUT when the timeout passes first (B_WOULD_BLOCK at once for 0).
+  // A negative timeout or B_INFINITE_TIMEOUT waits for good.
+  status_t LockWithTimeout(bigtime_t timeout);
   void Unlock();
   // Whether the calling thread holds the lock.
   bool IsLocked() const;

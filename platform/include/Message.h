@@ -29,6 +29,9 @@ class BMessage {
   status_t AddString(const char* name, const char* string);
   status_t AddPoint(const char* name, BPoint point);
 
+  // Removes every value of the name; B_NAME_NOT_FOUND when there is none.
+  status_t RemoveName(const char* name);
+
   // B_NAME_NOT_FOUND, B_BAD_TYPE or B_BAD_INDEX when there is no such value; the
   // output is left unchanged then. A found string lives as long as the message.
   status_t FindBool(const char* name, bool* value) const;

@@ -1,6 +1,9 @@
-// A view: a rectangle of a window with a background (view) colour.
+// A view: a rectangle of a window with a background (view) colour, its cursor, and the
+// bitmaps it asks the server to draw. Every call but the accessors needs the view's window
+// locked by the calling thread once the window's loop runs, as on the platform.
 #pragma once
 
+#include <Cursor.h>
 #include <GraphicsDefs.h>
 #include <InterfaceDefs.h>
 #include <Point.h>
@@ -8,6 +11,7 @@
 
 #include <string>
 
+class BBitmap;
 class BMessage;
 class BWindow;
 
@@ -62,8 +66,41 @@ class BView {
   status_t SetEventMask(uint32 mask, uint32 options = 0);
   uint32 EventMask() const { return fEventMask; }
 
+  // The cursor shown while the pointer is over the view; the server keeps its own copy.
+  void SetViewCursor(const BCursor* cursor, bool sync = true);
+
+  // Asks the server to draw the bitmap's `bitmapRect` (in its bounds' coordinates) into the
+  // view's `viewRect`, scaled to it, clipped to the view and to what of the window is
+  // visible. The server draws it into its back buffer and onto the screen at the next
+  // retrace, reading the bitmap then: it must not change until then (until Sync returns, or
+  // a WaitForRetrace that began after this call). Without `bitmapRect` the whole bitmap;
+  // at `where`, or the view's origin, at its own size.
+  void DrawBitmapAsync(const BBitmap* bitmap, BRect bitmapRect, BRect viewRect, uint32 options);
+  void DrawBitmapAsync(const BBitmap* bitmap, BRect bitmapRect, BRect viewRect);
+  void DrawBitmapAsync(const BBitmap* bitmap, BRect viewRect);
+  void DrawBitmapAsync(const BBitmap* bitmap, BPoint where);
+  void DrawBitmapAsync(const BBitmap* bitmap);
+  // The same, then Sync().
+  void DrawBitmap(const BBitmap* bitmap, BRect bitmapRect, BRect viewRect, uint32 options);
+  void DrawBitmap(const BBitmap* bitmap, BRect bitmapRect, BRect viewRect);
+  void DrawBitmap(const BBitmap* bitmap, BRect viewRect);
+  void DrawBitmap(const BBitmap* bitmap, BPoint where);
+  void DrawBitmap(const BBitmap* bitmap);
+  // Sends what was asked (every request reaches the server at once here).
+  void Flush() const;
+  // Returns once the server has done every request made before.
+  void Sync() const;
+
+  // The window's lock, as BLooper's.
+  bool LockLooper();
+  status_t LockLooperWithTimeout(bigtime_t timeout);
+  void UnlockLooper();
+
  private:
   friend class BWindow;
+  // Reports a call made without the window locked while its loop runs.
+  void CheckLock(const char* call) const;
+
   BRect fFrame;
   std::string fName;
   uint32 fResizingMode;
@@ -71,4 +108,5 @@ class BView {
   rgb_color fViewColor = {255, 255, 255, 255};
   BWindow* fWindow = nullptr;
   uint32 fEventMask = 0;
+  bool fNoCursor = false;  // the view cursor is the no-cursor one
 };

@@ -1,4 +1,5 @@
-// A window: a looper whose message thread starts with its first Show().
+// A window: a looper whose message thread starts with its first Show(), with a look (its
+// border and tab) and a feel (its place among the other windows).
 #pragma once
 
 #include <InterfaceDefs.h>
@@ -19,6 +20,8 @@ class BWindow : public BLooper {
  public:
   // `frame` is the content area in screen coordinates (inclusive).
   BWindow(BRect frame, const char* title, window_type type, uint32 flags,
+          uint32 workspace = B_CURRENT_WORKSPACE);
+  BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
           uint32 workspace = B_CURRENT_WORKSPACE);
   // Never delete a window that has been shown: end it with Quit().
   ~BWindow() override;
@@ -42,6 +45,12 @@ class BWindow : public BLooper {
   BRect DecoratorFrame() const;
   const char* Title() const;
   void SetTitle(const char* title);
+  // A window without a border (B_NO_BORDER_WINDOW_LOOK) has DecoratorFrame() == Frame(); a
+  // B_FLOATING_ALL_WINDOW_FEEL keeps it above every other window of the screen.
+  status_t SetLook(window_look look);
+  window_look Look() const;
+  status_t SetFeel(window_feel feel);
+  window_feel Feel() const;
   // The message being handled, while a hook runs on the window's message thread.
   BMessage* CurrentMessage() const;
 
@@ -50,6 +59,7 @@ class BWindow : public BLooper {
   // The content becomes (width + 1) x (height + 1) pixels, its origin kept; the program may
   // resize a window its user may not.
   void ResizeTo(float width, float height);
+  // Returns once the server has done every request made before (the views' bitmaps).
   void Sync() const;
 
   // Binds the key with these modifiers (the command key is always implied); the window

@@ -1,6 +1,7 @@
 // The stand-in's display server as the system relies on it: notices, visible regions,
 // the handshake, painting, messages, the quit path, retraces and the frame buffer's guards.
 #include <Application.h>
+#include <Bitmap.h>
 #include <DirectWindow.h>
 #include <Screen.h>
 #include <View.h>
@@ -37,7 +38,7 @@ class RecordingWindow : public BDirectWindow {
  public:
   RecordingWindow(BRect frame, const char* title)
       : BDirectWindow(frame, title, B_TITLED_WINDOW, 0) {
-    auto* view = new BView(Bounds(), "", B_FOLLOW_ALL, B_WILL_DRAW);
+    view = new BView(Bounds(), "", B_FOLLOW_ALL, B_WILL_DRAW);
     view->SetViewColor(kBlack);
     AddChild(view);
   }
@@ -85,6 +86,7 @@ class RecordingWindow : public BDirectWindow {
     return std::exchange(records, {});
   }
 
+  BView* view;
   std::mutex mutex;
   std::vector<Record> records;
   std::atomic<int> hook_delay_ms{0};
@@ -247,21 +249,33 @@ TEST_F(ServerTest, ResizeToGivesTheNewSizeWithAResizeNotice) {
   close(w);
 }
 
-// The border and tab of the headless screen's look around the content, by window type.
-TEST_F(ServerTest, DecoratorFrameAddsTheBorderAndTabOfTheWindowsType) {
+// The border and tab of the headless screen's look around the content: by the window type's
+// look, and by the look set afterwards.
+TEST_F(ServerTest, DecoratorFrameAddsTheBorderAndTabOfTheWindowsLook) {
   struct Case {
     window_type type;
+    window_look look;
     BRect expected;
   };
-  for (const Case& c : {Case{B_TITLED_WINDOW, BRect(95, 73, 424, 304)},
-                        Case{B_BORDERED_WINDOW, BRect(95, 95, 424, 304)},
-                        Case{B_NO_BORDER_WINDOW, BRect(100, 100, 419, 299)}}) {
-    SCOPED_TRACE(testing::Message() << "window type " << c.type);
+  for (const Case& c :
+       {Case{B_TITLED_WINDOW, B_TITLED_WINDOW_LOOK, BRect(95, 73, 424, 304)},
+        Case{B_BORDERED_WINDOW, B_BORDERED_WINDOW_LOOK, BRect(95, 95, 424, 304)},
+        Case{B_TITLED_WINDOW, B_NO_BORDER_WINDOW_LOOK, BRect(100, 100, 419, 299)}}) {
+    SCOPED_TRACE(testing::Message() << "window type " << c.type << ", look " << c.look);
     auto* w = new BWindow(BRect(100, 100, 419, 299), "decorated", c.type, 0);
+    EXPECT_EQ(w->SetLook(c.look), B_OK);
+    EXPECT_EQ(w->Look(), c.look);
     EXPECT_EQ(w->DecoratorFrame(), c.expected);
     w->Lock();
     w->Quit();
   }
+  auto* w = new BWindow(BRect(100, 100, 419, 299), "borderless", B_NO_BORDER_WINDOW_LOOK,
+                        B_FLOATING_ALL_WINDOW_FEEL, 0);
+  EXPECT_EQ(w->DecoratorFrame(), BRect(100, 100, 419, 299));
+  EXPECT_EQ(w->Feel(), B_FLOATING_ALL_WINDOW_FEEL);
+  EXPECT_EQ(w->SetLook(window_look(2)), B_BAD_VALUE);
+  w->Lock();
+  w->Quit();
 }
 
 struct RegionCase {
@@ -453,6 +467,25 @@ void screen_call_under_a_hook_lock(RecordingWindow* w) {
   w->Quit();
 }
 
+// A bitmap drawn into the window's view and then changed, or deleted, before the server's
+// turn has drawn it. The screen is stepped, so the turn runs on this thread, at the step.
+void bitmap_breach(RecordingWindow* w, bool changed) {
+  standin::ScreenSettings s = standin::screen();
+  s.stepped = true;
+  standin::configure_screen(s);
+  auto* bitmap = new BBitmap(BRect(0, 0, 15, 15), B_RGB32);
+  w->Lock();
+  w->view->DrawBitmapAsync(bitmap, BPoint(4, 4));
+  w->Unlock();
+  if (changed) {
+    static_cast<uint8*>(bitmap->Bits())[17] = 0xFF;
+    standin::step_retraces(1);
+  }
+  delete bitmap;
+  w->Lock();
+  w->Quit();
+}
+
 TEST_P(RuleTest, IsReportedOnceAndCounted) {
   const bigtime_t deadline = standin::hook_deadline();
   standin::set_hook_deadline(50000);
@@ -479,7 +512,17 @@ INSTANTIATE_TEST_SUITE_P(
                                [](RecordingWindow* w) { w->Quit(); }},
                       RuleCase{"late_hook", &standin::RuleCounts::late_hook, late_hook},
                       RuleCase{"screen_call_under_a_hook_lock", &standin::RuleCounts::late_hook,
-                               screen_call_under_a_hook_lock}),
+                               screen_call_under_a_hook_lock},
+                      RuleCase{"view_call_unlocked", &standin::RuleCounts::view_without_lock,
+                               [](RecordingWindow* w) {
+                                 w->view->Sync();
+                                 w->Lock();
+                                 w->Quit();
+                               }},
+                      RuleCase{"bitmap_changed_before_drawn", &standin::RuleCounts::bitmap_changed,
+                               [](RecordingWindow* w) { bitmap_breach(w, true); }},
+                      RuleCase{"bitmap_deleted_while_pending", &standin::RuleCounts::bitmap_deleted,
+                               [](RecordingWindow* w) { bitmap_breach(w, false); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Quit from another thread ends the window on its own thread and returns once it has; a

@@ -33,7 +33,9 @@ inline bool expect_rule_broken(uint64_t standin::RuleCounts::* rule, uint64_t ti
 
 inline std::string describe(const standin::RuleCounts& c) {
   return "deleted running looper " + std::to_string(c.deleted_running_looper) + ", Quit unlocked " +
-         std::to_string(c.quit_without_lock) + ", late hook " + std::to_string(c.late_hook);
+         std::to_string(c.quit_without_lock) + ", late hook " + std::to_string(c.late_hook) +
+         ", view call unlocked " + std::to_string(c.view_without_lock) + ", bitmap changed " +
+         std::to_string(c.bitmap_changed) + ", bitmap deleted " + std::to_string(c.bitmap_deleted);
 }
 
 }  // namespace rules

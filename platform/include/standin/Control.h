@@ -23,8 +23,14 @@ struct ScreenSettings {
   color_space format = B_RGB32;
   uint32 bits_per_pixel = 0;  // 0: the format's own (32, 24, 16, 16; 8 for anything else)
   bool window_mode = true;    // false: direct access only in full screen
-  double rate_hz = 60;        // may be fractional (59.94); the mode's timing gives it within 1 ppm
-  bool retrace = true;        // false ("no-retrace"): WaitForRetrace returns B_ERROR at once
+  // The server draws the cursor itself, into the frame buffer ("software-cursor"), as where
+  // the graphics driver has no cursor of its own; otherwise the frame buffer never holds it.
+  bool software_cursor = false;
+  // false ("no-direct"): the server has no frame buffer to give; a BDirectWindow is an
+  // ordinary window that never gets DirectConnected, and SetFullScreen fails.
+  bool direct = true;
+  double rate_hz = 60;  // may be fractional (59.94); the mode's timing gives it within 1 ppm
+  bool retrace = true;  // false ("no-retrace"): WaitForRetrace returns B_ERROR at once
   // The headless screen's stepped mode: its retraces, and the platform's clock as the system
   // reads it (system_time, snooze_until), advance only through step_retraces(). The
   // stand-in's own deadlines, snooze() and the timeouts of semaphores and WaitForRetrace keep
@@ -59,10 +65,15 @@ struct FrameBufferCopy {
   color_space format = B_NO_COLOR_SPACE;
   std::vector<uint8> bytes;
 };
-// Reads the frame buffer. Read it only while no frame is being drawn.
+// Reads the frame buffer (the front buffer). Read it only while no frame is being drawn.
 FrameBufferCopy read_frame_buffer();
-// What the server itself painted into the frame buffer (desktop, covering windows,
-// view colours, row padding); windows' direct drawing is not in it.
+// The server's back buffer: everything the server draws (desktop, covering windows, view
+// colours, bitmaps drawn into views), always B_RGB32 (B, G, R, 0), rows of 4 x width bytes.
+// Direct windows' drawing and the cursor are never in it. Changed areas are copied to the
+// front buffer in the screen's format, except where connected direct windows draw.
+FrameBufferCopy read_back_buffer();
+// The back buffer as the frame buffer holds it: in the screen's format, with the frame
+// buffer's row padding; windows' direct drawing and the cursor are not in it.
 FrameBufferCopy read_painted();
 // The colour the desktop is painted with.
 rgb_color desktop_color();
@@ -98,6 +109,37 @@ void request_close(int32 window);  // the user's close button: posts B_QUIT_REQU
 // before that one line says so, this returns, and windows are no longer shown.
 void lose_display();
 void move_window(int32 window, int32 left, int32 top);  // content origin, as the user drags
+
+// The screen's pointer. move_pointer goes from where the pointer is to (x, y), held on the
+// screen, in `steps` equal steps, as a hand moves it: each step sends B_MOUSE_MOVED to the
+// shown windows (the views get B_ENTERED_VIEW, B_INSIDE_VIEW, B_EXITED_VIEW, or
+// B_OUTSIDE_VIEW with B_POINTER_EVENTS), and on a software-cursor screen that is not
+// stepped waits until the server's next turn at a retrace has drawn the cursor there. The
+// pointer starts in the middle of the screen.
+struct PointerPosition {
+  int32 x = 0;
+  int32 y = 0;
+};
+void move_pointer(int32 x, int32 y, uint32 steps = 1);
+PointerPosition pointer_position();
+
+// The cursor the server draws on a software-cursor screen: width x height colours, row after
+// row, with alpha; its hot spot (hot_x, hot_y) is at the pointer. At each retrace where it
+// moved or changed, the server writes the back buffer's pixels back to the front where it
+// was, then writes the whole rectangle where it goes: each channel of each pixel is
+// (cursor x alpha + back x (255 - alpha) + 127) / 255 over the back buffer's pixel there,
+// in the screen's format. There is no cursor where the application hides it, in full-screen
+// direct mode, and over a view whose view cursor is B_CURSOR_ID_NO_CURSOR.
+struct CursorImage {
+  int32 width = 0;
+  int32 height = 0;
+  int32 hot_x = 0;
+  int32 hot_y = 0;
+  std::vector<rgb_color> pixels;
+};
+CursorImage cursor_image();
+// Where the frame buffer holds the cursor (cut to the screen); none when it holds none.
+std::optional<clipping_rect> cursor_rect();
 
 // Keyboard, mouse and activation, posted to the window as the display's input is (the
 // window's shortcuts are matched when it handles them). False when the window is gone or
@@ -138,6 +180,10 @@ struct Notice {
 // What the server would describe to the window now.
 Notice current_notice(int32 window);
 void deliver_notice(int32 window, const Notice& notice);
+// The next start notice of a direct window comes this long after the change that brings it
+// (Show returns without it; changes meanwhile bring the window no notice), then as a start
+// notice of the window as it is by then.
+void delay_start_notice(bigtime_t microseconds);
 
 // The server's event log.
 struct Event {
@@ -193,7 +239,16 @@ struct RuleCounts {
   uint64_t deleted_running_looper = 0;  // delete of a looper or window whose loop runs
   uint64_t quit_without_lock = 0;       // Quit() by a thread that does not hold the lock
   uint64_t late_hook = 0;               // a DirectConnected that missed the deadline
-  uint64_t total() const { return deleted_running_looper + quit_without_lock + late_hook; }
+  // A view's call (DrawBitmap*, Sync, SetViewCursor, SetViewColor, ...) by a thread that
+  // does not hold its window's lock, once the window's loop runs.
+  uint64_t view_without_lock = 0;
+  // A bitmap whose pixels changed between DrawBitmapAsync and the server's drawing of it.
+  uint64_t bitmap_changed = 0;
+  uint64_t bitmap_deleted = 0;  // a bitmap deleted while a draw of it is pending
+  uint64_t total() const {
+    return deleted_running_looper + quit_without_lock + late_hook + view_without_lock +
+           bitmap_changed + bitmap_deleted;
+  }
 };
 RuleCounts rule_counts();
 void reset_rule_counts();

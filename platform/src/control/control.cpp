@@ -4,6 +4,8 @@
 
 #include <standin/Control.h>
 
+#include <algorithm>
+
 namespace standin {
 
 namespace {
@@ -38,10 +40,13 @@ std::string display_name() {
 }
 
 FrameBufferCopy read_frame_buffer() {
-  return server().buffers().copy(false);
+  return server().buffers().copy(Buffers::Which::front);
+}
+FrameBufferCopy read_back_buffer() {
+  return server().buffers().copy(Buffers::Which::back);
 }
 FrameBufferCopy read_painted() {
-  return server().buffers().copy(true);
+  return server().buffers().copy(Buffers::Which::painted);
 }
 rgb_color desktop_color() {
   return kDesktopColor;
@@ -101,6 +106,35 @@ Notice current_notice(int32 window) {
 
 void deliver_notice(int32 window, const Notice& notice) {
   with_window(window, [&](WindowCore& c) { server().handshake().deliver_raw(c, notice); });
+}
+
+void delay_start_notice(bigtime_t microseconds) {
+  server().handshake().delay_start(microseconds);
+}
+
+void move_pointer(int32 x, int32 y, uint32 steps) {
+  Pointer& pointer = server().pointer();
+  const PointerPosition from = pointer.position();
+  steps = std::max<uint32>(steps, 1);
+  for (uint32 i = 1; i <= steps; ++i) {
+    const int64_t px = from.x + (int64_t{x} - from.x) * i / steps;
+    const int64_t py = from.y + (int64_t{y} - from.y) * i / steps;
+    pointer.move_to(static_cast<int32>(px), static_cast<int32>(py), pointer.buttons(), 0);
+    if (server().software_cursor())
+      server().retrace().wait_turn();
+  }
+}
+
+PointerPosition pointer_position() {
+  return server().pointer().position();
+}
+
+CursorImage cursor_image() {
+  return Pointer::arrow();
+}
+
+std::optional<clipping_rect> cursor_rect() {
+  return server().buffers().cursor_rect();
 }
 
 std::vector<Event> events() {

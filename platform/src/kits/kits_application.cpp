@@ -1,4 +1,4 @@
-// The application: the connection to the server, and the messages posted to it.
+// The application: the connection to the server, the messages posted to it, and the cursor.
 #include "kits/kits.h"
 
 #include <Application.h>
@@ -55,4 +55,20 @@ status_t BApplication::PostMessage(BMessage* message) {
 
 const char* BApplication::Signature() const {
   return fQueue->signature.c_str();
+}
+
+void BApplication::HideCursor() {
+  server().pointer().set_hidden(true);
+}
+
+void BApplication::ShowCursor() {
+  server().pointer().set_hidden(false);
+}
+
+void BApplication::ObscureCursor() {
+  server().pointer().obscure();
+}
+
+bool BApplication::IsCursorHidden() const {
+  return server().pointer().hidden();
 }

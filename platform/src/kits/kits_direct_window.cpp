@@ -5,10 +5,13 @@
 
 using standin::server;
 
+// Where the server has no frame buffer to give, the set-up fails without a word: the window
+// is an ordinary one, never connected.
 BDirectWindow::BDirectWindow(BRect frame, const char* title, window_type type, uint32 flags,
                              uint32 workspace)
     : BWindow(frame, title, type, flags, workspace) {
-  server().handshake().start_connection(Core(), this);
+  if (server().direct_supported())
+    server().handshake().start_connection(Core(), this);
 }
 
 BDirectWindow::~BDirectWindow() {

@@ -15,6 +15,18 @@ bool BLooper::Lock() {
   return true;
 }
 
+status_t BLooper::LockWithTimeout(bigtime_t timeout) {
+  // A wait longer than a year is a wait for good (and beyond what the clock can add).
+  constexpr bigtime_t kForGood = bigtime_t{365} * 24 * 3600 * 1000000;
+  if (timeout < 0 || timeout >= kForGood) {
+    fLooper->lock();
+    return B_OK;
+  }
+  if (fLooper->try_lock_for(std::chrono::microseconds(timeout)))
+    return B_OK;
+  return timeout == 0 ? B_WOULD_BLOCK : B_TIMED_OUT;
+}
+
 void BLooper::Unlock() {
   if (fLooper->locked_by_caller())
     fLooper->unlock();

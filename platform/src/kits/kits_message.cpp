@@ -1,7 +1,19 @@
 // A message's named data fields.
 #include <Message.h>
 
+#include <algorithm>
 #include <cstring>
+
+status_t BMessage::RemoveName(const char* name) {
+  if (name == nullptr)
+    return B_BAD_VALUE;
+  const auto named = [&](const Field& field) { return field.name == name; };
+  const auto end = std::remove_if(fFields.begin(), fFields.end(), named);
+  if (end == fFields.end())
+    return B_NAME_NOT_FOUND;
+  fFields.erase(end, fFields.end());
+  return B_OK;
+}
 
 status_t BMessage::Add(const char* name, type_code type, const void* data, size_t size) {
   if (name == nullptr || data == nullptr)

@@ -1,5 +1,5 @@
-// The window: its life and message thread, its place and title, its views and messages, and
-// its Quit, which waits for its loop's thread where another thread asks.
+// The window: its life and message thread, its place, title, look and feel, its views and
+// messages, and its Quit, which waits for its loop's thread where another thread asks.
 #include "kits/kits.h"
 #include "server/server_rules.h"
 
@@ -7,38 +7,72 @@
 #include <Window.h>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <thread>
-
-namespace standin {
 
 namespace {
 
-// Float coordinates to whole pixels, held inside the int32 range.
-int32 to_pixel(float v) {
-  const long long p = std::llround(std::clamp(static_cast<double>(v), -2147483648.0, 2147483647.0));
-  return static_cast<int32>(std::clamp<long long>(p, INT32_MIN, INT32_MAX));
+// The look and feel a window type stands for.
+window_look look_of_type(window_type type) {
+  switch (type) {
+    case B_MODAL_WINDOW:
+      return B_MODAL_WINDOW_LOOK;
+    case B_DOCUMENT_WINDOW:
+      return B_DOCUMENT_WINDOW_LOOK;
+    case B_BORDERED_WINDOW:
+      return B_BORDERED_WINDOW_LOOK;
+    case B_FLOATING_WINDOW:
+      return B_FLOATING_WINDOW_LOOK;
+    default:
+      return B_TITLED_WINDOW_LOOK;
+  }
 }
 
-clipping_rect to_clipping(BRect r) {
-  return {to_pixel(r.left), to_pixel(r.top), to_pixel(r.right), to_pixel(r.bottom)};
+window_feel feel_of_type(window_type type) {
+  switch (type) {
+    case B_MODAL_WINDOW:
+      return B_MODAL_APP_WINDOW_FEEL;
+    case B_FLOATING_WINDOW:
+      return B_FLOATING_APP_WINDOW_FEEL;
+    default:
+      return B_NORMAL_WINDOW_FEEL;
+  }
 }
 
-BRect to_brect(clipping_rect r) {
-  return BRect(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
-               static_cast<float>(r.bottom));
+bool known_look(window_look look) {
+  switch (look) {
+    case B_TITLED_WINDOW_LOOK:
+    case B_MODAL_WINDOW_LOOK:
+    case B_FLOATING_WINDOW_LOOK:
+    case B_DOCUMENT_WINDOW_LOOK:
+    case B_NO_BORDER_WINDOW_LOOK:
+    case B_BORDERED_WINDOW_LOOK:
+      return true;
+  }
+  return false;
+}
+
+bool known_feel(window_feel feel) {
+  switch (feel) {
+    case B_NORMAL_WINDOW_FEEL:
+    case B_MODAL_APP_WINDOW_FEEL:
+    case B_FLOATING_APP_WINDOW_FEEL:
+    case B_FLOATING_ALL_WINDOW_FEEL:
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-}  // namespace standin
-
 using standin::server;
 
-BWindow::BWindow(BRect frame, const char* title, window_type type, uint32, uint32) {
-  fCore =
-      server().windows().add(this, title, type, standin::to_clipping(frame), SharedLooperState());
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
+    : BWindow(frame, title, look_of_type(type), feel_of_type(type), flags, workspace) {}
+
+BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32,
+                 uint32) {
+  fCore = server().windows().add(this, title, look, feel, standin::to_clipping(frame),
+                                 SharedLooperState());
 }
 
 BWindow::~BWindow() {
@@ -131,6 +165,9 @@ void BWindow::AddChild(BView* child, BView*) {
   child->fWindow = this;
   fCore->children.push_back(child);
   server().windows().set_view_color(*fCore, child->fViewColor);
+  server().windows().add_view(*fCore, child, standin::to_clipping(child->fFrame),
+                              child->fResizingMode == B_FOLLOW_ALL_SIDES);
+  server().windows().set_view_cursor(*fCore, child, child->fNoCursor);
 }
 
 void BWindow::MoveTo(float x, float y) {
@@ -154,7 +191,7 @@ void BWindow::ResizeTo(float width, float height) {
 }
 
 void BWindow::Sync() const {
-  // Every request is carried out before it returns; nothing is left to wait for.
+  server().drawing().sync();
 }
 
 void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message) {
@@ -177,4 +214,26 @@ BMessage* BWindow::CurrentMessage() const {
 
 void BWindow::SetTitle(const char* title) {
   server().windows().set_title(*fCore, title);
+}
+
+status_t BWindow::SetLook(window_look look) {
+  if (!known_look(look))
+    return B_BAD_VALUE;
+  server().windows().set_look(*fCore, look);
+  return B_OK;
+}
+
+window_look BWindow::Look() const {
+  return server().windows().look_of(*fCore);
+}
+
+status_t BWindow::SetFeel(window_feel feel) {
+  if (!known_feel(feel))
+    return B_BAD_VALUE;
+  server().windows().set_feel(*fCore, feel);
+  return B_OK;
+}
+
+window_feel BWindow::Feel() const {
+  return server().windows().feel_of(*fCore);
 }

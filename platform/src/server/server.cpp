@@ -113,6 +113,8 @@ void Server::publish_screen_locked() {
   fWindowMode.store(s.window_mode, std::memory_order_release);
   fScreenRate.store(s.rate_hz, std::memory_order_release);
   fRetraceSupported.store(s.retrace, std::memory_order_release);
+  fSoftwareCursor.store(s.software_cursor, std::memory_order_release);
+  fDirect.store(s.direct, std::memory_order_release);
   fTiming = timing_for(s.width, s.height, s.rate_hz);
 }
 
@@ -156,11 +158,22 @@ void Server::configure_screen(const ScreenSettings& requested) {
     fScreen = s;
     publish_screen_locked();
   }
+  if (replace)
+    fPointer.screen_changed(s.width, s.height);
   if (old.stepped != s.stepped)
     display()->set_stepped(s.stepped);
   if (old.rate_hz != s.rate_hz)
     display()->rate_changed(s.rate_hz);
   fHandshake.commit(replace);
+}
+
+bool Server::turn_due() const {
+  return fDrawing.pending() || fPointer.due();
+}
+
+void Server::paint_turn() {
+  fDrawing.draw_pending();
+  fPointer.paint();
 }
 
 DisplayView Server::display_view() const {

@@ -1,27 +1,32 @@
 // The in-process display server behind the kits: the one object that opens the display and
 // holds the screen, and the classes that hold the rest, each with its own lock. At the centre
 // the Handshake (one change at a time, its notices to the direct windows, the screen
-// queries); beside it WindowList (windows, covers, stacking), Buffers (the frame buffer and
-// what the server painted into it), Messages (queues, message threads, tasks) and Retrace
-// (the retrace, quit and snapshot).
+// queries); beside it WindowList (windows, covers, stacking), Buffers (the back buffer, the
+// frame buffer and the cursor in it), Drawing (the views' bitmap requests), Pointer (the
+// pointer and the cursor's state), Messages (queues, message threads, tasks) and Retrace
+// (the retrace and the server's turn at it, quit and snapshot).
 //
 // Locks, in the order they may be taken:
 //   a window's looper lock   held while a message is handled, and by Hide, Quit and destruction
 //   Handshake's change lock  one change at a time; held while its notices are delivered
-//   Retrace's                the retrace count; held while a snapshot is read
+//   Retrace's                the retrace count; held through the server's turn and while a
+//                            snapshot is read
+//   Drawing's                the bitmap requests; held while the turn draws them
 //   WindowList's             the windows and what the server keeps of each
-//   Buffers'                 the frame buffer, what the server painted, each owner's part
+//   Buffers'                 the back and front buffers, the cursor, each owner's part
 //   the screen's             the screen's settings and timing
-//   leaves: a window's queue lock, its connection lock (then the count of hooks waited for),
-//   the tasks' lock, the event log's
+//   leaves: Pointer's, a window's queue lock, its connection lock (then the count of hooks
+//   waited for), the tasks' lock, the event log's
 // No hook runs on a thread that holds any of the server's own locks.
 #pragma once
 
 #include "server/server_buffers.h"
 #include "server/server_display.h"
+#include "server/server_drawing.h"
 #include "server/server_event_log.h"
 #include "server/server_handshake.h"
 #include "server/server_messages.h"
+#include "server/server_pointer.h"
 #include "server/server_retrace.h"
 #include "server/server_window_list.h"
 
@@ -58,6 +63,9 @@ class Server {
   bool window_mode_supported() const { return fWindowMode.load(std::memory_order_acquire); }
   bool retrace_supported() const { return fRetraceSupported.load(std::memory_order_acquire); }
   double screen_rate() const { return fScreenRate.load(std::memory_order_acquire); }
+  bool software_cursor() const { return fSoftwareCursor.load(std::memory_order_acquire); }
+  // Whether the server has a frame buffer to give to direct windows ("no-direct": not).
+  bool direct_supported() const { return fDirect.load(std::memory_order_acquire); }
   // The screen as a whole, under its lock.
   void configure_screen(const ScreenSettings& settings);
   ScreenSettings screen() const;
@@ -66,9 +74,16 @@ class Server {
   // What a display reads at a retrace.
   DisplayView display_view() const;
 
+  // The server's turn at a retrace (Retrace::turn): whether it has anything to draw, and
+  // drawing it: the views' bitmap requests, then the cursor.
+  bool turn_due() const;
+  void paint_turn();
+
   Handshake& handshake() { return fHandshake; }
   WindowList& windows() { return fWindows; }
   Buffers& buffers() { return fBuffers; }
+  Drawing& drawing() { return fDrawing; }
+  Pointer& pointer() { return fPointer; }
   Messages& messages() { return fMessages; }
   Retrace& retrace() { return fRetrace; }
   EventLog& log() { return fLog; }
@@ -86,6 +101,8 @@ class Server {
   std::atomic<bool> fWindowMode{true};
   std::atomic<double> fScreenRate{60};
   std::atomic<bool> fRetraceSupported{true};
+  std::atomic<bool> fSoftwareCursor{false};
+  std::atomic<bool> fDirect{true};
 
   std::mutex fConnectLock;
   mutable std::mutex fScreenLock;
@@ -98,6 +115,8 @@ class Server {
   Handshake fHandshake{*this};
   WindowList fWindows{*this};
   Buffers fBuffers;
+  Drawing fDrawing{*this};
+  Pointer fPointer{*this};
   Messages fMessages{*this};
   Retrace fRetrace{*this};
 };

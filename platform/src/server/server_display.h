@@ -5,6 +5,7 @@
 #include "server/server_frame_buffer.h"
 #include "server/server_settings.h"
 
+#include <InterfaceDefs.h>
 #include <Rect.h>
 
 #include <memory>
@@ -25,6 +26,8 @@ struct DisplayView {
     clipping_rect frame;
     bool shown;
     bool full_screen;
+    window_look look;  // B_NO_BORDER_WINDOW_LOOK: the display draws no border or tab
+    window_feel feel;  // B_FLOATING_ALL_WINDOW_FEEL: kept above every other window
   };
   std::vector<Window> windows;  // application windows, bottom to top
 };

@@ -2,6 +2,8 @@
 // inaccessible guard pages (so a stray write faults instead of corrupting memory).
 #pragma once
 
+#include "server/server_guarded_memory.h"
+
 #include <GraphicsDefs.h>
 
 #include <cstddef>
@@ -13,7 +15,6 @@ class FrameBuffer {
  public:
   // Fills the row padding with kPaddingByte.
   FrameBuffer(int32 width, int32 height, color_space format, uint32 bits_per_pixel);
-  ~FrameBuffer();
   FrameBuffer(const FrameBuffer&) = delete;
   FrameBuffer& operator=(const FrameBuffer&) = delete;
 
@@ -35,15 +36,14 @@ class FrameBuffer {
   }
 
  private:
-  uint8* fMapping = nullptr;
-  size_t fMappingSize = 0;
-  uint8* fBits = nullptr;
   int32 fWidth;
   int32 fHeight;
   int32 fBytesPerRow;
   size_t fBytesPerPixel;
   uint32 fBitsPerPixel;
   color_space fFormat;
+  std::unique_ptr<GuardedMemory> fMemory;
+  uint8* fBits = nullptr;
 };
 
 }  // namespace standin

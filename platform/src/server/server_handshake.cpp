@@ -8,9 +8,11 @@
 #include "server/server_threads.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <thread>
 
 namespace standin {
 
@@ -108,6 +110,8 @@ void Handshake::commit(bool buffer_replaced) {
     const uint32 state = notice_state(d, buffer_replaced);
     if (state == 0)
       continue;
+    if ((state & B_DIRECT_MODE_MASK) == B_DIRECT_START && start_waits(*d.core))
+      continue;
     Region lost = d.was.connected && !buffer_replaced ? subtract(d.was.region, d.region) : Region{};
     work.push_back({d.core, state, std::move(d.region), d.bounds, std::move(lost)});
   }
@@ -144,6 +148,23 @@ void Handshake::commit(bool buffer_replaced) {
   }
   if (Display* display = fServer.display())
     display->windows_changed();
+}
+
+bool Handshake::start_waits(WindowCore& core) {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  const bigtime_t now_us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+  if (const bigtime_t delay = fStartDelay.exchange(0); delay > 0) {
+    core.start_after = now_us + delay;
+    const auto when =
+        std::chrono::steady_clock::time_point(std::chrono::microseconds(core.start_after));
+    // The server lives as long as the process, and so may this thread.
+    start_thread([this, when] {
+      std::this_thread::sleep_until(when);
+      const auto change = begin_change();
+      commit(false);
+    }).detach();
+  }
+  return core.start_after > now_us;
 }
 
 // Waits for the hook at most the deadline; after that the server goes on with the change,

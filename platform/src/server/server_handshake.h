@@ -37,6 +37,8 @@ class Handshake {
   // Notices of the caller's making.
   Notice current_notice(const WindowCore& core) const;
   void deliver_raw(WindowCore& core, const Notice& notice);
+  // The next start notice comes this long (host time) after the change that brings it.
+  void delay_start(bigtime_t microseconds) { fStartDelay.store(microseconds); }
 
   void set_deadline(bigtime_t microseconds) { fDeadline.store(microseconds); }
   bigtime_t deadline() const { return fDeadline.load(); }
@@ -52,10 +54,14 @@ class Handshake {
   void deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> info);
   // Runs `answer` on the server's thread once no hook is being waited for.
   void ask_server(const std::function<void()>& answer);
+  // Whether the window's start notice waits (a delay asked for is taken here, and a change
+  // that brings the notice is made when it is over); during a change.
+  bool start_waits(WindowCore& core);
 
   Server& fServer;
   std::mutex fChangeLock;
   std::atomic<bigtime_t> fDeadline{500000};
+  std::atomic<bigtime_t> fStartDelay{0};
   // Deliveries waiting for a hook; the server answers no query meanwhile.
   std::mutex fHookWaitLock;
   std::condition_variable fHookWaitCv;

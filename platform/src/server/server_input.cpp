@@ -15,6 +15,9 @@ namespace {
 
 // Modifier bits a shortcut is matched on.
 constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
+// The server's mark on a mouse message for a window the pointer is not over; the views'
+// hooks get the message without it.
+constexpr const char* kOutside = "standin:outside";
 
 int32 default_raw_char(const std::string& bytes) {
   if (bytes.empty())
@@ -77,6 +80,7 @@ void call_mouse_hook(WindowCore& core, const BWindow& window, BView& view, const
   const BRect frame = frame_now(core, window, view);
   const BPoint where(in_window.x - frame.left, in_window.y - frame.top);
   BMessage local(message);
+  local.RemoveName(kOutside);
   local.AddPoint("where", where);
   local.AddPoint("be:view_where", where);
   if (message.what == B_MOUSE_MOVED)
@@ -101,7 +105,9 @@ void dispatch_mouse(WindowCore& core, BWindow& window, BMessage* message) {
     return;
   const BRect frame = window.Frame();
   const BPoint in_window(screen.x - frame.left, screen.y - frame.top);
-  BView* under = view_at(core, window, in_window);
+  bool outside = false;
+  message->FindBool(kOutside, &outside);
+  BView* under = outside ? nullptr : view_at(core, window, in_window);
   BView* target = under != nullptr ? under : pointer_listener(core);
   if (message->what != B_MOUSE_MOVED) {
     if (target != nullptr)
@@ -199,8 +205,10 @@ std::unique_ptr<BMessage> modifiers_message(uint32 modifiers, uint32 old_modifie
   return message;
 }
 
-std::unique_ptr<BMessage> mouse_message(uint32 what, const MouseInput& mouse) {
+std::unique_ptr<BMessage> mouse_message(uint32 what, const MouseInput& mouse, bool over) {
   auto message = std::make_unique<BMessage>(what);
+  if (!over)
+    message->AddBool(kOutside, true);
   message->AddInt64("when", system_time());
   message->AddPoint("screen_where",
                     BPoint(static_cast<float>(mouse.x), static_cast<float>(mouse.y)));

@@ -16,8 +16,9 @@ struct WindowCore;
 std::unique_ptr<BMessage> key_message(bool down, const KeyInput& key);
 std::unique_ptr<BMessage> modifiers_message(uint32 modifiers, uint32 old_modifiers);
 // Mouse messages carry the position in screen coordinates ("screen_where"); the dispatch
-// adds "where" in the coordinates of the view it goes to.
-std::unique_ptr<BMessage> mouse_message(uint32 what, const MouseInput& mouse);
+// adds "where" in the coordinates of the view it goes to. A message for a window the pointer
+// is not over (another window is there) reaches no view as under the pointer.
+std::unique_ptr<BMessage> mouse_message(uint32 what, const MouseInput& mouse, bool over = true);
 std::unique_ptr<BMessage> wheel_message(float delta_x, float delta_y);
 std::unique_ptr<BMessage> activation_message(bool active);
 

@@ -1,10 +1,12 @@
 // The state a looper shares with the threads of the stand-in: its recursive lock (with its
-// owner, so that Quit can tell whether the caller holds it) and whether its loop runs.
+// owner, so that Quit can tell whether the caller holds it; a mutex and a condition, so that
+// it can be waited for with a timeout) and whether its loop runs.
 #pragma once
 
 #include <OS.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,14 +15,24 @@ namespace standin {
 
 struct LooperCore {
   void lock() {
-    mutex.lock();
-    if (depth++ == 0)
-      owner.store(std::this_thread::get_id());
+    std::unique_lock<std::mutex> guard(state);
+    free.wait(guard, [&] { return takeable(); });
+    take();
+  }
+  // False when the lock was not had within the timeout.
+  bool try_lock_for(std::chrono::microseconds timeout) {
+    std::unique_lock<std::mutex> guard(state);
+    if (!free.wait_for(guard, timeout, [&] { return takeable(); }))
+      return false;
+    take();
+    return true;
   }
   void unlock() {
-    if (--depth == 0)
-      owner.store(std::thread::id());
-    mutex.unlock();
+    std::lock_guard<std::mutex> guard(state);
+    if (--depth > 0)
+      return;
+    owner.store(std::thread::id());
+    free.notify_one();
   }
   bool locked_by_caller() const { return owner.load() == std::this_thread::get_id(); }
   // Releases every level the caller holds; returns how many.
@@ -33,9 +45,11 @@ struct LooperCore {
     return levels;
   }
 
-  std::recursive_mutex mutex;
+  // The lock: its owner and how many times the owner holds it, guarded by `state`.
+  std::mutex state;
+  std::condition_variable free;
   std::atomic<std::thread::id> owner{};
-  int depth = 0;  // touched only by the owner
+  int depth = 0;
 
   // The loop: started by the first Show (windows), ended by Quit.
   std::atomic<bool> running{false};
@@ -47,6 +61,13 @@ struct LooperCore {
   std::mutex ended_mutex;
   std::condition_variable ended_cv;
   bool ended = false;
+
+ private:
+  bool takeable() const { return depth == 0 || owner.load() == std::this_thread::get_id(); }
+  void take() {
+    if (depth++ == 0)
+      owner.store(std::this_thread::get_id());
+  }
 };
 
 }  // namespace standin

@@ -1,6 +1,10 @@
-// The one table of the screen formats' pixel layouts, and pixels encoded and decoded from it.
+// The one table of the screen formats' pixel layouts, and pixels encoded and decoded from it
+// and from the 8-bit screens' colours.
 #include "server/server_pixel_layouts.h"
 
+#include "server/server_color_map.h"
+
+#include <cstring>
 #include <iterator>
 
 namespace standin {
@@ -18,6 +22,12 @@ constexpr PixelLayout kLayouts[] = {
     {B_RGB16, "rgb16", 2, false, 5, 6, 5}, {B_RGB16_BIG, "rgb16_big", 2, true, 5, 6, 5},
     {B_RGB15, "rgb15", 2, false, 5, 5, 5}, {B_RGB15_BIG, "rgb15_big", 2, true, 5, 5, 5},
 };
+
+struct EightBitFormat {
+  color_space format;
+  const char* name;
+};
+constexpr EightBitFormat kEightBit[] = {{B_CMAP8, "cmap8"}, {B_GRAY8, "gray8"}};
 
 // A field of `bits` bits widened to 8 by repeating its top bits below it.
 uint8 widen(uint32 v, uint32 bits) {
@@ -56,17 +66,58 @@ uint32 default_bits_per_pixel(color_space format) {
   return l ? 8 * l->bytes_per_pixel : 8;
 }
 
+bool is_eight_bit(color_space format) {
+  return format == B_CMAP8 || format == B_GRAY8;
+}
+
+uint32 bitmap_bits_per_pixel(color_space format) {
+  if (format == B_RGBA32 || format == B_RGBA32_BIG)
+    return 32;
+  if (const PixelLayout* l = layout_of(format))
+    return 8 * l->bytes_per_pixel;
+  return is_eight_bit(format) ? 8 : 0;
+}
+
 bool is_known_format(color_space format) {
-  return layout_of(format) != nullptr;
+  return layout_of(format) != nullptr || is_eight_bit(format);
 }
 
 const char* format_name(color_space format) {
-  const PixelLayout* l = layout_of(format);
-  return l ? l->name : nullptr;
+  if (const PixelLayout* l = layout_of(format))
+    return l->name;
+  for (const EightBitFormat& f : kEightBit) {
+    if (f.format == format)
+      return f.name;
+  }
+  return nullptr;
+}
+
+color_space format_named(const std::string& name) {
+  if (const PixelLayout* l = layout_named(name))
+    return l->format;
+  for (const EightBitFormat& f : kEightBit) {
+    if (name == f.name)
+      return f.format;
+  }
+  return B_NO_COLOR_SPACE;
+}
+
+std::string format_names() {
+  std::string names;
+  for (const PixelLayout& l : kLayouts)
+    names += (names.empty() ? "" : " ") + std::string(l.name);
+  for (const EightBitFormat& f : kEightBit)
+    names += " " + std::string(f.name);
+  return names;
 }
 
 void encode_pixel(rgb_color color, color_space format, size_t bytes_per_pixel, uint8* out) {
   const PixelLayout* l = layout_of(format);
+  if (l == nullptr && is_eight_bit(format) && bytes_per_pixel > 0) {
+    out[0] = format == B_CMAP8 ? palette_index(color) : gray_level(color);
+    std::memset(out + 1, 0, bytes_per_pixel - 1);
+    return;
+  }
   if (l == nullptr) {
     // An unknown layout: a grey level in each of the first four bytes.
     const uint8 grey = static_cast<uint8>((color.red + color.green + color.blue) / 3);
@@ -83,7 +134,20 @@ void encode_pixel(rgb_color color, color_space format, size_t bytes_per_pixel, u
   }
 }
 
+void encode_row(const uint8* bgrx, size_t count, color_space format, size_t bytes_per_pixel,
+                uint8* out) {
+  // The back buffer's own layout, its unused byte 0 as the server paints it.
+  if (format == B_RGB32 && bytes_per_pixel == 4) {
+    std::memcpy(out, bgrx, count * 4);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i, bgrx += 4, out += bytes_per_pixel)
+    encode_pixel({bgrx[2], bgrx[1], bgrx[0], 255}, format, bytes_per_pixel, out);
+}
+
 rgb_color decode_pixel(const uint8* in, color_space format, size_t bytes_per_pixel) {
+  if (format == B_CMAP8 && bytes_per_pixel > 0)
+    return screen_color_map().color_list[in[0]];
   const PixelLayout* l = layout_of(format);
   if (l == nullptr || bytes_per_pixel < l->bytes_per_pixel) {
     const uint8 grey = bytes_per_pixel > 0 ? in[0] : 0;

@@ -19,7 +19,48 @@ void Retrace::set_requests(uint64_t quit_after, const std::string& snapshot) {
   fSnapshot = snapshot;
 }
 
+std::chrono::microseconds Retrace::drawing_bound() const {
+  const double rate = std::max(1.0, fServer.screen_rate());
+  return std::chrono::microseconds(std::max<int64_t>(100000, int64_t(4e6 / rate)));
+}
+
+void Retrace::turn() {
+  std::unique_lock<std::mutex> lock(fLock);
+  if (fTurned)
+    return;
+  fTurned = true;
+  const uint64_t turn = ++fTurnsBegun;
+  if (fServer.turn_due()) {
+    fCv.wait_for(lock, drawing_bound(), [&] { return fWaiters >= fLastWaiters; });
+    fServer.paint_turn();
+  }
+  fTurnsEnded = turn;
+  fCv.notify_all();
+}
+
+void Retrace::wait_turn() {
+  if (fServer.screen().stepped)
+    return;
+  std::unique_lock<std::mutex> lock(fLock);
+  const uint64_t target = fTurnsBegun + 1;
+  fCv.wait(lock, [&] { return fTurnsEnded >= target; });
+}
+
+Retrace::Waiting::Waiting(Retrace& retrace) : fRetrace(retrace) {
+  std::lock_guard<std::mutex> lock(retrace.fLock);
+  fStart = retrace.fCount;
+  ++retrace.fWaiters;
+  retrace.fCv.notify_all();
+}
+
+Retrace::Waiting::~Waiting() {
+  std::lock_guard<std::mutex> lock(fRetrace.fLock);
+  if (fRetrace.fCount == fStart)
+    --fRetrace.fWaiters;
+}
+
 void Retrace::signal() {
+  turn();
   FrameBufferCopy snapshot;
   std::string path;
   bool quit;
@@ -40,15 +81,15 @@ void Retrace::signal() {
     snapshot_now = quit && !fSnapshotTaken && !fSnapshot.empty();
     fSnapshotTaken = fSnapshotTaken || snapshot_now;
     if (snapshot_now) {
-      const double rate = std::max(1.0, fServer.screen_rate());
-      const auto bound = std::chrono::microseconds(std::max<int64_t>(100000, int64_t(4e6 / rate)));
-      fCv.wait_for(lock, bound, [&] { return fWaiters > 0; });
+      fCv.wait_for(lock, drawing_bound(), [&] { return fWaiters > 0; });
       snapshot = snapshot_or_exit();
       path = fSnapshot;
     }
     ++fCount;
     // Those waiting have their retrace: from now on the count is of waits for the next one.
+    fLastWaiters = fWaiters;
     fWaiters = 0;
+    fTurned = false;
   }
   fCv.notify_all();
   if (!quit)
@@ -125,7 +166,7 @@ bool Retrace::wait_for_waiter(int32 timeout_ms) {
 
 FrameBufferCopy Retrace::snapshot_or_exit() const {
   try {
-    return fServer.buffers().copy(false);
+    return fServer.buffers().copy(Buffers::Which::front);
   } catch (const std::bad_alloc&) {
     say("ZELVO_SNAPSHOT: not enough memory for a copy of the screen");
     _exit(1);
@@ -133,7 +174,7 @@ FrameBufferCopy Retrace::snapshot_or_exit() const {
 }
 
 bool Retrace::write_snapshot(const std::string& path, std::string& error) const {
-  return write_png(fServer.buffers().copy(false), path, error);
+  return write_png(fServer.buffers().copy(Buffers::Which::front), path, error);
 }
 
 }  // namespace standin

@@ -1,11 +1,13 @@
-// The retrace: its count and the threads waiting for it, the stepped mode's steps, and the
-// quit requests and snapshot that ZELVO_QUIT_AFTER and ZELVO_SNAPSHOT ask for at given
-// retraces.
+// The retrace: its count and the threads waiting for it, the server's turn at each retrace
+// (where it draws what it draws at the retrace: the views' bitmaps and the cursor), the
+// stepped mode's steps, and the quit requests and snapshot that ZELVO_QUIT_AFTER and
+// ZELVO_SNAPSHOT ask for at given retraces.
 #pragma once
 
 #include <OS.h>
 #include <SupportDefs.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -23,8 +25,29 @@ class Retrace {
   // The quit requests and the snapshot asked for; set before the display starts.
   void set_requests(uint64_t quit_after, const std::string& snapshot);
 
+  // The server's turn of this retrace, once: the views' bitmap requests and the cursor drawn
+  // into the front buffer. A display calls it at each retrace before it reads the frame
+  // buffer; signal() takes it where the display did not. A thread that waited for the last
+  // retrace may be drawing its next frame into the front buffer: the turn, when it has
+  // anything to draw, first waits (a few periods at most) until as many threads wait again.
+  void turn();
   // Called by the display at each retrace, after it has read the frame buffer for it.
   void signal();
+  // Returns once a turn that began after the call has ended; at once on a stepped screen.
+  void wait_turn();
+  // While it lives, the calling thread counts as waiting for the next retrace: it draws
+  // nothing meanwhile (a thread in Sync).
+  class Waiting {
+   public:
+    explicit Waiting(Retrace& retrace);
+    ~Waiting();
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+   private:
+    Retrace& fRetrace;
+    uint64_t fStart;
+  };
   // BScreen::WaitForRetrace: B_ERROR at once on a screen without a retrace; a negative
   // timeout waits for good.
   status_t wait(bigtime_t timeout);
@@ -42,6 +65,8 @@ class Retrace {
   // A copy of the frame buffer for ZELVO_SNAPSHOT; ends the process with status 1 when there
   // is no memory for it.
   FrameBufferCopy snapshot_or_exit() const;
+  // How long the server waits for drawing threads to finish their frames.
+  std::chrono::microseconds drawing_bound() const;
 
   Server& fServer;
   mutable std::mutex fLock;
@@ -50,7 +75,11 @@ class Retrace {
   uint64_t fQuitAfter = 0;  // retraces; 0: never
   std::string fSnapshot;    // PNG path; empty: none
   uint64_t fCount = 0;
-  uint64_t fWaiters = 0;   // threads in WaitForRetrace for the next retrace
+  uint64_t fWaiters = 0;      // threads in WaitForRetrace (or Sync) for the next retrace
+  uint64_t fLastWaiters = 0;  // as many waited for the last one
+  bool fTurned = false;       // this retrace's turn is taken
+  uint64_t fTurnsBegun = 0;
+  uint64_t fTurnsEnded = 0;
   uint64_t fNextQuit = 0;  // the retrace of ZELVO_QUIT_AFTER's next request; 0: the first
   bool fSnapshotTaken = false;
 };

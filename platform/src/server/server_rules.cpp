@@ -8,10 +8,10 @@ namespace standin {
 
 namespace {
 
+constexpr int kRules = 6;
+
 struct Counters {
-  std::atomic<uint64_t> deleted_running_looper{0};
-  std::atomic<uint64_t> quit_without_lock{0};
-  std::atomic<uint64_t> late_hook{0};
+  std::atomic<uint64_t> counts[kRules] = {};
   std::atomic<bool> failures[3] = {};
 };
 
@@ -29,6 +29,12 @@ const char* rule_name(Rule rule) {
       return "Quit must be called with the looper locked";
     case Rule::late_hook:
       return "DirectConnected must return within the deadline";
+    case Rule::view_without_lock:
+      return "a view's calls need its window locked by the calling thread";
+    case Rule::bitmap_changed:
+      return "a bitmap must not change before the server has drawn it";
+    case Rule::bitmap_deleted:
+      return "a bitmap must not be deleted while a draw of it is pending";
   }
   return "?";
 }
@@ -36,18 +42,7 @@ const char* rule_name(Rule rule) {
 }  // namespace
 
 void report_rule(Rule rule, const std::string& call) {
-  Counters& c = counters();
-  switch (rule) {
-    case Rule::deleted_running_looper:
-      ++c.deleted_running_looper;
-      break;
-    case Rule::quit_without_lock:
-      ++c.quit_without_lock;
-      break;
-    case Rule::late_hook:
-      ++c.late_hook;
-      break;
-  }
+  ++counters().counts[static_cast<int>(rule)];
   std::fprintf(stderr, "stand-in: rule broken: %s: %s\n", rule_name(rule), call.c_str());
 }
 
@@ -60,19 +55,20 @@ void fail_next(Failure failure) {
 }
 
 RuleCounts rule_counts() {
-  Counters& c = counters();
+  auto count = [](Rule rule) { return counters().counts[static_cast<int>(rule)].load(); };
   RuleCounts r;
-  r.deleted_running_looper = c.deleted_running_looper.load();
-  r.quit_without_lock = c.quit_without_lock.load();
-  r.late_hook = c.late_hook.load();
+  r.deleted_running_looper = count(Rule::deleted_running_looper);
+  r.quit_without_lock = count(Rule::quit_without_lock);
+  r.late_hook = count(Rule::late_hook);
+  r.view_without_lock = count(Rule::view_without_lock);
+  r.bitmap_changed = count(Rule::bitmap_changed);
+  r.bitmap_deleted = count(Rule::bitmap_deleted);
   return r;
 }
 
 void reset_rule_counts() {
-  Counters& c = counters();
-  c.deleted_running_looper = 0;
-  c.quit_without_lock = 0;
-  c.late_hook = 0;
+  for (std::atomic<uint64_t>& count : counters().counts)
+    count = 0;
 }
 
 }  // namespace standin

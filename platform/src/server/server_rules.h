@@ -7,7 +7,14 @@
 
 namespace standin {
 
-enum class Rule { deleted_running_looper, quit_without_lock, late_hook };
+enum class Rule {
+  deleted_running_looper,
+  quit_without_lock,
+  late_hook,
+  view_without_lock,
+  bitmap_changed,
+  bitmap_deleted,
+};
 
 // Prints one line naming the rule and the call, and counts it.
 void report_rule(Rule rule, const std::string& call);

@@ -25,13 +25,9 @@ constexpr double kMaxDeadline = 86400;
 
 // What ZELVO_SCREEN takes, the formats named from the table of layouts.
 const std::string& screen_expects() {
-  static const std::string text = [] {
-    std::string names;
-    for (const PixelLayout& l : served_layouts())
-      names += (names.empty() ? "" : " ") + std::string(l.name);
-    return "expected comma-separated items: WxH, a pixel format (" + names +
-           "), fullscreen-only, no-retrace, NNhz (such as 60hz or 59.94hz)";
-  }();
+  static const std::string text =
+      "expected comma-separated items: WxH, a pixel format (" + format_names() +
+      "), fullscreen-only, software-cursor, no-direct, no-retrace, NNhz (such as 60hz or 59.94hz)";
   return text;
 }
 
@@ -81,8 +77,8 @@ std::string token(const std::string& text) {
 }
 
 bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std::string& why) {
-  if (const PixelLayout* layout = layout_named(item)) {
-    s.format = layout->format;
+  if (const color_space format = format_named(item); format != B_NO_COLOR_SPACE) {
+    s.format = format;
     s.bits_per_pixel = 0;
     if (flags)
       flags->format_given = true;
@@ -97,6 +93,14 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
   }
   if (item == "fullscreen-only") {
     s.window_mode = false;
+    return true;
+  }
+  if (item == "software-cursor") {
+    s.software_cursor = true;
+    return true;
+  }
+  if (item == "no-direct") {
+    s.direct = false;
     return true;
   }
   if (item == "no-retrace") {

@@ -26,6 +26,15 @@ struct Shortcut {
   std::unique_ptr<BMessage> message;
 };
 
+// What the server keeps of a view: where it is and the cursor shown over it.
+struct ViewRecord {
+  const BView* view;
+  clipping_rect frame;  // in the window, when the window's content was `base` wide and high
+  int32 base_width, base_height;
+  bool follows_all;  // grows and shrinks with the window (B_FOLLOW_ALL_SIDES)
+  bool no_cursor = false;
+};
+
 struct WindowCore {
   int32 id = 0;
 
@@ -37,11 +46,13 @@ struct WindowCore {
   BWindow* window = nullptr;        // null once destroyed
   BDirectWindow* direct = nullptr;  // direct windows, until their destructor ran
   std::string title;
-  window_type type = B_TITLED_WINDOW;
+  window_look look = B_TITLED_WINDOW_LOOK;
+  window_feel feel = B_NORMAL_WINDOW_FEEL;
   clipping_rect frame = {};  // content area, screen coordinates, window mode
   bool shown = false;
   bool full_screen = false;
   rgb_color view_color = {255, 255, 255, 255};
+  std::vector<ViewRecord> views;  // in the order they were added, the topmost last
   std::vector<Shortcut> shortcuts;
   // The direct connection as last notified; changed only by the handshake, during a change.
   struct Notified {
@@ -50,6 +61,8 @@ struct WindowCore {
     clipping_rect bounds = {};
     std::shared_ptr<FrameBuffer> buffer;  // kept while connected
   } notified;
+  // A start notice delayed until then (system time, µs); changed only during a change.
+  bigtime_t start_after = 0;
 
   // Touched only by the window's own calls and, for input, its message thread.
   std::vector<BView*> children;   // owned

@@ -53,14 +53,15 @@ clipping_rect frame_shown(const WindowCore& core, const clipping_rect& screen) {
 
 }  // namespace
 
-std::shared_ptr<WindowCore> WindowList::add(BWindow* window, const char* title, window_type type,
-                                            clipping_rect frame,
+std::shared_ptr<WindowCore> WindowList::add(BWindow* window, const char* title, window_look look,
+                                            window_feel feel, clipping_rect frame,
                                             std::shared_ptr<LooperCore> looper) {
   auto core = std::make_shared<WindowCore>();
   core->looper = std::move(looper);
   core->window = window;
   core->title = shown_title(title);
-  core->type = type;
+  core->look = look;
+  core->feel = feel;
   core->frame = frame;
   std::lock_guard<std::mutex> lock(fLock);
   core->id = fNextId++;
@@ -191,6 +192,9 @@ status_t WindowList::set_full_screen(WindowCore& core, bool enable) {
       return B_ERROR;
     if (core.full_screen == enable)
       return B_OK;
+    // Without a frame buffer to give, there is no full screen to enter.
+    if (core.direct == nullptr || !fServer.direct_supported())
+      return B_ERROR;
     if (!enable && !fServer.window_mode_supported())
       return B_ERROR;
     core.full_screen = enable;
@@ -258,6 +262,131 @@ void WindowList::set_title(WindowCore& core, const char* title) {
   core.title = std::move(text);
 }
 
+void WindowList::set_look(WindowCore& core, window_look look) {
+  {
+    std::lock_guard<std::mutex> lock(fLock);
+    core.look = look;
+  }
+  if (Display* display = fServer.display())
+    display->windows_changed();
+}
+
+void WindowList::set_feel(WindowCore& core, window_feel feel) {
+  const auto change = fServer.handshake().begin_change();
+  {
+    std::lock_guard<std::mutex> lock(fLock);
+    if (core.feel == feel)
+      return;
+    core.feel = feel;
+  }
+  fServer.handshake().commit(false);
+}
+
+window_look WindowList::look_of(const WindowCore& core) const {
+  std::lock_guard<std::mutex> lock(fLock);
+  return core.look;
+}
+
+window_feel WindowList::feel_of(const WindowCore& core) const {
+  std::lock_guard<std::mutex> lock(fLock);
+  return core.feel;
+}
+
+void WindowList::add_view(WindowCore& core, const BView* view, clipping_rect frame,
+                          bool follows_all) {
+  std::lock_guard<std::mutex> lock(fLock);
+  core.views.push_back({view, frame, core.frame.right - core.frame.left,
+                        core.frame.bottom - core.frame.top, follows_all});
+}
+
+void WindowList::set_view_cursor(WindowCore& core, const BView* view, bool no_cursor) {
+  std::lock_guard<std::mutex> lock(fLock);
+  for (ViewRecord& v : core.views) {
+    if (v.view == view)
+      v.no_cursor = no_cursor;
+  }
+}
+
+clipping_rect WindowList::view_frame_locked(const WindowCore& core, const ViewRecord& view,
+                                            const clipping_rect& screen) {
+  if (!view.follows_all)
+    return view.frame;
+  const clipping_rect content = content_of(core, screen);
+  const int64_t dw = int64_t{content.right} - content.left - view.base_width;
+  const int64_t dh = int64_t{content.bottom} - content.top - view.base_height;
+  auto grown = [](int32 edge, int64_t by) {
+    return static_cast<int32>(std::clamp<int64_t>(edge + by, INT32_MIN, INT32_MAX));
+  };
+  return {view.frame.left, view.frame.top, grown(view.frame.right, dw),
+          grown(view.frame.bottom, dh)};
+}
+
+clipping_rect WindowList::view_frame(const WindowCore& core, const BView* view) const {
+  const clipping_rect screen = fServer.screen_frame();
+  std::lock_guard<std::mutex> lock(fLock);
+  for (const ViewRecord& v : core.views) {
+    if (v.view == view)
+      return view_frame_locked(core, v, screen);
+  }
+  return {0, 0, -1, -1};
+}
+
+Region WindowList::view_area(const WindowCore& core, const clipping_rect& view,
+                             const clipping_rect& target, clipping_rect& screen_target) const {
+  const clipping_rect screen = fServer.screen_frame();
+  std::lock_guard<std::mutex> lock(fLock);
+  const clipping_rect content = content_of(core, screen);
+  auto on_screen = [&](const clipping_rect& r) {
+    auto at = [](int64_t v) {
+      return static_cast<int32>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return clipping_rect{at(int64_t{r.left} + content.left), at(int64_t{r.top} + content.top),
+                         at(int64_t{r.right} + content.left), at(int64_t{r.bottom} + content.top)};
+  };
+  screen_target = on_screen(target);
+  if (!core.shown || core.window == nullptr)
+    return {};
+  const Region shown = visible(core, layers_locked(screen), screen);
+  return intersect(shown, Region{intersect(on_screen(view), screen_target)});
+}
+
+const WindowList::Layer* WindowList::layer_at(const std::vector<Layer>& layers, int32 x, int32 y) {
+  for (auto l = layers.rbegin(); l != layers.rend(); ++l) {
+    const clipping_rect& r = l->rect;
+    if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom)
+      return &*l;
+  }
+  return nullptr;
+}
+
+int32 WindowList::window_at(int32 x, int32 y) const {
+  const clipping_rect screen = fServer.screen_frame();
+  std::lock_guard<std::mutex> lock(fLock);
+  const std::vector<Layer> layers = layers_locked(screen);
+  const Layer* top = layer_at(layers, x, y);
+  return top != nullptr && top->core != nullptr ? top->owner : 0;
+}
+
+bool WindowList::cursor_hidden_at(int32 x, int32 y) const {
+  const clipping_rect screen = fServer.screen_frame();
+  std::lock_guard<std::mutex> lock(fLock);
+  const std::vector<Layer> layers = layers_locked(screen);
+  const Layer* top = layer_at(layers, x, y);
+  if (top == nullptr || top->core == nullptr)
+    return false;
+  const WindowCore& core = *top->core;
+  if (core.full_screen)
+    return true;
+  const clipping_rect content = content_of(core, screen);
+  const int64_t vx = int64_t{x} - content.left, vy = int64_t{y} - content.top;
+  for (auto v = core.views.rbegin(); v != core.views.rend(); ++v) {
+    const clipping_rect f = view_frame_locked(core, *v, screen);
+    if (vx >= f.left && vx <= f.right && vy >= f.top && vy <= f.bottom)
+      return v->no_cursor;
+  }
+  return false;
+}
+
 void WindowList::add_shortcut(WindowCore& core, uint32 key, uint32 modifiers, BMessage* message) {
   const uint32 k = static_cast<uint32>(std::tolower(static_cast<int>(key)));
   std::lock_guard<std::mutex> lock(fLock);
@@ -294,10 +423,10 @@ clipping_rect WindowList::decorator_frame_of(const WindowCore& core) const {
       display != nullptr ? display->decoration() : Display::kDecoration;
   std::lock_guard<std::mutex> lock(fLock);
   const clipping_rect frame = frame_shown(core, screen);
-  if (core.type == B_NO_BORDER_WINDOW)
+  if (core.look == B_NO_BORDER_WINDOW_LOOK)
     return frame;
   clipping_rect margins = decoration;
-  if (core.type == B_BORDERED_WINDOW)
+  if (core.look == B_BORDERED_WINDOW_LOOK)
     margins.top = margins.left;  // no tab, the border all round
   auto out = [](int32 edge, int64_t by) {
     return static_cast<int32>(std::clamp<int64_t>(edge + by, INT32_MIN, INT32_MAX));
@@ -375,8 +504,9 @@ Stacking WindowList::stacking() const {
   for (const Layer& layer : layers)
     stacked.push_back({layer.owner, layer.rect, layer.color});
   stacking.owned = ownership(stacked, {kDesktop, screen, kDesktopColor});
+  const bool direct = fServer.direct_supported();
   for (const auto& core : fWindows) {
-    const bool wanted = core->shown && core->window != nullptr && core->direct != nullptr;
+    const bool wanted = direct && core->shown && core->window != nullptr && core->direct != nullptr;
     if (!wanted && !core->notified.connected)
       continue;
     stacking.directs.push_back({core, core->notified, wanted,
@@ -417,19 +547,24 @@ std::vector<DisplayView::Window> WindowList::display_windows() const {
   std::vector<DisplayView::Window> windows;
   for (const auto& w : fWindows) {
     if (w->window)
-      windows.push_back({w->id, w->title, w->frame, w->shown, w->full_screen});
+      windows.push_back({w->id, w->title, w->frame, w->shown, w->full_screen, w->look, w->feel});
   }
   return windows;
 }
 
 std::vector<WindowList::Layer> WindowList::layers_locked(const clipping_rect& screen) const {
   std::vector<Layer> layers;
-  for (const auto& w : fWindows) {
-    if (w->shown && w->window && !w->full_screen)
-      layers.push_back({w->id, w->frame, w->view_color, w.get()});
-  }
+  auto add_windows = [&](bool floating) {
+    for (const auto& w : fWindows) {
+      if (w->shown && w->window && !w->full_screen &&
+          (w->feel == B_FLOATING_ALL_WINDOW_FEEL) == floating)
+        layers.push_back({w->id, w->frame, w->view_color, w.get()});
+    }
+  };
+  add_windows(false);
   for (const Cover& c : fCovers)
     layers.push_back({c.id, c.frame, c.color, nullptr});
+  add_windows(true);
   for (const auto& w : fWindows) {
     if (w->shown && w->window && w->full_screen)
       layers.push_back({w->id, screen, w->view_color, w.get()});

@@ -39,8 +39,9 @@ class WindowList {
  public:
   explicit WindowList(Server& server) : fServer(server) {}
 
-  std::shared_ptr<WindowCore> add(BWindow* window, const char* title, window_type type,
-                                  clipping_rect frame, std::shared_ptr<LooperCore> looper);
+  std::shared_ptr<WindowCore> add(BWindow* window, const char* title, window_look look,
+                                  window_feel feel, clipping_rect frame,
+                                  std::shared_ptr<LooperCore> looper);
   std::shared_ptr<WindowCore> find(int32 id) const;
   std::vector<int32> ids() const;  // bottom to top
   bool any_shown() const;
@@ -70,13 +71,37 @@ class WindowList {
   void set_direct(WindowCore& core, BDirectWindow* direct);
   void set_view_color(WindowCore& core, rgb_color color);
   void set_title(WindowCore& core, const char* title);
+  void set_look(WindowCore& core, window_look look);
+  // A change of feel may restack the windows.
+  void set_feel(WindowCore& core, window_feel feel);
+  window_look look_of(const WindowCore& core) const;
+  window_feel feel_of(const WindowCore& core) const;
+
+  // The window's views as the server keeps them: one added with its frame in the window,
+  // and its cursor.
+  void add_view(WindowCore& core, const BView* view, clipping_rect frame, bool follows_all);
+  void set_view_cursor(WindowCore& core, const BView* view, bool no_cursor);
+  // The view's frame in the window's content now (a view following all sides grows with the
+  // window, in full screen too).
+  clipping_rect view_frame(const WindowCore& core, const BView* view) const;
+  // Where a bitmap drawn into `target` of a view at `view` (both in the window's content) goes
+  // on the screen: the window's visible region cut to both; `screen_target` is the target
+  // on the screen.
+  Region view_area(const WindowCore& core, const clipping_rect& view, const clipping_rect& target,
+                   clipping_rect& screen_target) const;
+  // The application window under a point of the screen; 0 where another window (a cover) or
+  // the desktop is.
+  int32 window_at(int32 x, int32 y) const;
+  // Whether the server shows no cursor at the point: a window is in full screen (direct mode
+  // hides the cursor), or the view under the point has the no-cursor cursor.
+  bool cursor_hidden_at(int32 x, int32 y) const;
   void add_shortcut(WindowCore& core, uint32 key, uint32 modifiers, BMessage* message);
   // A copy of the message of the window's shortcut for this key; null when none matches.
   std::unique_ptr<BMessage> shortcut_message(const WindowCore& core, uint32 key,
                                              uint32 modifiers) const;
 
   clipping_rect frame_of(const WindowCore& core) const;
-  // frame_of with the border and tab the display draws around the window's type.
+  // frame_of with the border and tab the display draws around the window's look.
   clipping_rect decorator_frame_of(const WindowCore& core) const;
   bool full_screen_of(const WindowCore& core) const;
   bool shown_of(const WindowCore& core) const;
@@ -119,7 +144,13 @@ class WindowList {
     rgb_color color;
     const WindowCore* core;  // null for a cover
   };
+  // Bottom to top: the application's windows, the covers, windows that float above all, and
+  // a window in full screen.
   std::vector<Layer> layers_locked(const clipping_rect& screen) const;
+  // The topmost layer at the point; null where the desktop is.
+  static const Layer* layer_at(const std::vector<Layer>& layers, int32 x, int32 y);
+  static clipping_rect view_frame_locked(const WindowCore& core, const ViewRecord& view,
+                                         const clipping_rect& screen);
   // The window's content on the screen minus the layers above it.
   static Region visible(const WindowCore& core, const std::vector<Layer>& layers,
                         const clipping_rect& screen);
