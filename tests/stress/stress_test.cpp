@@ -113,8 +113,11 @@ class Driver {
     fScreen.rate_hz = 1000;
   }
 
+  // The window draws directly: the observer follows the connection's notices.
   void open() {
     standin::configure_screen(fScreen);
+    if (zelvo_set_output(ZELVO_OUTPUT_DIRECT) != 1)
+      fail("zelvo_set_output failed");
     if (zelvo_open("stress", fWidth, fHeight) != 1)
       fail("zelvo_open failed");
     const std::vector<int32> windows = standin::app_windows();

@@ -280,7 +280,9 @@ inline std::string compare(const Buffer& actual, const Spans& spans, const Buffe
 
 // Follows the one window through the notices it gets and checks every frame it is shown:
 // outside the visible region the frame buffer holds what the server painted, inside it what
-// the window must have drawn there over what was there before.
+// the window must have drawn there over what was there before. A frame on a screen format
+// without a converter goes through the server: then the whole frame buffer is what the server
+// painted, and its back buffer holds the picture over the visible region.
 class Observer {
  public:
   explicit Observer(int32 window) : fWindow(window) { fold(); }
@@ -305,8 +307,13 @@ class Observer {
       return "the window is gone";
     const Buffer after = Buffer::of(standin::read_frame_buffer());
     const Buffer painted = Buffer::of(standin::read_painted());
-    Buffer expected = before;
     const Frame frame{picture, width, height, info->full_screen, screen.width, screen.height};
+    if (through_server()) {
+      if (drawn != nullptr)
+        *drawn = true;
+      return server_frame(frame, info->region, after, painted);
+    }
+    Buffer expected = before;
     // The server paints what it gives the window in the window's colour, black, and the
     // window clears the screen once on entering full screen: so every frame drawn in full
     // screen leaves the whole screen showing the picture on black, however it got there.
@@ -321,6 +328,12 @@ class Observer {
     fold();
     return fRecord;
   }
+
+  static bool through_server() {
+    zelvo_frame info = {};
+    info.size = sizeof info;
+    return zelvo_frame_info(&info) == 1 && info.output == ZELVO_OUTPUT_SERVER;
+  }
   // Whether Command+F has switched the window into full screen since the observer began.
   bool switched_to_full_screen() {
     fold();
@@ -328,6 +341,29 @@ class Observer {
   }
 
  private:
+  // The server drew the frame: into its back buffer (B, G, R, 0, with its own 0 in the byte
+  // the picture's words leave unused) at the picture's place, cut to the visible region, and
+  // from there to the frame buffer.
+  std::string server_frame(const Frame& frame, const std::vector<clipping_rect>& region,
+                           const Buffer& after, const Buffer& painted) const {
+    const std::string front =
+        compare(after, Spans(after.width, after.height, {}), painted, painted);
+    if (!front.empty())
+      return "through the server: " + front;
+    std::vector<uint32_t> shown(frame.picture, frame.picture + size_t(frame.width) * frame.height);
+    for (uint32_t& pixel : shown)
+      pixel &= 0x00FFFFFF;
+    Frame drawn = frame;
+    drawn.picture = shown.data();
+    const Buffer back = Buffer::of(standin::read_back_buffer());
+    Buffer expected = back;
+    bool clear = false;
+    draw({true, B_RGB32, fRecord.bounds, region}, drawn, clear, expected);
+    const std::string difference =
+        compare(back, Spans(back.width, back.height, region), expected, back);
+    return difference.empty() ? "" : "the back buffer: " + difference;
+  }
+
   // The notices and mode switches since the last call.
   void fold() {
     const std::vector<standin::Event> log = standin::events();

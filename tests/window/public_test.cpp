@@ -144,7 +144,7 @@ TEST_F(ZelvoOpenChild, SaysWhatOpenedWhenAsked) {
   const std::vector<Case> cases = {
       {"1", fractional, 320, 200, 1,
        "screen 640x480 rgb16 at 59.94 Hz, conversion " + level +
-           ", output direct; a 320x200 picture at x1 in window mode"},
+           ", output server (direct in full screen); a 320x200 picture at x1 in window mode"},
       {" 1\t", screen_of(800, 600, B_RGB24_BIG, false), 100, 60, 2,
        "screen 800x600 rgb24_big at 1000 Hz, conversion " + level +
            ", output direct; a 100x60 picture at x2 in full screen"},
