@@ -127,8 +127,9 @@ void Buffers::show_cursor(const CursorImage* image, int32 x, int32 y) {
     return;
   // The copy the server keeps of the back buffer under the cursor is what the back buffer
   // holds there: the server takes the cursor away before it draws under it.
-  copy_back_locked(fCursor.rect);
-  fCursor = {image, x, y, {0, 0, -1, -1}, false};
+  for (const clipping_rect& r : fCursor.shown)
+    copy_back_locked(r);
+  fCursor = {image, x, y, {}, false};
   if (image == nullptr)
     return;
   const clipping_rect place = cursor_place(*image, x, y);
@@ -148,14 +149,14 @@ void Buffers::show_cursor(const CursorImage* image, int32 x, int32 y) {
       encode_pixel(shown, fBuffer->format(), bpp, out);
     }
   }
-  fCursor.rect = r;
+  fCursor.shown = {r};
 }
 
 std::optional<clipping_rect> Buffers::cursor_rect() const {
   std::lock_guard<std::mutex> lock(fLock);
-  if (is_empty(fCursor.rect))
+  if (fCursor.shown.empty())
     return std::nullopt;
-  return fCursor.rect;
+  return bounding_box(fCursor.shown);
 }
 
 void Buffers::paint_back_locked(const Region& region, rgb_color color) {
@@ -173,8 +174,10 @@ void Buffers::paint_back_locked(const Region& region, rgb_color color) {
 void Buffers::show_back_locked(const Region& region) {
   for (const clipping_rect& r : region) {
     copy_back_locked(r);
-    if (!is_empty(intersect(r, fCursor.rect)))
-      fCursor.damaged = true;
+    if (is_empty(intersect(bounding_box(fCursor.shown), r)))
+      continue;
+    fCursor.shown = subtract(fCursor.shown, r);
+    fCursor.damaged = true;
   }
 }
 

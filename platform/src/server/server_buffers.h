@@ -86,8 +86,8 @@ class Buffers {
   struct Cursor {
     const CursorImage* image = nullptr;  // as last drawn; null: none
     int32 x = 0, y = 0;
-    clipping_rect rect = {0, 0, -1, -1};  // where the front holds it
-    bool damaged = false;                 // the server drew over it since
+    Region shown;          // where the front still holds it
+    bool damaged = false;  // the server drew over part of it since
   } fCursor;
 };
 

@@ -177,6 +177,8 @@ void Handshake::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> in
   event.clips.assign(info->clip_list, info->clip_list + info->clip_list_count);
   fServer.log().add(std::move(event));
 
+  if ((info->buffer_state & B_DIRECT_MODE_MASK) != B_DIRECT_STOP)
+    fServer.retrace().drawing_may_start();
   WindowCore::Connection& c = core.connection;
   std::unique_lock<std::mutex> lock(c.mutex);
   if (!c.thread.joinable() || c.quit)

@@ -31,7 +31,13 @@ void Retrace::turn() {
   fTurned = true;
   const uint64_t turn = ++fTurnsBegun;
   if (fServer.turn_due()) {
-    fCv.wait_for(lock, drawing_bound(), [&] { return fWaiters >= fLastWaiters; });
+    // A connected direct window may be drawing a frame: wait for its thread (and for every
+    // thread that waited last time) to wait for this retrace. Where none comes within the
+    // bound the program has stopped drawing: no more waiting until a thread waits again.
+    const uint64_t wanted =
+        std::max<uint64_t>(fLastWaiters, fServer.windows().drawing().empty() ? 0 : 1);
+    if (!fQuiet && !fCv.wait_for(lock, drawing_bound(), [&] { return fWaiters >= wanted; }))
+      fQuiet = true;
     fServer.paint_turn();
   }
   fTurnsEnded = turn;
@@ -46,10 +52,16 @@ void Retrace::wait_turn() {
   fCv.wait(lock, [&] { return fTurnsEnded >= target; });
 }
 
+void Retrace::drawing_may_start() {
+  std::lock_guard<std::mutex> lock(fLock);
+  fQuiet = false;
+}
+
 Retrace::Waiting::Waiting(Retrace& retrace) : fRetrace(retrace) {
   std::lock_guard<std::mutex> lock(retrace.fLock);
   fStart = retrace.fCount;
   ++retrace.fWaiters;
+  retrace.fQuiet = false;
   retrace.fCv.notify_all();
 }
 
@@ -118,6 +130,7 @@ status_t Retrace::wait(bigtime_t timeout) {
   // Counted while waiting, so that a retrace that reads the frame buffer knows a frame ended
   // and a step knows its retrace is waited for. The retrace itself clears the count.
   ++fWaiters;
+  fQuiet = false;
   fCv.notify_all();
   struct Done {
     Retrace& retrace;

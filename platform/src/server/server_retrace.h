@@ -27,14 +27,18 @@ class Retrace {
 
   // The server's turn of this retrace, once: the views' bitmap requests and the cursor drawn
   // into the front buffer. A display calls it at each retrace before it reads the frame
-  // buffer; signal() takes it where the display did not. A thread that waited for the last
-  // retrace may be drawing its next frame into the front buffer: the turn, when it has
-  // anything to draw, first waits (a few periods at most) until as many threads wait again.
+  // buffer; signal() takes it where the display did not. A direct window's thread may be
+  // drawing its next frame into the front buffer: the turn, when it has anything to draw,
+  // first waits (a few periods at most) until as many threads wait as waited for the last
+  // retrace, and one at least while a direct window is connected.
   void turn();
   // Called by the display at each retrace, after it has read the frame buffer for it.
   void signal();
   // Returns once a turn that began after the call has ended; at once on a stepped screen.
   void wait_turn();
+  // A direct window was told of its connection: it may draw from now on, and the next turn
+  // waits for it again.
+  void drawing_may_start();
   // While it lives, the calling thread counts as waiting for the next retrace: it draws
   // nothing meanwhile (a thread in Sync).
   class Waiting {
@@ -78,6 +82,7 @@ class Retrace {
   uint64_t fWaiters = 0;      // threads in WaitForRetrace (or Sync) for the next retrace
   uint64_t fLastWaiters = 0;  // as many waited for the last one
   bool fTurned = false;       // this retrace's turn is taken
+  bool fQuiet = false;        // no thread came to wait within the bound: none is drawing
   uint64_t fTurnsBegun = 0;
   uint64_t fTurnsEnded = 0;
   uint64_t fNextQuit = 0;  // the retrace of ZELVO_QUIT_AFTER's next request; 0: the first
