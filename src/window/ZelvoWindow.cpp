@@ -737,6 +737,8 @@ void ZelvoWindow::SetScales(const Scales& scales, const BRect& screenFrame,
   sScale.store(scale);
   if (!fFullScreen)
     FitWindow(screenFrame, around);
+  else if (fCovering)
+    FitCover(screenFrame);
 }
 
 // Window mode: a window not the picture at its scale is resized to it and placed again.
@@ -840,9 +842,16 @@ void ZelvoWindow::Cover(const BRect& screenFrame) {
   fUncovered = Frame();
   SetLook(B_NO_BORDER_WINDOW_LOOK);
   SetFeel(B_FLOATING_ALL_WINDOW_FEEL);
+  fCovering = true;
+  FitCover(screenFrame);
+}
+
+// The covering window on the screen's frame, after a change of the screen too.
+void ZelvoWindow::FitCover(const BRect& screenFrame) {
+  if (Frame() == screenFrame)
+    return;
   MoveTo(screenFrame.left, screenFrame.top);
   ResizeTo(screenFrame.Width(), screenFrame.Height());
-  fCovering = true;
 }
 
 void ZelvoWindow::Uncover() {

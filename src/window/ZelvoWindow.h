@@ -176,6 +176,7 @@ class ZelvoWindow : public BDirectWindow {
   void EnterFullScreen(const BRect& screenFrame);
   void LeaveFullScreen();
   void Cover(const BRect& screenFrame);
+  void FitCover(const BRect& screenFrame);
   void Uncover();
   int32 FrameWay(int32 way) const;
   int32 Draw(const uint32* picture, uint32 size);

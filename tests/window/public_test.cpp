@@ -118,17 +118,6 @@ TEST_F(ZelvoOpenChild, ReturnsZeroWhenTheScreenDoesNotFitInMemory) {
       testing::ExitedWithCode(0), "not enough memory for a 16384x16384 screen");
 }
 
-// `text` as a regular expression that matches it alone.
-std::string literally(const std::string& text) {
-  std::string pattern;
-  for (const char c : text) {
-    if (std::string(".[]()*+?{}|^$\\").find(c) != std::string::npos)
-      pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
-
 // ZELVO_VERBOSE=1, spaces around it aside, has zelvo_open say what opened in one line; 0,
 // spaces or nothing say nothing.
 TEST_F(ZelvoOpenChild, SaysWhatOpenedWhenAsked) {
