@@ -4,8 +4,9 @@
 
 all: build
 
-# `make run`, `make paint` and `make install` install and build only what the library and
-# the samples need, in a tree of their own without the tests.
+# `make run` and `make paint` install and build only what the library and the samples need,
+# in a tree of their own without the tests; `make install` installs a Release build of the
+# libraries, stripped, from another.
 RUN_DIR := build/run
 
 # Every package set: run, build, test, bench and docs.
@@ -55,9 +56,11 @@ fuzz:
 	@cmake --build --preset fuzz
 	@ZELVO_FUZZ_SECONDS=$${ZELVO_FUZZ_SECONDS:-300} scripts/run-fuzz.sh build/fuzz
 
-install: run-tree
-	@cmake --build $(RUN_DIR)
-	cmake --install $(RUN_DIR) $(if $(PREFIX),--prefix $(PREFIX))
+install:
+	@scripts/install-deps.sh run
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	cmake --install build/release --strip $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf build

@@ -1,13 +1,18 @@
 # Install: the public headers, the libraries, a CMake package (find_package(zelvo) gives
-# zelvo::zelvo and zelvo::zelvo_static) and pkg-config files (zelvo, zelvo-static), in the
-# folders of GNUInstallDirs only (a platform's packaging passes its own). Installed programs and
-# libraries find the libraries beside them without LD_LIBRARY_PATH.
+# zelvo::zelvo, and zelvo::zelvo_static where the archives are installed) and pkg-config files
+# (zelvo, and zelvo-static with the archives), in the folders of GNUInstallDirs only (a
+# platform's packaging passes its own). Installed programs and libraries find the libraries
+# beside them without LD_LIBRARY_PATH.
 #
 # Two components: runtime (the shared libraries and the licence) and development (headers,
 # archives, the link name, the CMake and pkg-config files).
 # Elsewhere than on the platform, the stand-in is installed beside libzelvo: its shared
 # library and its archive beside libzelvo.a. Its headers are not installed: a program sees
-# only zelvo.h and zelvo_convert.h.
+# only zelvo.h and zelvo_convert.h. On the platform only the shared library is installed: its
+# packages ship a library as a shared one or an archive, never both.
+#
+# `cmake --install --strip` strips the shared libraries and takes the debug sections out of
+# the archives (strip -g: their symbols stay, for the programs that link them).
 include(CMakePackageConfigHelpers)
 
 install(FILES ${ZELVO_INCLUDE_DIR}/zelvo.h src/convert/zelvo_convert.h
@@ -15,18 +20,16 @@ install(FILES ${ZELVO_INCLUDE_DIR}/zelvo.h src/convert/zelvo_convert.h
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 
 set(zelvo_shared zelvo)
-set(zelvo_archives zelvo_static)
 if(HAIKU)
   set(ZELVO_STANDIN OFF)
   set(ZELVO_HAVE_SDL OFF)
-  # libzelvo.a goes with the platform's kits.
-  set_property(TARGET zelvo_static PROPERTY INTERFACE_LINK_LIBRARIES ${ZELVO_KITS} Threads::Threads)
+  set(zelvo_archives "")
   set(ZELVO_PC_LIBS "-lzelvo")
-  set(ZELVO_PC_LIBS_PRIVATE "-lbe -lgame -lstdc++")
+  set(ZELVO_PC_LIBS_PRIVATE "")
   set(ZELVO_PC_REQUIRES "")
-  set(zelvo_static_names zelvo)
 else()
   set(ZELVO_STANDIN ON)
+  set(zelvo_archives zelvo_static)
   # In the build tree the tests link libzelvo.a with the shared stand-in, so that they and the
   # system meet one display server; installed, libzelvo.a goes with the stand-in's archive.
   set_property(TARGET zelvo_static PROPERTY INTERFACE_LINK_LIBRARIES
@@ -44,10 +47,20 @@ install(TARGETS ${zelvo_shared} ${zelvo_archives}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_SKIP
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-# The link names. Optional only so that a tree that could compile but not link (the
-# platform's build checked on Linux) still installs its other development files.
+if(IS_ABSOLUTE ${CMAKE_INSTALL_LIBDIR})
+  set(zelvo_installed_libdir ${CMAKE_INSTALL_LIBDIR})
+else()
+  set(zelvo_installed_libdir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+foreach(archive IN LISTS zelvo_archives)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" -g
+    \"\$ENV{DESTDIR}${zelvo_installed_libdir}/$<TARGET_FILE_NAME:${archive}>\" COMMAND_ERROR_IS_FATAL ANY)
+endif()" COMPONENT development)
+endforeach()
+# The link names.
 install(TARGETS ${zelvo_shared}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development NAMELINK_ONLY OPTIONAL)
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development NAMELINK_ONLY)
 install(EXPORT zelvoTargets NAMESPACE zelvo:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zelvo
   COMPONENT development)
 
@@ -95,14 +108,17 @@ string(STRIP "${ZELVO_PC_DEPENDENCY_REQUIRES}" ZELVO_PC_DEPENDENCY_REQUIRES)
 string(STRIP "${ZELVO_PC_DEPENDENCIES} ${ZELVO_PC_LIBS_PRIVATE}" ZELVO_PC_LIBS_PRIVATE)
 configure_file(cmake/zelvo.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc @ONLY)
 
+set(zelvo_pc_files ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc)
 # zelvo-static: the archives by their full paths, so that the program needs no libzelvo*.so
 # whatever else is installed, then what they need as shared libraries.
-set(ZELVO_PC_STATIC_ARCHIVES "")
-foreach(name IN LISTS zelvo_static_names)
-  string(APPEND ZELVO_PC_STATIC_ARCHIVES
-    " \${libdir}/${CMAKE_STATIC_LIBRARY_PREFIX}${name}${CMAKE_STATIC_LIBRARY_SUFFIX}")
-endforeach()
-string(STRIP "${ZELVO_PC_STATIC_ARCHIVES} ${ZELVO_PC_LIBS_PRIVATE}" ZELVO_PC_STATIC_LIBS)
-configure_file(cmake/zelvo-static.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zelvo-static.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelvo.pc ${CMAKE_CURRENT_BINARY_DIR}/zelvo-static.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+if(zelvo_archives)
+  set(ZELVO_PC_STATIC_ARCHIVES "")
+  foreach(name IN LISTS zelvo_static_names)
+    string(APPEND ZELVO_PC_STATIC_ARCHIVES
+      " \${libdir}/${CMAKE_STATIC_LIBRARY_PREFIX}${name}${CMAKE_STATIC_LIBRARY_SUFFIX}")
+  endforeach()
+  string(STRIP "${ZELVO_PC_STATIC_ARCHIVES} ${ZELVO_PC_LIBS_PRIVATE}" ZELVO_PC_STATIC_LIBS)
+  configure_file(cmake/zelvo-static.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zelvo-static.pc @ONLY)
+  list(APPEND zelvo_pc_files ${CMAKE_CURRENT_BINARY_DIR}/zelvo-static.pc)
+endif()
+install(FILES ${zelvo_pc_files} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

@@ -14,12 +14,16 @@
 extern "C" {
 #endif
 
-/* The version of this header (the build writes the project's version here); zelvo_version()
- * returns that of the library the program runs with, as "MAJOR.MINOR.PATCH". */
-#define ZELVO_VERSION_MAJOR @PROJECT_VERSION_MAJOR@
-#define ZELVO_VERSION_MINOR @PROJECT_VERSION_MINOR@
-#define ZELVO_VERSION_PATCH @PROJECT_VERSION_PATCH@
-#define ZELVO_VERSION "@PROJECT_VERSION@"
+/* The version of this header, the one the build and the packages take; ZELVO_VERSION is
+ * "MAJOR.MINOR.PATCH" of the three numbers. zelvo_version() returns that of the library the
+ * program runs with. */
+#define ZELVO_VERSION_MAJOR 0
+#define ZELVO_VERSION_MINOR 1
+#define ZELVO_VERSION_PATCH 0
+#define ZELVO_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
+#define ZELVO_VERSION_TEXT(major, minor, patch) ZELVO_VERSION_TEXT_(major, minor, patch)
+#define ZELVO_VERSION \
+  ZELVO_VERSION_TEXT(ZELVO_VERSION_MAJOR, ZELVO_VERSION_MINOR, ZELVO_VERSION_PATCH)
 ZELVO_EXPORT const char* zelvo_version(void);
 
 /* Any thread may call these functions at any moment. Exactly one zelvo_open at a time

@@ -22,7 +22,7 @@ if [ "${choice,,}" != headless ]; then
   trap 'rm -f "$errors"' EXIT
   status=0
   { "$program" 2>&1 1>&3 3>&- | tee "$errors" >&2; } 3>&1 || status=$?
-  if [ "$status" -eq 0 ] || [ -n "$choice" ] || ! grep -q '^no display can be opened' "$errors"; then
+  if [ "$status" -eq 0 ] || [ -n "$choice" ] || ! grep -q '^zelvo: no display can be opened' "$errors"; then
     exit "$status"
   fi
 fi

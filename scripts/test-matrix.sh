@@ -12,15 +12,31 @@
 # output is in build/logs/<name>.log; on a failure its failing part is printed.
 #   ZELVO_TEST_CONFIGS  the configurations to run (default: every test preset)
 #   ZELVO_TEST_JOBS     parallel build and test jobs (default: the processors available)
-#   ZELVO_PLATFORM_SDK  the platform's SDK (default: ../shared/platform-sdk from the
-#                       project); without it the platform's configurations are skipped,
-#                       and fail where CI=true
+#   ZELVO_PLATFORM_SDK  the platform's SDK for the platform's configurations: a checkout of
+#                       the platform's repository, or any folder holding its headers/
+#                       (relative to the project's folder, or in full). Unset, those
+#                       configurations are skipped; set to a folder without the headers,
+#                       they fail.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${ZELVO_TEST_JOBS:-$(nproc)}
 configs=${ZELVO_TEST_CONFIGS:-$(cmake --list-presets=test | sed -n 's/^  "\([^"]*\)".*/\1/p')}
-export ZELVO_PLATFORM_SDK=${ZELVO_PLATFORM_SDK:-$PWD/../shared/platform-sdk}
+# Why the platform's configurations cannot run, and whether that fails them; nothing when
+# they can.
+sdk_problem=""
+sdk_fails=0
+if [ -z "${ZELVO_PLATFORM_SDK:-}" ]; then
+  sdk_problem="ZELVO_PLATFORM_SDK is not set; to run it, set it to a checkout of the platform's"
+  sdk_problem+=" repository or any folder holding its headers/"
+elif [ ! -f "$ZELVO_PLATFORM_SDK/headers/os/game/DirectWindow.h" ]; then
+  sdk_problem="no platform SDK at ZELVO_PLATFORM_SDK=$ZELVO_PLATFORM_SDK (a checkout of the"
+  sdk_problem+=" platform's repository, or any folder holding its headers/)"
+  sdk_fails=1
+else
+  ZELVO_PLATFORM_SDK=$(cd "$ZELVO_PLATFORM_SDK" && pwd)
+  export ZELVO_PLATFORM_SDK
+fi
 build_presets=$(cmake --list-presets=build | sed -n 's/^  "\([^"]*\)".*/\1/p')
 mkdir -p build/logs
 
@@ -71,15 +87,15 @@ for config in $configs; do
   note=""
   platform=0
   [[ $config == haiku-* ]] && platform=1
-  if [ "$platform" -eq 1 ] && [ ! -f "$ZELVO_PLATFORM_SDK/headers/os/game/DirectWindow.h" ]; then
-    if [ "${CI:-}" = true ]; then
+  if [ "$platform" -eq 1 ] && [ -n "$sdk_problem" ]; then
+    if [ "$sdk_fails" -eq 1 ]; then
       failed=1
-      note=" (no platform SDK at ZELVO_PLATFORM_SDK=$ZELVO_PLATFORM_SDK)"
+      note=" ($sdk_problem)"
     else
       skipped=1
-      note=" (skipped: no platform SDK at ZELVO_PLATFORM_SDK=$ZELVO_PLATFORM_SDK)"
+      note=" (skipped: $sdk_problem)"
     fi
-    echo "no platform SDK at $ZELVO_PLATFORM_SDK" >"$log"
+    echo "$sdk_problem" >"$log"
   elif ! cmake --preset "$config" >"$log" 2>&1; then
     failed=1
     note=" (configure failed)"

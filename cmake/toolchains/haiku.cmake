@@ -1,6 +1,7 @@
 # Shared part of the toolchains for the platform itself (Haiku), compiled on Linux with clang 19
 # against the platform's public headers: the folder of its SDK comes from ZELVO_PLATFORM_SDK
-# (a cache variable or the environment). The including file sets zelvo_haiku_target (the
+# (a cache variable or the environment), a checkout of the platform's repository or any folder
+# holding its headers/. The including file sets zelvo_haiku_target (the
 # compiler's target), CMAKE_SYSTEM_PROCESSOR, zelvo_cxx_root (this machine's libstdc++
 # headers for the target, one folder per version) and zelvo_cxx_config (the folder of the
 # target's bits/c++config.h, <version> standing for the version).
@@ -15,7 +16,7 @@ if(NOT ZELVO_PLATFORM_SDK AND DEFINED ENV{ZELVO_PLATFORM_SDK})
 endif()
 if(NOT ZELVO_PLATFORM_SDK OR NOT EXISTS "${ZELVO_PLATFORM_SDK}/headers/os/game/DirectWindow.h")
   message(FATAL_ERROR "no platform SDK at ZELVO_PLATFORM_SDK='${ZELVO_PLATFORM_SDK}' "
-                      "(a folder with headers/os, headers/posix and host-cxx)")
+                      "(a checkout of the platform's repository, or any folder holding its headers/)")
 endif()
 get_filename_component(ZELVO_PLATFORM_SDK "${ZELVO_PLATFORM_SDK}" ABSOLUTE)
 set(ZELVO_PLATFORM_SDK "${ZELVO_PLATFORM_SDK}" CACHE PATH "The platform's SDK headers")
@@ -39,8 +40,7 @@ find_program(CMAKE_OBJCOPY NAMES llvm-objcopy-19 REQUIRED)
 find_program(CMAKE_READELF NAMES llvm-readelf-19 REQUIRED)
 
 # The platform's C++ library comes with its compiler; this machine's libstdc++ headers stand
-# in for a compile, with the SDK's shim for the places configured for glibc and
-# haiku-host-cxx/ for the one header of glibc they include.
+# in for a compile, with haiku-host-cxx/ for the names and the one header of glibc they use.
 execute_process(COMMAND ${zelvo_clang} -print-resource-dir OUTPUT_VARIABLE zelvo_resource_dir
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 file(GLOB zelvo_cxx_dirs LIST_DIRECTORIES true ${zelvo_cxx_root}/[0-9]*)
@@ -64,7 +64,7 @@ string(APPEND zelvo_c_flags " -isystem ${zelvo_sdk_headers}")
 set(CMAKE_C_FLAGS_INIT "${zelvo_c_flags}")
 set(CMAKE_CXX_FLAGS_INIT "-nostdinc++ -isystem ${zelvo_cxx} -isystem ${zelvo_cxx_config} -isystem ${zelvo_cxx}/backward \
 -isystem ${CMAKE_CURRENT_LIST_DIR}/haiku-host-cxx \
-${zelvo_c_flags} -include ${ZELVO_PLATFORM_SDK}/host-cxx/linux_libstdcxx_shim.h")
+${zelvo_c_flags} -include ${CMAKE_CURRENT_LIST_DIR}/haiku-host-cxx/glibc_shim.h")
 
 # Nothing of this machine is found: the platform's packages are not here.
 set(CMAKE_FIND_ROOT_PATH ${ZELVO_PLATFORM_SDK})

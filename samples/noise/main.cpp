@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "noise.h"
+#include "noise_title.h"
 
 static int32_t seed = NOISE_FIRST_SEED;
 static uint32_t pixel[NOISE_WIDTH * NOISE_HEIGHT];
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     }
     zelvo_set_scale(scale, scale);
   }
-  if (zelvo_open("test (Zelvo for BeOS v0.1)", NOISE_WIDTH, NOISE_HEIGHT) == 0)
+  if (zelvo_open(NOISE_TITLE, NOISE_WIDTH, NOISE_HEIGHT) == 0)
     return 1;
   // Closing the window ends the process from the window's teardown; so does Escape,
   // through zelvo_close.

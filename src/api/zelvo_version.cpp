@@ -1,4 +1,4 @@
-// zelvo_version: the version of the library, as the build wrote it into zelvo.h.
+// zelvo_version: the version of the library, the one zelvo.h declares.
 #include <zelvo.h>
 
 extern "C" const char* zelvo_version(void) {

@@ -1,5 +1,6 @@
 // End to end: real programs on a private X server with a window manager, shown through
 // the sdl display, driven with real key events and close requests, checked on screenshots.
+#include "noise_title.h"
 #include "pattern.h"
 #include "process.h"
 #include "x_session.h"
@@ -202,9 +203,15 @@ class PatternTest : public ::testing::Test {
     EXPECT_EQ(complaint, "") << "full screen, scaled by " << scale;
   }
 
+  // Gives the window the keyboard: through the window manager where one runs.
+  void focus() {
+    const char* how = fX->has_window_manager() ? "windowactivate" : "windowfocus";
+    ASSERT_TRUE(fX->xdotool({how, "--sync", std::to_string(fWindow)}));
+  }
+
   // Keys separated by spaces, each pressed and released in turn.
   void press(const std::string& keys) {
-    ASSERT_TRUE(fX->xdotool({"windowactivate", "--sync", std::to_string(fWindow)}));
+    ASSERT_NO_FATAL_FAILURE(focus());
     std::vector<std::string> args = {"key"};
     std::istringstream words(keys);
     for (std::string key; words >> key;)
@@ -339,10 +346,13 @@ INSTANTIATE_TEST_SUITE_P(, ScreenFormat,
                          });
 
 // ---------------------------------------------------------------------------------------
-// Command+F (the host's Alt with F) switches to full screen and back.
+// Command+F (the host's Alt with F) switches to full screen and back, with a window manager
+// and without one (the display then covers the desktop with the window itself).
 
-TEST_F(PatternTest, AltFGoesFullScreenCentredOnBlackAndASecondPressReturns) {
-  ASSERT_NO_FATAL_FAILURE(start_x());
+class FullScreen : public PatternTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FullScreen, AltFGoesFullScreenCentredOnBlackAndASecondPressReturns) {
+  ASSERT_NO_FATAL_FAILURE(start_x(24, GetParam()));
   ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}));
   const int x = centred(kScreenWidth, kPatternWidth);
   const int y = centred(kScreenHeight, kPatternHeight);
@@ -363,6 +373,88 @@ TEST_F(PatternTest, AltFGoesFullScreenCentredOnBlackAndASecondPressReturns) {
   expect_pattern_in_window({8, 8, 8});
   close_window();
 }
+
+INSTANTIATE_TEST_SUITE_P(, FullScreen, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "window_manager" : "no_window_manager");
+                         });
+
+// ---------------------------------------------------------------------------------------
+// The window changes under a still pointer: zelvo_mouse and the next click follow the
+// picture to where the pointer now is over it. The pattern program opens at scale 1 in a
+// window and 2 in full screen; the pointer stays at (70, 42) of the first picture.
+
+struct StillPointerCase {
+  const char* name;
+  bool window_manager;
+  const char* change;  // keys to press, or "move" for a move of the host window
+};
+
+void PrintTo(const StillPointerCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StillPointer : public PatternTest, public ::testing::WithParamInterface<StillPointerCase> {
+ protected:
+  // Where the host window's content is once it has this size.
+  Placement placed_at_size(int width, int height) {
+    Placement p;
+    const std::string complaint = eventually([&] {
+      p = placement();
+      return p.width == width && p.height == height ? std::string()
+                                                    : "the window is " + describe(p);
+    });
+    EXPECT_EQ(complaint, "");
+    return p;
+  }
+};
+
+TEST_P(StillPointer, MouseAndClicksFollowTheNewPicture) {
+  const StillPointerCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start_x(24, c.window_manager));
+  ASSERT_NO_FATAL_FAILURE(
+      open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}}, "scale-keys"));
+  const int x = centred(kScreenWidth, kPatternWidth);
+  const int y = centred(kScreenHeight, kPatternHeight);
+  expect_window_at(x, y);
+  ASSERT_NO_FATAL_FAILURE(focus());
+  const int pointer_x = x + 70, pointer_y = y + 42;
+  ASSERT_TRUE(fX->xdotool({"mousemove", std::to_string(pointer_x), std::to_string(pointer_y)}));
+  expect_lines({"mouse 70 42 0"});
+
+  // The picture's new top left on the screen, and its scale.
+  int left = 0, top = 0, scale = 2;
+  if (std::string(c.change) == "move") {
+    // After the display's first placement has settled, as a user's move comes.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(fX->xdotool(
+        {"windowmove", std::to_string(fWindow), std::to_string(x - 30), std::to_string(y - 20)}));
+    const Placement p = placed_at_size(kPatternWidth, kPatternHeight);
+    left = p.x;
+    top = p.y;
+    scale = 1;
+  } else {
+    ASSERT_NO_FATAL_FAILURE(press(c.change));
+    left = centred(kScreenWidth, 2 * kPatternWidth);
+    top = centred(kScreenHeight, 2 * kPatternHeight);
+  }
+  const std::string at =
+      std::to_string((pointer_x - left) / scale) + " " + std::to_string((pointer_y - top) / scale);
+  expect_lines({"mouse " + at + " 0"});
+  ASSERT_TRUE(fX->xdotool({"click", "1"}));
+  expect_lines({"press " + at + " 1 1 1"});
+  close_window();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , StillPointer,
+    ::testing::Values(StillPointerCase{"scale", true, "2"},
+                      StillPointerCase{"full_screen", true, "alt+f"},
+                      StillPointerCase{"full_screen_no_window_manager", false, "alt+f"},
+                      StillPointerCase{"host_move_no_window_manager", false, "move"}),
+    [](const ::testing::TestParamInfo<StillPointerCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // ---------------------------------------------------------------------------------------
 // Real key and button events reach the program: raw key numbers, characters, modifiers,
@@ -643,27 +735,68 @@ INSTANTIATE_TEST_SUITE_P(, ServerKilledWhileOpening, ::testing::Values(0, 15, 30
                          });
 
 // The sdl display's rate and retrace are the host's: a screen setting that names either is
-// refused with one line naming the item, and no window opens.
-class HostTiming : public PatternTest, public ::testing::WithParamInterface<const char*> {};
+// refused with one line naming the item, whether the display is named or chosen, and no
+// window opens (never the headless screen instead).
+struct HostTimingCase {
+  const char* name;
+  const char* item;
+  bool named;  // ZELVO_DISPLAY=sdl; else the automatic choice
+};
+
+void PrintTo(const HostTimingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HostTiming : public PatternTest, public ::testing::WithParamInterface<HostTimingCase> {};
 
 TEST_P(HostTiming, SettingsNamingTheRateOrRetraceAreRefused) {
-  ASSERT_NO_FATAL_FAILURE(start_x());
-  Process program({E2E_PATTERN}, {{"DISPLAY", fX->name()},
-                                  {"ZELVO_DISPLAY", "sdl"},
-                                  {"ZELVO_SCREEN", std::string("rgb32,") + GetParam()}});
+  const HostTimingCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start_x(24, false));
+  std::map<std::string, std::string> env = {{"DISPLAY", fX->name()},
+                                            {"ZELVO_SCREEN", std::string("rgb32,") + c.item}};
+  if (c.named)
+    env["ZELVO_DISPLAY"] = "sdl";
+  Process program({E2E_PATTERN}, env);
   ASSERT_TRUE(program.started());
   const std::optional<int> status = program.wait_exit();
   ASSERT_TRUE(status) << "did not exit; stderr:\n" << program.error_output();
   EXPECT_EQ(*status, 1);
   EXPECT_EQ(program.error_output(),
-            std::string("ZELVO_SCREEN: '") + GetParam() +
+            std::string("zelvo: ZELVO_SCREEN: '") + c.item +
                 "' is not taken by the sdl display, whose rate and retrace are the host's\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(, HostTiming, ::testing::Values("144hz", "no-retrace"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param[0] == 'n' ? "no_retrace" : info.param);
+INSTANTIATE_TEST_SUITE_P(, HostTiming,
+                         ::testing::Values(HostTimingCase{"rate", "144hz", true},
+                                           HostTimingCase{"no_retrace", "no-retrace", true},
+                                           HostTimingCase{"rate_chosen_display", "144hz", false}),
+                         [](const ::testing::TestParamInfo<HostTimingCase>& info) {
+                           return std::string(info.param.name);
                          });
+
+// A server with no screen of the number DISPLAY names is told apart from no server.
+TEST_F(PatternTest, AScreenTheXServerLacksIsNamed) {
+  ASSERT_NO_FATAL_FAILURE(start_x(24, false));
+  Process program({E2E_PATTERN}, {{"DISPLAY", fX->name() + ".5"}, {"SDL_VIDEODRIVER", "x11"}});
+  ASSERT_TRUE(program.started());
+  const std::optional<int> status = program.wait_exit();
+  ASSERT_TRUE(status) << "did not exit; stderr:\n" << program.error_output();
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(program.error_output(), "zelvo: no display can be opened (DISPLAY=" + fX->name() +
+                                        ".5: the X server at " + fX->name() +
+                                        " has no screen 5, only screen 0); to run without one, "
+                                        "set ZELVO_DISPLAY=headless\n");
+}
+
+// ZELVO_VERBOSE=1: the stand-in's own line names the display and how it reaches the host.
+TEST_F(PatternTest, VerboseNamesTheSdlDisplayAndItsDriver) {
+  ASSERT_NO_FATAL_FAILURE(start_x(24, false));
+  ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_SCREEN", "rgb32"}, {"ZELVO_VERBOSE", "1"}}));
+  EXPECT_TRUE(
+      starts_with(fProgram->error_output(), "zelvo: display sdl (SDL video driver x11, renderer "))
+      << fProgram->error_output();
+  close_window();
+}
 
 // The window manager's own full-screen request is refused in either mode: its state goes
 // back to the platform's mode, and the window stays as it was. Command+F still switches.
@@ -706,7 +839,7 @@ TEST(NoiseSample, ShowsChangingGreyNoiseInACentredWindowAndClosesWithStatusZero)
   ASSERT_TRUE(x.ok()) << x.error();
   Process noise({E2E_NOISE}, {{"DISPLAY", x.name()}});
   ASSERT_TRUE(noise.started());
-  const std::optional<XWindow> window = x.find_window("test (Zelvo for BeOS v0.1)");
+  const std::optional<XWindow> window = x.find_window(NOISE_TITLE);
   ASSERT_TRUE(window) << "no window; stderr:\n" << noise.error_output();
   std::optional<Placement> p;
   const std::string placed = eventually([&] {
@@ -797,7 +930,7 @@ TEST(NoiseSample, ScaleTwoShowsTwoByTwoBlocksOfOneGrey) {
   ASSERT_TRUE(x.ok()) << x.error();
   Process noise({E2E_NOISE, "--scale", "2"}, {{"DISPLAY", x.name()}});
   ASSERT_TRUE(noise.started());
-  const auto placed = placed_window(x, noise, "test (Zelvo for BeOS v0.1)", false, 640, 400);
+  const auto placed = placed_window(x, noise, NOISE_TITLE, false, 640, 400);
   ASSERT_TRUE(placed);
   const auto [window, p] = *placed;
   const std::string complaint = eventually([&, p = p] {
@@ -828,7 +961,7 @@ TEST(NoiseSample, SpacePausesAndResumesAndEscapeEndsWithStatusZero) {
   ASSERT_TRUE(x.ok()) << x.error();
   Process noise({E2E_NOISE}, {{"DISPLAY", x.name()}});
   ASSERT_TRUE(noise.started());
-  const auto placed = placed_window(x, noise, "test (Zelvo for BeOS v0.1)", false, 320, 200);
+  const auto placed = placed_window(x, noise, NOISE_TITLE, false, 320, 200);
   ASSERT_TRUE(placed);
   const auto [window, p] = *placed;
   const auto still = [&](bool want_still) {
@@ -956,7 +1089,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"ZELVO_QUIT_AFTER", "3"}},
                                  1,
                                  nullptr,
-                                 "no display can be opened ("},
+                                 "zelvo: no display can be opened ("},
                       ChoiceCase{"explicit_headless",
                                  {{"ZELVO_DISPLAY", "headless"}, {"ZELVO_QUIT_AFTER", "3"}},
                                  0,
@@ -966,19 +1099,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"DISPLAY", ":4077"}},
                                  1,
                                  nullptr,
-                                 "no display can be opened (DISPLAY=:4077: no X server "
+                                 "zelvo: no display can be opened (DISPLAY=:4077: no X server "
                                  "answered); to run without one, set ZELVO_DISPLAY=headless\n"},
                       ChoiceCase{
                           "stale_wayland_display",
                           {{"WAYLAND_DISPLAY", "wayland-77"}, {"XDG_RUNTIME_DIR", "/nonexistent"}},
                           1,
                           nullptr,
-                          "no display can be opened (WAYLAND_DISPLAY=wayland-77: "},
+                          "zelvo: no display can be opened (WAYLAND_DISPLAY=wayland-77: "},
                       ChoiceCase{"forced_sdl_fails",
                                  {{"ZELVO_DISPLAY", "sdl"}},
                                  1,
                                  nullptr,
-                                 "ZELVO_DISPLAY=sdl: cannot open the display: "}),
+                                 "zelvo: ZELVO_DISPLAY=sdl: cannot open the display: "}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

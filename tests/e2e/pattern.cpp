@@ -1,14 +1,17 @@
 // Opens a window showing the pattern until the window is closed. It reports on stdout,
 // one line each, what the display server says about it:
 //   open <display> <screen width> <screen height> <format code, hex> <screen rate>
-//   <zelvo_refresh_rate> window <left> <top> <right> <bottom> <full screen 0 or 1>   (at start and
-//   on each change) key_down|key_up <raw key> <bytes> <modifiers> [repeat]       (hex; bytes "-"
-//   for none) press|release <x> <y> <button> <buttons> <clicks>            (picture pixels) move
-//   <x> <y> <buttons>, wheel <dx> <dy>, focus <0 or 1>
+//        <zelvo_refresh_rate>
+//   window <left> <top> <right> <bottom> <full screen 0 or 1>   (at start and on each change)
+//   key_down|key_up <raw key> <bytes> <modifiers> [repeat]      (hex; bytes "-" for none)
+//   press|release <x> <y> <button> <buttons> <clicks>           (picture pixels)
+//   move <x> <y> <buttons>, wheel <dx> <dy>, focus <0 or 1>
+//   mouse <x> <y> <buttons>             (zelvo_mouse on each change, with "scale-keys" only)
 // Exit status 1 when the window cannot be opened. Arguments: "mmx" forces the converters to
 // the MMX routines first; "close-events" turns a close into an event, which it ignores;
 // "huge-titles" opens with a title of 16 MiB that starts with the usual one, and sets one of
-// 16 MiB starting with "second" after the first frame.
+// 16 MiB starting with "second" after the first frame; "scale-keys" opens at scale 1 in a
+// window and 2 in full screen, and has the key 2 set the window's scale to 2.
 #include "pattern.h"
 
 #include <standin/Control.h>
@@ -87,15 +90,38 @@ void report_event(const zelvo_event& e) {
 
 }  // namespace
 
+// With "scale-keys": the key 2 scales the window by 2.
+void scale_on_key(const zelvo_event& e) {
+  if (e.type == ZELVO_KEY_DOWN && e.key == ZELVO_KEY_2)
+    zelvo_set_scale(2, 2);
+}
+
+void report_mouse(std::string& last) {
+  int32_t x = 0, y = 0;
+  const uint32_t buttons = zelvo_mouse(&x, &y);
+  char line[64];
+  std::snprintf(line, sizeof line, "mouse %d %d %x", static_cast<int>(x), static_cast<int>(y),
+                static_cast<unsigned>(buttons));
+  if (last == line)
+    return;
+  last = line;
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
+
 int main(int argc, char** argv) {
   bool huge_titles = false;
+  bool scale_keys = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "mmx") == 0)
       zelvo_convert_force_level(ZELVO_LEVEL_MMX);
     if (std::strcmp(argv[i], "close-events") == 0)
       zelvo_close_events(1);
     huge_titles |= std::strcmp(argv[i], "huge-titles") == 0;
+    scale_keys |= std::strcmp(argv[i], "scale-keys") == 0;
   }
+  if (scale_keys)
+    zelvo_set_scale(1, 2);
   const std::string filler(16 << 20, '.');
   const std::string title = huge_titles ? kPatternTitle + filler : kPatternTitle;
   if (zelvo_open(title.c_str(), kPatternWidth, kPatternHeight) == 0)
@@ -114,6 +140,7 @@ int main(int argc, char** argv) {
       picture[y * kPatternWidth + x] = 0xA5000000u | pattern_color(x, y);
   }
   std::string last;
+  std::string last_mouse;
   for (;;) {
     zelvo_update(picture.data());
     if (huge_titles)
@@ -121,7 +148,12 @@ int main(int argc, char** argv) {
     huge_titles = false;
     report_window(last);
     zelvo_event event;
-    while (zelvo_poll_event(&event) == 1)
+    while (zelvo_poll_event(&event) == 1) {
       report_event(event);
+      if (scale_keys)
+        scale_on_key(event);
+    }
+    if (scale_keys)
+      report_mouse(last_mouse);
   }
 }

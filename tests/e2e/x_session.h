@@ -48,6 +48,7 @@ class XSession {
     return fDisplay != nullptr && (fWindowManager != nullptr || !fWantWindowManager);
   }
   const std::string& error() const { return fError; }
+  bool has_window_manager() const { return fWindowManager != nullptr; }
   // The value of DISPLAY for programs on this server (":N").
   const std::string& name() const { return fName; }
   int width() const { return fWidth; }

@@ -3,14 +3,19 @@
 # stand-ins for the tool's variables and helper functions.
 #   recipe_test.sh fields <recipe> <project version>
 #     every field is set, with the architectures, package names and requirements the
-#     platform needs; the file name carries the project's version; BUILD, INSTALL and TEST
-#     are defined; the licence is that of LICENSE. Once for each architecture.
-#   recipe_test.sh install <recipe> <architecture> <cmake> <toolchain file> <SDK>
+#     platform needs; the file name carries the project's version; libVersion is the shared
+#     library's and libVersionCompat and the library's provides are written from it as the
+#     ports tree writes them, with no archive provided; BUILD, INSTALL and TEST are defined,
+#     and TEST runs every test of the build; the licence is that of LICENSE. Once for each
+#     architecture.
+#   recipe_test.sh install <recipe> <architecture> <cmake> <toolchain file> <SDK> <target> <linker>
 #     runs BUILD and INSTALL against a temporary prefix: configures the project with the
-#     recipe's arguments for the platform, builds the archive (nothing can be linked here)
-#     and installs the development component; then the development package must hold the
-#     headers, the archive and the pkg-config and CMake files, and those files must name
-#     the places the headers and the archive ended up in.
+#     recipe's arguments for the platform, builds it (the platform's libraries are not here:
+#     the shared library is linked as an empty one of the same soname, by the linker for the
+#     compiler's target) and installs it; then the base package must hold the shared library
+#     alone with its licence, the development package the headers, the link name, and the
+#     pkg-config and CMake files of that library, no archive in either, and those files must
+#     name the places the headers and the library ended up in.
 set -euo pipefail
 
 mode=$1
@@ -56,25 +61,34 @@ ports_variables() {
   develPackage=$root/packages/devel/boot/system
 }
 
-# The ports tool's helpers, as it defines them: the shared library of a name stays in the
-# library folder and everything else of that name moves to the development folder (a name
-# with both a shared library and an archive is refused); pkg-config files move there with
-# their folders rewritten; entries move into the development package.
-prepareInstalledDevelLibs() {
-  local name lib
-  calls+=" prepareInstalledDevelLibs:$*"
+# The ports tool's helpers, as it defines them: of a library's files the shared library and
+# its soname's link stay in the library folder, with links to them in the development folder,
+# and everything else of that name moves there (a name with both a shared library and an
+# archive is refused); pkg-config files move there with their folders rewritten; entries
+# move into the development package.
+prepareInstalledDevelLib() {
+  local name=$1 lib shared="" soname=""
+  calls+=" prepareInstalledDevelLib:$*"
   mkdir -p "$developLibDir"
-  for name; do
-    if [ -f "$libDir/$name.so" ] && [ -f "$libDir/$name.a" -o -f "$developLibDir/$name.a" ]; then
-      fail "prepareInstalledDevelLibs: both a shared library and an archive for $name"
+  for lib in "$libDir/$name".so*; do
+    if [ -f "$lib" ] && [ ! -h "$lib" ]; then
+      shared=$lib
+      soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\].*/\1/p')
+      break
     fi
-    for lib in "$libDir/$name".*; do
-      [ -e "$lib" ] || continue
-      case $lib in
-        *.so.*) [ -h "$lib" ] || ln -s "$lib" "$developLibDir/" ;;
-        *) mv "$lib" "$developLibDir/" ;;
-      esac
-    done
+  done
+  if [ -f "$libDir/$name.so" ] && [ -f "$libDir/$name.a" -o -f "$developLibDir/$name.a" ]; then
+    fail "prepareInstalledDevelLib: both a shared library and an archive for $name"
+  fi
+  for lib in "$libDir/$name".*; do
+    [ -e "$lib" ] || [ -h "$lib" ] || continue
+    if [ "$lib" = "$shared" ]; then
+      ln -sr "$lib" "$developLibDir/"
+    elif [ -n "$soname" ] && [ "$lib" = "$libDir/$soname" ]; then
+      ln -s "$(basename "$shared")" "$developLibDir/$soname"
+    else
+      mv "$lib" "$developLibDir/"
+    fi
   done
 }
 fixPkgconfig() {
@@ -100,6 +114,11 @@ packageEntries() {
   done
 }
 
+# A package's files and links, one a line, sorted: "path" or "path -> target".
+package_listing() {
+  (cd "$1" && find . \( -type f -printf '%P\n' \) -o \( -type l -printf '%P -> %l\n' \)) | sort
+}
+
 load_recipe() {
   calls=""
   unset -f BUILD INSTALL TEST
@@ -108,7 +127,7 @@ load_recipe() {
 }
 
 check_fields() {
-  local version=$1 arch field
+  local version=$1 arch field provides command tested
   [ "$(basename "$recipe")" = "zelvo-$version.recipe" ] ||
     fail "the recipe is $(basename "$recipe"), the project's version $version"
   for arch in "" x86; do
@@ -125,16 +144,31 @@ check_fields() {
     [ "$ARCHITECTURES" = "x86_64 !x86_gcc2" ] || fail "ARCHITECTURES is '$ARCHITECTURES'"
     [ "$SECONDARY_ARCHITECTURES" = "x86" ] || fail "SECONDARY_ARCHITECTURES is '$SECONDARY_ARCHITECTURES'"
     [ "$SOURCE_DIR" = "zelvo-$version" ] || fail "SOURCE_DIR is '$SOURCE_DIR'"
-    grep -qx "zelvo$secondaryArchSuffix = $version" <<<"$(sed 's/^[[:space:]]*//' <<<"$PROVIDES")" ||
-      fail "PROVIDES does not name zelvo$secondaryArchSuffix = $version"
-    grep -q "^[[:space:]]*lib:libzelvo$secondaryArchSuffix = $version" <<<"$PROVIDES" ||
-      fail "PROVIDES does not name lib:libzelvo$secondaryArchSuffix"
-    grep -q "^[[:space:]]*zelvo${secondaryArchSuffix}_devel = $version" <<<"$PROVIDES_devel" ||
-      fail "PROVIDES_devel does not name zelvo${secondaryArchSuffix}_devel"
+    # The library's version and its provides, as the ports tree writes them: libzelvo.so.<libVersion>,
+    # compatible with every version of the same first number. No archive is provided.
+    [ "${libVersion:-}" = "$version" ] || fail "libVersion is '${libVersion:-}', the library's version $version"
+    [ "${libVersionCompat:-}" = "$version compat >= ${version%%.*}" ] ||
+      fail "libVersionCompat is '${libVersionCompat:-}'"
+    provides=$(sed 's/^[[:space:]]*//; /^$/d' <<<"$PROVIDES")
+    [ "$provides" = "zelvo$secondaryArchSuffix = $version"$'\n'"lib:libzelvo$secondaryArchSuffix = $libVersionCompat" ] ||
+      fail "PROVIDES is '$provides'"
+    provides=$(sed 's/^[[:space:]]*//; /^$/d' <<<"$PROVIDES_devel")
+    [ "$provides" = "zelvo${secondaryArchSuffix}_devel = $version"$'\n'"devel:libzelvo$secondaryArchSuffix = $libVersionCompat" ] ||
+      fail "PROVIDES_devel is '$provides'"
     grep -q "^[[:space:]]*haiku$secondaryArchSuffix$" <<<"$REQUIRES" || fail "REQUIRES does not name haiku$secondaryArchSuffix"
     grep -q "^[[:space:]]*devel:libgtest$secondaryArchSuffix$" <<<"$BUILD_REQUIRES" ||
       fail "BUILD_REQUIRES does not name GoogleTest"
-    grep -q "^[[:space:]]*cmd:cmake$" <<<"$BUILD_PREREQUIRES" || fail "BUILD_PREREQUIRES does not name cmake"
+    for command in cmake readelf$secondaryArchSuffix; do
+      grep -q "^[[:space:]]*cmd:$command$" <<<"$BUILD_PREREQUIRES" || fail "BUILD_PREREQUIRES does not name $command"
+    done
+    # TEST runs the build's tests, every one of them.
+    ctest() { tested="$*"; }
+    tested=""
+    TEST
+    unset -f ctest
+    [[ " $tested " == *" --test-dir build "* ]] || fail "TEST runs ctest with '$tested', not in the build"
+    [[ " $tested " != *" -"[LRE]* && " $tested " != *" --label"* && " $tested " != *" --tests-"* ]] ||
+      fail "TEST runs only some of the tests: ctest $tested"
   done
   # The licence and the copyright are those of LICENSE.
   [ "$(head -n 1 "$source_dir/LICENSE")" = "$LICENSE License" ] || fail "LICENSE is '$LICENSE', not that of LICENSE"
@@ -144,16 +178,15 @@ check_fields() {
 }
 
 check_install() {
-  local arch=$1 cmake_program=$2 toolchain=$3 sdk=$4 build=$work/build
+  local arch=$1 cmake_program=$2 toolchain=$3 sdk=$4 target=$5 linker=$6 build=$work/build
   ports_variables "$arch" "$work"
   load_recipe
   # The tool's cmake, as the recipe calls it from the sources' folder: a configure for the
-  # platform here (the archive and what installs without the shared library, which cannot
-  # be linked on this machine).
+  # platform, where the shared library is an empty one of its soname (the platform's
+  # libraries are not here to link it), without the tests and samples (which need them).
   cmake() {
     case $1 in
-      --build) command "$cmake_program" --build "$build" --target zelvo_static "${@:3}" ;;
-      --install) command "$cmake_program" --install "$build" --component development >/dev/null ;;
+      --build | --install) command "$cmake_program" "$@" >/dev/null ;;
       *)
         local args=() arg
         for arg; do
@@ -161,36 +194,68 @@ check_install() {
           args+=("$arg")
         done
         command "$cmake_program" "${args[@]}" -G Ninja --toolchain "$toolchain" -DZELVO_PLATFORM_SDK="$sdk" \
-          -DBUILD_TESTING=OFF -DZELVO_BUILD_SAMPLES=OFF >/dev/null ;;
+          -DBUILD_TESTING=OFF -DZELVO_BUILD_SAMPLES=OFF -DCMAKE_SKIP_RPATH=ON \
+          "-DCMAKE_CXX_CREATE_SHARED_LIBRARY=<CMAKE_CXX_COMPILER> --target=$target -nostdlib -shared \
+--ld-path=$linker <SONAME_FLAG><TARGET_SONAME> -o <TARGET> -x c /dev/null" >/dev/null ;;
     esac
   }
   cd "$work"
   BUILD
   INSTALL
 
-  local devel=$develPackage
-  for file in "$relativeIncludeDir/zelvo.h" "$relativeIncludeDir/zelvo_convert.h" \
-              "$relativeDevelopLibDir/libzelvo.a" "$relativeDevelopLibDir/pkgconfig/zelvo.pc" \
-              "$relativeDevelopLibDir/pkgconfig/zelvo-static.pc" \
-              "$relativeLibDir/cmake/zelvo/zelvoConfig.cmake" "$relativeLibDir/cmake/zelvo/zelvoTargets.cmake"; do
-    [ -f "$devel/$file" ] || fail "the development package has no $file (architecture '${arch:-primary}')"
-  done
-  [ -z "$(find "$prefix" -type f)" ] || fail "left outside the development package: $(find "$prefix" -type f)"
-  # What the pkg-config file and the CMake package name, once the package is in place.
-  local pc=$devel/$relativeDevelopLibDir/pkgconfig/zelvo.pc libdir includedir archive
-  libdir=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=libdir zelvo)
-  includedir=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=includedir zelvo)
-  [ "$libdir" = "$prefix/$relativeDevelopLibDir" ] || fail "zelvo.pc: libdir=$libdir"
-  [ "$includedir" = "$prefix/$relativeIncludeDir" ] || fail "zelvo.pc: includedir=$includedir"
-  archive=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --libs-only-other zelvo-static | tr ' ' '\n' | grep 'libzelvo\.a$')
-  [ "$archive" = "$prefix/$relativeDevelopLibDir/libzelvo.a" ] || fail "zelvo-static.pc: the archive is at '$archive'"
-  archive=$(grep -ho '${_IMPORT_PREFIX}/[^" ]*libzelvo\.a' "$devel/$relativeLibDir/cmake/zelvo"/zelvoTargets-*.cmake | sort -u)
-  [ "$archive" = "\${_IMPORT_PREFIX}/$relativeDevelopLibDir/libzelvo.a" ] || fail "zelvoTargets: the archive is at '$archive'"
-  echo "recipe: BUILD and INSTALL ($calls) gave the development package its headers, archive, pkg-config and CMake files"
+  # Each package holds these and nothing else (links as "name -> target").
+  local major=${libVersion%%.*} lib=$relativeLibDir dev=$relativeDevelopLibDir expected up
+  up=$(realpath -m --relative-to="$prefix/$dev" "$prefix/$lib")
+  expected=$(sort <<EOF
+$lib/libzelvo.so.$libVersion
+$lib/libzelvo.so.$major -> libzelvo.so.$libVersion
+$relativeDocDir/LICENSE
+EOF
+)
+  [ "$(package_listing "$prefix")" = "$expected" ] ||
+    fail "the base package (architecture '${arch:-primary}') holds"$'\n'"$(package_listing "$prefix")"$'\n'"not"$'\n'"$expected"
+  expected=$(sort <<EOF
+$relativeIncludeDir/zelvo.h
+$relativeIncludeDir/zelvo_convert.h
+$dev/libzelvo.so -> libzelvo.so.$major
+$dev/libzelvo.so.$major -> libzelvo.so.$libVersion
+$dev/libzelvo.so.$libVersion -> $up/libzelvo.so.$libVersion
+$dev/pkgconfig/zelvo.pc
+$lib/cmake/zelvo/zelvoConfig.cmake
+$lib/cmake/zelvo/zelvoConfigVersion.cmake
+$lib/cmake/zelvo/zelvoTargets.cmake
+$lib/cmake/zelvo/zelvoTargets-release.cmake
+EOF
+)
+  [ "$(package_listing "$develPackage")" = "$expected" ] ||
+    fail "the development package (architecture '${arch:-primary}') holds"$'\n'"$(package_listing "$develPackage")"$'\n'"not"$'\n'"$expected"
+  local soname
+  soname=$(readelf -d "$prefix/$lib/libzelvo.so.$libVersion" | sed -n 's/.*(SONAME).*\[\(.*\)\].*/\1/p')
+  [ "$soname" = "libzelvo.so.$major" ] || fail "the library's soname is '$soname', not libzelvo.so.$major"
+
+  # Both packages in place, as the system shows them: the link name leads to the library, and
+  # the pkg-config file and the CMake package name it and the headers where they are.
+  cp -a "$develPackage/." "$prefix/"
+  [ "$(readlink -f "$prefix/$dev/libzelvo.so")" = "$prefix/$lib/libzelvo.so.$libVersion" ] ||
+    fail "the link name leads to '$(readlink -f "$prefix/$dev/libzelvo.so")'"
+  local pc_path=$prefix/$dev/pkgconfig value
+  value=$(PKG_CONFIG_PATH=$pc_path pkg-config --variable=libdir zelvo)
+  [ "$value" = "$prefix/$dev" ] || fail "zelvo.pc: libdir=$value"
+  value=$(PKG_CONFIG_PATH=$pc_path pkg-config --variable=includedir zelvo)
+  [ "$value" = "$prefix/$relativeIncludeDir" ] || fail "zelvo.pc: includedir=$value"
+  value=$(PKG_CONFIG_PATH=$pc_path pkg-config --static --libs-only-l zelvo | xargs)
+  [ "$value" = "-lzelvo" ] || fail "zelvo.pc --static: '$value'"
+  value=$(grep -ho '^add_library([^ ]*' "$prefix/$lib/cmake/zelvo"/zelvoTargets*.cmake | sort -u)
+  [ "$value" = "add_library(zelvo::zelvo" ] || fail "the CMake package defines $value"
+  value=$(sed -n 's/.*IMPORTED_LOCATION_RELEASE "${_IMPORT_PREFIX}\/\([^"]*\)".*/\1/p' \
+          "$prefix/$lib/cmake/zelvo/zelvoTargets-release.cmake")
+  [ "$value" = "$lib/libzelvo.so.$libVersion" ] || fail "zelvo::zelvo is at '$value'"
+  echo "recipe: BUILD and INSTALL ($calls) gave the base package the shared library and the" \
+    "development package its headers, link name, pkg-config and CMake files, no archive"
 }
 
 case $mode in
   fields) check_fields "$3" ;;
-  install) check_install "$3" "$4" "$5" "$6" ;;
+  install) check_install "$3" "$4" "$5" "$6" "$7" "$8" ;;
   *) fail "unknown mode $mode" ;;
 esac

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and builds and runs plain C programs against
-# it (a consumer and the events example), without LD_LIBRARY_PATH: through pkg-config
+# Installs the build into a temporary prefix as make install does (stripped: nothing
+# installed keeps a debug section) and builds and runs plain C programs against it (a
+# consumer and the events example), without LD_LIBRARY_PATH: through pkg-config
 # (zelvo shared; zelvo-static beside the shared libraries; zelvo --static with only the
 # archives installed) and through find_package (zelvo::zelvo and zelvo::zelvo_static).
 # The static programs need no libzelvo*.so, and the programs' include path holds only the
@@ -68,7 +69,12 @@ check_include_path() {
   [ "$dirs" = "$includedir" ] || fail "include path '${dirs//$'\n'/ }', not $includedir alone"
 }
 
-"$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
+"$cmake" --install "$build" --prefix "$work/prefix" --strip >/dev/null
+while read -r file; do
+  if readelf -S -W "$file" 2>/dev/null | grep -qE ' \.(z?debug|gnu_debuglto)_'; then
+    fail "$file has debug sections after the stripped install"
+  fi
+done < <(find "$work/prefix" -type f)
 libdir=$(dirname "$(find "$work/prefix" -name zelvo.pc)")/..
 libdir=$(cd "$libdir" && pwd)
 includedir=$(cd "$work/prefix/include" && pwd)
@@ -86,11 +92,11 @@ for module in zelvo zelvo-static; do
   check_include_path "${flags[@]}"
 done
 read -ra flags <<<"$(pkg-config --cflags --libs zelvo)"
-# The installed header shows the package's version, written in by the build.
-version=$(pkg-config --modversion zelvo)
-grep -q "^#define ZELVO_VERSION \"$version\"$" "$work/prefix/include/zelvo.h" ||
-  fail "the installed zelvo.h does not define ZELVO_VERSION \"$version\""
-! grep -n "@" "$work/prefix/include/zelvo.h" || fail "the installed zelvo.h has a placeholder left"
+# The installed header is the source's, and of the package's version.
+cmp -s "$source/include/zelvo.h" "$includedir/zelvo.h" || fail "the installed zelvo.h is not include/zelvo.h"
+version=$(sed -n 's/^#define ZELVO_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' "$includedir/zelvo.h" | paste -sd.)
+[ "$version" = "$(pkg-config --modversion zelvo)" ] ||
+  fail "the installed zelvo.h is of version $version, zelvo.pc of $(pkg-config --modversion zelvo)"
 "$cc" -std=c99 -Wall -Werror "$here/consumer.c" -o "$work/pc_shared" "${flags[@]}"
 check_libzelvo "$work/pc_shared" "$libdir"
 run "$work/pc_shared"
@@ -126,7 +132,7 @@ mkdir "$work/project"
 cp "$here/consumer.c" "$source/examples/events.c" "$work/project/"
 cp "$here/CMakeLists.txt.in" "$work/project/CMakeLists.txt"
 "$cmake" -S "$work/project" -B "$work/project/build" -DCMAKE_C_COMPILER="$cc" \
-  -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  -DCMAKE_PREFIX_PATH="$work/prefix" -Dzelvo_version="$version" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 "$cmake" --build "$work/project/build" >/dev/null
 read -ra flags <<<"$(grep -o '"command": "[^"]*"' "$work/project/build/compile_commands.json" | tr '\n' ' ')"
 check_include_path "${flags[@]}"

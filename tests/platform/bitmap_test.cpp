@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rects.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -49,11 +50,7 @@ BBitmap* make_bitmap(int32 width, int32 height) {
 class BitmapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    standin::ScreenSettings s;
-    s.rate_hz = 1000;
-    standin::configure_screen(s);
-    if (!be_app)
-      new BApplication("application/x-vnd.test");
+    use_screen();
     window = new BWindow(BRect(kContent.left, kContent.top, kContent.right, kContent.bottom), "b",
                          B_TITLED_WINDOW, 0);
     view = new BView(BRect(0, 0, kView.right - kView.left, kView.bottom - kView.top), "",
@@ -166,6 +163,12 @@ TEST_F(BitmapTest, DrawsIntoTheBackBufferAndOntoTheScreenCutAndScaled) {
     if (cover != 0)
       standin::remove_cover(cover);
   }
+  // A source so wide that the whole bitmap falls within one target pixel: nothing is drawn.
+  const standin::FrameBufferCopy before = standin::read_back_buffer();
+  window->Lock();
+  view->DrawBitmap(bitmap, BRect(-1e10f, 0, 1e10f, 31), BRect(0, 0, 63, 31));
+  window->Unlock();
+  EXPECT_TRUE(standin::read_back_buffer().bytes == before.bytes) << "drawn";
   delete bitmap;
 }
 

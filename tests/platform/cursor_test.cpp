@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "rects.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -182,13 +183,9 @@ class FillingWindow : public BDirectWindow {
 class CursorTest : public ::testing::TestWithParam<color_space> {
  protected:
   void SetUp() override {
-    standin::ScreenSettings s;
-    s.format = GetParam();
-    s.rate_hz = 1000;
+    standin::ScreenSettings s = test_screen(GetParam());
     s.software_cursor = true;
-    standin::configure_screen(s);
-    if (!be_app)
-      new BApplication("application/x-vnd.test");
+    use_screen(s);
     standin::move_pointer(10, 10);
   }
   void TearDown() override { be_app->ShowCursor(); }
@@ -324,11 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, CursorTest, ::testing::Values(B_RGB32, B_RGB16
 // for pointer events hears of moves outside it too; a window covered where the pointer is
 // hears that it left.
 TEST(Pointer, MovesSendTheTransitOfEachView) {
-  standin::ScreenSettings s;
-  s.rate_hz = 1000;
-  standin::configure_screen(s);
-  if (!be_app)
-    new BApplication("application/x-vnd.test");
+  use_screen();
   auto* window = new BWindow(kFrame, "pointer", B_TITLED_WINDOW, 0);
   auto* view = new TransitView(window->Bounds());
   window->AddChild(view);

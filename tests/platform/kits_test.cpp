@@ -11,17 +11,13 @@
 #include <atomic>
 #include <thread>
 
+#include "test_screen.h"
+
 namespace {
 
 class KitsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    standin::ScreenSettings s;
-    s.rate_hz = 1000;
-    standin::configure_screen(s);
-    if (!be_app)
-      new BApplication("application/x-vnd.test");
-  }
+  void SetUp() override { use_screen(); }
 };
 
 int32 only_window() {

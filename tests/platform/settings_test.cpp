@@ -28,11 +28,12 @@ TEST(ScreenSetting, GoodValues) {
       {"320x200,rgb16", 320, 200, B_RGB16, true, 60},
       {"rgb15_big,1000hz", 640, 480, B_RGB15_BIG, true, 1000},
       {"1x1,rgb32_big,fullscreen-only", 1, 1, B_RGB32_BIG, false, 60},
-      {"rgb24,rgb24_big", 640, 480, B_RGB24_BIG, true, 60},  // the last format wins
       {"rgb15,", 640, 480, B_RGB15, true, 60},
       {"rgb16_big,16384x2", 16384, 2, B_RGB16_BIG, true, 60},
       {"rgb32", 640, 480, B_RGB32, true, 60},
       {"rgb24", 640, 480, B_RGB24, true, 60},
+      {"cmap8", 640, 480, B_CMAP8, true, 60},
+      {"320x200,GRAY8", 320, 200, B_GRAY8, true, 60},
       // Case and spaces around an item do not matter.
       {"RGB16", 640, 480, B_RGB16, true, 60},
       {"rgb16_BIG", 640, 480, B_RGB16_BIG, true, 60},
@@ -57,19 +58,60 @@ TEST(ScreenSetting, GoodValues) {
   }
 }
 
+// The server's cursor and its frame buffer for direct windows: items that only switch.
+TEST(ScreenSetting, SoftwareCursorAndNoDirectAreSwitches) {
+  struct Case {
+    const char* text;
+    bool software_cursor, direct;
+  };
+  for (const Case& c :
+       {Case{"640x480", false, true}, Case{"software-cursor", true, true},
+        Case{"No-Direct ,cmap8", false, false}, Case{"no-direct,software-cursor", true, false}}) {
+    standin::ScreenSettings s;
+    std::string error;
+    ASSERT_TRUE(standin::parse_screen_setting(c.text, s, error)) << c.text << ": " << error;
+    EXPECT_EQ(s.software_cursor, c.software_cursor) << c.text;
+    EXPECT_EQ(s.direct, c.direct) << c.text;
+  }
+}
+
 TEST(ScreenSetting, BadValuesNameTheVariableAndWhatItExpects) {
   for (const char* text :
-       {"",          "abc",    "0x0",      "640x0",   "x480",    "640x",     "-640x480",
-        "640x480x3", "rgb33",  "0hz",      "hz",      "99999hz", "16385x10", "fullscreen",
-        "rgb32big",  "rgb24_", "big",      "bgr",     "bgr32x",  " , ",      "640 x 480",
-        "rgb 16",    "6 0hz",  "59.hz",    ".5hz",    "0.5hz",   "1e2hz",    "59.9999999hz",
-        "10000.5hz", "+60hz",  "60.5.5hz", "59 .94hz"}) {
+       {"",          "abc",    "0x0",      "640x0",    "x480",    "640x",     "-640x480",
+        "640x480x3", "rgb33",  "0hz",      "hz",       "99999hz", "16385x10", "fullscreen",
+        "rgb32big",  "rgb24_", "big",      "bgr",      "bgr32x",  " , ",      "640 x 480",
+        "rgb 16",    "6 0hz",  "59.hz",    ".5hz",     "0.5hz",   "1e2hz",    "59.9999999hz",
+        "10000.5hz", "+60hz",  "60.5.5hz", "59 .94hz", "cmap16",  "gray",     "softwarecursor",
+        "direct"}) {
     standin::ScreenSettings s;
     std::string error;
     EXPECT_FALSE(standin::parse_screen_setting(text, s, error)) << text;
     EXPECT_EQ(error.rfind("ZELVO_SCREEN: ", 0), 0u) << text << ": " << error;
     EXPECT_NE(error.find("WxH"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+// Two items of one kind contradict each other, or one is a slip: the line names both.
+TEST(ScreenSetting, TwoItemsOfOneKindAreRefusedNamingBoth) {
+  const struct {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"640x480,60hz,70hz", "more than one rate: '60hz' and '70hz'"},
+      {"59.94hz, 59.94HZ", "more than one rate: '59.94hz' and '59.94hz'"},
+      {"640x480,rgb16,320x200", "more than one size: '640x480' and '320x200'"},
+      {"rgb24,rgb24_big", "more than one pixel format: 'rgb24' and 'rgb24_big'"},
+      {"fullscreen-only,1x1,fullscreen-only",
+       "more than one fullscreen-only: 'fullscreen-only' and 'fullscreen-only'"},
+      {"no-retrace,no-retrace", "more than one no-retrace: 'no-retrace' and 'no-retrace'"},
+  };
+  for (const auto& c : cases) {
+    standin::ScreenSettings s;
+    std::string error;
+    EXPECT_FALSE(standin::parse_screen_setting(c.text, s, error)) << c.text;
+    EXPECT_EQ(error.rfind(std::string("ZELVO_SCREEN: ") + c.why + "; expected ", 0), 0u)
+        << c.text << ": " << error;
   }
 }
 
@@ -102,21 +144,37 @@ void open_with(const char* name, const char* value) {
 TEST(SettingsDeathTest, BadSettingsRefuseToOpen) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(open_with("ZELVO_SCREEN", "abc"), ::testing::ExitedWithCode(3),
-              "^ZELVO_SCREEN: unknown item 'abc'");
+              "^zelvo: ZELVO_SCREEN: unknown item 'abc'");
   EXPECT_EXIT(open_with("ZELVO_SCREEN", "0x0"), ::testing::ExitedWithCode(3),
-              "^ZELVO_SCREEN: bad size '0x0'");
+              "^zelvo: ZELVO_SCREEN: bad size '0x0'");
+  EXPECT_EXIT(open_with("ZELVO_SCREEN", "640x480,60hz,70hz"), ::testing::ExitedWithCode(3),
+              "^zelvo: ZELVO_SCREEN: more than one rate");
   EXPECT_EXIT(open_with("ZELVO_DISPLAY", "vga"), ::testing::ExitedWithCode(3),
-              "^ZELVO_DISPLAY: .*sdl or headless");
+              "^zelvo: ZELVO_DISPLAY: .*sdl or headless");
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", "soon"), ::testing::ExitedWithCode(3),
-              "^ZELVO_QUIT_AFTER: ");
-  EXPECT_EXIT(open_with("ZELVO_SNAPSHOT", ""), ::testing::ExitedWithCode(3), "^ZELVO_SNAPSHOT: ");
+              "^zelvo: ZELVO_QUIT_AFTER: ");
+  EXPECT_EXIT(open_with("ZELVO_SNAPSHOT", ""), ::testing::ExitedWithCode(3),
+              "^zelvo: ZELVO_SNAPSHOT: ");
   EXPECT_EXIT(open_with("ZELVO_DISPLAY", "head less"), ::testing::ExitedWithCode(3),
-              "^ZELVO_DISPLAY: ");
+              "^zelvo: ZELVO_DISPLAY: ");
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", "1 0"), ::testing::ExitedWithCode(3),
-              "^ZELVO_QUIT_AFTER: ");
+              "^zelvo: ZELVO_QUIT_AFTER: ");
   EXPECT_EXIT(open_with("ZELVO_SCREEN", "320x200,rgb16"), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(open_with("ZELVO_DISPLAY", " Headless "), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(open_with("ZELVO_QUIT_AFTER", " 100 "), ::testing::ExitedWithCode(0), "");
+}
+
+// ZELVO_VERBOSE=1, spaces around it aside, has the stand-in name its display in a line of its
+// own; any other value is the library's to judge, and says nothing here.
+TEST(SettingsDeathTest, VerboseNamesTheDisplay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* value : {"1", " 1\t"}) {
+    EXPECT_EXIT(open_with("ZELVO_VERBOSE", value), ::testing::ExitedWithCode(0),
+                "^zelvo: display headless\n$")
+        << value;
+  }
+  for (const char* value : {"0", "", "yes", "11"})
+    EXPECT_EXIT(open_with("ZELVO_VERBOSE", value), ::testing::ExitedWithCode(0), "^$") << value;
 }
 
 // Spaces around a value never matter, and a hook deadline below a millisecond is refused.
@@ -126,8 +184,9 @@ TEST(SettingsDeathTest, HookDeadlineFromAMillisecond) {
     EXPECT_EXIT(open_with("ZELVO_HOOK_DEADLINE", good), ::testing::ExitedWithCode(0), "") << good;
   }
   for (const char* bad : {"1e-9", "0.0009", "0", "-1", "86401", "0.5s", "0. 5", "nan", " "}) {
-    EXPECT_EXIT(open_with("ZELVO_HOOK_DEADLINE", bad), ::testing::ExitedWithCode(3),
-                "^ZELVO_HOOK_DEADLINE: bad value '.*'; expected seconds from 0.001 to 86400 .*\n$")
+    EXPECT_EXIT(
+        open_with("ZELVO_HOOK_DEADLINE", bad), ::testing::ExitedWithCode(3),
+        "^zelvo: ZELVO_HOOK_DEADLINE: bad value '.*'; expected seconds from 0.001 to 86400 .*\n$")
         << bad;
   }
 }
@@ -144,16 +203,18 @@ TEST(SettingsDeathTest, ErrorLinesQuoteAtMostSixtyBytesOfTheValue) {
     std::string value;
     std::string line;  // the start of the expected line
   } cases[] = {
-      {"ZELVO_DISPLAY", value, "^ZELVO_DISPLAY: unknown display " + quote + "; expected"},
-      {"ZELVO_SCREEN", value, "^ZELVO_SCREEN: unknown item " + quote + "; expected"},
-      {"ZELVO_SCREEN", "1x" + head, "^ZELVO_SCREEN: unknown item '1x" + head + "'; expected"},
-      {"ZELVO_QUIT_AFTER", value, "^ZELVO_QUIT_AFTER: bad value " + quote + "; expected"},
-      {"ZELVO_HOOK_DEADLINE", value, "^ZELVO_HOOK_DEADLINE: bad value " + quote + "; expected"},
+      {"ZELVO_DISPLAY", value, "^zelvo: ZELVO_DISPLAY: unknown display " + quote + "; expected"},
+      {"ZELVO_SCREEN", value, "^zelvo: ZELVO_SCREEN: unknown item " + quote + "; expected"},
+      {"ZELVO_SCREEN", "1x" + head,
+       "^zelvo: ZELVO_SCREEN: unknown item '1x" + head + "'; expected"},
+      {"ZELVO_QUIT_AFTER", value, "^zelvo: ZELVO_QUIT_AFTER: bad value " + quote + "; expected"},
+      {"ZELVO_HOOK_DEADLINE", value,
+       "^zelvo: ZELVO_HOOK_DEADLINE: bad value " + quote + "; expected"},
       {"ZELVO_SNAPSHOT", "/" + head + "\xc3\xa9" + std::string(5000, 'b') + "/shot.png",
-       "^ZELVO_SNAPSHOT: cannot write into the folder '/" + head + "\\.\\.\\.': "},
+       "^zelvo: ZELVO_SNAPSHOT: cannot write into the folder '/" + head + "\\.\\.\\.': "},
       // Control characters would break the line: they are shown as '?'.
       {"ZELVO_DISPLAY", "a\nb\rc",
-       "^ZELVO_DISPLAY: unknown display 'a\\?b\\?c'; expected [^\n]*\n$"},
+       "^zelvo: ZELVO_DISPLAY: unknown display 'a\\?b\\?c'; expected [^\n]*\n$"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(open_with(c.variable, c.value.c_str()), ::testing::ExitedWithCode(3), c.line)

@@ -145,7 +145,7 @@ class SnapshotDeathTest : public ::testing::Test {
   void expect_failed_run(void (*child)(const std::string&), const char* reason) {
     const std::string path = folder_ + "/shot.png";
     EXPECT_EXIT(child(path), ::testing::ExitedWithCode(1),
-                "^ZELVO_SNAPSHOT: cannot write '" + path + "': " + reason + "\n$");
+                "^zelvo: ZELVO_SNAPSHOT: cannot write '" + path + "': " + reason + "\n$");
     EXPECT_EQ(files_in(folder_), std::set<std::string>{"shot.png"});
     EXPECT_EQ(contents(path), kOld);
   }
@@ -214,7 +214,7 @@ TEST(SnapshotPathDeathTest, OnlyARegularFileOrANewNameIsWritten) {
     before.emplace_back();
     ASSERT_EQ(lstat(path.c_str(), &before.back()), 0) << c.name;
     EXPECT_EXIT(open_with_snapshot(path), ::testing::ExitedWithCode(3),
-                "^ZELVO_SNAPSHOT: '" + path + "' is " + c.kind +
+                "^zelvo: ZELVO_SNAPSHOT: '" + path + "' is " + c.kind +
                     ", not a regular file; expected [^\n]*\n$");
   }
   std::vector<std::string> long_names;
@@ -248,6 +248,25 @@ TEST(SnapshotPathDeathTest, OnlyARegularFileOrANewNameIsWritten) {
   }
   remove_folder(folder);
   unsetenv("ZELVO_TEST_SNAPSHOT_KINDS");
+}
+
+// A folder that cannot take the picture is named with its real fault: missing, not a folder,
+// or on a file system that makes no new files, which fails as "no such file" would.
+TEST(SnapshotPathDeathTest, FolderFaultsNameTheirCause) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* path;
+    const char* line;
+  } cases[] = {
+      {"/proc/version", "the folder '/proc' takes no new files: its file system refuses them"},
+      {"/nonexistent-zelvo/shot.png", "the folder '/nonexistent-zelvo' does not exist"},
+      {"/proc/version/shot.png", "'/proc/version' is not a folder"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(open_with_snapshot(c.path), ::testing::ExitedWithCode(3),
+                std::string("^zelvo: ZELVO_SNAPSHOT: ") + c.line + "; expected [^\n]*\n$")
+        << c.path;
+  }
 }
 
 }  // namespace

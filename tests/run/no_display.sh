@@ -28,7 +28,7 @@ status=0
 out=$(without_display "$script" "$program" 2>"$work/errors") || status=$?
 [ "$status" -eq 0 ] || fail "ended with status $status: $(cat "$work/errors")"
 no_rule_broken "the sample" "$work/errors"
-grep -q '^no display can be opened (.*ZELVO_DISPLAY=headless' "$work/errors" || fail "no reason given: $(cat "$work/errors")"
+grep -q '^zelvo: no display can be opened (.*ZELVO_DISPLAY=headless' "$work/errors" || fail "no reason given: $(cat "$work/errors")"
 [[ $out == *"$work/sample.png" ]] || fail "the PNG's path is not printed: $out"
 [ "$(head -c 8 "$work/sample.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG at $work/sample.png"
 

@@ -1,4 +1,4 @@
-// zelvo.h and the library carry the version the build was given, in every form.
+// zelvo.h and the library carry the project's version, in every form.
 #include <zelvo.h>
 
 #include <gtest/gtest.h>

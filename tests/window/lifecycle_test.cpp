@@ -19,6 +19,19 @@ using process_state::thread_count;
 
 using WindowLifecycle = ChildTest;
 
+// The thread count once it has held still for 200 ms (waiting at most 5 s): a thread that
+// has ended may stay listed a moment (under qemu-user, a joined thread's task outlives it).
+int settled_thread_count() {
+  int count = thread_count();
+  for (int still = 0, i = 0; still < 200 && i < 5000; i++) {
+    snooze(1000);
+    const int now = thread_count();
+    still = now == count ? still + 1 : 0;
+    count = now;
+  }
+  return count;
+}
+
 TEST_F(WindowLifecycle, IsCentredWithItsTabOnTheScreen) {
   struct Case {
     int32 screenWidth, screenHeight, width, height;
@@ -146,7 +159,7 @@ TEST_F(WindowLifecycle, OpeningUnwindsAtEveryFailingStep) {
       // The first failure opened the display, whose threads stay; a window's threads end
       // on their own soon after it has gone.
       if (threads < 0)
-        threads = thread_count();
+        threads = settled_thread_count();
       for (int i = 0; i < 5000 && thread_count() != threads; i++)
         snooze(1000);
       require(thread_count() == threads, std::string(step.name) + ": no thread is left");

@@ -90,7 +90,8 @@ TEST_F(ZelvoOpenChild, WithoutADisplayOnlyTheExplicitHeadlessChoiceOpens) {
         exit(0);
       },
       testing::ExitedWithCode(0),
-      "^no display can be opened \\([^\n]*\\); to run without one, set ZELVO_DISPLAY=headless\n$");
+      "^zelvo: no display can be opened \\([^\n]*\\); to run without one, set "
+      "ZELVO_DISPLAY=headless\n$");
   EXPECT_CHILD_EXITS_CLEANLY({
     without_a_display("headless");
     require(zelvo_open("headless", 320, 200) == 1, "zelvo_open returns 1");
@@ -118,8 +119,8 @@ TEST_F(ZelvoOpenChild, ReturnsZeroWhenTheScreenDoesNotFitInMemory) {
       testing::ExitedWithCode(0), "not enough memory for a 16384x16384 screen");
 }
 
-// ZELVO_VERBOSE=1, spaces around it aside, has zelvo_open say what opened in one line; 0,
-// spaces or nothing say nothing.
+// ZELVO_VERBOSE=1, spaces around it aside, has zelvo_open say what opened in one line, after
+// the stand-in's own line naming its display; 0, spaces or nothing say nothing.
 TEST_F(ZelvoOpenChild, SaysWhatOpenedWhenAsked) {
   struct Case {
     const char* value;
@@ -152,7 +153,8 @@ TEST_F(ZelvoOpenChild, SaysWhatOpenedWhenAsked) {
           zelvo_close();
         },
         testing::ExitedWithCode(0),
-        c.line.empty() ? "^$" : "^" + literally("zelvo: " + c.line) + "\n$");
+        c.line.empty() ? "^$"
+                       : "^zelvo: display headless\n" + literally("zelvo: " + c.line) + "\n$");
   }
 }
 

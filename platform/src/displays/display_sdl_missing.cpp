@@ -4,7 +4,7 @@
 namespace standin {
 
 const DisplayEntry kSdlDisplay = {
-    "sdl", true, true,
+    "sdl", true,
     [](std::string& why) {
       why = "this build has no sdl display";
       return false;

@@ -15,6 +15,14 @@ int64_t extent(int32 low, int32 high) {
   return int64_t{high} - low + 1;
 }
 
+// A rectangle moved by (dx, dy), its edges held inside the int32 range.
+clipping_rect moved(const clipping_rect& r, int64_t dx, int64_t dy) {
+  auto at = [](int64_t v) {
+    return static_cast<int32>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  return {at(r.left + dx), at(r.top + dy), at(r.right + dx), at(r.bottom + dy)};
+}
+
 // `source` (in the bitmap's pixels) scaled onto `target`, both cut to the part of the source
 // inside the bitmap; false when nothing of it is.
 bool cut_to_bitmap(clipping_rect& source, clipping_rect& target, int32 width, int32 height) {
@@ -23,11 +31,13 @@ bool cut_to_bitmap(clipping_rect& source, clipping_rect& target, int32 width, in
     return false;
   const int64_t sw = extent(source.left, source.right), sh = extent(source.top, source.bottom);
   const int64_t tw = extent(target.left, target.right), th = extent(target.top, target.bottom);
+  // Extents reach 2^32, so their product may not fit 64 bits: long double holds it.
   auto along = [](int32 origin, int64_t offset, int64_t to, int64_t from) {
-    return static_cast<int32>(origin + offset * to / from);
+    const long double at = origin + std::floor(static_cast<long double>(offset) * to / from);
+    return static_cast<int32>(std::clamp<long double>(at, INT32_MIN, INT32_MAX));
   };
-  target = {along(target.left, inside.left - source.left, tw, sw),
-            along(target.top, inside.top - source.top, th, sh),
+  target = {along(target.left, int64_t{inside.left} - source.left, tw, sw),
+            along(target.top, int64_t{inside.top} - source.top, th, sh),
             along(target.left, int64_t{inside.right} - source.left + 1, tw, sw) - 1,
             along(target.top, int64_t{inside.bottom} - source.top + 1, th, sh) - 1};
   source = inside;
@@ -79,9 +89,8 @@ void BView::DrawBitmapAsync(const BBitmap* bitmap, BRect bitmapRect, BRect viewR
     return;
   const BRect bounds = bitmap->Bounds();
   const clipping_rect whole = standin::to_clipping(bounds);
-  clipping_rect source = standin::to_clipping(bitmapRect);
-  source = {source.left - whole.left, source.top - whole.top, source.right - whole.left,
-            source.bottom - whole.top};
+  clipping_rect source =
+      moved(standin::to_clipping(bitmapRect), -int64_t{whole.left}, -int64_t{whole.top});
   clipping_rect target = standin::to_clipping(viewRect);
   if (!cut_to_bitmap(source, target, whole.right - whole.left + 1, whole.bottom - whole.top + 1))
     return;
@@ -94,8 +103,7 @@ void BView::DrawBitmapAsync(const BBitmap* bitmap, BRect bitmapRect, BRect viewR
   request.bytes_per_row = bitmap->BytesPerRow();
   request.format = bitmap->ColorSpace();
   request.source = source;
-  request.target = {target.left + view.left, target.top + view.top, target.right + view.left,
-                    target.bottom + view.top};
+  request.target = moved(target, view.left, view.top);
   request.view = view;
   request.call = "BView::DrawBitmapAsync into window '" + std::string(fWindow->Title()) + "'";
   server().drawing().request(std::move(request));

@@ -34,7 +34,7 @@ clipping_rect screen_rect(const ScreenSettings& s) {
 }
 
 void say(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "zelvo: %s\n", line.c_str());
 }
 
 Server& Server::get() {
@@ -78,7 +78,7 @@ status_t Server::connect() {
     const ScreenSettings& s = settings.screen;
     error = "not enough memory for a " + std::to_string(s.width) + "x" + std::to_string(s.height) +
             " screen of " + std::to_string(s.bits_per_pixel) + " bits per pixel";
-    say("zelvo: " + error);
+    say(error);
     // The display's own thread may run already: it is parked, and the display is never
     // destroyed.
     display->park();
@@ -91,6 +91,8 @@ status_t Server::connect() {
     publish_screen_locked();
   }
   fBuffers.restack(fWindows.stacking().owned, {}, true);
+  if (settings.verbose)
+    say("display " + display->description());
   fRetrace.set_requests(settings.quit_after, settings.snapshot);
   fDisplay.store(display.release(), std::memory_order_release);  // never destroyed
   fMessages.start_tasks();

@@ -41,7 +41,7 @@ namespace standin {
 
 // The whole screen of `settings`.
 clipping_rect screen_rect(const ScreenSettings& settings);
-// One line on stderr.
+// One line on stderr, after "zelvo: " as the library's own lines.
 void say(const std::string& line);
 
 class Server {

@@ -1,5 +1,21 @@
 // The interface the server drives its displays through, and the table of displays: a display
 // shows the virtual screen and provides its vertical retrace.
+//
+// What every display does, besides the calls below:
+// - At each retrace, in this order: Retrace::turn() (the server draws its bitmap requests and
+//   its cursor into the frame buffer), then read the frame buffer (DisplayView::buffer), then
+//   Retrace::signal(). A display that does not read the frame buffer calls signal() alone,
+//   which takes the turn itself. The turn may wait a few periods for a direct window's frame
+//   to end (Retrace::turn).
+// - Moves of the host's mouse over the screen go to Pointer::move_to (screen coordinates,
+//   the buttons held, the modifiers), which sends B_MOUSE_MOVED to the windows; buttons and
+//   the wheel are posted to the window under the pointer as messages (server_input.h).
+// - The host's own pointer shows over the screen only where Pointer::cursor_shown() holds and
+//   the screen has no software cursor (Server::software_cursor(): the server's cursor is in
+//   the frame buffer then).
+// - An 8-bit screen (B_CMAP8, B_GRAY8) has no texture format of its own: the display shows
+//   each pixel as decode_pixel (server_pixel_layouts.h) gives it, the palette entry of
+//   screen_color_map() for B_CMAP8, the grey for B_GRAY8.
 #pragma once
 
 #include "server/server_frame_buffer.h"
@@ -37,6 +53,9 @@ class Display {
   virtual ~Display() = default;
 
   virtual const char* name() const = 0;
+  // The display as the line of ZELVO_VERBOSE=1 names it: its name, and how it reaches the
+  // host where it has one.
+  virtual std::string description() const { return name(); }
   // Starts the retrace source: from now on the display signals each retrace to the server's
   // Retrace, after it has read the frame buffer for that retrace.
   virtual void start() = 0;
@@ -70,11 +89,11 @@ class Display {
 struct DisplayEntry {
   const char* name;  // as ZELVO_DISPLAY names it
   bool automatic;    // tried when ZELVO_DISPLAY names no display
-  bool own_timing;   // its rate and retrace are the host's: NNhz and no-retrace are refused
   // Whether this build can open the display; false with the reason otherwise.
   bool (*available)(std::string& why);
   // Opens the display. Where settings leave the screen's size or format open, the display
-  // fills them in. Returns null with the reason on failure.
+  // fills them in. Returns null with the reason on failure; a display that could open but
+  // does not take a setting also sets settings.refused.
   std::unique_ptr<Display> (*create)(Server& server, Settings& settings, std::string& error);
 };
 

@@ -37,33 +37,30 @@ std::string display_names() {
   return names;
 }
 
-// A display with timing of its own cannot serve a screen whose rate or retrace the settings
-// name: it would report a rate its frames do not come at.
-bool timing_refused(const DisplayEntry& entry, const Settings& settings, std::string& error) {
-  if (!entry.own_timing || settings.timing_item.empty())
-    return false;
-  error = "ZELVO_SCREEN: " + quoted(settings.timing_item) + " is not taken by the " + entry.name +
-          " display, whose rate and retrace are the host's";
-  return true;
-}
-
+// A setting the display that could open does not take is a bad setting: it fails the
+// opening as one, and no other display stands in.
 std::unique_ptr<Display> open_display(Server& server, Settings& settings, std::string& error) {
   if (!settings.display.empty()) {
     const DisplayEntry* entry = find_display(settings.display);
-    if (entry && timing_refused(*entry, settings, error))
-      return nullptr;
     std::string why = "no such display";
     std::unique_ptr<Display> display = entry ? create(*entry, server, settings, why) : nullptr;
-    if (!display)
-      error = "ZELVO_DISPLAY=" + settings.display + ": cannot open the display: " + why;
+    if (!display) {
+      error = !settings.refused.empty()
+                  ? settings.refused
+                  : "ZELVO_DISPLAY=" + settings.display + ": cannot open the display: " + why;
+    }
     return display;
   }
   std::string why;
   for (const DisplayEntry* entry : kDisplays) {
-    if (!entry->automatic || timing_refused(*entry, settings, why))
+    if (!entry->automatic)
       continue;
     if (std::unique_ptr<Display> display = create(*entry, server, settings, why))
       return display;
+    if (!settings.refused.empty()) {
+      error = settings.refused;
+      return nullptr;
+    }
   }
   error = "no display can be opened (" + why + "); to run without one, set ZELVO_DISPLAY=headless";
   return nullptr;

@@ -103,8 +103,12 @@ bool Pointer::hidden() const {
   return fHidden || fObscured;
 }
 
-// No cursor where the screen has a cursor of its own, where the application hid it, in
-// full-screen direct mode, or over a view whose cursor is the no-cursor one.
+bool Pointer::cursor_shown() const {
+  const PointerPosition at = position();
+  return !hidden() && !fServer.windows().cursor_hidden_at(at.x, at.y);
+}
+
+// The server draws none where the screen has a cursor of its own.
 const CursorImage* Pointer::wanted(int32& x, int32& y) const {
   const PointerPosition at = position();
   x = at.x;

@@ -34,6 +34,10 @@ class Pointer {
   void obscure();
   bool hidden() const;
 
+  // Whether a cursor shows at the pointer now, drawn by the server or by the display: not
+  // hidden by the application, not in full-screen direct mode, not over a no-cursor view.
+  bool cursor_shown() const;
+
   // The server's turn: whether the cursor on the front buffer is not what it should be, and
   // making it so.
   bool due() const;

@@ -36,7 +36,8 @@ void Retrace::turn() {
     // bound the program has stopped drawing: no more waiting until a thread waits again.
     const uint64_t wanted =
         std::max<uint64_t>(fLastWaiters, fServer.windows().drawing().empty() ? 0 : 1);
-    if (!fQuiet && !fCv.wait_for(lock, drawing_bound(), [&] { return fWaiters >= wanted; }))
+    const auto waiting = [&] { return fWaiters + fSyncing >= wanted; };
+    if (!fQuiet && !fCv.wait_for(lock, drawing_bound(), waiting))
       fQuiet = true;
     fServer.paint_turn();
   }
@@ -59,16 +60,14 @@ void Retrace::drawing_may_start() {
 
 Retrace::Waiting::Waiting(Retrace& retrace) : fRetrace(retrace) {
   std::lock_guard<std::mutex> lock(retrace.fLock);
-  fStart = retrace.fCount;
-  ++retrace.fWaiters;
+  ++retrace.fSyncing;
   retrace.fQuiet = false;
   retrace.fCv.notify_all();
 }
 
 Retrace::Waiting::~Waiting() {
   std::lock_guard<std::mutex> lock(fRetrace.fLock);
-  if (fRetrace.fCount == fStart)
-    --fRetrace.fWaiters;
+  --fRetrace.fSyncing;
 }
 
 void Retrace::signal() {
@@ -93,7 +92,7 @@ void Retrace::signal() {
     snapshot_now = quit && !fSnapshotTaken && !fSnapshot.empty();
     fSnapshotTaken = fSnapshotTaken || snapshot_now;
     if (snapshot_now) {
-      fCv.wait_for(lock, drawing_bound(), [&] { return fWaiters > 0; });
+      fCv.wait_for(lock, drawing_bound(), [&] { return fWaiters + fSyncing > 0; });
       snapshot = snapshot_or_exit();
       path = fSnapshot;
     }
@@ -174,7 +173,7 @@ bool Retrace::wait_for_waiter(int32 timeout_ms) {
   if (!fServer.retrace_supported())
     return clock_wait_for_sleeper(timeout);
   std::unique_lock<std::mutex> lock(fLock);
-  return fCv.wait_for(lock, timeout, [&] { return fWaiters > 0; });
+  return fCv.wait_for(lock, timeout, [&] { return fWaiters + fSyncing > 0; });
 }
 
 FrameBufferCopy Retrace::snapshot_or_exit() const {

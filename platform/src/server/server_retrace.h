@@ -39,8 +39,8 @@ class Retrace {
   // A direct window was told of its connection: it may draw from now on, and the next turn
   // waits for it again.
   void drawing_may_start();
-  // While it lives, the calling thread counts as waiting for the next retrace: it draws
-  // nothing meanwhile (a thread in Sync).
+  // While it lives, the calling thread counts as waiting for the retrace (a thread in Sync):
+  // it draws nothing meanwhile, and the turn need not wait for it.
   class Waiting {
    public:
     explicit Waiting(Retrace& retrace);
@@ -50,7 +50,6 @@ class Retrace {
 
    private:
     Retrace& fRetrace;
-    uint64_t fStart;
   };
   // BScreen::WaitForRetrace: B_ERROR at once on a screen without a retrace; a negative
   // timeout waits for good.
@@ -79,8 +78,9 @@ class Retrace {
   uint64_t fQuitAfter = 0;  // retraces; 0: never
   std::string fSnapshot;    // PNG path; empty: none
   uint64_t fCount = 0;
-  uint64_t fWaiters = 0;      // threads in WaitForRetrace (or Sync) for the next retrace
+  uint64_t fWaiters = 0;      // threads in WaitForRetrace for the next retrace
   uint64_t fLastWaiters = 0;  // as many waited for the last one
+  uint64_t fSyncing = 0;      // threads in Sync
   bool fTurned = false;       // this retrace's turn is taken
   bool fQuiet = false;        // no thread came to wait within the bound: none is drawing
   uint64_t fTurnsBegun = 0;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 namespace standin {
@@ -26,7 +27,8 @@ constexpr double kMaxDeadline = 86400;
 // What ZELVO_SCREEN takes, the formats named from the table of layouts.
 const std::string& screen_expects() {
   static const std::string text =
-      "expected comma-separated items: WxH, a pixel format (" + format_names() +
+      "expected comma-separated items, each kind at most once: WxH, a pixel format (" +
+      format_names() +
       "), fullscreen-only, software-cursor, no-direct, no-retrace, NNhz (such as 60hz or 59.94hz)";
   return text;
 }
@@ -76,8 +78,17 @@ std::string token(const std::string& text) {
   return t;
 }
 
-bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std::string& why) {
+// The kinds of item, each at most once in a screen, and what a line calls them.
+enum class ItemKind { size, format, window_mode, cursor, direct, retrace, rate, count };
+constexpr const char* kItemNouns[] = {
+    "size",       "pixel format", "fullscreen-only", "software-cursor", "no-direct",
+    "no-retrace", "rate"};
+static_assert(std::size(kItemNouns) == static_cast<size_t>(ItemKind::count));
+
+bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, ItemKind& kind,
+                std::string& why) {
   if (const color_space format = format_named(item); format != B_NO_COLOR_SPACE) {
+    kind = ItemKind::format;
     s.format = format;
     s.bits_per_pixel = 0;
     if (flags)
@@ -92,24 +103,29 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
     return false;
   }
   if (item == "fullscreen-only") {
+    kind = ItemKind::window_mode;
     s.window_mode = false;
     return true;
   }
   if (item == "software-cursor") {
+    kind = ItemKind::cursor;
     s.software_cursor = true;
     return true;
   }
   if (item == "no-direct") {
+    kind = ItemKind::direct;
     s.direct = false;
     return true;
   }
   if (item == "no-retrace") {
+    kind = ItemKind::retrace;
     s.retrace = false;
     if (flags)
       flags->timing_item = item;
     return true;
   }
   if (item.size() > 2 && item.compare(item.size() - 2, 2, "hz") == 0) {
+    kind = ItemKind::rate;
     double rate = 0;
     if (!parse_rate(item.substr(0, item.size() - 2), rate)) {
       why = "bad rate " + quoted(item) + " (1hz to " + std::to_string(kMaxRate) +
@@ -126,6 +142,7 @@ bool parse_item(const std::string& item, ScreenSettings& s, Settings* flags, std
   const size_t x = item.find('x');
   if (x != std::string::npos && x > 0 &&
       item.find_first_not_of("0123456789x") == std::string::npos) {
+    kind = ItemKind::size;
     int64_t w = 0, h = 0;
     if (!parse_count(item.substr(0, x), kMaxSide, w) ||
         !parse_count(item.substr(x + 1), kMaxSide, h)) {
@@ -147,16 +164,26 @@ bool parse_screen(const char* text, ScreenSettings& settings, Settings* flags, s
   std::stringstream items(text);
   std::string item;
   bool any = false;
+  // Two items of one kind contradict each other, or one is a slip: neither wins.
+  std::string seen[static_cast<size_t>(ItemKind::count)];
   while (std::getline(items, item, ',')) {
     std::string why;
     item = token(item);
     if (item.empty())
       continue;
     any = true;
-    if (!parse_item(item, s, flags, why)) {
-      error = std::string("ZELVO_SCREEN: ") + why + "; " + screen_expects();
-      return false;
+    ItemKind kind = ItemKind::count;
+    if (parse_item(item, s, flags, kind, why)) {
+      std::string& first = seen[static_cast<size_t>(kind)];
+      if (first.empty()) {
+        first = item;
+        continue;
+      }
+      why = std::string("more than one ") + kItemNouns[static_cast<size_t>(kind)] + ": " +
+            quoted(first) + " and " + quoted(item);
     }
+    error = std::string("ZELVO_SCREEN: ") + why + "; " + screen_expects();
+    return false;
   }
   if (!any) {
     error = std::string("ZELVO_SCREEN: empty; ") + screen_expects();
@@ -234,6 +261,8 @@ bool read_settings(Settings& settings, std::string& error) {
     }
     settings.hook_deadline_us = static_cast<int64_t>(seconds * 1e6);
   }
+  if (const char* verbose = std::getenv("ZELVO_VERBOSE"))
+    settings.verbose = trimmed(verbose) == "1";
   return true;
 }
 

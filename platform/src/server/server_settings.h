@@ -18,10 +18,15 @@ struct Settings {
   uint64_t quit_after = 0;        // retraces; 0: never
   std::string snapshot;           // PNG path; empty: none
   int64_t hook_deadline_us = -1;  // ZELVO_HOOK_DEADLINE; -1: the server's default
+  bool verbose = false;           // ZELVO_VERBOSE=1: the display opened is named in a line
+  // Set by a display that could open but does not take an item of these settings: the
+  // line that says which. The opening then fails as for any bad setting.
+  std::string refused;
 };
 
-// Reads ZELVO_DISPLAY, ZELVO_SCREEN, ZELVO_QUIT_AFTER, ZELVO_SNAPSHOT and ZELVO_HOOK_DEADLINE. On
-// failure returns false with one line naming the variable and what it expects.
+// Reads ZELVO_DISPLAY, ZELVO_SCREEN, ZELVO_QUIT_AFTER, ZELVO_SNAPSHOT, ZELVO_HOOK_DEADLINE and
+// ZELVO_VERBOSE. On failure returns false with one line naming the variable and what it
+// expects. ZELVO_VERBOSE is the library's to refuse: any value but 1 is read as 0 here.
 bool read_settings(Settings& settings, std::string& error);
 
 // A value as an error line quotes it: in single quotes, its first 60 bytes at most (cut

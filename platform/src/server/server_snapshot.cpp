@@ -69,6 +69,20 @@ const char* other_kind(const std::string& path) {
   return "not a regular file";
 }
 
+// Why no new file could be made in `folder`, from the error of the attempt. A folder that is
+// missing or not a folder is said to be; one whose file system takes no new files (such as
+// /proc) fails with the same "no such file" code, and is told apart by looking.
+std::string folder_fault(const std::string& folder, int error) {
+  struct stat st;
+  if (error != ENOENT && error != ENOTDIR)
+    return "cannot write into the folder " + quoted(folder) + ": " + std::strerror(error);
+  if (stat(folder.c_str(), &st) != 0)
+    return "the folder " + quoted(folder) + " does not exist";
+  if (!S_ISDIR(st.st_mode))
+    return quoted(folder) + " is not a folder";
+  return "the folder " + quoted(folder) + " takes no new files: its file system refuses them";
+}
+
 // Where the encoder writes, and the first failure it met.
 struct Sink {
   FILE* file = nullptr;
@@ -146,7 +160,7 @@ bool check_snapshot_path(const std::string& path, std::string& why) {
   std::string probe;
   const int fd = create_beside(path, probe);
   if (fd < 0) {
-    why = "cannot write into the folder " + quoted(folder_of(path)) + ": " + std::strerror(errno);
+    why = folder_fault(folder_of(path), errno);
     return false;
   }
   close(fd);

@@ -231,7 +231,7 @@ void WindowList::end_after_loss(const std::string& why) {
     }
   }
   if (shown.empty()) {
-    say("zelvo: the display is gone (" + why + ")");
+    say("the display is gone (" + why + ")");
     return;
   }
   for (const std::shared_ptr<WindowCore>& core : shown) {

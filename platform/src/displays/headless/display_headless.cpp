@@ -115,7 +115,7 @@ class HeadlessDisplay : public Display {
 }  // namespace
 
 const DisplayEntry kHeadlessDisplay = {
-    "headless", false, false, [](std::string&) { return true; },
+    "headless", false, [](std::string&) { return true; },
     [](Server& server, Settings& settings, std::string&) -> std::unique_ptr<Display> {
       return std::make_unique<HeadlessDisplay>(server, settings.screen.rate_hz,
                                                settings.screen.stepped);

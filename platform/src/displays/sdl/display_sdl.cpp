@@ -34,17 +34,33 @@ bool wayland_socket_exists() {
   return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// Whether an X server answers at DISPLAY.
-bool x_server_answers() {
+// What is wrong with the X server DISPLAY names; empty when it answers. A server that
+// answers without the screen named after the point is told apart from no server.
+std::string x_server_fault() {
+  const std::string name = std::getenv("DISPLAY");
   void* x11 = dlopen("libX11.so.6", RTLD_NOW);
   if (x11 == nullptr)
-    return false;
+    return "libX11 cannot be loaded";
   auto open = reinterpret_cast<::Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
   auto close = reinterpret_cast<int (*)(::Display*)>(dlsym(x11, "XCloseDisplay"));
-  ::Display* display = open && close ? open(nullptr) : nullptr;
-  if (display)
+  auto screens = reinterpret_cast<int (*)(::Display*)>(dlsym(x11, "XScreenCount"));
+  if (!open || !close || !screens)
+    return "libX11 lacks XOpenDisplay";
+  if (::Display* display = open(name.c_str())) {
     close(display);
-  return display != nullptr;
+    return "";
+  }
+  const size_t colon = name.rfind(':');
+  const size_t point = name.find('.', colon == std::string::npos ? 0 : colon);
+  if (colon == std::string::npos || point == std::string::npos)
+    return "no X server answered";
+  ::Display* display = open(name.substr(0, point).c_str());
+  if (display == nullptr)
+    return "no X server answered";
+  const int count = screens(display);
+  close(display);
+  return "the X server at " + name.substr(0, point) + " has no screen " + name.substr(point + 1) +
+         (count == 1 ? ", only screen 0" : ", only screens 0 to " + std::to_string(count - 1));
 }
 
 // Why no display opened, naming what was tried: each display the environment names, or
@@ -56,8 +72,9 @@ std::string why_none_opened(bool wayland_named, bool wayland_tried, bool x11_nam
     add("WAYLAND_DISPLAY=" + std::string(std::getenv("WAYLAND_DISPLAY")) +
         ": no Wayland compositor is there");
   }
-  if (x11_named && !x_server_answers()) {
-    add("DISPLAY=" + std::string(std::getenv("DISPLAY")) + ": no X server answered");
+  if (x11_named) {
+    if (const std::string fault = x_server_fault(); !fault.empty())
+      add("DISPLAY=" + std::string(std::getenv("DISPLAY")) + ": " + fault);
   }
   if (why.empty())
     add(std::string("SDL: ") + SDL_GetError());
@@ -169,6 +186,15 @@ void SdlDisplay::main(Settings& settings) {
     SDL_Quit();
     return;
   }
+  // Known only now that a host display answered: a setting naming the rate or the retrace
+  // would have the screen report a rate its frames do not come at.
+  if (!settings.timing_item.empty()) {
+    settings.refused = "ZELVO_SCREEN: " + quoted(settings.timing_item) +
+                       " is not taken by the sdl display, whose rate and retrace are the host's";
+    fail(settings.refused);
+    SDL_Quit();
+    return;
+  }
   watch_x11();
   SDL_StartTextInput();
   SDL_DisplayMode mode;
@@ -194,6 +220,10 @@ void SdlDisplay::main(Settings& settings) {
     SDL_Quit();
     return;
   }
+  SDL_RendererInfo renderer;
+  fDescription =
+      std::string("sdl (SDL video driver ") + SDL_GetCurrentVideoDriver() + ", renderer " +
+      (SDL_GetRendererInfo(fHost.renderer, &renderer) == 0 ? renderer.name : "unknown") + ")";
   {
     std::unique_lock<std::mutex> lock(fMutex);
     fOpenState = OpenState::open;
@@ -304,7 +334,7 @@ void SdlDisplay::idle_until(Clock::time_point deadline) {
 }
 
 const DisplayEntry kSdlDisplay = {
-    "sdl", true, true,
+    "sdl", true,
     [](std::string& why) {
       if (!SdlDisplay::sConnectionLost.load())
         return true;

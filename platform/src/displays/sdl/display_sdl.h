@@ -28,6 +28,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,10 +58,12 @@ struct XCalls {
                              unsigned long*, unsigned long*, unsigned char**) = nullptr;
   int (*free)(void*) = nullptr;
   Status (*send_event)(::Display*, Window, Bool, long, XEvent*) = nullptr;
+  Bool (*query_pointer)(::Display*, Window, Window*, Window*, int*, int*, int*, int*,
+                        unsigned int*) = nullptr;
 
   bool complete() const {
     return set_error_handler && set_io_error_handler && intern_atom && get_window_property &&
-           free && send_event;
+           free && send_event && query_pointer;
   }
 };
 
@@ -90,6 +93,7 @@ class SdlDisplay : public Display {
   bool open(Settings& settings, std::string& error);
 
   const char* name() const override { return "sdl"; }
+  std::string description() const override { return fDescription; }
   void start() override;
   void rate_changed(double rate_hz) override { fRate.store(std::max(1.0, rate_hz)); }
   void windows_changed() override;
@@ -137,6 +141,9 @@ class SdlDisplay : public Display {
     bool shown = false;
     bool minimised = false;  // nothing to present (a present might wait for good)
     bool full_screen = false;
+    // Full screen made by the display itself, the host window moved and sized over the
+    // desktop: no window manager takes the host's full-screen request.
+    bool covering = false;
     std::string title;
     clipping_rect frame = {};  // where the host window is, in screen coordinates
     Clock::time_point settle_until;
@@ -144,6 +151,8 @@ class SdlDisplay : public Display {
     bool destroyed = false;  // by the window system: nothing more is shown
     bool wm_state_changed = false;
     Clock::time_point mode_settled;  // the window manager has seen our last switch by then
+    // Until then the pointer is asked for at every turn: the host window changed under it.
+    Clock::time_point pointer_until;
   };
 
   // display_sdl.cpp: the SDL thread's life, from opening to parking at exit, and its pace.
@@ -163,6 +172,7 @@ class SdlDisplay : public Display {
   bool create_host();
   void sync_host(const DisplayView& view);
   void switch_mode(bool full_screen, const ScreenSettings& screen);
+  void cover_desktop(bool full_screen);
   void scale_to_screen(const ScreenSettings& screen);
   void place(clipping_rect frame);
   void settle(clipping_rect frame);
@@ -172,6 +182,9 @@ class SdlDisplay : public Display {
   void host_moved(int x, int y);
   void host_resized(int width, int height);
   void read_borders();
+  void pointer_changed() { fHost.pointer_until = Clock::now() + kSettleTime; }
+  void ask_pointer();
+  InputTarget input_target() const { return {fHost.id, fHost.frame, fHost.full_screen}; }
 
   // display_sdl_x11.cpp: what only X11 tells: a destroyed window, the window manager's
   // full-screen state, a lost connection.
@@ -183,6 +196,8 @@ class SdlDisplay : public Display {
   void x11_event(const XEvent& event);
   void keep_mode();
   bool wm_full_screen();
+  bool wm_takes_full_screen();
+  std::optional<SDL_Point> pointer_on_desktop();
   static int connection_lost(::Display*);
 
   // display_sdl_present.cpp: uploading the frame buffer to textures, and presenting them.
@@ -208,12 +223,15 @@ class SdlDisplay : public Display {
   ::Display* fXDisplay = nullptr;
   Atom fWmState = 0;
   Atom fWmFullScreen = 0;
+  Atom fWmCheck = 0;
+  Atom fWmSupported = 0;
   SDL_Rect fDesktop = {};
   int32 fOriginX = 0;  // the virtual screen's origin on the desktop
   int32 fOriginY = 0;
   Host fHost;
   std::vector<uint8> fStaging;  // the converted part of the frame buffer, when one is needed
   SdlInput fInput;              // keys and the mouse, to the window the host shows
+  std::string fDescription;     // written before the opening is told, then only read
 
   // Shared with the threads that ask the SDL thread, guarded by fMutex.
   std::mutex fMutex;

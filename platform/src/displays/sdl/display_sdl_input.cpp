@@ -288,7 +288,28 @@ void SdlInput::update_modifiers(uint32 modifiers, const InputTarget& target) {
 void SdlInput::mouse_moved(const SDL_MouseMotionEvent& event, const InputTarget& target) {
   if (event.which == SDL_TOUCH_MOUSEID)
     return;
-  post(target.window, mouse_message(B_MOUSE_MOVED, mouse_at(event.x, event.y, fButtons, target)));
+  moved_to(event.x, event.y, target);
+}
+
+void SdlInput::pointer_at(int x, int y, bool inside, const InputTarget& target) {
+  const InputTarget& told = fPointer.target;
+  const bool same = fPointer.known && fPointer.x == x && fPointer.y == y &&
+                    told.window == target.window && told.full_screen == target.full_screen &&
+                    told.frame.left == target.frame.left && told.frame.top == target.frame.top &&
+                    told.frame.right == target.frame.right &&
+                    told.frame.bottom == target.frame.bottom;
+  if (same)
+    return;
+  if (inside || fButtons != 0) {
+    moved_to(x, y, target);
+    return;
+  }
+  fPointer = {true, x, y, target};
+}
+
+void SdlInput::moved_to(int x, int y, const InputTarget& target) {
+  fPointer = {true, x, y, target};
+  post(target.window, mouse_message(B_MOUSE_MOVED, mouse_at(x, y, fButtons, target)));
 }
 
 void SdlInput::button(const SDL_MouseButtonEvent& event, const InputTarget& target) {
@@ -297,7 +318,9 @@ void SdlInput::button(const SDL_MouseButtonEvent& event, const InputTarget& targ
     return;
   const bool down = event.type == SDL_MOUSEBUTTONDOWN;
   fButtons = down ? fButtons | bit : fButtons & ~bit;
-  MouseInput mouse = mouse_at(event.x, event.y, fButtons, target);
+  const int x = fPointer.known ? fPointer.x : event.x;
+  const int y = fPointer.known ? fPointer.y : event.y;
+  MouseInput mouse = mouse_at(x, y, fButtons, target);
   mouse.clicks = event.clicks;
   post(target.window, mouse_message(down ? B_MOUSE_DOWN : B_MOUSE_UP, mouse));
 }

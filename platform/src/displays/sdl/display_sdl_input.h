@@ -34,6 +34,10 @@ class SdlInput {
   // not come).
   void flush();
   void activated(const InputTarget& target, bool active);
+  // The pointer asked of the host at (x, y) in the host window's picture (screen pixels in
+  // full screen): when that differs from what was last told for this window and mode, a
+  // move goes to the window (over it, or with a button held). Clicks are told where it is.
+  void pointer_at(int x, int y, bool inside, const InputTarget& target);
 
  private:
   void key(const SDL_KeyboardEvent& event, const InputTarget& target);
@@ -43,6 +47,7 @@ class SdlInput {
   void wheel(const SDL_MouseWheelEvent& event, const InputTarget& target);
   void update_modifiers(uint32 modifiers, const InputTarget& target);
   void post(int32 window, std::unique_ptr<BMessage> message);
+  void moved_to(int x, int y, const InputTarget& target);
 
   Server& fServer;
   // A key down waits for the text event the host sends right after it.
@@ -51,6 +56,14 @@ class SdlInput {
   KeyInput fPendingKey;
   uint32 fModifiers = 0;
   uint32 fButtons = 0;
+  // The pointer as last told: its place, and the window place and mode it was told for.
+  // The host's clicks carry the place of its last move, which misses the pointer asked for.
+  struct Pointer {
+    bool known = false;
+    int x = 0, y = 0;
+    InputTarget target;
+  };
+  Pointer fPointer;
   std::array<std::string, 128> fKeyBytes;  // what each held key gave, for its key up
 };
 

@@ -5,6 +5,7 @@
 #include <SDL_opengl.h>
 #include <SDL_syswm.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace standin {
@@ -87,6 +88,8 @@ bool SdlDisplay::create_host() {
     ignore_errors_of(fHost.x_window);
     fWmState = fX.intern_atom(fXDisplay, "_NET_WM_STATE", False);
     fWmFullScreen = fX.intern_atom(fXDisplay, "_NET_WM_STATE_FULLSCREEN", False);
+    fWmCheck = fX.intern_atom(fXDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+    fWmSupported = fX.intern_atom(fXDisplay, "_NET_SUPPORTED", False);
   }
   return true;
 }
@@ -154,17 +157,44 @@ clipping_rect SdlDisplay::decoration() const {
 }
 
 // Full screen takes the desktop-sized mode and shows the whole virtual screen in it,
-// centred and scaled by a whole factor.
+// centred and scaled by a whole factor. Where no window manager takes the request (X11
+// with none running), SDL would count the host window full screen where it stands, and
+// map the mouse as if it were: the display covers the desktop with the window itself.
 void SdlDisplay::switch_mode(bool full_screen, const ScreenSettings& screen) {
-  SDL_SetWindowFullscreen(fHost.window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (full_screen && !wm_takes_full_screen())
+    fHost.covering = true;
+  if (fHost.covering) {
+    cover_desktop(full_screen);
+  } else {
+    // SDL keeps the pointer's place in the window across the switch by moving it; the
+    // platform's pointer stays where it is.
+    const std::optional<SDL_Point> pointer = pointer_on_desktop();
+    SDL_SetWindowFullscreen(fHost.window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (pointer)
+      SDL_WarpMouseGlobal(pointer->x, pointer->y);
+  }
+  fHost.covering = fHost.covering && full_screen;
   fHost.full_screen = full_screen;
   fHost.mode_settled = Clock::now() + kSettleTime;
+  pointer_changed();
   if (full_screen) {
     scale_to_screen(screen);
   } else {
     SDL_RenderSetLogicalSize(fHost.renderer, 0, 0);
     SDL_RenderSetIntegerScale(fHost.renderer, SDL_FALSE);
   }
+}
+
+// Leaving, the host window takes back its size; place() puts it where the model has it.
+void SdlDisplay::cover_desktop(bool full_screen) {
+  if (!full_screen) {
+    SDL_SetWindowSize(fHost.window, fHost.frame.right - fHost.frame.left + 1,
+                      fHost.frame.bottom - fHost.frame.top + 1);
+    return;
+  }
+  SDL_SetWindowPosition(fHost.window, fDesktop.x, fDesktop.y);
+  SDL_SetWindowSize(fHost.window, fDesktop.w, fDesktop.h);
+  SDL_RaiseWindow(fHost.window);
 }
 
 void SdlDisplay::scale_to_screen(const ScreenSettings& screen) {
@@ -184,6 +214,7 @@ void SdlDisplay::place(clipping_rect frame) {
   SDL_SetWindowPosition(fHost.window, fOriginX + frame.left, fOriginY + frame.top);
   fHost.frame = frame;
   fHost.settle_until = Clock::now() + kSettleTime;
+  pointer_changed();
 }
 
 // While the window manager places the window (its first placement ignores the
@@ -213,10 +244,43 @@ void SdlDisplay::pump_events() {
     } else if (event.type == SDL_SYSWMEVENT && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
       x11_event(event.syswm.msg->msg.x11.event);
     } else if (fHost.shown) {
-      fInput.handle(event, {fHost.id, fHost.frame, fHost.full_screen});
+      fInput.handle(event, input_target());
     }
   }
   fInput.flush();
+  ask_pointer();
+}
+
+// While the host window changes under the pointer (a new scale, a move, a switch of mode)
+// the host sends no move: a still pointer would keep its place over the old picture, and
+// the next click would be reported there. So the pointer is asked for at every turn until
+// the window has settled. In window mode the virtual screen's place on the desktop gives its
+// position, wherever the host window is during the change; in full screen the renderer
+// maps it onto the screen it shows.
+void SdlDisplay::ask_pointer() {
+  if (!fHost.shown || fHost.destroyed || Clock::now() >= fHost.pointer_until)
+    return;
+  const std::optional<SDL_Point> at = pointer_on_desktop();
+  if (!at)
+    return;
+  // Over this window as the host's crossings tell (no other window above it there), and
+  // inside the part it shows.
+  const bool over = SDL_GetMouseFocus() == fHost.window;
+  if (!fHost.full_screen) {
+    const int x = at->x - fOriginX - fHost.frame.left;
+    const int y = at->y - fOriginY - fHost.frame.top;
+    const bool inside = x >= 0 && y >= 0 && x <= fHost.frame.right - fHost.frame.left &&
+                        y <= fHost.frame.bottom - fHost.frame.top;
+    fInput.pointer_at(x, y, over && inside, input_target());
+    return;
+  }
+  const int x = at->x - fDesktop.x;
+  const int y = at->y - fDesktop.y;
+  float on_screen_x = 0, on_screen_y = 0;
+  SDL_RenderWindowToLogical(fHost.renderer, x, y, &on_screen_x, &on_screen_y);
+  const bool inside = x >= 0 && y >= 0 && x < fDesktop.w && y < fDesktop.h;
+  fInput.pointer_at(static_cast<int>(std::floor(on_screen_x)),
+                    static_cast<int>(std::floor(on_screen_y)), over && inside, input_target());
 }
 
 void SdlDisplay::window_event(const SDL_WindowEvent& event) {
@@ -225,9 +289,11 @@ void SdlDisplay::window_event(const SDL_WindowEvent& event) {
       close_requested();
       break;
     case SDL_WINDOWEVENT_MOVED:
+      pointer_changed();
       host_moved(event.data1, event.data2);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+      pointer_changed();
       host_resized(event.data1, event.data2);
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
@@ -236,8 +302,7 @@ void SdlDisplay::window_event(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_FOCUS_LOST:
       if (fHost.shown)
-        fInput.activated({fHost.id, fHost.frame, fHost.full_screen},
-                         event.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        fInput.activated(input_target(), event.event == SDL_WINDOWEVENT_FOCUS_GAINED);
       break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:

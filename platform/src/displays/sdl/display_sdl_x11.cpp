@@ -10,9 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-
 #include <cstring>
+#include <vector>
 
 namespace standin {
 
@@ -127,6 +128,7 @@ XCalls load_x_calls() {
   load(x11, "XGetWindowProperty", x.get_window_property);
   load(x11, "XFree", x.free);
   load(x11, "XSendEvent", x.send_event);
+  load(x11, "XQueryPointer", x.query_pointer);
   if (!x.complete())
     return {};
   previous_x_handler = x.set_error_handler(on_x_error);
@@ -153,7 +155,7 @@ void SdlDisplay::x11_event(const XEvent& event) {
 // The window manager's own full-screen request (its key or menu) is refused: the host
 // window goes back to the mode the platform has, which only the application switches.
 void SdlDisplay::keep_mode() {
-  if (!fHost.wm_state_changed || !fHost.shown || fHost.destroyed ||
+  if (!fHost.wm_state_changed || !fHost.shown || fHost.destroyed || fHost.covering ||
       Clock::now() < fHost.mode_settled)
     return;
   fHost.wm_state_changed = false;
@@ -171,22 +173,70 @@ void SdlDisplay::keep_mode() {
                 SubstructureRedirectMask | SubstructureNotifyMask, &request);
 }
 
-bool SdlDisplay::wm_full_screen() {
-  Atom type = 0;
+namespace {
+
+// The most items of a property read: a window manager lists a few hundred atoms it supports.
+constexpr long kMaxItems = 1 << 16;
+
+// A property of 32-bit items (atoms, windows), as Xlib hands them: one long each. Empty when
+// the window has none of that type, or is gone.
+std::vector<unsigned long> property_of(const XCalls& x, ::Display* display, Window window,
+                                       Atom name, Atom type) {
+  Atom got = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (fX.get_window_property(fXDisplay, fHost.x_window, fWmState, 0, 64, False, XA_ATOM, &type,
-                             &format, &count, &after, &data) != Success ||
+  if (x.get_window_property(display, window, name, 0, kMaxItems, False, type, &got, &format, &count,
+                            &after, &data) != Success ||
       data == nullptr) {
-    return false;
+    return {};
   }
-  bool full_screen = false;
-  const Atom* atoms = reinterpret_cast<const Atom*>(data);
-  for (unsigned long i = 0; format == 32 && i < count; ++i)
-    full_screen |= atoms[i] == fWmFullScreen;
-  fX.free(data);
-  return full_screen;
+  std::vector<unsigned long> items;
+  if (format == 32) {
+    const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
+    items.assign(values, values + count);
+  }
+  x.free(data);
+  return items;
+}
+
+bool holds(const std::vector<unsigned long>& items, unsigned long item) {
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+}  // namespace
+
+bool SdlDisplay::wm_full_screen() {
+  return holds(property_of(fX, fXDisplay, fHost.x_window, fWmState, XA_ATOM), fWmFullScreen);
+}
+
+// Whether a window manager runs that takes the full-screen state: the root's
+// _NET_SUPPORTING_WM_CHECK names a window that names itself (one that has ended may leave the
+// root's property behind), and the root's _NET_SUPPORTED lists the state. Away from X11,
+// SDL's full screen is the host's own.
+bool SdlDisplay::wm_takes_full_screen() {
+  if (fXDisplay == nullptr)
+    return true;
+  const Window root = DefaultRootWindow(fXDisplay);
+  const std::vector<unsigned long> check = property_of(fX, fXDisplay, root, fWmCheck, XA_WINDOW);
+  if (check.size() != 1 || property_of(fX, fXDisplay, check[0], fWmCheck, XA_WINDOW) != check)
+    return false;
+  return holds(property_of(fX, fXDisplay, root, fWmSupported, XA_ATOM), fWmFullScreen);
+}
+
+// The pointer on the desktop, asked of the X server; none away from X11, or when the pointer
+// is on another screen of the server.
+std::optional<SDL_Point> SdlDisplay::pointer_on_desktop() {
+  if (fXDisplay == nullptr)
+    return std::nullopt;
+  Window root = 0, child = 0;
+  int x = 0, y = 0, in_x = 0, in_y = 0;
+  unsigned int buttons = 0;
+  if (!fX.query_pointer(fXDisplay, DefaultRootWindow(fXDisplay), &root, &child, &x, &y, &in_x,
+                        &in_y, &buttons)) {
+    return std::nullopt;
+  }
+  return SDL_Point{x, y};
 }
 
 void SdlDisplay::ignore_errors_of(Window window) {
