@@ -1,4 +1,5 @@
-// Other libraries' nearest conversion for each of the converters' layouts, by the layout's slot.
+// Other libraries' nearest conversion for each of the converters' layouts of 2 to 4 bytes a
+// pixel, by the layout's slot (the 8-bit slots follow them).
 #include "bench_peers.h"
 
 #include <cstddef>
@@ -29,7 +30,7 @@ Peer plainLoopPeer() {
                 plain_loop_rgb32, plain_loop_rgb32_big, plain_loop_rgb24, plain_loop_rgb24_big,
                 plain_loop_rgb16, plain_loop_rgb16_big, plain_loop_rgb15, plain_loop_rgb15_big,
                 plain_loop_bgr32, plain_loop_bgr16,     plain_loop_bgr15};
-            static_assert(std::size(loops) == ZELVO_SLOT_COUNT, "a loop for every slot");
+            static_assert(std::size(loops) == ZELVO_SLOT_GRAY8, "a loop for every slot");
             const auto loop = loops[layout.slot];
             const size_t pixels = size_t(width) * height;
             return std::function<void()>([=] { loop(source, destination, pixels); });
@@ -73,7 +74,8 @@ constexpr struct {
     {ZELVO_SLOT_BGR15, libyuv::ARGBToARGB1555, PIXMAN_x1b5g5r5, SDL_PIXELFORMAT_XBGR1555},
 };
 
-static_assert(zelvo_in_slot_order(kPeerFormats), "the peers' formats of every slot, in slot order");
+static_assert(zelvo_in_slot_order(kPeerFormats, ZELVO_SLOT_GRAY8),
+              "the peers' formats of every slot, in slot order");
 
 }  // namespace
 

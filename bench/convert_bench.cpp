@@ -46,11 +46,14 @@ struct Converter {
   std::vector<Version> versions;  // the slot's routine at each level that fills it, each on its own
 };
 
-// The converters in the order of the table of layouts, with the routines the levels of the
-// table put in each slot (the levels this processor runs).
+// The converters of 2 to 4 bytes a pixel in the order of the table of layouts, with the routines
+// the levels of the table put in each slot (the levels this processor runs). The 8-bit screens'
+// are measured by indexed_bench.
 std::vector<Converter> converters() {
   std::vector<Converter> all;
   for (const zelvo_layout& layout : kZelvoLayouts) {
+    if (layout.bytes == 1)
+      continue;
     Converter c{layout.name, layout, {}};
     for (int32_t level = ZELVO_LEVEL_PORTABLE + 1; level <= zelvo_convert_supported_level();
          ++level) {

@@ -1,10 +1,11 @@
 // Indexed pictures (a byte a pixel and 256 colours) converted to every screen format, whole
-// frames side by side in one run: the 8-bit kernels of each level row by row and as one
-// rectangle, the plain loop a program would write (a lookup in a table of the screen's pixels),
-// the two-pass way (that loop to 32-bit, then the converter for the screen through the
-// rectangle call) and memcpy of the destination's bytes. Then 0x00RRGGBB pictures to the 8-bit
-// screens at each level against the scalar routine. After the runs it prints the medians as
-// ratios and each performance goal against its figure.
+// frames side by side in one run: the indexed rectangle call at each level with indexed routines
+// of its own, called row by row and once for the frame, the plain loop a program would write (a
+// lookup in a table of the screen's pixels), the two-pass way (that loop to 32-bit, then the
+// rectangle call for the screen) and memcpy of the destination's bytes. Then 0x00RRGGBB pictures
+// to the 8-bit screens through the rectangle call at each level with routines of its own for
+// them, against the portable level. After the runs it prints the medians as ratios and each
+// performance goal against its figure.
 #include <benchmark/benchmark.h>
 
 #include <GraphicsDefs.h>
@@ -17,7 +18,6 @@
 #include <vector>
 
 #include "convert_routines.h"
-#include "indexed_routines.h"
 #include "medians.h"
 #include "zelvo_convert.h"
 
@@ -40,38 +40,40 @@ const Format kFormats[] = {{"rgb32", B_RGB32, 4}, {"rgb32_big", B_RGB32_BIG, 4},
                            {"rgb15", B_RGB15, 2}, {"rgb15_big", B_RGB15_BIG, 2},
                            {"cmap8", B_CMAP8, 1}, {"gray8", B_GRAY8, 1}};
 
-// The levels with indexed routines, by pixel size, and the routines from pictures to the
-// 8-bit screens each level runs.
+// The levels this processor runs whose indexed routines, or routines from pictures to the
+// 8-bit screens, are their own (not the level below's), from the table.
 struct Level {
   const char* name;
   int32_t level;
-  zelvo_indexed_routine indexed[4];  // 1- to 4-byte pixels
-  zelvo_block_routine gray;
-  zelvo_cmap_routine cmap;
-};
-const Level kLevels[] = {
-    {"portable",
-     ZELVO_LEVEL_PORTABLE,
-     {portable_indexed_to_8, portable_indexed_to_16, portable_indexed_to_24,
-      portable_indexed_to_32},
-     portable_convert_32_to_8_gray,
-     portable_convert_32_to_8_cmap},
-#ifndef ZELVO_CONVERT_PORTABLE
-    {"avx2",
-     ZELVO_LEVEL_AVX2,
-     {avx2_indexed_to_8, avx2_indexed_to_16, avx2_indexed_to_24, avx2_indexed_to_32},
-     avx2_convert_32_to_8_gray,
-     avx2_convert_32_to_8_cmap},
-    {"avx512",
-     ZELVO_LEVEL_AVX512,
-     {avx512_indexed_to_8, avx512_indexed_to_16, avx512_indexed_to_24, avx512_indexed_to_32},
-     avx512_convert_32_to_8_gray,
-     avx2_convert_32_to_8_cmap},
-#endif
+  bool indexed, screen8;
 };
 
-bool runs(const Level& l) {
-  return l.level <= zelvo_convert_supported_level();
+const std::vector<Level>& levels() {
+  static const std::vector<Level> all = [] {
+    std::vector<Level> some;
+    for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= zelvo_convert_supported_level(); ++level) {
+      const zelvo_routine_set* set = zelvo_convert_level(level);
+      const zelvo_routine_set* below = zelvo_convert_level(level - 1);
+      if (!set)
+        continue;
+      const bool indexed =
+          !below || std::memcmp(set->indexed, below->indexed, sizeof set->indexed) != 0;
+      const bool screen8 = !below || set->cmap != below->cmap ||
+                           set->slots[ZELVO_SLOT_GRAY8] != below->slots[ZELVO_SLOT_GRAY8];
+      if (indexed || screen8)
+        some.push_back({set->name, level, indexed, screen8});
+    }
+    return some;
+  }();
+  return all;
+}
+
+// Runs body with the converters at the level, then at the highest again.
+template <typename Body>
+void atLevel(int32_t level, Body body) {
+  zelvo_convert_force_level(level);
+  body();
+  zelvo_convert_force_level(zelvo_convert_supported_level());
 }
 
 // The colours, the screen's index map, and a frame of random indices, its 32-bit picture (the
@@ -141,7 +143,7 @@ struct PlainTable {
   uint8_t u8[256];
 };
 
-PlainTable plainTable(const zelvo_prepared_palette& p) {
+PlainTable plainTable(const zelvo_palette& p) {
   PlainTable t{};
   for (int i = 0; i < 256; ++i) {
     std::memcpy(&t.u32[i], p.entries[i], 4);
@@ -165,17 +167,19 @@ void runPlain(const Format& f, const PlainTable& t, Frame& fr, size_t n) {
   }
 }
 
-// The second pass: the screen's converter over the 32-bit frame at the level in force (for the
-// 8-bit screens, the level's routine over the frame as one row).
-void secondPass(const Format& f, const Level& l, Frame& fr, const Size& size) {
-  const uint32_t n = uint32_t(size.pixels());
-  if (f.code == B_CMAP8)
-    l.cmap(fr.destination.data(), fr.picture.data(), n, fr.map.data());
-  else if (f.code == B_GRAY8)
-    l.gray(fr.destination.data(), fr.picture.data(), n);
-  else
-    zelvo_convert_rect(f.code, fr.picture.data(), size.width * 4, fr.destination.data(),
-                       size.width * f.bytes, size.width, size.height);
+// The second pass, or a frame of pictures to an 8-bit screen: the rectangle call for the screen
+// over the 32-bit frame at the level in force.
+void convertPicture(const Format& f, Frame& fr, const Size& size) {
+  zelvo_convert_rect_xy(f.code, fr.map.data(), 1, 1, 0, 0, fr.picture.data(), size.width * 4,
+                        fr.destination.data(), size.width * f.bytes, size.width, size.height);
+}
+
+// The indexed rectangle call over `rows` rows from row y on.
+void convertIndices(const Format& f, const zelvo_palette& p, Frame& fr, const Size& size, int y,
+                    int rows) {
+  zelvo_convert_indexed_rect(&p, 1, 1, 0, 0, &fr.indices[size_t(size.width) * y], size.width,
+                             &fr.destination[size_t(size.width) * f.bytes * y],
+                             size.width * f.bytes, size.width, rows);
 }
 
 template <typename Body>
@@ -192,8 +196,8 @@ std::string key(const Size& s, const char* format, const std::string& impl) {
   return std::to_string(s.width) + "x" + std::to_string(s.height) + "/" + format + "/" + impl;
 }
 
-zelvo_prepared_palette preparedFor(int32_t code, const Frame& fr) {
-  zelvo_prepared_palette p;
+zelvo_palette preparedFor(int32_t code, const Frame& fr) {
+  zelvo_palette p;
   zelvo_prepare_palette(&p, fr.colours.data(), code, fr.map.data());
   return p;
 }
@@ -221,72 +225,64 @@ void registerIndexed(const Size& size, const Format& f) {
   reg("memcpy", [f](benchmark::State& state, const Size& size) {
     copyRows(state, size, size_t(size.width) * f.bytes);
   });
-  for (const Level& l : kLevels) {
-    if (!runs(l))
+  for (const Level& l : levels()) {
+    if (!l.indexed)
       continue;
-    const zelvo_indexed_routine routine = l.indexed[f.bytes - 1];
-    reg(std::string("rows-") + l.name, [f, routine](benchmark::State& state, const Size& size) {
+    const int32_t level = l.level;
+    reg(std::string("rows-") + l.name, [f, level](benchmark::State& state, const Size& size) {
       Frame& fr = frame(size);
-      const zelvo_prepared_palette p = preparedFor(f.code, fr);
-      const size_t row = size_t(size.width) * f.bytes;
-      runFrames(state, size, [&] {
-        for (int y = 0; y < size.height; ++y)
-          routine(&fr.destination[row * y], 0, &fr.indices[size_t(size.width) * y], 0, size.width,
-                  1, &p);
+      const zelvo_palette p = preparedFor(f.code, fr);
+      atLevel(level, [&] {
+        runFrames(state, size, [&] {
+          for (int y = 0; y < size.height; ++y)
+            convertIndices(f, p, fr, size, y, 1);
+        });
       });
     });
-    reg(std::string("rect-") + l.name, [f, routine](benchmark::State& state, const Size& size) {
+    reg(std::string("rect-") + l.name, [f, level](benchmark::State& state, const Size& size) {
       Frame& fr = frame(size);
-      const zelvo_prepared_palette p = preparedFor(f.code, fr);
-      runFrames(state, size, [&] {
-        routine(fr.destination.data(), size.width * f.bytes, fr.indices.data(), size.width,
-                size.width, size.height, &p);
+      const zelvo_palette p = preparedFor(f.code, fr);
+      atLevel(level, [&] {
+        runFrames(state, size, [&] { convertIndices(f, p, fr, size, 0, size.height); });
       });
     });
-    if (l.level == ZELVO_LEVEL_PORTABLE)
+    if (level == ZELVO_LEVEL_PORTABLE)
       continue;
     // The first pass is the plain loop to 32-bit; the second runs at this level.
-    reg(std::string("two-pass-") + l.name, [f, &l](benchmark::State& state, const Size& size) {
+    reg(std::string("two-pass-") + l.name, [f, level](benchmark::State& state, const Size& size) {
       Frame& fr = frame(size);
       const PlainTable t = plainTable(preparedFor(B_RGB32, fr));
-      zelvo_convert_force_level(l.level);
-      runFrames(state, size, [&] {
-        plain32(reinterpret_cast<uint8_t*>(fr.picture.data()), fr.indices.data(), size.pixels(),
-                t.u32);
-        secondPass(f, l, fr, size);
+      atLevel(level, [&] {
+        runFrames(state, size, [&] {
+          plain32(reinterpret_cast<uint8_t*>(fr.picture.data()), fr.indices.data(), size.pixels(),
+                  t.u32);
+          convertPicture(f, fr, size);
+        });
       });
-      zelvo_convert_force_level(zelvo_convert_supported_level());
     });
   }
 }
 
-// Pictures to the 8-bit screens: each level's routine row by row, and memcpy of the source
-// rows' bytes.
+// Pictures to the 8-bit screens: the rectangle call over the frame at each level with routines
+// of its own for them, and memcpy of the source rows' bytes.
 void registerScreen8(const Size& size) {
   benchmark::RegisterBenchmark(
       key(size, "picture", "memcpy").c_str(),
       [size](benchmark::State& state) { copyRows(state, size, size_t(size.width) * 4); });
-  for (const Level& l : kLevels) {
-    if (!runs(l))
+  for (const Level& l : levels()) {
+    if (!l.screen8)
       continue;
-    benchmark::RegisterBenchmark(key(size, "picture_gray8", l.name).c_str(),
-                                 [size, &l](benchmark::State& state) {
-                                   Frame& fr = frame(size);
-                                   runFrames(state, size, [&] {
-                                     for (int y = 0; y < size.height; ++y)
-                                       l.gray(&fr.destination[size_t(size.width) * y],
-                                              &fr.picture[size_t(size.width) * y], size.width);
-                                   });
-                                 });
-    benchmark::RegisterBenchmark(
-        key(size, "picture_cmap8", l.name).c_str(), [size, &l](benchmark::State& state) {
-          Frame& fr = frame(size);
-          runFrames(state, size, [&] {
-            for (int y = 0; y < size.height; ++y)
-              l.cmap(&fr.destination[size_t(size.width) * y], &fr.picture[size_t(size.width) * y],
-                     size.width, fr.map.data());
+    for (const Format& f : kFormats) {
+      if (f.bytes != 1)
+        continue;
+      const int32_t level = l.level;
+      benchmark::RegisterBenchmark(
+          key(size, (std::string("picture_") + f.name).c_str(), l.name).c_str(),
+          [size, f, level](benchmark::State& state) {
+            Frame& fr = frame(size);
+            atLevel(level, [&] { runFrames(state, size, [&] { convertPicture(f, fr, size); }); });
           });
-        });
+    }
   }
 }
 
@@ -317,8 +313,8 @@ void printTable(const std::map<std::string, double>& medians) {
       "|---|---|---|---:|---:|---:|---:|---:|---:|\n");
   for (const Format& f : kFormats) {
     for (const Size& size : kSizes) {
-      for (const Level& l : kLevels) {
-        if (!runs(l))
+      for (const Level& l : levels()) {
+        if (!l.indexed)
           continue;
         const double plain = find(size, f.name, "plain"), copy = find(size, f.name, "memcpy"),
                      rows = find(size, f.name, std::string("rows-") + l.name),
@@ -367,13 +363,13 @@ void printTable(const std::map<std::string, double>& medians) {
         twoPass(f.name, s, "avx2", 2);
 
   std::printf(
-      "\nPictures to 8-bit screens, row by row: x the portable routine (x memcpy of the source "
-      "bytes)\n\n| screen | frame | level | x portable (x memcpy) |\n|---|---|---|---|\n");
+      "\nPictures to 8-bit screens, the rectangle call: x the portable level (x memcpy of the "
+      "source bytes)\n\n| screen | frame | level | x portable (x memcpy) |\n|---|---|---|---|\n");
   for (const char* screen : {"picture_gray8", "picture_cmap8"}) {
     for (const Size& size : kSizes) {
       const double portable = find(size, screen, "portable"),
                    copy = find(size, "picture", "memcpy");
-      for (const Level& l : kLevels) {
+      for (const Level& l : levels()) {
         const double t = find(size, screen, l.name);
         if (t > 0)
           std::printf("| %s | %s | %s | %.2f (%.2f) |\n", screen + 8, sizeName(size).c_str(),

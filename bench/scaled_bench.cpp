@@ -2,8 +2,9 @@
 // side by side in one run with (a) a plain loop that first repeats the picture's pixels into a
 // 32-bit frame and then runs the row converter over it, and (b) memcpy of the destination's
 // bytes; the call with repeated rows copied from the kept row and converted again; the scaled
-// converter row by row at each level; and the repeat routines alone at each level. After the
-// runs it prints the medians as ratios.
+// converter row by row at each level; a factor for each axis against the square factor of the
+// same width; and the repeat routines alone at each level. After the runs it prints the medians
+// as ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -63,7 +64,7 @@ void registerAll() {
   for (const Case& c : kCases) {
     const int w = c.width * c.scale, h = c.height * c.scale;
     for (const zelvo_layout& format : kZelvoLayouts) {
-      if (!format.format)
+      if (!format.format || !format.converter)
         continue;
       const size_t row = size_t(w) * format.bytes;
       // The scaled rectangle call over the whole frame, repeated rows as the layout has them,
@@ -133,6 +134,69 @@ void registerAll() {
   }
 }
 
+// A factor for each axis: the pixel aspects of a 320x200 picture, x(5,6) and x(4,5), against the
+// square factors of the same width, x5 and x4, whole frames in one rectangle call at the highest
+// level, from pictures in every screen format (cmap8 through a screen's map) and from indices
+// through a palette prepared for the format.
+struct Axes {
+  int x, y;
+};
+const Axes kAxes[] = {{5, 6}, {5, 5}, {4, 5}, {4, 4}};
+const int kAxesWidth = 320, kAxesHeight = 200;
+
+struct AxesFrames {
+  std::vector<uint32_t> pictures, colours;
+  std::vector<uint8_t> indices, map, destination;
+};
+
+AxesFrames& axesFrames() {
+  static AxesFrames f = [] {
+    AxesFrames a;
+    std::mt19937 rng(3);
+    const size_t pixels = size_t(kAxesWidth) * kAxesHeight;
+    for (size_t i = 0; i < pixels; ++i)
+      a.pictures.push_back(rng()), a.indices.push_back(uint8_t(rng()));
+    for (int i = 0; i < 256; ++i)
+      a.colours.push_back(rng());
+    for (int i = 0; i < 32768; ++i)
+      a.map.push_back(uint8_t(rng()));
+    a.destination.resize(pixels * 5 * 6 * 4);
+    return a;
+  }();
+  return f;
+}
+
+std::string axesKey(const Axes& a, const char* format, bool indexed) {
+  return "320x200x" + std::to_string(a.x) + "x" + std::to_string(a.y) + "/" + format + "/" +
+         (indexed ? "indices" : "pictures");
+}
+
+void registerAxes() {
+  for (const zelvo_layout& format : kZelvoLayouts) {
+    if (!format.format)
+      continue;
+    for (const bool indexed : {false, true})
+      for (const Axes& a : kAxes)
+        benchmark::RegisterBenchmark(
+            axesKey(a, format.name, indexed).c_str(), [=](benchmark::State& state) {
+              AxesFrames& f = axesFrames();
+              zelvo_palette palette;
+              zelvo_prepare_palette(&palette, f.colours.data(), format.format, f.map.data());
+              const int32_t w = kAxesWidth * a.x, h = kAxesHeight * a.y,
+                            pitch = w * int32_t(format.bytes);
+              run(state, [&] {
+                if (indexed)
+                  zelvo_convert_indexed_rect(&palette, a.x, a.y, 0, 0, f.indices.data(), kAxesWidth,
+                                             f.destination.data(), pitch, w, h);
+                else
+                  zelvo_convert_rect_xy(format.format, f.map.data(), a.x, a.y, 0, 0,
+                                        f.pictures.data(), kAxesWidth * 4, f.destination.data(),
+                                        pitch, w, h);
+              });
+            });
+  }
+}
+
 // The repeat routines alone, in the caches: 512 converted pixels of each size at
 // scales 2 to 5, at each level with its own repeat routines.
 const uint32_t kRepeatScales[] = {2, 3, 4, 5, 8, 12, 16};
@@ -146,7 +210,7 @@ std::string repeatKey(uint32_t bytes, uint32_t scale, int32_t level) {
 }
 
 void registerRepeats() {
-  for (const uint32_t bytes : {2u, 3u, 4u})
+  for (const uint32_t bytes : {1u, 2u, 3u, 4u})
     for (const uint32_t scale : kRepeatScales)
       for (const int32_t level : kRepeatLevels) {
         if (level > zelvo_convert_supported_level())
@@ -188,12 +252,31 @@ void printTable(const std::map<std::string, double>& medians) {
     }
   }
   std::printf(
+      "\nA factor for each axis against the square factor of the same width, 320x200 pictures "
+      "and indices at the highest level: output pixels a second of x(5,6) over x5's and of "
+      "x(4,5) over x4's (above 1 the pair is faster a pixel)\n\n| format | source | Mpx/s "
+      "x(5,6) | x(5,6) x x5 | Mpx/s x(4,5) | x(4,5) x x4 |\n|---|---|---:|---:|---:|---:|\n");
+  for (const zelvo_layout& format : kZelvoLayouts) {
+    for (const bool indexed : {false, true}) {
+      const double pixels = double(kAxesWidth) * kAxesHeight;
+      auto rate = [&](const Axes& a) {
+        const double t = find(axesKey(a, format.name, indexed));
+        return t > 0 ? pixels * a.x * a.y / t * 1e3 : 0;
+      };
+      const double r56 = rate(kAxes[0]), r5 = rate(kAxes[1]), r45 = rate(kAxes[2]),
+                   r4 = rate(kAxes[3]);
+      if (r56 > 0)
+        std::printf("| %s | %s | %.0f | %.2f | %.0f | %.2f |\n", format.name,
+                    indexed ? "indices" : "pictures", r56, ratio(r56, r5), r45, ratio(r45, r4));
+    }
+  }
+  std::printf(
       "\nRepeat routines, %u pixels in the caches: each level's speed over the level below "
       "with its own routines\n\n| pixel bytes | scale | ssse3 x portable | avx2 x ssse3 | avx512 x "
       "avx2 |\n"
       "|---:|---:|---:|---:|---:|\n",
       kRepeatPixels);
-  for (const uint32_t bytes : {2u, 3u, 4u})
+  for (const uint32_t bytes : {1u, 2u, 3u, 4u})
     for (const uint32_t scale : kRepeatScales) {
       double time[std::size(kRepeatLevels)];
       for (size_t l = 0; l < std::size(kRepeatLevels); l++)
@@ -212,6 +295,7 @@ int main(int argc, char** argv) {
       argc, argv,
       [] {
         registerAll();
+        registerAxes();
         registerRepeats();
       },
       printTable);

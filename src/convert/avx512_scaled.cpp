@@ -39,6 +39,19 @@ void repeatWide(void* d, const void* s, uint32_t count, uint32_t scale) {
 
 }  // namespace
 
+// 1-byte pixels, each with the routine that runs below this level for its slot as its tail.
+void avx512_repeat_1_x2(void* d, const void* s, uint32_t count, uint32_t scale) {
+  repeat<1, 2, portable_repeat_1_x2>(d, s, count, scale);
+}
+void avx512_repeat_1_x3(void* d, const void* s, uint32_t count, uint32_t scale) {
+  repeat<1, 3, ssse3_repeat_1_x3>(d, s, count, scale);
+}
+void avx512_repeat_1_x4(void* d, const void* s, uint32_t count, uint32_t scale) {
+  repeat<1, 4, portable_repeat_1_x4>(d, s, count, scale);
+}
+void avx512_repeat_1_wide(void* d, const void* s, uint32_t count, uint32_t scale) {
+  repeatWide<1, avx2_repeat_1_wide>(d, s, count, scale);
+}
 ZELVO_REPEAT_ROUTINES(avx512, avx2, 2, repeat, repeatWide)
 ZELVO_REPEAT_ROUTINES(avx512, avx2, 3, repeat, repeatWide)
 ZELVO_REPEAT_ROUTINES(avx512, avx2, 4, repeat, repeatWide)

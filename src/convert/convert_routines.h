@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "zelvo_convert.h"
+
 #define ZELVO_INTERNAL __attribute__((visibility("hidden")))
 
 #ifdef __cplusplus
@@ -66,6 +68,14 @@ ZELVO_INTERNAL void portable_convert_32_to_16_bgr555(void* destination, const vo
   }
 
 // The scalar repeat routines (portable.cpp), the portable level's and the tails of the wider ones.
+ZELVO_INTERNAL void portable_repeat_1_x2(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_1_x3(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_1_x4(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
+ZELVO_INTERNAL void portable_repeat_1_wide(void* destination, const void* source, uint32_t count,
+                                           uint32_t scale);
 ZELVO_INTERNAL void portable_repeat_2_x2(void* destination, const void* source, uint32_t count,
                                          uint32_t scale);
 ZELVO_INTERNAL void portable_repeat_2_x3(void* destination, const void* source, uint32_t count,
@@ -185,6 +195,10 @@ ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555_be(void* destination, const voi
 
 // The repeat routines in byte shuffles and permutes (ssse3_scaled.cpp, avx2_scaled.cpp,
 // avx512_scaled.cpp).
+ZELVO_INTERNAL void ssse3_repeat_1_x3(void* destination, const void* source, uint32_t count,
+                                      uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_1_wide(void* destination, const void* source, uint32_t count,
+                                        uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_2_x2(void* destination, const void* source, uint32_t count,
                                       uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_2_x3(void* destination, const void* source, uint32_t count,
@@ -209,6 +223,8 @@ ZELVO_INTERNAL void ssse3_repeat_4_x4(void* destination, const void* source, uin
                                       uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_4_wide(void* destination, const void* source, uint32_t count,
                                         uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_1_wide(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
 ZELVO_INTERNAL void avx2_repeat_2_x2(void* destination, const void* source, uint32_t count,
                                      uint32_t scale);
 ZELVO_INTERNAL void avx2_repeat_2_x3(void* destination, const void* source, uint32_t count,
@@ -233,6 +249,14 @@ ZELVO_INTERNAL void avx2_repeat_4_x4(void* destination, const void* source, uint
                                      uint32_t scale);
 ZELVO_INTERNAL void avx2_repeat_4_wide(void* destination, const void* source, uint32_t count,
                                        uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_1_x2(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_1_x3(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_1_x4(void* destination, const void* source, uint32_t count,
+                                       uint32_t scale);
+ZELVO_INTERNAL void avx512_repeat_1_wide(void* destination, const void* source, uint32_t count,
+                                         uint32_t scale);
 ZELVO_INTERNAL void avx512_repeat_2_x2(void* destination, const void* source, uint32_t count,
                                        uint32_t scale);
 ZELVO_INTERNAL void avx512_repeat_2_x3(void* destination, const void* source, uint32_t count,
@@ -378,7 +402,9 @@ ZELVO_INTERNAL uint32_t zelvo_cpu_features(void);
 
 // The slots of a level: the layouts the converters write, one row each in the table of layouts
 // (convert_layouts.h), in this order. bgr32, bgr16 and bgr15 are the red/blue-exchanged layouts
-// of rgb32, rgb16 and rgb15, which no code names (rgb24_big already is rgb24 exchanged).
+// of rgb32, rgb16 and rgb15, which no code names (rgb24_big already is rgb24 exchanged). The
+// cmap8 slot has no block routine: its routine also reads the screen's index map (the cmap
+// routine of a set).
 enum zelvo_convert_slot {
   ZELVO_SLOT_RGB32,      // B, G, R, byte 3 (the copy)
   ZELVO_SLOT_RGB32_BIG,  // byte 3, R, G, B
@@ -391,6 +417,8 @@ enum zelvo_convert_slot {
   ZELVO_SLOT_BGR32,      // R, G, B, 0
   ZELVO_SLOT_BGR16,      // the word B5 G6 R5, low byte first
   ZELVO_SLOT_BGR15,      // the word 0 B5 G5 R5, low byte first
+  ZELVO_SLOT_GRAY8,      // the luma
+  ZELVO_SLOT_CMAP8,      // the screen's index of the 15-bit colour
   ZELVO_SLOT_COUNT
 };
 
@@ -408,7 +436,22 @@ enum zelvo_convert_slot {
 // A slot's routine: (destination, source, count in pixels, at most ZELVO_CHUNK_PIXELS).
 typedef void (*zelvo_block_routine)(void* destination, const void* source, uint32_t count);
 
-// The repeat step of the scaled converters: count converted pixels of 2, 3 or 4 bytes, each
+// Pictures to B_CMAP8: the byte index_map[c] for each pixel's 15-bit colour c (red's top five
+// bits in bits 14-10, green's in 9-5, blue's in 4-0), index_map being the screen's 32768 bytes.
+typedef void (*zelvo_cmap_routine)(void* destination, const void* source, uint32_t count,
+                                   const uint8_t* index_map);
+
+// A rectangle of indices to pixels of palette->bytes bytes: row y of width indices at
+// source + y * source_pitch to destination + y * destination_pitch (pitches in bytes, either
+// sign). Each routine serves the one pixel size its name says, whatever the layout: the layout
+// is in the prepared palette. A row is a rectangle of height 1 (its pitches unused); a
+// rectangle routine sets up its palette registers once for all its rows. Widths of at most
+// ZELVO_CHUNK_PIXELS.
+typedef void (*zelvo_indexed_routine)(void* destination, ptrdiff_t destination_pitch,
+                                      const void* source, ptrdiff_t source_pitch, uint32_t width,
+                                      uint32_t height, const zelvo_palette* palette);
+
+// The repeat step of the scaled converters: count converted pixels of 1 to 4 bytes, each
 // written scale times in a row, exactly count * scale pixels. It depends only on the pixel's
 // size and the scale, so one routine serves every layout of that size. It may read up to 64
 // bytes past the count's pixels (the caller's buffer has room for them). A fixed-scale routine
@@ -419,6 +462,10 @@ typedef void (*zelvo_repeat_routine)(void* destination, const void* source, uint
 
 // The repeat slots: by pixel size, scales 2, 3, 4, then the wide one for every other scale.
 enum zelvo_repeat_slot {
+  ZELVO_REPEAT_1_X2,
+  ZELVO_REPEAT_1_X3,
+  ZELVO_REPEAT_1_X4,
+  ZELVO_REPEAT_1_WIDE,
   ZELVO_REPEAT_2_X2,
   ZELVO_REPEAT_2_X3,
   ZELVO_REPEAT_2_X4,
@@ -433,8 +480,8 @@ enum zelvo_repeat_slot {
   ZELVO_REPEAT_4_WIDE,
   ZELVO_REPEAT_COUNT
 };
-// The repeat slot for a pixel size (2 to 4) and scale (2 to 16).
-#define ZELVO_REPEAT_SLOT_OF(bytes, scale) (((bytes) - 2) * 4 + ((scale) <= 4 ? (scale) - 2 : 3))
+// The repeat slot for a pixel size (1 to 4) and scale (2 to 16).
+#define ZELVO_REPEAT_SLOT_OF(bytes, scale) (((bytes) - 1) * 4 + ((scale) <= 4 ? (scale) - 2 : 3))
 
 // Defines a level's four repeat routines for one pixel size, isa_repeat_<bytes>_x2 to _wide,
 // from the file's templates repeat<bytes, scale, tail> and repeatWide<bytes, tail>, each with
@@ -483,6 +530,10 @@ typedef struct zelvo_routine_set {
   // The block-row routines, by slot; null where no level up to this one has one for the
   // layout.
   zelvo_block_rows_routine block_rows[ZELVO_SLOT_COUNT];
+  // Pictures to B_CMAP8, through the screen's index map.
+  zelvo_cmap_routine cmap;
+  // Indexed pictures through a prepared palette, by the pixel's bytes less one.
+  zelvo_indexed_routine indexed[4];
 } zelvo_routine_set;
 
 // Streaming stores for large rectangles. By size (the default), zelvo_convert_rect streams a

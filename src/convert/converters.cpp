@@ -1,6 +1,7 @@
 // The converters, the table of levels and the routines each runs for them, the choice among the
-// converters by the frame buffer's color_space code, and the rectangle calls with their
-// streaming stores.
+// converters by the frame buffer's color_space code, the rectangle calls with their streaming
+// stores and per-axis factors, from pictures and from indexed pictures, and the preparation of
+// palettes.
 #include <GraphicsDefs.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -15,6 +16,7 @@
 
 #include "convert_layouts.h"
 #include "convert_routines.h"
+#include "indexed_routines.h"
 #include "zelvo_convert.h"
 
 namespace {
@@ -25,7 +27,8 @@ constexpr bool same(int zelvo, color_space platform) {
 static_assert(same(ZELVO_RGB32, B_RGB32) && same(ZELVO_RGB32_BIG, B_RGB32_BIG) &&
                   same(ZELVO_RGB24, B_RGB24) && same(ZELVO_RGB24_BIG, B_RGB24_BIG) &&
                   same(ZELVO_RGB16, B_RGB16) && same(ZELVO_RGB16_BIG, B_RGB16_BIG) &&
-                  same(ZELVO_RGB15, B_RGB15) && same(ZELVO_RGB15_BIG, B_RGB15_BIG),
+                  same(ZELVO_RGB15, B_RGB15) && same(ZELVO_RGB15_BIG, B_RGB15_BIG) &&
+                  same(ZELVO_GRAY8, B_GRAY8) && same(ZELVO_CMAP8, B_CMAP8),
               "the header's codes are the platform's");
 
 #ifndef ZELVO_CONVERT_PORTABLE
@@ -37,9 +40,10 @@ void copy_pixels(void* destination, const void* source, uint32_t count) {
 #endif
 
 // What a row of the table of levels puts in its set: a slot's row routine, its streaming twin,
-// the level's streaming copy, a repeat routine or a block-row routine.
+// the level's streaming copy, a repeat routine, a block-row routine, the B_CMAP8 routine or an
+// indexed routine.
 struct Fill {
-  enum class Kind { none, row, streamed, streamCopy, repeat, blockRows };
+  enum class Kind { none, row, streamed, streamCopy, repeat, blockRows, cmap, indexed };
   constexpr Fill() = default;
   constexpr Fill(Kind k, int32_t i, zelvo_block_routine r) : kind(k), index(i), routine(r) {}
   constexpr Fill(int32_t slot, zelvo_block_routine r) : Fill(Kind::row, slot, r) {}
@@ -47,11 +51,16 @@ struct Fill {
       : kind(Kind::repeat), index(slot), repeat(r) {}
   constexpr Fill(int32_t slot, zelvo_block_rows_routine r)
       : kind(Kind::blockRows), index(slot), rows(r) {}
+  constexpr Fill(zelvo_cmap_routine r) : kind(Kind::cmap), cmap(r) {}
+  constexpr Fill(int32_t bytes, zelvo_indexed_routine r)
+      : kind(Kind::indexed), index(bytes - 1), indexed(r) {}
   Kind kind = Kind::none;  // none: the rest of a row
-  int32_t index = 0;       // the slot or the repeat slot
+  int32_t index = 0;       // the slot, the repeat slot or the indexed pixel's bytes less one
   zelvo_block_routine routine = nullptr;
   zelvo_repeat_routine repeat = nullptr;
   zelvo_block_rows_routine rows = nullptr;
+  zelvo_cmap_routine cmap = nullptr;
+  zelvo_indexed_routine indexed = nullptr;
 };
 
 constexpr Fill streamed(int32_t slot, zelvo_block_routine routine) {
@@ -61,6 +70,12 @@ constexpr Fill streamCopy(zelvo_block_routine routine) {
   return {Fill::Kind::streamCopy, 0, routine};
 }
 
+// A level's repeat routines of 1-byte pixels, and of 2 to 4 bytes.
+#define ZELVO_REPEAT_FILLS_1(isa)                                                 \
+  {ZELVO_REPEAT_1_X2, isa##_repeat_1_x2}, {ZELVO_REPEAT_1_X3, isa##_repeat_1_x3}, \
+      {ZELVO_REPEAT_1_X4, isa##_repeat_1_x4}, {                                   \
+    ZELVO_REPEAT_1_WIDE, isa##_repeat_1_wide                                      \
+  }
 #define ZELVO_REPEAT_FILLS(isa)                                                           \
   {ZELVO_REPEAT_2_X2, isa##_repeat_2_x2}, {ZELVO_REPEAT_2_X3, isa##_repeat_2_x3},         \
       {ZELVO_REPEAT_2_X4, isa##_repeat_2_x4}, {ZELVO_REPEAT_2_WIDE, isa##_repeat_2_wide}, \
@@ -71,12 +86,17 @@ constexpr Fill streamCopy(zelvo_block_routine routine) {
     ZELVO_REPEAT_4_WIDE, isa##_repeat_4_wide                                              \
   }
 
+#define ZELVO_INDEXED_FILLS(isa)                                                 \
+  {1, isa##_indexed_to_8}, {2, isa##_indexed_to_16}, {3, isa##_indexed_to_24}, { \
+    4, isa##_indexed_to_32                                                       \
+  }
+
 // A row of the table: a level, the processor features it needs, and what it fills.
 struct Level {
   int32_t level;
   const char* name;
   uint32_t features;
-  Fill fills[3 * ZELVO_SLOT_COUNT + 1 + ZELVO_REPEAT_COUNT];
+  Fill fills[3 * ZELVO_SLOT_COUNT + 1 + ZELVO_REPEAT_COUNT + 1 + 4];
 };
 
 constexpr uint32_t kMmx = ZELVO_CPU_MMX, kSse2 = kMmx | ZELVO_CPU_SSE2,
@@ -84,9 +104,9 @@ constexpr uint32_t kMmx = ZELVO_CPU_MMX, kSse2 = kMmx | ZELVO_CPU_SSE2,
                    kAvx512 = kAvx2 | ZELVO_CPU_AVX512 | ZELVO_CPU_AVX512_VBMI;
 
 // The levels of this build, lowest first, each naming only what it fills itself: every other
-// slot runs what the row below runs. The portable level fills every row and repeat slot. The
-// SSSE3 and AVX2 levels copy with SSE2: 32-byte moves measured slower out of cache, as fast in
-// it.
+// slot runs what the row below runs. The portable level fills every row and repeat slot, the
+// B_CMAP8 routine and the indexed ones. The SSSE3 and AVX2 levels copy with SSE2: 32-byte moves
+// measured slower out of cache, as fast in it.
 constexpr Level kLevels[] = {
     {ZELVO_LEVEL_PORTABLE,
      "portable",
@@ -102,7 +122,11 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_BGR32, portable_convert_32_to_32_bgr888},
       {ZELVO_SLOT_BGR16, portable_convert_32_to_16_bgr565},
       {ZELVO_SLOT_BGR15, portable_convert_32_to_16_bgr555},
-      ZELVO_REPEAT_FILLS(portable)}},
+      {ZELVO_SLOT_GRAY8, portable_convert_32_to_8_gray},
+      portable_convert_32_to_8_cmap,
+      ZELVO_INDEXED_FILLS(portable),
+      ZELVO_REPEAT_FILLS(portable),
+      ZELVO_REPEAT_FILLS_1(portable)}},
 #ifndef ZELVO_CONVERT_PORTABLE
     {ZELVO_LEVEL_MMX,
      "mmx",
@@ -136,7 +160,9 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_RGB24, ssse3_convert_32_to_24_rgb888},
       {ZELVO_SLOT_RGB24_BIG, ssse3_convert_32_to_24_bgr888},
       {ZELVO_SLOT_BGR32, ssse3_convert_32_to_32_bgr888},
-      ZELVO_REPEAT_FILLS(ssse3)}},
+      ZELVO_REPEAT_FILLS(ssse3),
+      {ZELVO_REPEAT_1_X3, ssse3_repeat_1_x3},
+      {ZELVO_REPEAT_1_WIDE, ssse3_repeat_1_wide}}},
     {ZELVO_LEVEL_AVX2,
      "avx2",
      kAvx2,
@@ -150,7 +176,11 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_BGR32, avx2_convert_32_to_32_bgr888},
       {ZELVO_SLOT_BGR16, avx2_convert_32_to_16_bgr565},
       {ZELVO_SLOT_BGR15, avx2_convert_32_to_16_bgr555},
-      ZELVO_REPEAT_FILLS(avx2)}},
+      {ZELVO_SLOT_GRAY8, avx2_convert_32_to_8_gray},
+      avx2_convert_32_to_8_cmap,
+      ZELVO_INDEXED_FILLS(avx2),
+      ZELVO_REPEAT_FILLS(avx2),
+      {ZELVO_REPEAT_1_WIDE, avx2_repeat_1_wide}}},
     {ZELVO_LEVEL_AVX512,
      "avx512",
      kAvx512,
@@ -165,7 +195,10 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_BGR32, avx512_convert_32_to_32_bgr888},
       {ZELVO_SLOT_BGR16, avx512_convert_32_to_16_bgr565},
       {ZELVO_SLOT_BGR15, avx512_convert_32_to_16_bgr555},
+      {ZELVO_SLOT_GRAY8, avx512_convert_32_to_8_gray},
+      ZELVO_INDEXED_FILLS(avx512),
       ZELVO_REPEAT_FILLS(avx512),
+      ZELVO_REPEAT_FILLS_1(avx512),
       streamCopy(avx512_stream_copy),
       streamed(ZELVO_SLOT_RGB32, copy_pixels<avx512_stream_copy>),
       streamed(ZELVO_SLOT_RGB32_BIG, avx512_stream_convert_32_to_32_rgb888_be),
@@ -224,6 +257,12 @@ constexpr Resolved resolve() {
         case Fill::Kind::blockRows:
           set.block_rows[fill.index] = fill.rows;
           break;
+        case Fill::Kind::cmap:
+          set.cmap = fill.cmap;
+          break;
+        case Fill::Kind::indexed:
+          set.indexed[fill.index] = fill.indexed;
+          break;
         case Fill::Kind::none:
           break;
       }
@@ -232,9 +271,10 @@ constexpr Resolved resolve() {
   return resolved;
 }
 
-// The rows go up from the portable level, which needs nothing and fills every row and repeat
-// slot (the streaming and block-row routines a level may lack), a level at a time, each row
-// needing every feature of the row below.
+// The rows go up from the portable level, which needs nothing and fills every row slot but
+// cmap8's, every repeat slot, the B_CMAP8 routine and every indexed one (the streaming and
+// block-row routines a level may lack), a level at a time, each row needing every feature of
+// the row below.
 constexpr bool wellFormed() {
   for (size_t i = 1; i < kLevelCount; ++i) {
     const int32_t step = kLevels[i].level - kLevels[i - 1].level;
@@ -242,13 +282,21 @@ constexpr bool wellFormed() {
         (kLevels[i].features & kLevels[i - 1].features) != kLevels[i - 1].features)
       return false;
   }
-  // Filled, by kind: each row slot, then each repeat slot.
-  bool filled[ZELVO_SLOT_COUNT + ZELVO_REPEAT_COUNT] = {};
+  // Filled, by kind: each row slot (cmap8's has none), each repeat slot, each indexed pixel
+  // size, then the B_CMAP8 routine.
+  constexpr int32_t kRepeats = ZELVO_SLOT_COUNT, kIndexed = kRepeats + ZELVO_REPEAT_COUNT,
+                    kCmap = kIndexed + 4;
+  bool filled[kCmap + 1] = {};
+  filled[ZELVO_SLOT_CMAP8] = true;
   for (const Fill& fill : kLevels[0].fills) {
     if (fill.kind == Fill::Kind::row)
       filled[fill.index] = true;
     else if (fill.kind == Fill::Kind::repeat)
-      filled[ZELVO_SLOT_COUNT + fill.index] = true;
+      filled[kRepeats + fill.index] = true;
+    else if (fill.kind == Fill::Kind::indexed)
+      filled[kIndexed + fill.index] = true;
+    else if (fill.kind == Fill::Kind::cmap)
+      filled[kCmap] = true;
   }
   for (const bool slot : filled)
     if (!slot)
@@ -330,11 +378,12 @@ uint64_t saturatingProduct(uint64_t a, uint64_t b) {
 }
 
 // Whether a call that reads and writes `bytes` bytes in all streams, in the mode in force. By
-// size, only at the levels that stream a slot's rows straight from their registers: through a
-// buffer and the streaming copy, streamed rectangles measured slower than ordinary stores for
-// some layouts at every size up to 8 times the last-level cache (0.6 to 1.8 times their speed).
-bool streamsBytes(const zelvo_routine_set& set, const zelvo_layout& layout, uint64_t bytes) {
-  if (!set.stream_copy)
+// size, only at the levels that stream a slot's rows of pictures straight from their registers:
+// through a buffer and the streaming copy, streamed rectangles measured slower than ordinary
+// stores for some layouts at every size up to 8 times the last-level cache (0.6 to 1.8 times
+// their speed).
+bool streamsBytes(const zelvo_row_conversion& c, uint64_t bytes) {
+  if (!c.set.stream_copy)
     return false;
   switch (gStreaming.load(std::memory_order_relaxed)) {
     case ZELVO_STREAMING_ALWAYS:
@@ -342,23 +391,25 @@ bool streamsBytes(const zelvo_routine_set& set, const zelvo_layout& layout, uint
     case ZELVO_STREAMING_NEVER:
       return false;
   }
-  return set.stream_slots[layout.slot] && bytes > zelvo_convert_streaming_threshold();
+  return !c.from.palette && c.set.stream_slots[c.layout.slot] &&
+         bytes > zelvo_convert_streaming_threshold();
 }
 
-// A rectangle of width x height pixels: 4 bytes read and the layout's written a pixel.
-bool streams(const zelvo_routine_set& set, const zelvo_layout& layout, uint32_t width,
-             uint32_t height) {
-  return streamsBytes(set, layout, saturatingProduct(uint64_t{width} * height, 4 + layout.bytes));
+// A rectangle of width x height pixels: a source pixel's bytes read and the layout's written a
+// pixel.
+bool streams(const zelvo_row_conversion& c, uint32_t width, uint32_t height) {
+  return streamsBytes(
+      c, saturatingProduct(uint64_t{width} * height, c.sourceBytes() + c.layout.bytes));
 }
 
-// A scaled one: the destination's pixels written, the picture pixels they show read.
-bool streamsScaled(const zelvo_routine_set& set, const zelvo_layout& layout, uint32_t width,
-                   uint32_t height, uint32_t scale, uint32_t phaseX, uint32_t phaseY) {
-  const uint64_t columns = (uint64_t{phaseX} + width - 1) / scale + 1,
-                 rows = (uint64_t{phaseY} + height - 1) / scale + 1;
-  const uint64_t written = saturatingProduct(uint64_t{width} * height, layout.bytes),
-                 read = saturatingProduct(columns * rows, 4);
-  return streamsBytes(set, layout, written > UINT64_MAX - read ? UINT64_MAX : written + read);
+// A scaled one: the destination's pixels written, the source pixels they show read.
+bool streamsScaled(const zelvo_row_conversion& c, uint32_t width, uint32_t height,
+                   const zelvo_scaling& scaling) {
+  const uint64_t columns = (uint64_t{scaling.phase_x} + width - 1) / scaling.x + 1,
+                 rows = (uint64_t{scaling.phase_y} + height - 1) / scaling.y + 1;
+  const uint64_t written = saturatingProduct(uint64_t{width} * height, c.layout.bytes),
+                 read = saturatingProduct(columns * rows, c.sourceBytes());
+  return streamsBytes(c, written > UINT64_MAX - read ? UINT64_MAX : written + read);
 }
 
 // Pixels converted at a time into the buffer of a streamed row or of a kept row: whole 64-byte
@@ -367,23 +418,25 @@ bool streamsScaled(const zelvo_routine_set& set, const zelvo_layout& layout, uin
 constexpr uint32_t kBufferPixels = 1024;
 
 // A streamed run of at most a chunk: by the level's streaming row routine, or converted a
-// buffer at a time and written out by its streaming copy (the 32-bit copy streams straight from
-// the source).
-void streamRun(const zelvo_routine_set& set, const zelvo_layout& layout, unsigned char* destination,
+// buffer at a time and written out by its streaming copy (the 32-bit copy of pictures streams
+// straight from the source).
+void streamRun(const zelvo_row_conversion& c, unsigned char* destination,
                const unsigned char* source, uint32_t count) {
-  if (const zelvo_block_routine run = set.stream_slots[layout.slot]) {
-    run(destination, source, count);
-    return;
-  }
-  if (layout.slot == ZELVO_SLOT_RGB32) {
-    set.stream_copy(destination, source, count * 4);
-    return;
+  if (!c.from.palette) {
+    if (const zelvo_block_routine run = c.set.stream_slots[c.layout.slot]) {
+      run(destination, source, count);
+      return;
+    }
+    if (c.layout.slot == ZELVO_SLOT_RGB32) {
+      c.set.stream_copy(destination, source, count * 4);
+      return;
+    }
   }
   alignas(64) unsigned char buffer[kBufferPixels * 4];
   for (uint32_t done = 0; done < count; done += kBufferPixels) {
     const uint32_t n = std::min(kBufferPixels, count - done);
-    set.slots[layout.slot](buffer, source + 4 * size_t{done}, n);
-    set.stream_copy(destination + layout.bytes * size_t{done}, buffer, n * layout.bytes);
+    c(buffer, source + c.sourceBytes() * size_t{done}, n);
+    c.set.stream_copy(destination + c.layout.bytes * size_t{done}, buffer, n * c.layout.bytes);
   }
 }
 
@@ -392,17 +445,17 @@ std::atomic<uint32_t> gChunk{ZELVO_CHUNK_PIXELS};
 
 // Converts count pixels of a row, of any length, streamed or with the row routine's ordinary
 // stores, a chunk at a time.
-void convertRun(const zelvo_routine_set& set, const zelvo_layout& layout, bool streaming,
-                unsigned char* destination, const unsigned char* source, uint64_t count) {
+void convertRun(const zelvo_row_conversion& c, bool streaming, unsigned char* destination,
+                const unsigned char* source, uint64_t count) {
   const uint32_t chunk = gChunk.load(std::memory_order_relaxed);
   while (count > 0) {
     const uint32_t n = count < chunk ? uint32_t(count) : chunk;
     if (streaming)
-      streamRun(set, layout, destination, source, n);
+      streamRun(c, destination, source, n);
     else
-      set.slots[layout.slot](destination, source, n);
-    source += 4 * size_t{n};
-    destination += layout.bytes * size_t{n};
+      c(destination, source, n);
+    source += c.sourceBytes() * size_t{n};
+    destination += c.layout.bytes * size_t{n};
     count -= n;
   }
 }
@@ -412,16 +465,20 @@ std::atomic<int32_t> gKeptRows{ZELVO_KEPT_ROWS_BY_LAYOUT};
 // How the scaled rectangle call makes the rows of a block, in the mode in force.
 enum class BlockRows { kept, converted, fused };
 
-BlockRows blockRowsOf(const zelvo_routine_set& set, const zelvo_layout& layout, bool streaming) {
+// Block rows where the level has them for the layout (pictures scaled across); otherwise kept
+// rows by the layout, and always for indices: at the AVX-512 level, x(5,6) and x(4,5) of 320x200
+// indices measured 1.0 to 1.5 times as fast kept as converted again for every layout.
+BlockRows blockRowsOf(const zelvo_row_conversion& c, uint32_t scaleX, bool streaming) {
   const int32_t mode = gKeptRows.load(std::memory_order_relaxed);
   if (streaming || mode == ZELVO_KEPT_ROWS_ALWAYS)
     return BlockRows::kept;
   if (mode == ZELVO_KEPT_ROWS_NEVER)
     return BlockRows::converted;
-  if (set.block_rows[layout.slot])
+  if (!c.from.palette && scaleX > 1 && c.set.block_rows[c.layout.slot])
     return BlockRows::fused;
-  return mode == ZELVO_KEPT_ROWS_BLOCK_ROWS || layout.keeps_rows ? BlockRows::kept
-                                                                 : BlockRows::converted;
+  return mode == ZELVO_KEPT_ROWS_BLOCK_ROWS || c.layout.keeps_rows || c.from.palette
+             ? BlockRows::kept
+             : BlockRows::converted;
 }
 
 // Orders the streamed stores before any store after the call, as ordinary stores are.
@@ -432,79 +489,121 @@ void storeFence() {
 }
 
 // A rectangle at a level. Rows without a gap on either side are one long row: a call a chunk,
-// not a call a row. Each row's address is the last one's plus the pitch, so no offset is ever
-// multiplied out.
-void convertRect(const zelvo_routine_set& set, const zelvo_layout& layout,
-                 const unsigned char* source, ptrdiff_t sourcePitch, unsigned char* destination,
-                 ptrdiff_t destinationPitch, uint32_t width, uint32_t height) {
+// not a call a row. Indexed rows go to the level's routine in one call where they fit a chunk,
+// which sets up its palette registers once for all of them. Each row's address is the last
+// one's plus the pitch, so no offset is ever multiplied out.
+void convertRect(const zelvo_row_conversion& c, const unsigned char* source, ptrdiff_t sourcePitch,
+                 unsigned char* destination, ptrdiff_t destinationPitch, uint32_t width,
+                 uint32_t height) {
   if (width == 0 || height == 0)
     return;
-  const bool streaming = streams(set, layout, width, height);
-  if (int64_t{sourcePitch} == 4 * int64_t{width} &&
-      int64_t{destinationPitch} == layout.bytes * int64_t{width}) {
-    convertRun(set, layout, streaming, destination, source, uint64_t{width} * height);
+  const bool streaming = streams(c, width, height);
+  if (int64_t{sourcePitch} == c.sourceBytes() * int64_t{width} &&
+      int64_t{destinationPitch} == c.layout.bytes * int64_t{width}) {
+    convertRun(c, streaming, destination, source, uint64_t{width} * height);
+  } else if (c.from.palette && !streaming && width <= gChunk.load(std::memory_order_relaxed)) {
+    c.set.indexed[c.layout.bytes - 1](destination, destinationPitch, source, sourcePitch, width,
+                                      height, c.from.palette);
   } else {
     for (uint32_t y = 0; y < height; ++y) {
       if (y > 0)
         source += sourcePitch, destination += destinationPitch;
-      convertRun(set, layout, streaming, destination, source, width);
+      convertRun(c, streaming, destination, source, width);
     }
   }
   if (streaming)
     storeFence();
 }
 
+// count screen pixels of a row from the source row at `row`, the first block cut by the phase:
+// by the scaled row, or where there is none (scale 1) by the conversion a chunk at a time.
+void scaledRun(const zelvo_row_conversion& c, zelvo_scaled_row scaled, const unsigned char* row,
+               unsigned char* out, uint32_t count, uint32_t phase) {
+  if (scaled)
+    scaled(c, row, out, count, phase);
+  else
+    convertRun(c, false, out, row, count);
+}
+
 // The rows of one block of a scaled rectangle, `rows` rows from `out` on, all showing the
 // picture row at `row`, by the level's block-row routine: the block cut by the phase through
 // the scaled row, the rest from the next picture pixel on for all the rows at once, in calls of
 // at most `chunk` screen pixels, whole blocks.
-void fusedRows(const zelvo_routine_set& set, const zelvo_layout& layout, zelvo_scaled_row scaled,
-               uint32_t scale, uint32_t phaseX, const unsigned char* row, unsigned char* out,
-               ptrdiff_t pitch, uint32_t rows, uint32_t width, uint32_t chunk) {
+void fusedRows(const zelvo_row_conversion& c, zelvo_scaled_row scaled, uint32_t scale,
+               uint32_t phaseX, const unsigned char* row, unsigned char* out, ptrdiff_t pitch,
+               uint32_t rows, uint32_t width, uint32_t chunk) {
   uint32_t done = 0;
   if (phaseX != 0) {
     done = std::min(width, scale - phaseX);
     for (uint32_t r = 0; r < rows; ++r)
-      scaled(set, set.slots[layout.slot], row, out + pitch * ptrdiff_t(r), done, phaseX);
+      scaled(c, row, out + pitch * ptrdiff_t(r), done, phaseX);
     row += 4;
   }
-  out += size_t{done} * layout.bytes;
+  out += size_t{done} * c.layout.bytes;
   for (uint32_t left = width - done; left > 0;) {
     const uint32_t count = std::min(left, chunk);
-    set.block_rows[layout.slot](out, pitch, rows, row, count, scale);
+    c.set.block_rows[c.layout.slot](out, pitch, rows, row, count, scale);
     left -= count;
     if (left == 0)
       return;
     row += 4 * size_t{chunk / scale};
-    out += size_t{count} * layout.bytes;
+    out += size_t{count} * c.layout.bytes;
   }
 }
 
 // The same, the first row converted a buffer of columns at a time (so that it stays in the
 // first-level cache) and copied to every row of the block, with streaming stores or ordinary.
-void keptRows(const zelvo_routine_set& set, const zelvo_layout& layout, zelvo_scaled_row scaled,
-              uint32_t scale, uint32_t phaseX, const unsigned char* row, unsigned char* out,
-              ptrdiff_t pitch, uint32_t rows, uint32_t width, bool stream) {
+void keptRows(const zelvo_row_conversion& c, zelvo_scaled_row scaled, uint32_t scale,
+              uint32_t phaseX, const unsigned char* row, unsigned char* out, ptrdiff_t pitch,
+              uint32_t rows, uint32_t width, bool stream) {
   alignas(64) unsigned char kept[kBufferPixels * 4];
-  const size_t chunkBytes = size_t{kBufferPixels} * layout.bytes;
+  const size_t chunkBytes = size_t{kBufferPixels} * c.layout.bytes;
   for (uint32_t left = width, phase = phaseX;; out += chunkBytes) {
     const uint32_t count = std::min(kBufferPixels, left);
-    scaled(set, set.slots[layout.slot], row, kept, count, phase);
-    const size_t bytes = size_t{count} * layout.bytes;
+    scaledRun(c, scaled, row, kept, count, phase);
+    const size_t bytes = size_t{count} * c.layout.bytes;
     for (uint32_t r = 0; r < rows; ++r) {
       unsigned char* to = out + pitch * ptrdiff_t(r);
       if (stream)
-        set.stream_copy(to, kept, uint32_t(bytes));
+        c.set.stream_copy(to, kept, uint32_t(bytes));
       else
         std::memcpy(to, kept, bytes);
     }
     left -= count;
     if (left == 0)
       return;
-    // The next chunk's first picture pixel, and how far into its block the chunk starts.
-    row += 4 * size_t{(phase + count) / scale};
+    // The next chunk's first source pixel, and how far into its block the chunk starts.
+    row += c.sourceBytes() * size_t{(phase + count) / scale};
     phase = (phase + count) % scale;
   }
+}
+
+// The layout of a code served from `from`, or null.
+const zelvo_layout* servedLayout(int32_t format, const zelvo_source& from) {
+  const zelvo_layout* layout = zelvo_convert_layout(format);
+  return layout && zelvo_convert_serves(*layout, from) ? layout : nullptr;
+}
+
+// Whether per-axis factors and phases are in range: factors 1 to 16, phases below them.
+bool validScaling(int32_t scaleX, int32_t scaleY, uint32_t phaseX, uint32_t phaseY) {
+  constexpr int32_t kMaxScale = 16;
+  return scaleX >= 1 && scaleX <= kMaxScale && scaleY >= 1 && scaleY <= kMaxScale &&
+         phaseX < uint32_t(scaleX) && phaseY < uint32_t(scaleY);
+}
+
+// The calls with per-axis factors: the layout served, the factors and phases in range and both
+// buffers there for a rectangle that is not empty, or 0; then the rectangle at the level in use.
+int32_t convertChecked(const zelvo_layout* layout, const zelvo_source& from, int32_t scaleX,
+                       int32_t scaleY, uint32_t phaseX, uint32_t phaseY, const void* source,
+                       int32_t sourcePitch, void* destination, int32_t destinationPitch,
+                       uint32_t width, uint32_t height) {
+  if (!layout || !validScaling(scaleX, scaleY, phaseX, phaseY) ||
+      (width != 0 && height != 0 && (!source || !destination)))
+    return 0;
+  zelvo_convert_rect_at(activeSet(), *layout, from,
+                        {uint32_t(scaleX), uint32_t(scaleY), phaseX, phaseY}, source, sourcePitch,
+                        destination, destinationPitch, width, height);
+  return 1;
 }
 
 }  // namespace
@@ -563,8 +662,8 @@ uint64_t zelvo_convert_streaming_threshold(void) {
 }
 
 int zelvo_convert_rect_streams(int32_t format, uint32_t width, uint32_t height) {
-  const zelvo_layout* layout = zelvo_convert_layout(format);
-  return layout && streams(activeSet(), *layout, width, height);
+  const zelvo_layout* layout = servedLayout(format, kZelvoPictures);
+  return layout && streams({activeSet(), *layout, kZelvoPictures}, width, height);
 }
 
 int32_t zelvo_convert_supported_level(void) {
@@ -592,14 +691,15 @@ int32_t zelvo_convert_force_level(int32_t level) {
 
 // The public converters: a row of any length at the level in use, in one call of the slot's
 // routine where it is no longer than a chunk.
-#define ZELVO_CONVERTER(name, slot)                                                         \
-  void name(const void* source, void* destination, uint32_t count) {                        \
-    const zelvo_routine_set& set = activeSet();                                             \
-    if (count <= gChunk.load(std::memory_order_relaxed))                                    \
-      set.slots[slot](destination, source, count);                                          \
-    else                                                                                    \
-      convertRun(set, kZelvoLayouts[slot], false, static_cast<unsigned char*>(destination), \
-                 static_cast<const unsigned char*>(source), count);                         \
+#define ZELVO_CONVERTER(name, slot)                                  \
+  void name(const void* source, void* destination, uint32_t count) { \
+    const zelvo_routine_set& set = activeSet();                      \
+    if (count <= gChunk.load(std::memory_order_relaxed))             \
+      set.slots[slot](destination, source, count);                   \
+    else                                                             \
+      convertRun({set, kZelvoLayouts[slot], kZelvoPictures}, false,  \
+                 static_cast<unsigned char*>(destination),           \
+                 static_cast<const unsigned char*>(source), count);  \
   }
 ZELVO_CONVERTER(zelvo_convert_32_to_32_rgb888, ZELVO_SLOT_RGB32)
 ZELVO_CONVERTER(zelvo_convert_32_to_32_rgb888_be, ZELVO_SLOT_RGB32_BIG)
@@ -612,8 +712,17 @@ ZELVO_CONVERTER(zelvo_convert_32_to_16_bgr565, ZELVO_SLOT_BGR16)
 ZELVO_CONVERTER(zelvo_convert_32_to_16_rgb555, ZELVO_SLOT_RGB15)
 ZELVO_CONVERTER(zelvo_convert_32_to_16_rgb555_be, ZELVO_SLOT_RGB15_BIG)
 ZELVO_CONVERTER(zelvo_convert_32_to_16_bgr555, ZELVO_SLOT_BGR15)
+ZELVO_CONVERTER(zelvo_convert_32_to_8_gray, ZELVO_SLOT_GRAY8)
 #undef ZELVO_CONVERTER
 
+bool zelvo_convert_serves(const zelvo_layout& layout, const zelvo_source& from) {
+  if (from.palette)
+    return layout.format != 0 && from.palette->format == layout.format &&
+           from.palette->bytes == layout.bytes;
+  return layout.slot != ZELVO_SLOT_CMAP8 || from.index_map;
+}
+
+// Pictures whose converter needs only their pixels: every code but B_CMAP8.
 zelvo_converter zelvo_request_converter(int32_t format) {
   const zelvo_layout* layout = zelvo_convert_layout(format);
   return layout ? layout->converter : nullptr;
@@ -622,43 +731,46 @@ zelvo_converter zelvo_request_converter(int32_t format) {
 int32_t zelvo_convert_rect(int32_t format, const void* source, int32_t source_pitch_bytes,
                            void* destination, int32_t destination_pitch_bytes, uint32_t width,
                            uint32_t height) {
-  const zelvo_layout* layout = zelvo_convert_layout(format);
+  const zelvo_layout* layout = servedLayout(format, kZelvoPictures);
   if (!layout)
     return 0;
-  convertRect(activeSet(), *layout, static_cast<const unsigned char*>(source), source_pitch_bytes,
-              static_cast<unsigned char*>(destination), destination_pitch_bytes, width, height);
+  convertRect({activeSet(), *layout, kZelvoPictures}, static_cast<const unsigned char*>(source),
+              source_pitch_bytes, static_cast<unsigned char*>(destination), destination_pitch_bytes,
+              width, height);
   return 1;
 }
 
-void zelvo_convert_rect_scaled_at(const zelvo_routine_set& set, const zelvo_layout& layout,
-                                  uint32_t scale, uint32_t phase_x, uint32_t phase_y,
-                                  const void* source, ptrdiff_t source_pitch, void* destination,
-                                  ptrdiff_t destination_pitch, uint32_t width, uint32_t height) {
+void zelvo_convert_rect_at(const zelvo_routine_set& set, const zelvo_layout& layout,
+                           const zelvo_source& from, const zelvo_scaling& scaling,
+                           const void* source, ptrdiff_t source_pitch, void* destination,
+                           ptrdiff_t destination_pitch, uint32_t width, uint32_t height) {
+  const zelvo_row_conversion c{set, layout, from};
   const auto* row = static_cast<const unsigned char*>(source);
   auto* out = static_cast<unsigned char*>(destination);
-  if (scale == 1) {
-    convertRect(set, layout, row, source_pitch, out, destination_pitch, width, height);
+  if (scaling.x == 1 && scaling.y == 1) {
+    convertRect(c, row, source_pitch, out, destination_pitch, width, height);
     return;
   }
   if (width == 0 || height == 0)
     return;
-  const bool stream = streamsScaled(set, layout, width, height, scale, phase_x, phase_y);
-  const BlockRows made = blockRowsOf(set, layout, stream);
-  const zelvo_scaled_row scaled = zelvo_convert_scaled_row(layout.bytes, scale);
+  const bool stream = streamsScaled(c, width, height, scaling);
+  const BlockRows made = blockRowsOf(c, scaling.x, stream);
+  const zelvo_scaled_row scaled =
+      scaling.x > 1 ? zelvo_convert_scaled_row(layout.bytes, scaling.x) : nullptr;
   // The screen pixels of a block-row call at most: whole blocks, one at least.
-  const uint32_t chunk = std::max(gChunk.load(std::memory_order_relaxed) / scale, 1u) * scale;
-  // A block at a time: the rows that show one picture row, the first cut by the phase.
-  for (uint32_t y = 0, above = phase_y;; above = 0) {
-    const uint32_t rows = std::min(height - y, scale - above);
+  const uint32_t chunk =
+      std::max(gChunk.load(std::memory_order_relaxed) / scaling.x, 1u) * scaling.x;
+  // A block at a time: the rows that show one source row, the first cut by the phase.
+  for (uint32_t y = 0, above = scaling.phase_y;; above = 0) {
+    const uint32_t rows = std::min(height - y, scaling.y - above);
     if (made == BlockRows::fused) {
-      fusedRows(set, layout, scaled, scale, phase_x, row, out, destination_pitch, rows, width,
+      fusedRows(c, scaled, scaling.x, scaling.phase_x, row, out, destination_pitch, rows, width,
                 chunk);
     } else if (made == BlockRows::converted) {
       for (uint32_t r = 0; r < rows; ++r)
-        scaled(set, set.slots[layout.slot], row, out + destination_pitch * ptrdiff_t(r), width,
-               phase_x);
+        scaledRun(c, scaled, row, out + destination_pitch * ptrdiff_t(r), width, scaling.phase_x);
     } else {
-      keptRows(set, layout, scaled, scale, phase_x, row, out, destination_pitch, rows, width,
+      keptRows(c, scaled, scaling.x, scaling.phase_x, row, out, destination_pitch, rows, width,
                stream);
     }
     y += rows;
@@ -675,14 +787,57 @@ int32_t zelvo_convert_rect_scaled(int32_t format, int32_t scale, uint32_t phase_
                                   const void* source, int32_t source_pitch_bytes, void* destination,
                                   int32_t destination_pitch_bytes, uint32_t width,
                                   uint32_t height) {
-  const zelvo_layout* layout = zelvo_convert_layout(format);
-  if (!layout || scale < 1 || scale > 16 || phase_x >= uint32_t(scale) ||
-      phase_y >= uint32_t(scale))
+  const zelvo_layout* layout = servedLayout(format, kZelvoPictures);
+  if (!layout || !validScaling(scale, scale, phase_x, phase_y))
     return 0;
-  zelvo_convert_rect_scaled_at(activeSet(), *layout, uint32_t(scale), phase_x, phase_y, source,
-                               source_pitch_bytes, destination, destination_pitch_bytes, width,
-                               height);
+  zelvo_convert_rect_at(activeSet(), *layout, kZelvoPictures,
+                        {uint32_t(scale), uint32_t(scale), phase_x, phase_y}, source,
+                        source_pitch_bytes, destination, destination_pitch_bytes, width, height);
   return 1;
+}
+
+int32_t zelvo_convert_rect_xy(int32_t format, const uint8_t* index_map, int32_t scale_x,
+                              int32_t scale_y, uint32_t phase_x, uint32_t phase_y,
+                              const void* source, int32_t source_pitch_bytes, void* destination,
+                              int32_t destination_pitch_bytes, uint32_t width, uint32_t height) {
+  const zelvo_source from{nullptr, index_map};
+  return convertChecked(servedLayout(format, from), from, scale_x, scale_y, phase_x, phase_y,
+                        source, source_pitch_bytes, destination, destination_pitch_bytes, width,
+                        height);
+}
+
+// The scalar twins' pixels of the colours, by the layout's entry and by byte plane.
+int32_t zelvo_prepare_palette(zelvo_palette* palette, const uint32_t colours[256], int32_t format,
+                              const uint8_t* index_map) {
+  const zelvo_source from{nullptr, index_map};
+  const zelvo_layout* layout = servedLayout(format, from);
+  if (!palette || !colours || !layout)
+    return 0;
+  unsigned char pixels[256 * 4];
+  const zelvo_row_conversion convert{*zelvo_convert_level(ZELVO_LEVEL_PORTABLE), *layout, from};
+  convert(pixels, colours, 256);
+  std::memset(palette->entries, 0, sizeof palette->entries);
+  for (uint32_t i = 0; i < 256; ++i)
+    std::memcpy(palette->entries[i], pixels + layout->bytes * i, layout->bytes);
+  for (uint32_t b = 0; b < 4; ++b)
+    for (uint32_t i = 0; i < 256; ++i)
+      palette->planes[b][i] = palette->entries[i][b];
+  palette->format = format;
+  palette->bytes = layout->bytes;
+  return 1;
+}
+
+int32_t zelvo_convert_indexed_rect(const zelvo_palette* palette, int32_t scale_x, int32_t scale_y,
+                                   uint32_t phase_x, uint32_t phase_y, const void* source,
+                                   int32_t source_pitch_bytes, void* destination,
+                                   int32_t destination_pitch_bytes, uint32_t width,
+                                   uint32_t height) {
+  if (!palette)
+    return 0;
+  const zelvo_source from{palette, nullptr};
+  return convertChecked(servedLayout(palette->format, from), from, scale_x, scale_y, phase_x,
+                        phase_y, source, source_pitch_bytes, destination, destination_pitch_bytes,
+                        width, height);
 }
 
 const char* zelvo_convert_level_name(void) {

@@ -1,21 +1,15 @@
 // The routines from indices through a prepared palette in AVX2, for processors without AVX-512
-// VBMI. Compiled with AVX2 enabled for this file alone; it includes no header that defines
-// functions of its own. Whole blocks here, the rest of each row by the scalar twin.
+// VBMI. Compiled with AVX2 enabled for this file alone; the only header it takes functions from
+// is indexed_rows.h, internal to each file. Whole blocks here, the rest of each row by the scalar
+// twin.
 #include <immintrin.h>
 
 #include <cstring>
 
 #include "indexed_routines.h"
+#include "indexed_rows.h"
 
 namespace {
-
-template <typename Row>
-void eachRow(void* destination, ptrdiff_t destinationPitch, const void* source,
-             ptrdiff_t sourcePitch, uint32_t width, uint32_t height, Row row) {
-  for (uint32_t y = 0; y < height; ++y)
-    row(static_cast<unsigned char*>(destination) + destinationPitch * ptrdiff_t(y),
-        static_cast<const unsigned char*>(source) + sourcePitch * ptrdiff_t(y), width);
-}
 
 // --- 8-bit pixels -------------------------------------------------------------------------------
 //
@@ -67,7 +61,7 @@ struct Eight {
   __m128i low, high;
 };
 
-Eight pixels8(const unsigned char* s, const zelvo_prepared_palette* palette) {
+Eight pixels8(const unsigned char* s, const zelvo_palette* palette) {
   auto entry = [&](int k) {
     int32_t pixel;
     std::memcpy(&pixel, palette->entries[s[k]], 4);
@@ -87,8 +81,8 @@ void store(unsigned char* p, __m128i v) {
 // Blocks of 8 pixels of `bytes` bytes, stored by put(d, pixels), then the scalar twin.
 template <uint32_t bytes, typename Put>
 void eachEight(void* destination, ptrdiff_t destinationPitch, const void* source,
-               ptrdiff_t sourcePitch, uint32_t width, uint32_t height,
-               const zelvo_prepared_palette* palette, zelvo_indexed_routine twin, Put put) {
+               ptrdiff_t sourcePitch, uint32_t width, uint32_t height, const zelvo_palette* palette,
+               zelvo_indexed_routine twin, Put put) {
   eachRow(destination, destinationPitch, source, sourcePitch, width, height,
           [&](unsigned char* d, const unsigned char* s, uint32_t count) {
             uint32_t i = 0;
@@ -104,7 +98,7 @@ void eachEight(void* destination, ptrdiff_t destinationPitch, const void* source
 // Blocks of 32 indices.
 void avx2_indexed_to_8(void* destination, ptrdiff_t destination_pitch, const void* source,
                        ptrdiff_t source_pitch, uint32_t width, uint32_t height,
-                       const zelvo_prepared_palette* palette) {
+                       const zelvo_palette* palette) {
   const Nibbles n = nibbles(palette->planes[0]);
   eachRow(destination, destination_pitch, source, source_pitch, width, height,
           [&](unsigned char* d, const unsigned char* s, uint32_t count) {
@@ -122,7 +116,7 @@ void avx2_indexed_to_8(void* destination, ptrdiff_t destination_pitch, const voi
 // clamps).
 void avx2_indexed_to_16(void* destination, ptrdiff_t destination_pitch, const void* source,
                         ptrdiff_t source_pitch, uint32_t width, uint32_t height,
-                        const zelvo_prepared_palette* palette) {
+                        const zelvo_palette* palette) {
   eachEight<2>(destination, destination_pitch, source, source_pitch, width, height, palette,
                portable_indexed_to_16,
                [](unsigned char* d, const Eight& e) { store(d, _mm_packus_epi32(e.low, e.high)); });
@@ -133,7 +127,7 @@ void avx2_indexed_to_16(void* destination, ptrdiff_t destination_pitch, const vo
 // ends at least two pixels before the row does.
 void avx2_indexed_to_24(void* destination, ptrdiff_t destination_pitch, const void* source,
                         ptrdiff_t source_pitch, uint32_t width, uint32_t height,
-                        const zelvo_prepared_palette* palette) {
+                        const zelvo_palette* palette) {
   const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   eachRow(destination, destination_pitch, source, source_pitch, width, height,
           [&](unsigned char* d, const unsigned char* s, uint32_t count) {
@@ -149,7 +143,7 @@ void avx2_indexed_to_24(void* destination, ptrdiff_t destination_pitch, const vo
 
 void avx2_indexed_to_32(void* destination, ptrdiff_t destination_pitch, const void* source,
                         ptrdiff_t source_pitch, uint32_t width, uint32_t height,
-                        const zelvo_prepared_palette* palette) {
+                        const zelvo_palette* palette) {
   eachEight<4>(destination, destination_pitch, source, source_pitch, width, height, palette,
                portable_indexed_to_32, [](unsigned char* d, const Eight& e) {
                  store(d, e.low);

@@ -1,14 +1,15 @@
 // The routines from indices through a prepared palette in AVX-512 F, BW and VBMI, 64 indices a
-// register. Compiled with the AVX-512 flags; the only header it takes functions from is
-// avx512_shared.h, internal to each file. A plane of the palette (one byte of every colour's
-// pixel) is four registers: one two-register byte permute looks 64 indices up in colours 0-127,
-// another in 128-255, and the index's top bit picks. A rectangle loads its planes once for all
-// its rows. The last partial block of a row goes under masks, so nothing outside the rows is
-// read or written.
+// register. Compiled with the AVX-512 flags; the only headers it takes functions from are
+// avx512_shared.h and indexed_rows.h, internal to each file. A plane of the palette (one byte of
+// every colour's pixel) is four registers: one two-register byte permute looks 64 indices up in
+// colours 0-127, another in 128-255, and the index's top bit picks. A rectangle loads its planes
+// once for all its rows. The last partial block of a row goes under masks, so nothing outside the
+// rows is read or written.
 #include <immintrin.h>
 
 #include "avx512_shared.h"
 #include "indexed_routines.h"
+#include "indexed_rows.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct Plane {
   __m512i q0, q1, q2, q3;  // colours 0-63, 64-127, 128-191, 192-255
 };
 
-Plane planeOf(const zelvo_prepared_palette* palette, int b) {
+Plane planeOf(const zelvo_palette* palette, int b) {
   const unsigned char* p = palette->planes[b];
   return {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 64), _mm512_loadu_si512(p + 128),
           _mm512_loadu_si512(p + 192)};
@@ -26,14 +27,6 @@ Plane planeOf(const zelvo_prepared_palette* palette, int b) {
 __m512i look(const Plane& t, __m512i x, __mmask64 high) {
   return _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(t.q0, x, t.q1),
                                 _mm512_permutex2var_epi8(t.q2, x, t.q3));
-}
-
-template <typename Row>
-void eachRow(void* destination, ptrdiff_t destinationPitch, const void* source,
-             ptrdiff_t sourcePitch, uint32_t width, uint32_t height, Row row) {
-  for (uint32_t y = 0; y < height; ++y)
-    row(static_cast<unsigned char*>(destination) + destinationPitch * ptrdiff_t(y),
-        static_cast<const unsigned char*>(source) + sourcePitch * ptrdiff_t(y), width);
 }
 
 // The pixels of `bytes` bytes each that end at the destination's next 64-byte boundary (none
@@ -114,7 +107,7 @@ constexpr uint64_t kThird24[3] = {thirdBytes24(0), thirdBytes24(1), thirdBytes24
 
 void avx512_indexed_to_8(void* destination, ptrdiff_t destination_pitch, const void* source,
                          ptrdiff_t source_pitch, uint32_t width, uint32_t height,
-                         const zelvo_prepared_palette* palette) {
+                         const zelvo_palette* palette) {
   const Plane p0 = planeOf(palette, 0);
   eachBlock<1>(destination, destination_pitch, source, source_pitch, width, height,
                [&](unsigned char* d, __m512i x, uint32_t n) {
@@ -124,7 +117,7 @@ void avx512_indexed_to_8(void* destination, ptrdiff_t destination_pitch, const v
 
 void avx512_indexed_to_16(void* destination, ptrdiff_t destination_pitch, const void* source,
                           ptrdiff_t source_pitch, uint32_t width, uint32_t height,
-                          const zelvo_prepared_palette* palette) {
+                          const zelvo_palette* palette) {
   const Plane p0 = planeOf(palette, 0), p1 = planeOf(palette, 1);
   const __m512i ordered = table(kOrder16);
   eachBlock<2>(destination, destination_pitch, source, source_pitch, width, height,
@@ -139,7 +132,7 @@ void avx512_indexed_to_16(void* destination, ptrdiff_t destination_pitch, const 
 
 void avx512_indexed_to_24(void* destination, ptrdiff_t destination_pitch, const void* source,
                           ptrdiff_t source_pitch, uint32_t width, uint32_t height,
-                          const zelvo_prepared_palette* palette) {
+                          const zelvo_palette* palette) {
   const Plane p0 = planeOf(palette, 0), p1 = planeOf(palette, 1), p2 = planeOf(palette, 2);
   const __m512i s0 = table(kSpread24[0]), s1 = table(kSpread24[1]), s2 = table(kSpread24[2]);
   eachBlock<3>(
@@ -158,7 +151,7 @@ void avx512_indexed_to_24(void* destination, ptrdiff_t destination_pitch, const 
 
 void avx512_indexed_to_32(void* destination, ptrdiff_t destination_pitch, const void* source,
                           ptrdiff_t source_pitch, uint32_t width, uint32_t height,
-                          const zelvo_prepared_palette* palette) {
+                          const zelvo_palette* palette) {
   const Plane p0 = planeOf(palette, 0), p1 = planeOf(palette, 1), p2 = planeOf(palette, 2),
               p3 = planeOf(palette, 3);
   const __m512i ordered = table(kOrder32);

@@ -106,6 +106,18 @@ void repeat(void* destination, const void* source, uint32_t count, uint32_t give
 
 }  // namespace
 
+void portable_repeat_1_x2(void* d, const void* s, uint32_t count, uint32_t scale) {
+  repeat<1, 2>(d, s, count, scale);
+}
+void portable_repeat_1_x3(void* d, const void* s, uint32_t count, uint32_t scale) {
+  repeat<1, 3>(d, s, count, scale);
+}
+void portable_repeat_1_x4(void* d, const void* s, uint32_t count, uint32_t scale) {
+  repeat<1, 4>(d, s, count, scale);
+}
+void portable_repeat_1_wide(void* d, const void* s, uint32_t count, uint32_t scale) {
+  repeat<1, 0>(d, s, count, scale);
+}
 void portable_repeat_2_x2(void* d, const void* s, uint32_t count, uint32_t scale) {
   repeat<2, 2>(d, s, count, scale);
 }

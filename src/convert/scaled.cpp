@@ -1,10 +1,9 @@
-// The scaled converters: each picture pixel of a row becomes `scale` screen pixels, the first
-// block cut by the phase. The picture pixels a call needs are converted in chunks by the
-// layout's row routine at the converters' level; the level's repeat routine for the pixel's
-// size and the scale then writes each converted pixel's bytes scale times, and the blocks cut
-// by the phase or the count are written here. Every pixel converts on its own, so this is the
-// same as repeating the pixels first and converting after. It serves every layout at every
-// scale.
+// The scaled converters: each source pixel of a row (a picture's, or an index) becomes `scale`
+// screen pixels, the first block cut by the phase. The source pixels a call needs are converted
+// in chunks by the conversion in hand; the level's repeat routine for the pixel's size and the
+// scale then writes each converted pixel's bytes scale times, and the blocks cut by the phase or
+// the count are written here. Every pixel converts on its own, so this is the same as repeating
+// the pixels first and converting after. It serves every layout at every scale.
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -16,7 +15,7 @@
 
 namespace {
 
-// Picture pixels converted at once: enough to keep the converter and the repeat routine in
+// Source pixels converted at once: enough to keep the converter and the repeat routine in
 // their blocks, little enough for the stack.
 constexpr uint32_t kChunk = 256;
 
@@ -27,12 +26,13 @@ void cut(unsigned char* d, const unsigned char* pixel, uint32_t run) {
 }
 
 template <uint32_t bytes, uint32_t scale>
-void scaledRow(const zelvo_routine_set& set, zelvo_block_routine convert, const void* source,
-               void* destination, uint32_t count, uint32_t phase) {
+void scaledRow(const zelvo_row_conversion& convert, const void* source, void* destination,
+               uint32_t count, uint32_t phase) {
   static_assert(scale >= 2, "scale 1 is the row converter");
-  // Whole blocks already off to the left are picture pixels to pass over.
-  const auto* s = static_cast<const unsigned char*>(source) + size_t{phase / scale} * 4;
-  const zelvo_repeat_routine repeat = set.repeats[ZELVO_REPEAT_SLOT_OF(bytes, scale)];
+  const uint32_t in = convert.sourceBytes();
+  // Whole blocks already off to the left are source pixels to pass over.
+  const auto* s = static_cast<const unsigned char*>(source) + size_t{phase / scale} * in;
+  const zelvo_repeat_routine repeat = convert.set.repeats[ZELVO_REPEAT_SLOT_OF(bytes, scale)];
   auto* d = static_cast<unsigned char*>(destination);
   uint32_t skip = phase % scale;  // screen pixels of the first block not written
   unsigned char converted[kChunk * bytes + ZELVO_REPEAT_READ_BEYOND];
@@ -40,7 +40,7 @@ void scaledRow(const zelvo_routine_set& set, zelvo_block_routine convert, const 
     const uint64_t needed = (uint64_t{skip} + count - 1) / scale + 1;
     const uint32_t n = needed < kChunk ? uint32_t(needed) : kChunk;
     convert(converted, s, n);
-    s += size_t{n} * 4;
+    s += size_t{n} * in;
     const unsigned char* pixel = converted;
     uint32_t left = n;
     if (skip != 0) {
@@ -74,8 +74,9 @@ void scaled(const void* source, void* destination, uint32_t count, uint32_t phas
   if constexpr (scale == 1) {
     layout.converter(source, destination, count);
   } else {
-    const zelvo_routine_set& set = *zelvo_convert_routines();
-    scaledRow<layout.bytes, scale>(set, set.slots[slot], source, destination, count, phase);
+    const zelvo_row_conversion convert{*zelvo_convert_routines(), kZelvoLayouts[slot],
+                                       kZelvoPictures};
+    scaledRow<layout.bytes, scale>(convert, source, destination, count, phase);
   }
 }
 
@@ -94,7 +95,7 @@ constexpr std::array<ByScale, sizeof...(slot)> bySlot(std::index_sequence<slot..
 // Each layout's scaled converters, by slot and scale.
 constexpr auto kScaled = bySlot(std::make_index_sequence<ZELVO_SLOT_COUNT>());
 
-// The scaled rows, by pixel size from 2 and scale from 2.
+// The scaled rows, by pixel size from 1 and scale from 2.
 using RowsByScale = std::array<zelvo_scaled_row, kScales - 1>;
 
 template <uint32_t bytes, size_t... index>
@@ -102,7 +103,8 @@ constexpr RowsByScale rowsOf(std::index_sequence<index...>) {
   return {scaledRow<bytes, uint32_t{index + 2}>...};
 }
 
-constexpr RowsByScale kRows[] = {rowsOf<2>(std::make_index_sequence<kScales - 1>()),
+constexpr RowsByScale kRows[] = {rowsOf<1>(std::make_index_sequence<kScales - 1>()),
+                                 rowsOf<2>(std::make_index_sequence<kScales - 1>()),
                                  rowsOf<3>(std::make_index_sequence<kScales - 1>()),
                                  rowsOf<4>(std::make_index_sequence<kScales - 1>())};
 
@@ -110,11 +112,12 @@ constexpr RowsByScale kRows[] = {rowsOf<2>(std::make_index_sequence<kScales - 1>
 
 zelvo_scaled_converter zelvo_request_scaled_converter(int32_t format, int32_t scale) {
   const zelvo_layout* layout = zelvo_convert_layout(format);
-  if (!layout || scale < 1 || scale > int32_t{kScales})
+  // None for a layout whose converter needs more than the pixels.
+  if (!layout || !layout->converter || scale < 1 || scale > int32_t{kScales})
     return nullptr;
   return kScaled[size_t(layout->slot)][size_t(scale - 1)];
 }
 
 zelvo_scaled_row zelvo_convert_scaled_row(uint32_t bytes, uint32_t scale) {
-  return kRows[bytes - 2][scale - 2];
+  return kRows[bytes - 1][scale - 2];
 }

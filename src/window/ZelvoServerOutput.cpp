@@ -55,7 +55,7 @@ bool ZelvoServerOutput::Draw(BView* view, int32 viewWidth, int32 viewHeight, con
   whole = whole || fresh;
   static const zelvo_layout* const rgb32 = zelvo_convert_layout(B_RGB32);
   const ZelvoSurface target = {static_cast<uint8*>(fBitmap->Bits()), fBitmap->BytesPerRow(), 4,
-                               rgb32};
+                               rgb32, nullptr};
   const clipping_rect bounds = {0, 0, viewWidth - 1, viewHeight - 1};
   const clipping_rect picture = PictureArea(bounds, width * scale, height * scale);
   const clipping_rect part = Intersect(picture, bounds);

@@ -19,11 +19,14 @@ void DrawPart(const ZelvoSurface& target, int32 scale, const uint32* source, int
   const int64 column = int64(part.left) - picture.left, line = int64(part.top) - picture.top;
   uint8* destination = target.bits + ptrdiff_t(part.top) * target.bytesPerRow +
                        ptrdiff_t(part.left) * target.bytesPerPixel;
-  zelvo_convert_rect_scaled_at(
-      *zelvo_convert_routines(), *target.layout, uint32(scale), uint32(column % scale),
-      uint32(line % scale), source + ptrdiff_t(line / scale * width + column / scale),
-      ptrdiff_t(width) * 4, destination, target.bytesPerRow,
-      uint32(int64(part.right) - part.left + 1), uint32(int64(part.bottom) - part.top + 1));
+  const zelvo_source from = {nullptr, target.indexMap};
+  const zelvo_scaling scaling = {uint32(scale), uint32(scale), uint32(column % scale),
+                                 uint32(line % scale)};
+  zelvo_convert_rect_at(*zelvo_convert_routines(), *target.layout, from, scaling,
+                        source + ptrdiff_t(line / scale * width + column / scale),
+                        ptrdiff_t(width) * 4, destination, target.bytesPerRow,
+                        uint32(int64(part.right) - part.left + 1),
+                        uint32(int64(part.bottom) - part.top + 1));
 }
 
 void ClearArea(const ZelvoSurface& target, const clipping_rect& area) {

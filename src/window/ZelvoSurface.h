@@ -12,6 +12,7 @@ struct ZelvoSurface {
   int32 bytesPerRow;
   int32 bytesPerPixel;
   const zelvo_layout* layout;  // the converters' layout of its pixels
+  const uint8* indexMap;       // B_CMAP8: the screen's index of each 15-bit colour
 };
 
 inline clipping_rect Intersect(const clipping_rect& a, const clipping_rect& b) {

@@ -198,7 +198,8 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fWindowBounds{0, 0, 0, 0},
       fClipCount(0),
       fClipList(nullptr),
-      fLayout(nullptr) {}
+      fLayout(nullptr),
+      fIndexMap(nullptr) {}
 
 // Scales, a mode, a way and a cursor set after Build read them are applied before the
 // opening ends, as those set while the window is open are; so is full screen asked where
@@ -247,7 +248,11 @@ status_t ZelvoWindow::Build() {
   BScreen screen(this);
   const bool onScreen = screen.IsValid();
   const BRect screenFrame = onScreen ? screen.Frame() : Frame();
-  fServed.store(onScreen && zelvo_convert_layout(int32(screen.ColorSpace())) != nullptr);
+  // The palette of 8-bit screens, whatever the screen's format now: asked here, never by a
+  // hook.
+  if (onScreen)
+    fIndexMap = screen.ColorMap()->index_map;
+  fServed.store(onScreen && LayoutOf(screen.ColorSpace()) != nullptr);
   fMargins = Decoration();
   fScalesSeen = sScalesSet.load();
   const Scales scales = WorkOutScales(screenFrame);
@@ -937,7 +942,7 @@ void ZelvoWindow::RecordConnection(const direct_buffer_info* info) {
   fBytesPerPixel = int32(info->bits_per_pixel / 8);
   if (info->pixel_format != fPixelFormat) {
     fPixelFormat = info->pixel_format;
-    fLayout = zelvo_convert_layout(int32(fPixelFormat));
+    fLayout = LayoutOf(fPixelFormat);
   }
   fWindowBounds = info->window_bounds;
 }
@@ -1111,5 +1116,13 @@ void ZelvoWindow::ClearScreen() {
 
 // The frame buffer as the last notice described it.
 ZelvoSurface ZelvoWindow::FrameBuffer() const {
-  return {fBits, fBytesPerRow, fBytesPerPixel, fLayout};
+  return {fBits, fBytesPerRow, fBytesPerPixel, fLayout, fIndexMap};
+}
+
+// The converters' layout of a screen format, where they can write it: B_CMAP8 through the
+// screen's index map.
+const zelvo_layout* ZelvoWindow::LayoutOf(color_space format) const {
+  const zelvo_layout* layout = zelvo_convert_layout(int32(format));
+  const zelvo_source from = {nullptr, fIndexMap};
+  return layout != nullptr && zelvo_convert_serves(*layout, from) ? layout : nullptr;
 }

@@ -187,6 +187,7 @@ class ZelvoWindow : public BDirectWindow {
   void DrawFrame(const uint32* source, int32 width, int32 height);
   void ClearScreen();
   ZelvoSurface FrameBuffer() const;
+  const zelvo_layout* LayoutOf(color_space format) const;
 
   // Shared without a lock: fQuitting by every thread, the hand-off below between the
   // callers and the drawing thread.
@@ -264,4 +265,6 @@ class ZelvoWindow : public BDirectWindow {
   clipping_rect* fClipList;
   // The layout of fPixelFormat, or null where the converters do not serve it.
   const zelvo_layout* fLayout;
+  // The screen's index of each 15-bit colour, for B_CMAP8 screens; set before Show.
+  const uint8* fIndexMap;
 };

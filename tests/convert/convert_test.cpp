@@ -1,6 +1,8 @@
 // Every slot of every level in the converters' table against the per-pixel reference, in
 // guarded buffers, for counts around every block size, at every misalignment, on random and
-// named pixels; the slots each level is expected to fill; the converters at every level.
+// named pixels: the pictures' slots (cmap8's through a screen's map) and the indexed routines
+// through prepared palettes; the routines each level is expected to fill; the converters at
+// every level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,29 +10,38 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "abi_check.h"
-#include "pixel_reference.h"
 #include "convert_routines.h"
 #include "guarded_buffer.h"
 #include "levels.h"
+#include "screen_formats.h"
+#include "test_seed.h"
 #include "zelvo_convert.h"
 
 namespace {
 
 using BlockRoutine = void (*)(void*, const void*, uint32_t);
 
-// A routine under test: a slot of a level, or a byte copy.
+using Bytes = std::vector<unsigned char>;
+
+// A routine under test as a row, (destination, source, count), with the reference of what it
+// writes: a slot of a level, an indexed routine through a prepared palette, or a byte copy.
 struct Routine {
   std::string name;
-  Layout layout;
-  BlockRoutine block;  // (destination, source, count)
-  bool countsBytes;    // the copies count bytes and copy whole words only
   int32_t level;       // the processor level the routine needs
+  unsigned inBytes;    // a source pixel's: 4, or 1 for an index (the copies count bytes)
+  unsigned outBytes;   // a destination pixel's
+  bool countsBytes;    // the copies count bytes and copy whole words only
+  BlockRoutine block;  // the routine itself where it is a block routine, else null
+  std::function<void(unsigned char*, const unsigned char*, uint32_t)> run;
+  std::function<void(const unsigned char*, uint32_t, unsigned char*)> reference;
 };
 
 // Names the routine in test listings instead of dumping its bytes.
@@ -38,13 +49,91 @@ void PrintTo(const Routine& r, std::ostream* os) {
   *os << r.name;
 }
 
-// The layout of the reference a slot's label names.
-Layout layoutOf(int32_t slot) {
-  return layoutNamed(zelvo_convert_slot_name(slot)).value_or(Layout(-1));
+// The reference a slot's label names.
+FormatReference referenceOf(int32_t slot) {
+  return formatNamed(zelvo_convert_slot_name(slot)).value_or(FormatReference{});
+}
+
+// Each pixel of a picture row through a format's reference.
+auto pictureReference(const FormatReference& format, std::shared_ptr<const Bytes> map) {
+  return [format, map](const unsigned char* s, uint32_t n, unsigned char* out) {
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t p;
+      std::memcpy(&p, s + 4 * i, 4);
+      format.write(p, map ? map->data() : nullptr, out + format.bytes * i);
+    }
+  };
+}
+
+// A slot's block routine, or (cmap8) the set's routine through a random map.
+Routine slotRoutine(const zelvo_routine_set& set, int32_t slot, const std::string& name,
+                    BlockRoutine block) {
+  const FormatReference format = referenceOf(slot);
+  if (slot == ZELVO_SLOT_CMAP8) {
+    const auto map = std::make_shared<const Bytes>(randomIndexMap(testSeed()));
+    const zelvo_cmap_routine cmap = set.cmap;
+    return {name,
+            set.level,
+            4,
+            1,
+            false,
+            nullptr,
+            [cmap, map](unsigned char* d, const unsigned char* s, uint32_t n) {
+              cmap(d, s, n, map->data());
+            },
+            pictureReference(format, map)};
+  }
+  return {name,
+          set.level,
+          4,
+          format.bytes,
+          false,
+          block,
+          [block](unsigned char* d, const unsigned char* s, uint32_t n) { block(d, s, n); },
+          pictureReference(format, nullptr)};
+}
+
+// The screen format of a palette for each indexed pixel size, by the bytes less one: cmap8 (its
+// random map makes every entry random), rgb16, rgb24, and rgb32 (random colours' top bytes kept).
+const char* const kIndexedFormats[] = {"cmap8", "rgb16", "rgb24", "rgb32"};
+
+// An indexed routine as a row through a palette of random colours prepared for the format of its
+// pixel size, against each index's colour on that screen.
+Routine indexedRoutine(const zelvo_routine_set& set, uint32_t bytes) {
+  const ScreenFormat& format = *std::find_if(
+      screenFormats().begin(), screenFormats().end(),
+      [&](const ScreenFormat& f) { return std::string(f.name) == kIndexedFormats[bytes - 1]; });
+  struct Palette {
+    Bytes map = randomIndexMap(testSeed());
+    std::vector<uint32_t> colours;
+    zelvo_palette prepared;
+  };
+  const auto p = std::make_shared<Palette>();
+  std::mt19937 rng(testSeed() ^ 0xC01005);
+  for (int i = 0; i < 256; ++i)
+    p->colours.push_back(rng());
+  if (!zelvo_prepare_palette(&p->prepared, p->colours.data(), format.code, p->map.data()))
+    ADD_FAILURE() << "no palette prepared for " << format.name;
+  const zelvo_indexed_routine routine = set.indexed[bytes - 1];
+  const FormatReference reference = format.reference();
+  return {std::string(set.name) + "_indexed_to_" + format.name,
+          set.level,
+          1,
+          bytes,
+          false,
+          nullptr,
+          [routine, p](unsigned char* d, const unsigned char* s, uint32_t n) {
+            routine(d, 0, s, 0, n, 1, &p->prepared);
+          },
+          [reference, p](const unsigned char* s, uint32_t n, unsigned char* out) {
+            for (uint32_t i = 0; i < n; ++i)
+              reference.write(p->colours[s[i]], p->map.data(), out + reference.bytes * i);
+          }};
 }
 
 // Every slot of every level of this build, from the table itself, named level_slot, and the
-// streaming row routines each level has of its own, named level_slot_streamed.
+// streaming row routines and indexed routines each level has of its own, named
+// level_slot_streamed and level_indexed_to_format.
 std::vector<Routine> tableRoutines() {
   std::vector<Routine> all;
   for (int32_t level = ZELVO_LEVEL_PORTABLE; level < ZELVO_LEVEL_COUNT; ++level) {
@@ -54,25 +143,41 @@ std::vector<Routine> tableRoutines() {
     const zelvo_routine_set* below = zelvo_convert_level(level - 1);
     for (int32_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot) {
       const std::string name = std::string(set->name) + "_" + zelvo_convert_slot_name(slot);
-      all.push_back({name, layoutOf(slot), set->slots[slot], false, level});
+      all.push_back(slotRoutine(*set, slot, name, set->slots[slot]));
       const BlockRoutine streamed = set->stream_slots[slot];
       if (streamed && (!below || streamed != below->stream_slots[slot]))
-        all.push_back({name + "_streamed", layoutOf(slot), streamed, false, level});
+        all.push_back(slotRoutine(*set, slot, name + "_streamed", streamed));
     }
+    for (uint32_t bytes = 1; bytes <= 4; ++bytes)
+      if (!below || set->indexed[bytes - 1] != below->indexed[bytes - 1])
+        all.push_back(indexedRoutine(*set, bytes));
   }
   return all;
+}
+
+Routine byteCopy(const char* name, BlockRoutine copy, int32_t level) {
+  return {name,
+          level,
+          4,
+          4,
+          true,
+          copy,
+          [copy](unsigned char* d, const unsigned char* s, uint32_t n) { copy(d, s, n); },
+          [](const unsigned char* s, uint32_t n, unsigned char* out) {
+            std::memcpy(out, s, n - n % 4);
+          }};
 }
 
 // The copies behind the rgb32 slots count bytes: checked at every byte count too, and the AVX2
 // one, which the table leaves out, on its own.
 std::vector<Routine> byteCopies() {
   return {
-      {"portable_memcpy", Layout::Rgb32, portable_memcpy, true, ZELVO_LEVEL_PORTABLE},
+      byteCopy("portable_memcpy", portable_memcpy, ZELVO_LEVEL_PORTABLE),
 #ifndef ZELVO_CONVERT_PORTABLE
-      {"mmx_memcpy", Layout::Rgb32, mmx_memcpy, true, ZELVO_LEVEL_MMX},
-      {"sse2_memcpy", Layout::Rgb32, sse2_memcpy, true, ZELVO_LEVEL_SSE2},
-      {"avx2_memcpy", Layout::Rgb32, avx2_memcpy, true, ZELVO_LEVEL_AVX2},
-      {"avx512_memcpy", Layout::Rgb32, avx512_memcpy, true, ZELVO_LEVEL_AVX512},
+      byteCopy("mmx_memcpy", mmx_memcpy, ZELVO_LEVEL_MMX),
+      byteCopy("sse2_memcpy", sse2_memcpy, ZELVO_LEVEL_SSE2),
+      byteCopy("avx2_memcpy", avx2_memcpy, ZELVO_LEVEL_AVX2),
+      byteCopy("avx512_memcpy", avx512_memcpy, ZELVO_LEVEL_AVX512),
 #endif
   };
 }
@@ -82,7 +187,7 @@ struct Converter {
   const char* name;
   int32_t slot;
   zelvo_converter convert;  // (source, destination, count)
-  Layout layout() const { return layoutOf(slot); }
+  FormatReference format() const { return referenceOf(slot); }
 };
 
 #define CONVERTER(name, slot) {#name, ZELVO_SLOT_##slot, name}
@@ -98,49 +203,58 @@ const Converter kConverters[] = {
     CONVERTER(zelvo_convert_32_to_32_rgb888_be, RGB32_BIG),
     CONVERTER(zelvo_convert_32_to_16_rgb565_be, RGB16_BIG),
     CONVERTER(zelvo_convert_32_to_16_rgb555_be, RGB15_BIG),
+    CONVERTER(zelvo_convert_32_to_8_gray, GRAY8),
 };
-static_assert(std::size(kConverters) == ZELVO_SLOT_COUNT, "a converter for every slot");
+static_assert(std::size(kConverters) == ZELVO_SLOT_COUNT - 1,
+              "a converter for every slot but cmap8's, which needs a map");
 
-// The slots each level fills itself; in every other slot it must run the level below's
-// routine. So a fast routine lost from the table, its slot falling back, is seen.
+// The slots each level fills itself, whether it has a B_CMAP8 routine of its own, and the pixel
+// sizes of its own indexed routines; for everything else it must run the level below's routine.
+// So a fast routine lost from the table, its slot falling back, is seen.
 const struct {
   int32_t level;
   std::vector<int32_t> slots;
+  bool cmap;
+  std::vector<uint32_t> indexed;
 } kExpectedFills[] = {
     {ZELVO_LEVEL_PORTABLE,
      {ZELVO_SLOT_RGB32, ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB24_BIG,
       ZELVO_SLOT_RGB16, ZELVO_SLOT_RGB16_BIG, ZELVO_SLOT_RGB15, ZELVO_SLOT_RGB15_BIG,
-      ZELVO_SLOT_BGR32, ZELVO_SLOT_BGR16, ZELVO_SLOT_BGR15}},
+      ZELVO_SLOT_BGR32, ZELVO_SLOT_BGR16, ZELVO_SLOT_BGR15, ZELVO_SLOT_GRAY8},
+     true,
+     {1, 2, 3, 4}},
     {ZELVO_LEVEL_MMX,
      {ZELVO_SLOT_RGB32, ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB16,
       ZELVO_SLOT_RGB16_BIG, ZELVO_SLOT_RGB15, ZELVO_SLOT_RGB15_BIG, ZELVO_SLOT_BGR16,
-      ZELVO_SLOT_BGR15}},
+      ZELVO_SLOT_BGR15},
+     false,
+     {}},
     {ZELVO_LEVEL_SSE2,
      {ZELVO_SLOT_RGB32, ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB16,
       ZELVO_SLOT_RGB16_BIG, ZELVO_SLOT_RGB15, ZELVO_SLOT_RGB15_BIG, ZELVO_SLOT_BGR16,
-      ZELVO_SLOT_BGR15}},
+      ZELVO_SLOT_BGR15},
+     false,
+     {}},
     {ZELVO_LEVEL_SSSE3,
-     {ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB24_BIG, ZELVO_SLOT_BGR32}},
+     {ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB24_BIG, ZELVO_SLOT_BGR32},
+     false,
+     {}},
     {ZELVO_LEVEL_AVX2,
      {ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB24_BIG, ZELVO_SLOT_RGB16,
       ZELVO_SLOT_RGB16_BIG, ZELVO_SLOT_RGB15, ZELVO_SLOT_RGB15_BIG, ZELVO_SLOT_BGR32,
-      ZELVO_SLOT_BGR16, ZELVO_SLOT_BGR15}},
+      ZELVO_SLOT_BGR16, ZELVO_SLOT_BGR15, ZELVO_SLOT_GRAY8},
+     true,
+     {1, 2, 3, 4}},
     {ZELVO_LEVEL_AVX512,
      {ZELVO_SLOT_RGB32, ZELVO_SLOT_RGB32_BIG, ZELVO_SLOT_RGB24, ZELVO_SLOT_RGB24_BIG,
       ZELVO_SLOT_RGB16, ZELVO_SLOT_RGB16_BIG, ZELVO_SLOT_RGB15, ZELVO_SLOT_RGB15_BIG,
-      ZELVO_SLOT_BGR32, ZELVO_SLOT_BGR16, ZELVO_SLOT_BGR15}},
+      ZELVO_SLOT_BGR32, ZELVO_SLOT_BGR16, ZELVO_SLOT_BGR15, ZELVO_SLOT_GRAY8},
+     false,
+     {1, 2, 3, 4}},
 };
 
 const uint32_t kNamedPixels[] = {0x00FFFFFF, 0x00070307, 0x00080808, 0x00FF0000,
                                  0x000000FF, 0x00123456, 0xAB112233, 0xFF000000};
-
-uint32_t testSeed() {
-  static const uint32_t seed = [] {
-    const char* given = std::getenv("ZELVO_TEST_SEED");
-    return given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 0)) : std::random_device{}();
-  }();
-  return seed;
-}
 
 // Pixel counts: every count up to 80, then the neighbours of larger block multiples, then rows
 // long enough for the routines that align their stores.
@@ -217,43 +331,34 @@ void sweep(const Routine& r, const Cases& cases) {
   const size_t maxBytes = (r.countsBytes ? most : 4 * size_t{most}) + 3 + 8;
   GuardedBuffer src(maxBytes), dst(maxBytes + 2 * kMargin);
   std::vector<unsigned char> expected(maxBytes);
-  const unsigned bpp = layoutBytes(r.layout);
   std::signal(SIGSEGV, reportFault);
   std::signal(SIGBUS, reportFault);
 
   for (bool beforeGuard : {true, false}) {
     for (uint32_t count : cases.counts) {
-      const size_t in = r.countsBytes ? count : 4 * size_t{count};
-      const size_t out = r.countsBytes ? count - count % 4 : bpp * size_t{count};
+      const size_t in = r.countsBytes ? count : r.inBytes * size_t{count};
+      const size_t out = r.countsBytes ? count - count % 4 : r.outBytes * size_t{count};
       for (size_t soff : cases.sourceOffsets) {
         for (size_t doff : cases.destinationOffsets) {
           unsigned char* s = beforeGuard ? src.beforeGuard(in, soff, 4) : src.afterGuard(soff);
           unsigned char* d = beforeGuard ? dst.beforeGuard(out, doff, 8) : dst.afterGuard(doff);
-          // Random pixels with nonzero top bytes, one in four a named pixel.
-          for (size_t i = 0; i < in; i += 4) {
+          // Random pixels with nonzero top bytes, one in four a named pixel; random indices.
+          for (size_t i = 0; i < in; i += r.inBytes) {
             uint32_t p = rng();
-            if ((p & 3) == 0)
+            if (r.inBytes == 4 && (p & 3) == 0)
               p = kNamedPixels[(p >> 2) % std::size(kNamedPixels)];
             else if ((p >> 24) == 0)
               p |= 0x5A000000;
-            std::memcpy(s + i, &p, std::min<size_t>(4, in - i));
+            std::memcpy(s + i, &p, std::min<size_t>(r.inBytes, in - i));
           }
-          if (r.countsBytes) {
-            std::memcpy(expected.data(), s, out);
-          } else {
-            for (uint32_t i = 0; i < count; ++i) {
-              uint32_t p;
-              std::memcpy(&p, s + 4 * i, 4);
-              referencePixel(r.layout, p, &expected[bpp * i]);
-            }
-          }
+          r.reference(s, count, expected.data());
           unsigned char* lo = std::max(dst.begin(), d - kMargin);
           unsigned char* hi = std::min(dst.end(), d + out + kMargin);
           for (unsigned char* p = lo; p < hi; ++p)
             *p = static_cast<unsigned char>(0xA5 ^ (p - lo));
 
           gCase = {r.name.c_str(), count, seed, soff, doff, beforeGuard};
-          r.block(d, s, count);
+          r.run(d, s, count);
 
           std::string fault;
           if (!zelvo_test_x87_works())
@@ -310,15 +415,15 @@ TEST_P(LongRun, MatchesReferenceInsideGuards) {
 std::vector<Routine> fourByteRoutines() {
   std::vector<Routine> some;
   for (const Routine& r : tableRoutines())
-    if (layoutBytes(r.layout) == 4)
+    if (r.inBytes == 4 && r.outBytes == 4)
       some.push_back(r);
   return some;
 }
 
-// Each slot's label names a layout of the reference.
-TEST(Slots, AreNamedAfterALayout) {
+// Each slot's label names a format of the reference.
+TEST(Slots, AreNamedAfterAFormat) {
   for (int32_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot)
-    EXPECT_TRUE(layoutNamed(zelvo_convert_slot_name(slot)))
+    EXPECT_TRUE(formatNamed(zelvo_convert_slot_name(slot)))
         << "slot " << slot << " " << zelvo_convert_slot_name(slot);
 }
 
@@ -341,33 +446,33 @@ INSTANTIATE_TEST_SUITE_P(Table, LongRun, ::testing::ValuesIn(fourByteRoutines())
 TEST(Converters, NamedPixelsGiveTheirBytes) {
   struct Row {
     uint32_t pixel;
-    const char* bytes[11];  // in the order of the converters below
+    const char* bytes[12];  // in the order of the converters below
   };
   const Row rows[] = {
       {0x00FFFFFF,
        {"FF FF FF 00", "FF FF FF 00", "FF FF FF", "FF FF FF", "FF FF", "FF FF", "FF 7F", "FF 7F",
-        "00 FF FF FF", "FF FF", "7F FF"}},
+        "00 FF FF FF", "FF FF", "7F FF", "FF"}},
       {0x00070307,
        {"07 03 07 00", "07 03 07 00", "07 03 07", "07 03 07", "00 00", "00 00", "00 00", "00 00",
-        "00 07 03 07", "00 00", "00 00"}},
+        "00 07 03 07", "00 00", "00 00", "05"}},
       {0x00080808,
        {"08 08 08 00", "08 08 08 00", "08 08 08", "08 08 08", "41 08", "41 08", "21 04", "21 04",
-        "00 08 08 08", "08 41", "04 21"}},
+        "00 08 08 08", "08 41", "04 21", "08"}},
       {0x00FF0000,
        {"00 00 FF 00", "FF 00 00 00", "00 00 FF", "FF 00 00", "00 F8", "1F 00", "00 7C", "1F 00",
-        "00 FF 00 00", "F8 00", "7C 00"}},
+        "00 FF 00 00", "F8 00", "7C 00", "4D"}},
       {0x000000FF,
        {"FF 00 00 00", "00 00 FF 00", "FF 00 00", "00 00 FF", "1F 00", "00 F8", "1F 00", "00 7C",
-        "00 00 00 FF", "00 1F", "00 1F"}},
+        "00 00 00 FF", "00 1F", "00 1F", "1D"}},
       {0x00123456,
        {"56 34 12 00", "12 34 56 00", "56 34 12", "12 34 56", "AA 11", "A2 51", "CA 08", "C2 28",
-        "00 12 34 56", "11 AA", "08 CA"}},
+        "00 12 34 56", "11 AA", "08 CA", "2E"}},
       {0xAB112233,
        {"33 22 11 AB", "11 22 33 00", "33 22 11", "11 22 33", "06 11", "02 31", "86 08", "82 18",
-        "AB 11 22 33", "11 06", "08 86"}},
+        "AB 11 22 33", "11 06", "08 86", "1F"}},
       {0xFF000000,
        {"00 00 00 FF", "00 00 00 00", "00 00 00", "00 00 00", "00 00", "00 00", "00 00", "00 00",
-        "FF 00 00 00", "00 00", "00 00"}},
+        "FF 00 00 00", "00 00", "00 00", "00"}},
   };
   const int32_t supported = zelvo_convert_supported_level();
   for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= supported; ++level) {
@@ -380,10 +485,10 @@ TEST(Converters, NamedPixelsGiveTheirBytes) {
         for (const char* p = row.bytes[c]; *p; p += (p[2] ? 3 : 2))
           want.push_back(
               static_cast<unsigned char>(std::strtoul(std::string(p, 2).c_str(), nullptr, 16)));
-        const unsigned bpp = layoutBytes(converter.layout());
+        const unsigned bpp = converter.format().bytes;
         ASSERT_EQ(want.size(), bpp);
         unsigned char reference[4];
-        referencePixel(converter.layout(), row.pixel, reference);
+        converter.format().write(row.pixel, nullptr, reference);
         EXPECT_EQ(std::vector<unsigned char>(reference, reference + bpp), want)
             << "reference for " << converter.name << " pixel " << std::hex << row.pixel;
         std::vector<unsigned char> out(17 * bpp + 1, 0xEE);
@@ -415,12 +520,19 @@ TEST(Levels, FillTheirExpectedSlots) {
     }
     const zelvo_routine_set* below = zelvo_convert_level(level - 1);
     for (int32_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot) {
-      const bool filled = !below || set->slots[slot] != below->slots[slot];
+      const bool filled = set->slots[slot] && (!below || set->slots[slot] != below->slots[slot]);
       const bool listed =
           std::find(expected->slots.begin(), expected->slots.end(), slot) != expected->slots.end();
       EXPECT_EQ(filled, listed) << set->name << " " << zelvo_convert_slot_name(slot)
                                 << (listed ? ": runs the level below's routine instead of its own"
                                            : ": fills a slot it is not expected to");
+    }
+    EXPECT_EQ(!below || set->cmap != below->cmap, expected->cmap) << set->name << " cmap routine";
+    for (uint32_t bytes = 1; bytes <= 4; ++bytes) {
+      const bool filled = !below || set->indexed[bytes - 1] != below->indexed[bytes - 1];
+      const bool listed = std::find(expected->indexed.begin(), expected->indexed.end(), bytes) !=
+                          expected->indexed.end();
+      EXPECT_EQ(filled, listed) << set->name << " indexed routine to " << bytes << "-byte pixels";
     }
   }
 }
@@ -481,10 +593,10 @@ TEST(Levels, ChangingTheLevelWhileConvertingIsSafe) {
   std::vector<std::thread> threads;
   for (const Converter& r : kConverters) {
     threads.emplace_back([&, r] {
-      const unsigned bpp = layoutBytes(r.layout());
+      const unsigned bpp = r.format().bytes;
       std::vector<unsigned char> want(bpp * source.size()), out(want.size());
       for (size_t i = 0; i < source.size(); ++i)
-        referencePixel(r.layout(), source[i], &want[bpp * i]);
+        r.format().write(source[i], nullptr, &want[bpp * i]);
       while (!stop.load()) {
         r.convert(source.data(), out.data(), static_cast<uint32_t>(source.size()));
         if (out != want)
@@ -550,6 +662,7 @@ TEST(MmxState, X87CheckSeesADirtyState) {
 #endif
 
 #ifdef ZELVO_TEST_ABI_CHECK
+// The block routines (the others take more arguments than the check passes).
 TEST(Abi, CalleeSavedRegistersSurviveEveryRoutine) {
   std::vector<uint32_t> source(301, 0xAB112233);
   std::vector<unsigned char> out(4 * 301);
@@ -557,7 +670,7 @@ TEST(Abi, CalleeSavedRegistersSurviveEveryRoutine) {
   for (const Routine& r : byteCopies())
     all.push_back(r);
   for (const Routine& r : all) {
-    if (r.level > zelvo_convert_supported_level())
+    if (r.level > zelvo_convert_supported_level() || !r.block)
       continue;
     for (uint32_t count : {0u, 3u, 17u, 301u}) {
       const uint32_t n = r.countsBytes ? 4 * count : count;

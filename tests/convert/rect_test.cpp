@@ -11,12 +11,27 @@
 #include <string>
 #include <vector>
 
+#include "convert_layouts.h"
 #include "pixel_reference.h"
 #include "convert_routines.h"
-#include "guarded_buffer.h"
+#include "guarded_rows.h"
+#include "row_modes.h"
+#include "screen_formats.h"
 #include "zelvo_convert.h"
 
 namespace {
+
+// The formats the calls without a screen's map serve: all but cmap8.
+const std::vector<ScreenFormat>& maplessFormats() {
+  static const std::vector<ScreenFormat> formats = [] {
+    std::vector<ScreenFormat> some;
+    for (const ScreenFormat& f : screenFormats())
+      if (f.code != ZELVO_CMAP8)
+        some.push_back(f);
+    return some;
+  }();
+  return formats;
+}
 
 // A rectangle and its pitches: each row's bytes plus the extra bytes given, negative when the
 // rows go up in memory from the first.
@@ -31,25 +46,7 @@ const Shape kShapes[] = {
     {69, 5, 1, 7, false}, {300, 3, 0, 13, false}, {1500, 2, 4, 5, false}, {33, 3, 2, 3, true},
 };
 
-// A buffer of rows at a pitch, placed in guarded memory so that its last byte is just before
-// the guard page after it or its first byte just after the guard page before it.
-struct Rows {
-  Rows(uint32_t rowBytes, uint32_t height, int32_t extra, bool bottomUp, bool beforeGuard)
-      : pitch((int32_t(rowBytes) + extra) * (bottomUp ? -1 : 1)),
-        span(size_t(height - 1) * size_t(std::abs(pitch)) + rowBytes),
-        memory(span) {
-    unsigned char* start = beforeGuard ? memory.beforeGuard(span, 0, 1) : memory.afterGuard(0);
-    low = start;
-    first = bottomUp ? start + span - rowBytes : start;
-  }
-  int32_t pitch;
-  size_t span;
-  GuardedBuffer memory;
-  unsigned char* low;    // the lowest byte of the rows
-  unsigned char* first;  // row 0
-};
-
-std::string caseName(const PlatformFormat& format, const Shape& shape, bool beforeGuard,
+std::string caseName(const ScreenFormat& format, const Shape& shape, bool beforeGuard,
                      const char* streaming) {
   return std::string(format.name) + " " + std::to_string(shape.width) + "x" +
          std::to_string(shape.height) + " pitch extras " + std::to_string(shape.sourceExtra) + "/" +
@@ -71,9 +68,9 @@ TEST_P(RectAtLevel, MatchesRowByRowCalls) {
   for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
     zelvo_convert_force_streaming(streaming);
     const char* mode = streaming == ZELVO_STREAMING_NEVER ? "streaming off" : "streaming on";
-    for (const PlatformFormat& format : kPlatformFormats) {
+    for (const ScreenFormat& format : maplessFormats()) {
       const zelvo_converter converter = zelvo_request_converter(format.code);
-      const uint32_t bpp = layoutBytes(format.layout);
+      const uint32_t bpp = format.bytes();
       for (const Shape& shape : kShapes) {
         for (bool beforeGuard : {true, false}) {
           Rows source(4 * shape.width, shape.height, shape.sourceExtra, shape.bottomUp,
@@ -123,9 +120,9 @@ TEST_P(RectAtLevel, ContiguousRowsMatchRowByRowCallsAcrossChunks) {
   std::mt19937 rng(11);
   for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
     zelvo_convert_force_streaming(streaming);
-    for (const PlatformFormat& format : kPlatformFormats) {
+    for (const ScreenFormat& format : maplessFormats()) {
       const zelvo_converter converter = zelvo_request_converter(format.code);
-      const uint32_t bpp = layoutBytes(format.layout);
+      const uint32_t bpp = format.bytes();
       for (const auto& c : cases) {
         Rows source(4 * c.width, c.height, 0, false, true);
         Rows destination(bpp * c.width, c.height, 0, false, true);
@@ -183,7 +180,7 @@ TEST(Rect, StreamsLargeRectanglesAtTheLevelsThatCan) {
         << "over the threshold" << at;
     EXPECT_FALSE(zelvo_convert_rect_streams(ZELVO_RGB16, width, rows - 1)) << "just under it" << at;
     EXPECT_FALSE(zelvo_convert_rect_streams(ZELVO_RGB32, 320, 200)) << "320x200" << at;
-    EXPECT_FALSE(zelvo_convert_rect_streams(0x0004, width, rows)) << "an unserved code" << at;
+    EXPECT_FALSE(zelvo_convert_rect_streams(0x0001, width, rows)) << "an unserved code" << at;
     zelvo_convert_force_streaming(ZELVO_STREAMING_ALWAYS);
     EXPECT_EQ(bool(zelvo_convert_rect_streams(ZELVO_RGB24, 1, 1)), can) << "forced on" << at;
     zelvo_convert_force_streaming(ZELVO_STREAMING_NEVER);
@@ -194,15 +191,17 @@ TEST(Rect, StreamsLargeRectanglesAtTheLevelsThatCan) {
 }
 
 // The levels with streaming stores of their own in the rows (AVX-512) have a streaming row
-// routine in every slot, which a streamed rectangle runs; the levels below have none, and
-// stream through a buffer and their streaming copy.
+// routine in every slot of 2 to 4 bytes a pixel, which a streamed rectangle runs; the levels
+// below have none, and stream through a buffer and their streaming copy, as the 8-bit slots do
+// at every level.
 TEST(Rect, StreamedRowsRunTheLevelsStreamingRoutines) {
   for (int32_t level = ZELVO_LEVEL_PORTABLE; level < ZELVO_LEVEL_COUNT; ++level) {
     const zelvo_routine_set* set = zelvo_convert_level(level);
     if (!set)
       continue;
     for (int32_t slot = 0; slot < ZELVO_SLOT_COUNT; ++slot)
-      EXPECT_EQ(set->stream_slots[slot] != nullptr, level >= ZELVO_LEVEL_AVX512)
+      EXPECT_EQ(set->stream_slots[slot] != nullptr,
+                level >= ZELVO_LEVEL_AVX512 && kZelvoLayouts[slot].bytes > 1)
           << set->name << " " << zelvo_convert_slot_name(slot);
   }
 }
@@ -260,11 +259,12 @@ TEST(Rect, WritesNothingForUnservedCodesAndEmptyRectangles) {
     int32_t result;
   } cases[] = {
       {0x0000, 4, 2, 0},
-      {0x0004, 4, 2, 0},
+      {0x0001, 4, 2, 0},
+      {ZELVO_CMAP8, 4, 2, 0},  // served only by the call that takes the screen's map
       {0x2008, 4, 2, 0},
       {ZELVO_RGB16 | 0x10000, 4, 2, 0},
       {-1, 4, 2, 0},
-      {0x0004, 0, 0, 0},
+      {0x0001, 0, 0, 0},
       {ZELVO_RGB32, 0, 2, 1},
       {ZELVO_RGB24, 4, 0, 1},
       {ZELVO_RGB15_BIG, 0, 0, 1},
@@ -294,71 +294,55 @@ TEST(RectScaled, MatchesRowByRowScaledCalls) {
       {13, 6, 1, 2, true}, {2100, 3, 4, 7, false},  // wider than the kept row's chunk
   };
   std::mt19937 rng(11);
-  for (const int32_t level : {int32_t{ZELVO_LEVEL_PORTABLE}, zelvo_convert_supported_level()}) {
-    zelvo_convert_force_level(level);
-    for (const int32_t kept :
-         {ZELVO_KEPT_ROWS_ALWAYS, ZELVO_KEPT_ROWS_NEVER, ZELVO_KEPT_ROWS_BLOCK_ROWS}) {
-      zelvo_convert_force_kept_rows(kept);
-      for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
-        zelvo_convert_force_streaming(streaming);
-        for (const PlatformFormat& format : kPlatformFormats) {
-          const uint32_t bpp = layoutBytes(format.layout);
-          for (const uint32_t scale : {2u, 3u, 16u}) {
-            const zelvo_scaled_converter scaled =
-                zelvo_request_scaled_converter(format.code, int32_t(scale));
-            std::vector<std::pair<uint32_t, uint32_t>> phases = {
-                {0, 0}, {scale - 1, scale - 1}, {1, 0}};
-            if (scale == 3)
-              for (uint32_t px = 0; px < 3; px++)
-                for (uint32_t py = 0; py < 3; py++)
-                  phases.push_back({px, py});
-            for (const Shape& shape : shapes) {
-              for (const auto& [px, py] : phases) {
-                const uint32_t columns = (px + shape.width - 1) / scale + 1,
-                               rows = (py + shape.height - 1) / scale + 1;
-                Rows source(4 * columns, rows, shape.sourceExtra, shape.bottomUp, true);
-                Rows destination(bpp * shape.width, shape.height, shape.destinationExtra,
-                                 shape.bottomUp, true);
-                for (size_t i = 0; i < source.span; ++i)
-                  source.low[i] = static_cast<unsigned char>(rng());
-                for (size_t i = 0; i < destination.span; ++i)
-                  destination.low[i] = static_cast<unsigned char>(0xA5 ^ i);
-                std::vector<unsigned char> expected(destination.low,
-                                                    destination.low + destination.span);
-                for (uint32_t y = 0; y < shape.height; ++y)
-                  scaled(source.first + ptrdiff_t(source.pitch) * ((py + y) / scale),
-                         &expected[size_t(destination.first - destination.low) +
-                                   ptrdiff_t(destination.pitch) * y],
-                         shape.width, px);
-                const std::string name = std::string(format.name) + " x" + std::to_string(scale) +
-                                         " " + std::to_string(shape.width) + "x" +
-                                         std::to_string(shape.height) + " phases " +
-                                         std::to_string(px) + "," + std::to_string(py) +
-                                         (shape.bottomUp ? " bottom-up" : "") +
-                                         (kept == ZELVO_KEPT_ROWS_ALWAYS  ? " kept"
-                                          : kept == ZELVO_KEPT_ROWS_NEVER ? " converted"
-                                                                          : " block rows") +
-                                         (streaming == ZELVO_STREAMING_ALWAYS ? " streamed" : "") +
-                                         " at level " + zelvo_convert_level_name();
-                ASSERT_EQ(zelvo_convert_rect_scaled(format.code, int32_t(scale), px, py,
-                                                    source.first, source.pitch, destination.first,
-                                                    destination.pitch, shape.width, shape.height),
-                          1)
-                    << name;
-                ASSERT_EQ(
-                    std::vector<unsigned char>(destination.low, destination.low + destination.span),
-                    expected)
-                    << name;
-              }
-            }
+  inEveryRowMode([&](const std::string& mode) {
+    for (const ScreenFormat& format : maplessFormats()) {
+      const uint32_t bpp = format.bytes();
+      for (const uint32_t scale : {2u, 3u, 16u}) {
+        const zelvo_scaled_converter scaled =
+            zelvo_request_scaled_converter(format.code, int32_t(scale));
+        std::vector<std::pair<uint32_t, uint32_t>> phases = {
+            {0, 0}, {scale - 1, scale - 1}, {1, 0}};
+        if (scale == 3)
+          for (uint32_t px = 0; px < 3; px++)
+            for (uint32_t py = 0; py < 3; py++)
+              phases.push_back({px, py});
+        for (const Shape& shape : shapes) {
+          for (const auto& [px, py] : phases) {
+            const uint32_t columns = (px + shape.width - 1) / scale + 1,
+                           rows = (py + shape.height - 1) / scale + 1;
+            Rows source(4 * columns, rows, shape.sourceExtra, shape.bottomUp, true);
+            Rows destination(bpp * shape.width, shape.height, shape.destinationExtra,
+                             shape.bottomUp, true);
+            for (size_t i = 0; i < source.span; ++i)
+              source.low[i] = static_cast<unsigned char>(rng());
+            for (size_t i = 0; i < destination.span; ++i)
+              destination.low[i] = static_cast<unsigned char>(0xA5 ^ i);
+            std::vector<unsigned char> expected(destination.low,
+                                                destination.low + destination.span);
+            for (uint32_t y = 0; y < shape.height; ++y)
+              scaled(source.first + ptrdiff_t(source.pitch) * ((py + y) / scale),
+                     &expected[size_t(destination.first - destination.low) +
+                               ptrdiff_t(destination.pitch) * y],
+                     shape.width, px);
+            const std::string name = std::string(format.name) + " x" + std::to_string(scale) + " " +
+                                     std::to_string(shape.width) + "x" +
+                                     std::to_string(shape.height) + " phases " +
+                                     std::to_string(px) + "," + std::to_string(py) +
+                                     (shape.bottomUp ? " bottom-up" : "") + mode;
+            ASSERT_EQ(zelvo_convert_rect_scaled(format.code, int32_t(scale), px, py, source.first,
+                                                source.pitch, destination.first, destination.pitch,
+                                                shape.width, shape.height),
+                      1)
+                << name;
+            ASSERT_EQ(
+                std::vector<unsigned char>(destination.low, destination.low + destination.span),
+                expected)
+                << name;
           }
         }
       }
     }
-  }
-  zelvo_convert_force_streaming(ZELVO_STREAMING_BY_SIZE);
-  zelvo_convert_force_kept_rows(ZELVO_KEPT_ROWS_BY_LAYOUT);
-  zelvo_convert_force_level(zelvo_convert_supported_level());
+  });
 }
 
 // The block-row routines at every scale, across whole periods of their output and a last part
@@ -367,8 +351,8 @@ TEST(RectScaled, MatchesRowByRowScaledCalls) {
 TEST(RectScaled, BlockRowsMatchRowByRowCallsAtEveryScale) {
   zelvo_convert_force_kept_rows(ZELVO_KEPT_ROWS_BLOCK_ROWS);
   std::mt19937 rng(12);
-  for (const PlatformFormat& format : kPlatformFormats) {
-    const uint32_t bpp = layoutBytes(format.layout);
+  for (const ScreenFormat& format : maplessFormats()) {
+    const uint32_t bpp = format.bytes();
     for (uint32_t scale = 2; scale <= 16; scale++) {
       const zelvo_scaled_converter scaled =
           zelvo_request_scaled_converter(format.code, int32_t(scale));
@@ -414,9 +398,9 @@ TEST(RectScaled, ScaleOneIsThePlainCallAndBadInputWritesNothing) {
     uint32_t phaseX, phaseY, width;
     int32_t result;
   } cases[] = {
-      {0x0004, 2, 0, 0, 4, 0},      {ZELVO_RGB32, 0, 0, 0, 4, 0}, {ZELVO_RGB32, 17, 0, 0, 4, 0},
+      {0x0001, 2, 0, 0, 4, 0},      {ZELVO_RGB32, 0, 0, 0, 4, 0}, {ZELVO_RGB32, 17, 0, 0, 4, 0},
       {ZELVO_RGB24, 2, 2, 0, 4, 0}, {ZELVO_RGB24, 2, 0, 2, 4, 0}, {ZELVO_RGB16, 1, 1, 0, 4, 0},
-      {ZELVO_RGB15, 3, 2, 2, 0, 1},
+      {ZELVO_RGB15, 3, 2, 2, 0, 1}, {ZELVO_CMAP8, 2, 0, 0, 4, 0},
   };
   for (const auto& c : cases) {
     std::vector<unsigned char> destination(64, 0xEE);
@@ -475,8 +459,8 @@ TEST(Chunks, ShortChunksGiveTheSameBytes) {
       for (const int32_t kept :
            {ZELVO_KEPT_ROWS_ALWAYS, ZELVO_KEPT_ROWS_NEVER, ZELVO_KEPT_ROWS_BLOCK_ROWS}) {
         zelvo_convert_force_kept_rows(kept);
-        for (const PlatformFormat& format : kPlatformFormats) {
-          const uint32_t bpp = layoutBytes(format.layout);
+        for (const ScreenFormat& format : maplessFormats()) {
+          const uint32_t bpp = format.bytes();
           for (const Case& c : cases) {
             unsigned char* d = destination.beforeGuard(bpp * c.outPixels);
             std::vector<unsigned char> expected;
@@ -512,8 +496,8 @@ TEST(InPlace, EveryLayoutMatchesSeparateBuffers) {
     zelvo_convert_force_level(level);
     for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
       zelvo_convert_force_streaming(streaming);
-      for (const PlatformFormat& format : kPlatformFormats) {
-        const uint32_t bpp = layoutBytes(format.layout);
+      for (const ScreenFormat& format : maplessFormats()) {
+        const uint32_t bpp = format.bytes();
         for (const uint32_t width : {1u, 67u, 1500u, ZELVO_LONG_SHUFFLE_PIXELS + 63}) {
           // Rows as long as the 32-bit shuffles' long runs: the 4-byte layouts alone have them.
           if (width > 1500 && bpp != 4)

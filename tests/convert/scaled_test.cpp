@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pixel_reference.h"
+#include "screen_formats.h"
 #include "convert_routines.h"
 #include "guarded_buffer.h"
 #include "levels.h"
@@ -46,11 +46,11 @@ std::vector<std::pair<uint32_t, uint32_t>> casesFor(uint32_t scale) {
 }
 
 // The first wrong case of one converter, or an empty string.
-std::string check(zelvo_scaled_converter convert, const char* name, Layout layout, uint32_t scale,
-                  std::mt19937& rng) {
+std::string check(zelvo_scaled_converter convert, const char* name, const FormatReference& format,
+                  uint32_t scale, std::mt19937& rng) {
   std::signal(SIGSEGV, reportFault);
   std::signal(SIGBUS, reportFault);
-  const unsigned bpp = layoutBytes(layout);
+  const unsigned bpp = format.bytes;
   GuardedBuffer source(4 * (kMaxCount + 16)), destination(bpp * kMaxCount + kMargin);
   std::vector<unsigned char> expected(bpp * kMaxCount);
   for (const auto& [phase, count] : casesFor(scale)) {
@@ -63,7 +63,7 @@ std::string check(zelvo_scaled_converter convert, const char* name, Layout layou
     for (uint32_t i = 0; i < count; i++) {
       uint32_t p;
       std::memcpy(&p, s + 4 * size_t{(phase + i) / scale}, 4);
-      referencePixel(layout, p, &expected[bpp * i]);
+      format.write(p, nullptr, &expected[bpp * i]);
     }
     const size_t out = bpp * size_t{count};
     unsigned char* d = destination.beforeGuard(out, 0, 1);
@@ -96,12 +96,14 @@ TEST_P(ScaledAtLevel, EveryFormatAndScaleMatchesTheDefinition) {
   const char* given = std::getenv("ZELVO_TEST_SEED");
   const uint32_t seed = given ? uint32_t(std::strtoul(given, nullptr, 0)) : std::random_device{}();
   std::mt19937 rng(seed);
-  for (const PlatformFormat& format : kPlatformFormats) {
+  for (const ScreenFormat& format : screenFormats()) {
+    if (format.code == ZELVO_CMAP8)
+      continue;  // its scaled rows take the screen's map (axes_test.cpp)
     for (uint32_t scale : {1u, 2u, 3u, 4u, 5u, 16u}) {
       const zelvo_scaled_converter convert =
           zelvo_request_scaled_converter(format.code, int32_t(scale));
       ASSERT_NE(convert, nullptr) << format.name << " x" << scale;
-      const std::string fault = check(convert, format.name, format.layout, scale, rng);
+      const std::string fault = check(convert, format.name, format.reference(), scale, rng);
       EXPECT_EQ(fault, "") << format.name << " x" << scale << " at level " << level_name(level)
                            << " (rerun with ZELVO_TEST_SEED=" << seed << ")";
     }
@@ -115,14 +117,16 @@ INSTANTIATE_TEST_SUITE_P(Levels, ScaledAtLevel,
                            return level_name(info.param);
                          });
 
-TEST(ScaledRequest, ServesTheEightCodesAtScalesOneToSixteenOnly) {
+// B_CMAP8's converter needs the screen's map: none is served.
+TEST(ScaledRequest, ServesTheCodesAtScalesOneToSixteenOnly) {
   struct Case {
     int32_t format, scale;
     bool served;
   };
   for (const Case& c :
        {Case{ZELVO_RGB32, 1, true}, Case{ZELVO_RGB15_BIG, 16, true}, Case{ZELVO_RGB24, 0, false},
-        Case{ZELVO_RGB24, 17, false}, Case{ZELVO_RGB16, -1, false}, Case{0x0004, 2, false},
+        Case{ZELVO_RGB24, 17, false}, Case{ZELVO_RGB16, -1, false}, Case{0x0001, 2, false},
+        Case{ZELVO_GRAY8, 16, true}, Case{ZELVO_CMAP8, 1, false},
         Case{ZELVO_RGB32 | 0x10000, 2, false}}) {
     EXPECT_EQ(zelvo_request_scaled_converter(c.format, c.scale) != nullptr, c.served)
         << "format 0x" << std::hex << c.format << std::dec << " scale " << c.scale;

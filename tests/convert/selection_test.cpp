@@ -2,6 +2,7 @@
 // and the set of routines chosen by the features the processor has.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "convert_layouts.h"
 #include "convert_routines.h"
 #include "pixel_reference.h"
+#include "screen_formats.h"
 #include "zelvo_convert.h"
 
 namespace {
@@ -63,30 +65,38 @@ TEST(RequestConverter, ServedCodesGiveTheConverterOfThePlatformsLayout) {
 }
 
 TEST(RequestConverter, OtherCodesGiveNull) {
-  for (int32_t code : {0x0000, 0x0001, 0x0002, 0x0004, 0x1000, 0x2008, 0x3010, 0x0018, -1})
+  for (int32_t code : {0x0000, 0x0001, 0x2010, 0x3008, 0x1000, 0x2008, 0x3010, 0x0018, -1})
     EXPECT_EQ(zelvo_request_converter(code), nullptr) << std::hex << code;
+}
+
+// B_GRAY8 needs only the pixels; B_CMAP8 needs the screen's map, which a row converter cannot
+// take.
+TEST(RequestConverter, EightBitCodesGiveTheLumaAndNoPaletteConverter) {
+  EXPECT_EQ(zelvo_request_converter(ZELVO_GRAY8), zelvo_convert_32_to_8_gray);
+  EXPECT_EQ(zelvo_request_converter(ZELVO_CMAP8), nullptr);
 }
 
 }  // namespace
 
 namespace {
 
-// Each row of the table of layouts: in slot order, its label naming a layout of the reference
-// with its pixel's bytes, its code (where it has one) the platform's code of that layout, and
-// its converter what the code asks for.
+// Each row of the table of layouts: in slot order, its label naming a format of the reference
+// with its pixel's bytes, its code (where it has one) the screen code of that format, and its
+// converter what the code asks for.
 TEST(Layouts, RowsAgreeWithTheReference) {
   for (const zelvo_layout& row : kZelvoLayouts) {
-    const std::optional<Layout> layout = layoutNamed(row.name);
-    ASSERT_TRUE(layout) << row.name;
-    EXPECT_EQ(row.bytes, layoutBytes(*layout)) << row.name;
+    const std::optional<FormatReference> reference = formatNamed(row.name);
+    ASSERT_TRUE(reference) << row.name;
+    EXPECT_EQ(row.bytes, reference->bytes) << row.name;
     EXPECT_STREQ(zelvo_convert_slot_name(row.slot), row.name);
+    const auto screen = std::find_if(screenFormats().begin(), screenFormats().end(),
+                                     [&](const ScreenFormat& f) { return f.code == row.format; });
     if (row.format == 0) {
-      EXPECT_FALSE(platformFormat(row.format)) << row.name;
+      EXPECT_EQ(screen, screenFormats().end()) << row.name;
       continue;
     }
-    const PlatformFormat* format = platformFormat(row.format);
-    ASSERT_NE(format, nullptr) << row.name;
-    EXPECT_EQ(format->layout, *layout) << row.name;
+    ASSERT_NE(screen, screenFormats().end()) << row.name;
+    EXPECT_STREQ(screen->name, row.name);
     ASSERT_NE(zelvo_convert_layout(row.format), nullptr) << row.name;
     EXPECT_EQ(zelvo_convert_layout(row.format)->slot, row.slot) << row.name;
     EXPECT_EQ(zelvo_request_converter(row.format), row.converter) << row.name;

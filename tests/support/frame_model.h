@@ -104,7 +104,7 @@ struct Record {
         apply(e.code, e.format, e.bounds, e.clips);
     }
   }
-  bool draws() const { return connected && layout_of(format) && !clips.empty(); }
+  bool draws() const { return connected && screen_pixel(format) && !clips.empty(); }
 };
 
 // A frame buffer's bytes and geometry.
@@ -142,14 +142,15 @@ struct Frame {
 // top left corner at ((screen - picture) / 2) rounded toward zero, so that a picture larger
 // than the screen shows its middle; black all around it. Writes the pixel's bytes to `out`
 // and returns whether (x, y) is on the picture.
-inline bool full_screen_pixel(const Frame& frame, Layout layout, int32 x, int32 y, uint8* out) {
+inline bool full_screen_pixel(const Frame& frame, const ScreenPixel& pixel, int32 x, int32 y,
+                              uint8* out) {
   const int32 column = x - (frame.screen_width - frame.width) / 2;
   const int32 row = y - (frame.screen_height - frame.height) / 2;
   if (column < 0 || column >= frame.width || row < 0 || row >= frame.height) {
-    memset(out, 0, layoutBytes(layout));
+    memset(out, 0, pixel.bytes());
     return false;
   }
-  referencePixel(layout, frame.picture[size_t(row) * size_t(frame.width) + size_t(column)], out);
+  pixel.write(frame.picture[size_t(row) * size_t(frame.width) + size_t(column)], out);
   return true;
 }
 
@@ -159,8 +160,8 @@ inline bool full_screen_pixel(const Frame& frame, Layout layout, int32 x, int32 
 // a switch into full screen, which lowers it), else the picture's pixels only, the rest
 // left as it was. Returns whether anything was drawn.
 inline bool draw(const Record& record, const Frame& frame, bool& clear_pending, Buffer& buffer) {
-  const std::optional<Layout> layout = layout_of(record.format);
-  if (!record.connected || !layout || record.clips.empty())
+  const std::optional<ScreenPixel> pixel = screen_pixel(record.format);
+  if (!record.connected || !pixel || record.clips.empty())
     return false;
   if (!frame.full_screen) {
     for (const clipping_rect& r : record.clips) {
@@ -168,7 +169,7 @@ inline bool draw(const Record& record, const Frame& frame, bool& clear_pending, 
         for (int32 x = r.left; x <= r.right; x++) {
           const size_t source =
               size_t(y - record.bounds.top) * size_t(frame.width) + size_t(x - record.bounds.left);
-          referencePixel(*layout, frame.picture[source], buffer.pixel(x, y));
+          pixel->write(frame.picture[source], buffer.pixel(x, y));
         }
       }
     }
@@ -177,8 +178,8 @@ inline bool draw(const Record& record, const Frame& frame, bool& clear_pending, 
   uint8 shown[4];
   for (int32 y = record.bounds.top; y <= record.bounds.bottom; y++) {
     for (int32 x = record.bounds.left; x <= record.bounds.right; x++) {
-      if (full_screen_pixel(frame, *layout, x, y, shown) || clear_pending)
-        memcpy(buffer.pixel(x, y), shown, layoutBytes(*layout));
+      if (full_screen_pixel(frame, *pixel, x, y, shown) || clear_pending)
+        memcpy(buffer.pixel(x, y), shown, pixel->bytes());
     }
   }
   clear_pending = false;

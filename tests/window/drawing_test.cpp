@@ -162,7 +162,8 @@ TEST_P(Drawing, FollowsChangesOfThePixelFormat) {
       while (flowing.load())
         update(picture);
     });
-    for (const color_space format : {B_RGB16, B_RGB24, B_CMAP8, B_RGB15_BIG, B_RGB32_BIG}) {
+    for (const color_space format :
+         {B_RGB16, B_RGB24, B_CMAP8, color_space(0x2008), B_RGB15_BIG, B_GRAY8, B_RGB32_BIG}) {
       standin::wait_retraces(3);
       standin::configure_screen(screen_of(640, 480, format));
     }
@@ -171,10 +172,11 @@ TEST_P(Drawing, FollowsChangesOfThePixelFormat) {
     update(picture);
     require_window_frame(window, picture, 320, "after the changes while frames flowed");
 
-    for (const color_space format : {B_RGB15, B_CMAP8, B_RGB16_BIG, B_RGB16_BIG, B_RGB32}) {
+    for (const color_space format :
+         {B_RGB15, color_space(0x2008), B_CMAP8, B_RGB16_BIG, B_RGB16_BIG, B_GRAY8, B_RGB32}) {
       standin::configure_screen(screen_of(640, 480, format));
       update(picture);
-      if (!layout_of(format)) {
+      if (!screen_pixel(format)) {
         require_way(ZELVO_OUTPUT_SERVER, format_name(format));
         require_back_buffer_window(window, picture, format_name(format));
         continue;
@@ -259,6 +261,37 @@ TEST_P(Drawing, LeavesNothingOfTheWindowAfterASwitchIntoFullScreen) {
                            "full screen after the move");
       zelvo_close();
     });
+  }
+}
+
+// The 8-bit screens: written directly through the luma and the screen's index map, exact in
+// the window at x1 and x2 and in full screen; through the server the back buffer holds the
+// picture.
+TEST_P(Drawing, DrawsOnEightBitScreens) {
+  for (const int32_t way : ways()) {
+    for (const color_space format : eight_bit_formats()) {
+      SCOPED_TRACE(format_name(format) + " by the " + way_name(way) + " way");
+      EXPECT_CHILD_EXITS_CLEANLY({
+        const int32 window = open_window(screen_of(640, 480, format), 100, 60, way);
+        const std::vector<uint32_t> picture = make_picture(100, 60);
+        for (const int32 scale : {1, 2}) {
+          const std::string at = "x" + std::to_string(scale);
+          require(zelvo_set_scale(scale, scale) == 1, "zelvo_set_scale returns 1");
+          update(picture);
+          require_way(way, at);
+          if (way == ZELVO_OUTPUT_SERVER) {
+            require_back_buffer_window(window, upscaled(picture, 100, 60, scale), at);
+            continue;
+          }
+          require_scaled_window(window, picture, 100, 60, scale, at + " in the window");
+          toggle_full_screen(window);
+          update(picture);
+          require_scaled_full_screen(picture, 100, 60, scale, true, at + " in full screen");
+          toggle_full_screen(window);
+        }
+        zelvo_close();
+      });
+    }
   }
 }
 
