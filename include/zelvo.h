@@ -44,16 +44,18 @@ ZELVO_EXPORT const char* zelvo_version(void);
  * In a child forked while a window was open (or being opened) the window is the parent's
  * and the child has none: every call returns at once as without a window and changes
  * nothing (zelvo_update, zelvo_update_sized, zelvo_set_title, zelvo_set_scale,
- * zelvo_set_full_screen, zelvo_set_frame_rate, zelvo_frame_info and zelvo_poll_event return
- * 0, zelvo_open opens nothing, no key, button or modifier is held, zelvo_scale is 1,
- * zelvo_full_screen and zelvo_refresh_rate 0), and zelvo_close ends the child at once with
- * exit status 0 (as _exit(0) does: no exit handlers run there). */
+ * zelvo_set_full_screen, zelvo_set_output, zelvo_show_cursor, zelvo_set_frame_rate,
+ * zelvo_frame_info and zelvo_poll_event return 0, zelvo_open opens nothing, no key, button or
+ * modifier is held, zelvo_scale is 1, zelvo_full_screen and zelvo_refresh_rate 0), and
+ * zelvo_close ends the child at once with exit status 0 (as _exit(0) does: no exit handlers
+ * run there). */
 
 /* Opens the window, centred on the screen (moved right and down where its border or title
  * tab would leave the screen, so that they stay on it). Returns 1, or 0 when nothing was
  * opened: a side below 1 or above 16384, a window scale that makes the window larger than
  * 16384 a side (see zelvo_set_scale), a window already open or being opened, a display that
- * cannot be opened, a setting that cannot be read, ... The reason is printed in one line on
+ * cannot be opened, a setting that cannot be read, ZELVO_OUTPUT=direct where the platform
+ * gives no direct access (see zelvo_set_output), ... The reason is printed in one line on
  * stderr. With ZELVO_VERBOSE=1 in the environment an opening prints one line of what opened:
  * the screen's size, format and rate, the conversion level, the way to the screen, and the
  * picture, its scale and mode (0, or the variable unset or empty, prints nothing; any other
@@ -306,7 +308,10 @@ ZELVO_EXPORT int32_t zelvo_scale(void);
  * switched, 1 when the window is then in the mode asked for and 0 when it is not: on a screen
  * without window mode (where the window is always full screen), or where the platform refused
  * the switch. With several callers at once the mode asked for last is the one switched to.
- * A window opened in full screen where the platform refuses it opens in window mode. */
+ * A window opened in full screen where the platform refuses it opens in window mode. Where
+ * full screen goes through the server (see zelvo_set_output) it is the window without its
+ * border, kept above the others and covering the screen; so a screen without window mode
+ * and without direct access has the window open that way. */
 ZELVO_EXPORT int32_t zelvo_set_full_screen(int32_t full_screen);
 
 /* 1 while the window is in full screen; 0 in window mode and without a window. */
@@ -331,14 +336,42 @@ typedef struct zelvo_frame {
   double drift;           /* shown minus the frame's due time (0 without a content rate); under one
                              screen period for a frame handed over in time */
   int32_t paced_by_clock; /* 1 where the screen has no retrace and the clock paces the frames */
-  int32_t output;         /* the way the frame went to the screen: ZELVO_OUTPUT_DIRECT (0 from a
-                             library older than the field) */
+  int32_t output;         /* the way the frame went to the screen: ZELVO_OUTPUT_DIRECT or
+                             ZELVO_OUTPUT_SERVER (0 from a library older than the field) */
 } zelvo_frame;
 
-/* The ways to the screen (zelvo_frame's output). */
+/* The ways to the screen (zelvo_frame's output, zelvo_set_output). */
 enum {
-  ZELVO_OUTPUT_DIRECT = 1 /* written into the screen's frame buffer by the library itself */
+  ZELVO_OUTPUT_AUTO = 0,   /* zelvo_set_output only: the library's choice, below */
+  ZELVO_OUTPUT_DIRECT = 1, /* written into the screen's frame buffer by the library itself */
+  ZELVO_OUTPUT_SERVER = 2  /* drawn by the display server from a bitmap the library fills */
 };
+
+/* The way frames go to the screen. ZELVO_OUTPUT_AUTO (the default) draws through the server in
+ * window mode, where the server's cursor, which many drivers have the server draw into the
+ * frame buffer itself, must be composed over the picture (written directly, the picture and
+ * that cursor overwrite each other); in full screen, where the server hides its cursor, it
+ * writes directly into the screen's frame buffer, unless the platform gives no direct access
+ * (no start of it within 1 s after the window is shown: a remote session, say), and then
+ * draws through the server on a borderless window covering the screen. ZELVO_OUTPUT_DIRECT
+ * writes directly in both modes, ZELVO_OUTPUT_SERVER draws through the server in both. On a
+ * screen format without a converter frames go through the server whatever the way. Pacing,
+ * frame timing, scales, sizes and modes are the same on both ways.
+ *
+ * ZELVO_OUTPUT=auto, direct or server in the environment, read by each opening, is the
+ * person's choice and comes first: direct or server there fixes the way, and zelvo_open opens
+ * nothing (one line says why) where `direct` cannot be had; any other value is refused as a
+ * bad setting. The call is the program's choice: before zelvo_open, or while it runs, it sets
+ * how the window opens (a DIRECT that cannot be had there opens as AUTO); with a window open
+ * it returns once the window has taken it. Returns 1, or 0 with nothing changed for a value
+ * other than the three, for a way other than the one ZELVO_OUTPUT fixes, and, with a window
+ * open, for DIRECT where the window has no direct access. */
+ZELVO_EXPORT int32_t zelvo_set_output(int32_t output);
+
+/* Shows (1) or hides (0) the pointer while it is over the window; outside the window it shows
+ * as ever. Before zelvo_open, or while it runs, it sets how the window opens; with a window
+ * open it returns once the window has taken it. Returns 1 (0 in a forked child). */
+ZELVO_EXPORT int32_t zelvo_show_cursor(int32_t show);
 
 /* Fills *info (up to info->size bytes) with the record of the last frame shown and returns
  * 1; 0 before the first frame or for a null pointer. Safe from any thread; never blocks. */

@@ -142,6 +142,8 @@ const char* Reason(status_t status) {
       return "no thread can be started";
     case B_NO_MORE_SEMS:
       return "no semaphore can be made";
+    case B_NOT_ALLOWED:
+      return "ZELVO_OUTPUT is direct, and the platform gives no direct access here";
     default:
       return "the window could not be opened";
   }
@@ -384,6 +386,7 @@ int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
     return 0;
   }
   sShown.store(0);
+  ZelvoWindow::FixOutput(settings.output);
   // A close asked during the opening has nothing to close when it fails, and closes the
   // window once it is open.
   if (Open(title != nullptr ? title : "", width, height) != B_OK) {

@@ -1,5 +1,5 @@
-// The public functions of the window's events, its title, scale and mode. Each is safe from any
-// thread; no exception leaves them. In a forked child that inherited a window they answer
+// The public functions of the window's events, its title, scale, mode, way and cursor. Each is safe
+// from any thread; no exception leaves them. In a forked child that inherited a window they answer
 // as without one.
 #include <zelvo.h>
 
@@ -70,4 +70,17 @@ int32_t zelvo_full_screen(void) {
   if (gInherited.load())
     return 0;
   return ZelvoWindow::CurrentFullScreen() ? 1 : 0;
+}
+
+int32_t zelvo_set_output(int32_t output) {
+  if (gInherited.load())
+    return 0;
+  return ZelvoWindow::RequestOutput(output) ? 1 : 0;
+}
+
+int32_t zelvo_show_cursor(int32_t show) {
+  if (gInherited.load())
+    return 0;
+  ZelvoWindow::RequestCursor(show != 0);
+  return 1;
 }

@@ -4,6 +4,8 @@
 #include "window/PictureArea.h"
 #include "window/Utf8Cut.h"
 #include "window/ZelvoProcess.h"
+#include "window/ZelvoServerOutput.h"
+#include "window/ZelvoSurface.h"
 #include "window/ZelvoTiming.h"
 #include "window/ZelvoView.h"
 
@@ -12,9 +14,11 @@
 #include <zelvo.h>
 
 #include <Application.h>
+#include <Cursor.h>
 #include <Message.h>
 #include <Screen.h>
 #include <View.h>
+#include <Window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +42,17 @@ static const uint32 kSetFullScreen = 0x5A465343;
 static const uint32 kSetSize = 0x5A53495A;
 // What code of the note that the screen changed, posted to the window's own thread: 'ZSCR'.
 static const uint32 kScreenChanged = 0x5A534352;
+// What code of a change of the way to the screen the program asks for: 'ZOUT'.
+static const uint32 kSetOutput = 0x5A4F5554;
+// What code of the cursor shown or hidden over the window, as the program asks: 'ZCUR'.
+static const uint32 kSetCursor = 0x5A435552;
 static const int32 kMaxScale = 16;
+// How long after Show the platform may take to start direct access: above the server's
+// deadline for a hook, so that a start notice the server waited for is never missed.
+static const bigtime_t kStartDeadline = 1000000;
+// How long the drawing thread waits for the window's lock at a time, looking between two
+// waits whether the window is being torn down.
+static const bigtime_t kLockTimeout = 20000;
 
 // The window scale asked for and the size of the picture handed over last (0 x 0 without a
 // window), in one word, so that each is checked against the other with no lock: a size may
@@ -93,6 +107,13 @@ static std::atomic<int32> sScale(1);
 static std::atomic<bool> sFullScreenShown(false);
 static std::atomic<int32> sRequests(0);
 static std::atomic<int32> sApplied(0);
+// The way the person fixed and the way the program asked, how many times the program asked
+// one, and the cursor asked and how many times it was.
+static std::atomic<int32> sOutputFixed(ZELVO_OUTPUT_AUTO);
+static std::atomic<int32> sOutputAsked(ZELVO_OUTPUT_AUTO);
+static std::atomic<uint32> sOutputSet(0);
+static std::atomic<bool> sCursorShown(true);
+static std::atomic<uint32> sCursorSet(0);
 
 // The open window. Its teardown takes it out under the lock before anything of the window
 // goes, so a request that finds it there may still post to it; the picture's size goes with
@@ -104,15 +125,6 @@ static void ForgetOpen() {
   std::lock_guard<std::mutex> lock(sOpenLock);
   sOpen = nullptr;
   ChangeShape([](Shape shape) { return Shape{0, 0, shape.windowScale}; });
-}
-
-static clipping_rect Intersect(const clipping_rect& a, const clipping_rect& b) {
-  return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-          a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-}
-
-static bool IsEmpty(const clipping_rect& r) {
-  return r.left > r.right || r.top > r.bottom;
 }
 
 // The screen in whole pixels, from its frame.
@@ -146,12 +158,24 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fWindowModeSupported(true),
       fConnected(false),
       fFullScreen(false),
+      fCovering(false),
       fClearPending(false),
+      fDirectAccess(kUnknown),
+      fStarted(-1),
+      fServed(false),
+      fOutputAsked(ZELVO_OUTPUT_AUTO),
+      fOutput(ZELVO_OUTPUT_SERVER),
+      fServer(nullptr),
+      fView(nullptr),
       fWindowScale(1),
       fFullScreenScale(1),
       fScale(1),
       fScalesSeen(0),
       fModeSeen(0),
+      fOutputSeen(0),
+      fCursorSeen(0),
+      fLateFullScreen(false),
+      fMargins{0, 0, 0, 0},
       fOpened(false),
       fEndsProcess(false),
       fDrawThread(-1),
@@ -174,10 +198,12 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fWindowBounds{0, 0, 0, 0},
       fClipCount(0),
       fClipList(nullptr),
-      fLayout(nullptr) {}
+      fLayout(nullptr),
+      fIndexMap(nullptr) {}
 
-// Scales and a mode set after Build read them are applied before the opening ends, as those
-// set while the window is open are.
+// Scales, a mode, a way and a cursor set after Build read them are applied before the
+// opening ends, as those set while the window is open are; so is full screen asked where
+// only the server way turned out to give it.
 status_t ZelvoWindow::Open() {
   try {
     const status_t status = Build();
@@ -190,8 +216,12 @@ status_t ZelvoWindow::Open() {
       sOpen = this;
       if (sScalesSet.load() != fScalesSeen)
         serial = PostRequest(kSetScale);
-      if (sModeSet.load() != fModeSeen)
+      if (sOutputSet.load() != fOutputSeen)
+        serial = PostRequest(kSetOutput);
+      if (sModeSet.load() != fModeSeen || fLateFullScreen)
         serial = PostRequest(kSetFullScreen);
+      if (sCursorSet.load() != fCursorSeen)
+        serial = PostRequest(kSetCursor);
     }
     WaitForRequest(serial);
     return B_OK;
@@ -200,18 +230,30 @@ status_t ZelvoWindow::Open() {
   }
 }
 
-// On the caller's thread, with no lock of the window held, so the screen may be asked.
+// On the caller's thread, with no lock of the window held, so the screen may be asked. Until
+// Show the window is the caller's (its loop does not run), and after it only what the
+// drawing and the window's threads share under fModeLock is touched.
 status_t ZelvoWindow::Build() {
   std::unique_ptr<ZelvoView> view(new ZelvoView(Bounds()));
   view->SetViewColor(0, 0, 0, 255);
   AddChild(view.get());
   view->MakeFocus();
-  view.release();
+  fView = view.release();
+  fServer = new ZelvoServerOutput();
+  fCursorSeen = sCursorSet.load();
+  if (!sCursorShown.load())
+    ShowCursorOver(false);
 
   // The window is the picture at its scale, placed on the screen.
   BScreen screen(this);
   const bool onScreen = screen.IsValid();
   const BRect screenFrame = onScreen ? screen.Frame() : Frame();
+  // The palette of 8-bit screens, whatever the screen's format now: asked here, never by a
+  // hook.
+  if (onScreen)
+    fIndexMap = screen.ColorMap()->index_map;
+  fServed.store(onScreen && LayoutOf(screen.ColorSpace()) != nullptr);
+  fMargins = Decoration();
   fScalesSeen = sScalesSet.load();
   const Scales scales = WorkOutScales(screenFrame);
   fWindowScale = scales.window;
@@ -223,15 +265,23 @@ status_t ZelvoWindow::Build() {
 
   // Before Show this asks the server for the mode; the start notice describes it. Full
   // screen asked for where the screen has window mode too is a wish: refused, the window
-  // opens in window mode.
+  // opens in window mode, unless the platform refused it for want of direct access, which
+  // the start notice tells. On a screen without window mode, and where the way asked is the
+  // server's, full screen is the server way's.
   fModeSeen = sModeSet.load();
-  if (!SupportsWindowMode(B_MAIN_SCREEN_ID)) {
-    if (SetFullScreen(true) != B_OK)
-      return B_ERROR;
-    fWindowModeSupported = false;
-    fFullScreen = true;
-  } else if (sFullScreenAsked.load()) {
+  fOutputSeen = sOutputSet.load();
+  const int32 fixed = sOutputFixed.load();
+  fOutputAsked.store(fixed != ZELVO_OUTPUT_AUTO ? fixed : sOutputAsked.load());
+  fWindowModeSupported = SupportsWindowMode(B_MAIN_SCREEN_ID);
+  const bool fullScreen = !fWindowModeSupported || sFullScreenAsked.load();
+  const bool directFirst = fOutputAsked.load() != ZELVO_OUTPUT_SERVER;
+  if (fullScreen && directFirst)
     fFullScreen = SetFullScreen(true) == B_OK;
+  if (fullScreen && !fFullScreen && (!fWindowModeSupported || !directFirst)) {
+    if (fixed == ZELVO_OUTPUT_DIRECT)
+      return B_NOT_ALLOWED;
+    Cover(screenFrame);
+    fFullScreen = true;
   }
 
   fScale = fFullScreen ? fFullScreenScale : fWindowScale;
@@ -244,6 +294,9 @@ status_t ZelvoWindow::Build() {
   fConnectionLock = new BLocker("zelvo connection");
   fModeLock = new BLocker("zelvo mode");
 
+  fStarted = create_sem(0, "zelvo direct start");
+  if (fStarted < 0)
+    return fStarted;
   fFrameReady = create_sem(0, "zelvo frame ready");
   if (fFrameReady < 0)
     return fFrameReady;
@@ -253,7 +306,55 @@ status_t ZelvoWindow::Build() {
   resume_thread(fDrawThread);
 
   Show();
-  return IsHidden() ? B_ERROR : B_OK;
+  if (IsHidden())
+    return B_ERROR;
+  // Where the server way is fixed, direct access is never needed, and never waited for.
+  if (fixed != ZELVO_OUTPUT_SERVER)
+    AwaitDirectAccess();
+  if (fOutputAsked.load() == ZELVO_OUTPUT_DIRECT && !CanDrawDirect()) {
+    if (fixed == ZELVO_OUTPUT_DIRECT)
+      return B_NOT_ALLOWED;
+    fOutputAsked.store(ZELVO_OUTPUT_AUTO);
+  }
+  fLateFullScreen = fullScreen && !fFullScreen && fDirectAccess.load() == kRefused;
+  fModeLock->Lock();
+  fOutput.store(ModeWay());
+  fModeLock->Unlock();
+  return B_OK;
+}
+
+// Direct access granted by a start notice within kStartDeadline of Show (it comes during
+// Show where the platform grants it), or refused: a start notice from then on is ignored.
+void ZelvoWindow::AwaitDirectAccess() {
+  status_t status;
+  do {
+    status = acquire_sem_etc(fStarted, 1, B_RELATIVE_TIMEOUT, kStartDeadline);
+  } while (status == B_INTERRUPTED);
+  int32 unknown = kUnknown;
+  fDirectAccess.compare_exchange_strong(unknown, kRefused);
+}
+
+bool ZelvoWindow::CanDrawDirect() const {
+  return fDirectAccess.load() == kGranted;
+}
+
+// The way a mode takes. Direct where the platform grants it and the server way is not asked:
+// in full screen, where the server hides its cursor, and in window mode only where direct is
+// asked, since there the server may draw its cursor into the frame buffer, which a picture
+// written directly and the cursor overwrite in turn. (Frames of a screen format without a
+// converter go through the server whatever the way: FrameWay.)
+int32 ZelvoWindow::WayOf(bool fullScreen) const {
+  const int32 asked = fOutputAsked.load();
+  if (!CanDrawDirect() || asked == ZELVO_OUTPUT_SERVER)
+    return ZELVO_OUTPUT_SERVER;
+  return fullScreen || asked == ZELVO_OUTPUT_DIRECT ? ZELVO_OUTPUT_DIRECT : ZELVO_OUTPUT_SERVER;
+}
+
+// The way of the mode the window is in: full screen the way it was entered.
+int32 ZelvoWindow::ModeWay() const {
+  if (fFullScreen)
+    return fCovering ? ZELVO_OUTPUT_SERVER : ZELVO_OUTPUT_DIRECT;
+  return WayOf(false);
 }
 
 // Runs where Quit deletes the window: on its message thread (a close by the user, or a
@@ -274,11 +375,16 @@ ZelvoWindow::~ZelvoWindow() {
     release_sem(fFrameReady);
   if (fDrawThread >= 0)
     wait_for_thread(fDrawThread, nullptr);
+  if (fServer != nullptr)
+    fServer->Finish(fView);
+  delete fServer;
   free(fClipList);
   delete fModeLock;
   delete fConnectionLock;
   if (fFrameReady >= 0)
     delete_sem(fFrameReady);
+  if (fStarted >= 0)
+    delete_sem(fStarted);
   if (fEndsProcess)
     EndProcess();
 }
@@ -394,6 +500,46 @@ void ZelvoWindow::WaitForRequest(int32 serial) {
     snooze(1000);
 }
 
+void ZelvoWindow::FixOutput(int32 output) {
+  sOutputFixed.store(output);
+}
+
+// The way is checked against what the open window can have before it is asked of it; the
+// window's thread takes it and switches full screen to it where the window is there.
+bool ZelvoWindow::RequestOutput(int32 output) {
+  if (output != ZELVO_OUTPUT_AUTO && output != ZELVO_OUTPUT_DIRECT && output != ZELVO_OUTPUT_SERVER)
+    return false;
+  int32 serial;
+  {
+    std::lock_guard<std::mutex> lock(sOpenLock);
+    const int32 fixed = sOutputFixed.load();
+    if (fixed != ZELVO_OUTPUT_AUTO && output != fixed)
+      return false;
+    if (sOpen != nullptr && output == ZELVO_OUTPUT_DIRECT && !sOpen->CanDrawDirect())
+      return false;
+    sOutputAsked.store(output);
+    sOutputSet.fetch_add(1);
+    if (sOpen == nullptr)
+      return true;
+    serial = sOpen->PostRequest(kSetOutput);
+  }
+  WaitForRequest(serial);
+  return true;
+}
+
+void ZelvoWindow::RequestCursor(bool shown) {
+  int32 serial;
+  {
+    std::lock_guard<std::mutex> lock(sOpenLock);
+    sCursorShown.store(shown);
+    sCursorSet.fetch_add(1);
+    if (sOpen == nullptr)
+      return;
+    serial = sOpen->PostRequest(kSetCursor);
+  }
+  WaitForRequest(serial);
+}
+
 int32 ZelvoWindow::CurrentScale() {
   return sScale.load();
 }
@@ -426,8 +572,22 @@ void ZelvoWindow::MessageReceived(BMessage* message) {
       int32 serial = 0;
       message->FindInt32("serial", &serial);
       const bool fullScreen = sFullScreenAsked.load();
-      if (fWindowModeSupported && fullScreen != IsFullScreen())
+      if (fWindowModeSupported && fullScreen != fFullScreen)
         SetMode(fullScreen);
+      sApplied.store(serial);
+      return;
+    }
+    case kSetOutput: {
+      int32 serial = 0;
+      message->FindInt32("serial", &serial);
+      ApplyOutput();
+      sApplied.store(serial);
+      return;
+    }
+    case kSetCursor: {
+      int32 serial = 0;
+      message->FindInt32("serial", &serial);
+      ShowCursorOver(sCursorShown.load());
       sApplied.store(serial);
       return;
     }
@@ -442,7 +602,7 @@ void ZelvoWindow::MessageReceived(BMessage* message) {
     }
     case kToggleFullScreen:
       if (fWindowModeSupported)
-        SetMode(!IsFullScreen());
+        SetMode(!fFullScreen);
       return;
     default:
       BDirectWindow::MessageReceived(message);
@@ -459,9 +619,35 @@ void ZelvoWindow::SetMode(bool fullScreen) {
   fModeLock->Lock();
   if (fullScreen)
     fClearPending = true;
-  SwitchMode(fullScreen);
+  SwitchMode(fullScreen, screenFrame);
   SetScales(scales, screenFrame, ScreenRect(screenFrame));
   fModeLock->Unlock();
+}
+
+// On the window's thread: the way asked last, a direct one only where the window can have it.
+// Full screen is entered again by the way it takes now where that changed, and frames take
+// the mode's way.
+void ZelvoWindow::ApplyOutput() {
+  const int32 fixed = sOutputFixed.load();
+  int32 asked = fixed != ZELVO_OUTPUT_AUTO ? fixed : sOutputAsked.load();
+  if (asked == ZELVO_OUTPUT_DIRECT && !CanDrawDirect())
+    asked = ZELVO_OUTPUT_AUTO;
+  const BRect screenFrame = ScreenFrame();
+  fModeLock->Lock();
+  fOutputAsked.store(asked);
+  if (fFullScreen && fCovering != (WayOf(true) == ZELVO_OUTPUT_SERVER)) {
+    fClearPending = true;
+    SwitchMode(true, screenFrame);
+  }
+  fOutput.store(ModeWay());
+  fModeLock->Unlock();
+}
+
+// With the window locked (on its thread, or before its loop runs). The pointer over the view
+// shows the platform's own cursor, or none.
+void ZelvoWindow::ShowCursorOver(bool shown) {
+  const BCursor cursor(shown ? B_CURSOR_ID_SYSTEM_DEFAULT : B_CURSOR_ID_NO_CURSOR);
+  fView->SetViewCursor(&cursor);
 }
 
 void ZelvoWindow::ApplyScales() {
@@ -482,7 +668,7 @@ static const char* FormatName(color_space format, char* hex, size_t size) {
 }
 
 static const char* OutputName(int32 output) {
-  return output == ZELVO_OUTPUT_DIRECT ? "direct" : "unknown";
+  return output == ZELVO_OUTPUT_DIRECT ? "direct" : "server";
 }
 
 void ZelvoWindow::Describe(char* text, size_t size) {
@@ -494,11 +680,18 @@ void ZelvoWindow::Describe(char* text, size_t size) {
   char rate[32] = "an unknown rate";
   if (const double hz = ZelvoTiming::RefreshRate(screen); hz > 0)
     snprintf(rate, sizeof rate, "%g Hz", hz);
+  // The other mode's way too, where the screen has both and it differs.
+  const bool fullScreen = CurrentFullScreen();
+  char other[32] = "";
+  const int32 way = FrameWay(Output());
+  if (const int32 otherWay = FrameWay(WayOf(!fullScreen)); fWindowModeSupported && otherWay != way)
+    snprintf(other, sizeof other, " (%s in %s)", OutputName(otherWay),
+             fullScreen ? "window mode" : "full screen");
   snprintf(text, size,
-           "screen %dx%d %s at %s, conversion %s, output %s; a %dx%d picture at x%d in %s",
+           "screen %dx%d %s at %s, conversion %s, output %s%s; a %dx%d picture at x%d in %s",
            int(frame.right + 1), int(frame.bottom + 1), format, rate, zelvo_convert_level_name(),
-           OutputName(Output()), int(fWidth), int(fHeight), int(CurrentScale()),
-           CurrentFullScreen() ? "full screen" : "window mode");
+           OutputName(way), other, int(fWidth), int(fHeight), int(CurrentScale()),
+           fullScreen ? "full screen" : "window mode");
 }
 
 // The window's own frame stands in for a screen that cannot be asked.
@@ -508,7 +701,7 @@ BRect ZelvoWindow::ScreenFrame() {
 }
 
 // The border and title tab around the content: on its left, above it, and in all across and
-// down.
+// down. Measured as the window opens, titled: borderless over the screen it has none.
 ZelvoWindow::Margins ZelvoWindow::Decoration() const {
   const BRect content = Frame();
   const BRect decorated = DecoratorFrame();
@@ -525,7 +718,7 @@ ZelvoWindow::Scales ZelvoWindow::WorkOutScales(const BRect& screenFrame) {
   const clipping_rect screen = ScreenRect(screenFrame);
   const int32 screenWidth = screen.right + 1;
   const int32 screenHeight = screen.bottom + 1;
-  const Margins margins = Decoration();
+  const Margins& margins = fMargins;
   auto resolve = [&](int32 asked, int32 availableWidth, int32 availableHeight) {
     return asked == ZELVO_SCALE_FIT ? FitScale(availableWidth, availableHeight, fWidth, fHeight)
                                     : asked;
@@ -549,6 +742,8 @@ void ZelvoWindow::SetScales(const Scales& scales, const BRect& screenFrame,
   sScale.store(scale);
   if (!fFullScreen)
     FitWindow(screenFrame, around);
+  else if (fCovering)
+    FitCover(screenFrame);
 }
 
 // Window mode: a window not the picture at its scale is resized to it and placed again.
@@ -564,9 +759,8 @@ void ZelvoWindow::FitWindow(const BRect& screenFrame, const clipping_rect& aroun
 
 // Centred in `around`, its border and tab kept on the screen.
 void ZelvoWindow::Place(const BRect& screenFrame, const clipping_rect& around) {
-  const Margins margins = Decoration();
   const clipping_rect area = WindowArea(ScreenRect(screenFrame), around, fWidth * fWindowScale,
-                                        fHeight * fWindowScale, margins.left, margins.top);
+                                        fHeight * fWindowScale, fMargins.left, fMargins.top);
   MoveTo(area.left, area.top);
 }
 
@@ -610,14 +804,67 @@ void ZelvoWindow::TakeFrameSize(uint32 size) {
     snooze(250);
 }
 
-// With fModeLock held. The flag is set before the switch is asked for; should the platform
-// refuse the switch, the flag follows the mode the window is really in, so that no frame
-// takes the screen for the picture or the picture for the screen.
-void ZelvoWindow::SwitchMode(bool fullScreen) {
-  fFullScreen = fullScreen;
-  if (SetFullScreen(fullScreen) != B_OK)
-    fFullScreen = IsFullScreen();
+// With fModeLock held, on the window's thread: full screen is left the way it was entered
+// and entered the way it takes now, so asking for full screen in it enters it anew. The
+// frames take the way of the mode the window is in then.
+void ZelvoWindow::SwitchMode(bool fullScreen, const BRect& screenFrame) {
+  if (fFullScreen)
+    LeaveFullScreen();
+  if (fullScreen)
+    EnterFullScreen(screenFrame);
+  fOutput.store(ModeWay());
   sFullScreenShown.store(fFullScreen);
+}
+
+// The flag is set before the platform's switch is asked for; should the platform refuse the
+// switch, the flag follows the mode the window is really in, so that no frame takes the
+// screen for the picture or the picture for the screen.
+void ZelvoWindow::EnterFullScreen(const BRect& screenFrame) {
+  if (WayOf(true) == ZELVO_OUTPUT_SERVER) {
+    Cover(screenFrame);
+    fFullScreen = true;
+    return;
+  }
+  fFullScreen = true;
+  if (SetFullScreen(true) != B_OK)
+    fFullScreen = IsFullScreen();
+}
+
+void ZelvoWindow::LeaveFullScreen() {
+  if (fCovering) {
+    Uncover();
+    fFullScreen = false;
+    return;
+  }
+  fFullScreen = false;
+  if (SetFullScreen(false) != B_OK)
+    fFullScreen = IsFullScreen();
+}
+
+// Full screen by the server way: the window without its border, kept above the others and
+// covering the screen.
+void ZelvoWindow::Cover(const BRect& screenFrame) {
+  fUncovered = Frame();
+  SetLook(B_NO_BORDER_WINDOW_LOOK);
+  SetFeel(B_FLOATING_ALL_WINDOW_FEEL);
+  fCovering = true;
+  FitCover(screenFrame);
+}
+
+// The covering window on the screen's frame, after a change of the screen too.
+void ZelvoWindow::FitCover(const BRect& screenFrame) {
+  if (Frame() == screenFrame)
+    return;
+  MoveTo(screenFrame.left, screenFrame.top);
+  ResizeTo(screenFrame.Width(), screenFrame.Height());
+}
+
+void ZelvoWindow::Uncover() {
+  SetFeel(B_NORMAL_WINDOW_FEEL);
+  SetLook(B_TITLED_WINDOW_LOOK);
+  MoveTo(fUncovered.left, fUncovered.top);
+  ResizeTo(fUncovered.Width(), fUncovered.Height());
+  fCovering = false;
 }
 
 // A close by the user: the platform then quits the window, whose teardown ends the process.
@@ -627,10 +874,11 @@ bool ZelvoWindow::QuitRequested() {
     return false;
   // The application's message loop never runs: this only queues.
   be_app->PostMessage(B_QUIT_REQUESTED);
+  // The platform's full screen is left; a window covering the screen goes as it is.
   if (fWindowModeSupported) {
     fModeLock->Lock();
-    if (IsFullScreen())
-      SwitchMode(false);
+    if (fFullScreen && !fCovering)
+      SwitchMode(false, BRect());
     fModeLock->Unlock();
   }
   fEndsProcess = true;
@@ -638,9 +886,15 @@ bool ZelvoWindow::QuitRequested() {
 }
 
 // On the connection thread. fConnected is written only here, so reading it before taking
-// the lock is safe.
+// the lock is safe. A start notice grants direct access unless it came too late, when it and
+// every notice after it are answered at once.
 void ZelvoWindow::DirectConnected(direct_buffer_info* info) {
   if (!fConnected && fQuitting.load(std::memory_order_acquire))
+    return;
+  const bool start = (info->buffer_state & B_DIRECT_MODE_MASK) == B_DIRECT_START;
+  int32 unknown = kUnknown;
+  const bool granted = start && fDirectAccess.compare_exchange_strong(unknown, kGranted);
+  if (fDirectAccess.load() == kRefused)
     return;
   fConnectionLock->Lock();
   switch (info->buffer_state & B_DIRECT_MODE_MASK) {
@@ -662,7 +916,10 @@ void ZelvoWindow::DirectConnected(direct_buffer_info* info) {
     default:
       break;
   }
+  fServed.store(fLayout != nullptr);
   fConnectionLock->Unlock();
+  if (granted)
+    release_sem(fStarted);
 }
 
 // Every start and modify refreshes the whole record; the record the platform passes is
@@ -685,10 +942,7 @@ void ZelvoWindow::RecordConnection(const direct_buffer_info* info) {
   fBytesPerPixel = int32(info->bits_per_pixel / 8);
   if (info->pixel_format != fPixelFormat) {
     fPixelFormat = info->pixel_format;
-    // The window draws on 8-bit screens only with the screen's colour map, which it does not
-    // hold: they stay undrawn.
-    const zelvo_layout* layout = zelvo_convert_layout(int32(fPixelFormat));
-    fLayout = layout != nullptr && layout->bytes > 1 ? layout : nullptr;
+    fLayout = LayoutOf(fPixelFormat);
   }
   fWindowBounds = info->window_bounds;
 }
@@ -742,22 +996,93 @@ void ZelvoWindow::DrawFrames() {
     const uint32* picture = fPictures[slot].load(std::memory_order_acquire);
     const uint32 size = fSizes[slot].load(std::memory_order_relaxed);
     TakeFrameSize(size);
-
-    fModeLock->Lock();
-    fConnectionLock->Lock();
-    DrawFrame(picture, WidthOf(size), HeightOf(size));
-    fConnectionLock->Unlock();
-    fModeLock->Unlock();
+    const int32 way = Draw(picture, size);
+    if (way == 0)
+      return;
 
     pacer.WaitForRetrace();
+    // A frame through the server is on the screen once the server has done the request.
+    if (way == ZELVO_OUTPUT_SERVER && !FinishThroughServer())
+      return;
     // Once teardown has begun no caller is released: they wait until the process ends.
     if (fQuitting.load(std::memory_order_acquire))
       return;
     drawn = frame;
     // The record is there before the callers it describes return.
-    pacer.Shown(Output());
+    pacer.Shown(way);
     fFrameShown(frame);
   }
+}
+
+// The way a frame of `way` takes: through the server where the screen's format, as the latest
+// notice gives it, has no converter.
+int32 ZelvoWindow::FrameWay(int32 way) const {
+  return way == ZELVO_OUTPUT_DIRECT && fServed.load() ? ZELVO_OUTPUT_DIRECT : ZELVO_OUTPUT_SERVER;
+}
+
+// The frame drawn by the way it takes, which is read again under the locks that keep it: a
+// frame is drawn by the way the mode has when it is drawn. The way it went by; 0 once
+// teardown has begun.
+int32 ZelvoWindow::Draw(const uint32* picture, uint32 size) {
+  for (;;) {
+    const int32 way = FrameWay(fOutput.load());
+    if (way == ZELVO_OUTPUT_SERVER ? DrawThroughServer(picture, size) : DrawDirect(picture, size))
+      return way;
+    if (fQuitting.load(std::memory_order_acquire))
+      return 0;
+  }
+}
+
+// With both locks held; false, drawing nothing, when the frame's way is not direct by then.
+bool ZelvoWindow::DrawDirect(const uint32* picture, uint32 size) {
+  fModeLock->Lock();
+  fConnectionLock->Lock();
+  const bool direct = FrameWay(fOutput.load()) == ZELVO_OUTPUT_DIRECT;
+  if (direct)
+    DrawFrame(picture, WidthOf(size), HeightOf(size));
+  fConnectionLock->Unlock();
+  fModeLock->Unlock();
+  return direct;
+}
+
+// The view's calls need the window locked: its lock is taken first (as the window's thread
+// takes it before fModeLock), a while at a time, so that a teardown that holds it is never
+// kept waiting; false once teardown has begun.
+bool ZelvoWindow::LockForServer() {
+  while (LockWithTimeout(kLockTimeout) != B_OK) {
+    if (fQuitting.load(std::memory_order_acquire))
+      return false;
+  }
+  return true;
+}
+
+// False, drawing nothing, when the way is not the server's by then or teardown has begun.
+// Where no bitmap can be had the frame is consumed and nothing is drawn.
+bool ZelvoWindow::DrawThroughServer(const uint32* picture, uint32 size) {
+  if (!LockForServer())
+    return false;
+  fModeLock->Lock();
+  const bool server = FrameWay(fOutput.load()) == ZELVO_OUTPUT_SERVER;
+  if (server) {
+    const BRect bounds = Bounds();
+    fServer->Draw(fView, int32(std::lround(bounds.Width())) + 1,
+                  int32(std::lround(bounds.Height())) + 1, picture, WidthOf(size), HeightOf(size),
+                  fScale, fClearPending);
+    fClearPending = false;
+  }
+  fModeLock->Unlock();
+  Unlock();
+  return server;
+}
+
+// After the retrace: waits until the server has done the request; false once teardown has
+// begun.
+bool ZelvoWindow::FinishThroughServer() {
+  if (!LockForServer())
+    return false;
+  fServer->Finish(fView);
+  Unlock();
+  return true;
 }
 
 // With both locks held. Without a connection, a served layout or rectangles the frame is
@@ -777,43 +1102,27 @@ void ZelvoWindow::DrawFrame(const uint32* source, int32 width, int32 height) {
     // screen, so that nothing of the picture stays where the window or the old picture stood.
     if (fClearPending)
       ClearScreen();
-    DrawPart(source, width, picture, Intersect(picture, fWindowBounds));
+    DrawPart(FrameBuffer(), fScale, source, width, picture, Intersect(picture, fWindowBounds));
     return;
   }
   for (uint32 i = 0; i < fClipCount; i++)
-    DrawPart(source, width, picture, Intersect(picture, fClipList[i]));
+    DrawPart(FrameBuffer(), fScale, source, width, picture, Intersect(picture, fClipList[i]));
 }
 
 void ZelvoWindow::ClearScreen() {
-  if (!IsEmpty(fWindowBounds)) {
-    const size_t bytes = size_t(fWindowBounds.right - fWindowBounds.left + 1) * fBytesPerPixel;
-    for (int32 y = fWindowBounds.top; y <= fWindowBounds.bottom; y++)
-      memset(fBits + ptrdiff_t(y) * fBytesPerRow + ptrdiff_t(fWindowBounds.left) * fBytesPerPixel,
-             0, bytes);
-  }
+  ClearArea(FrameBuffer(), fWindowBounds);
   fClearPending = false;
 }
 
-// The part of the picture placed at `picture` (the picture at fScale, in screen pixels) that
-// lies in `part` (inside `picture`, or empty), in one scaled rectangle call at the converters'
-// level (at scale 1 the plain one); `width` is the picture's. A part may begin inside a block:
-// its first column and row are that many screen pixels into the block. The frame buffer is
-// only written: the call converts each picture row once and makes the other screen rows of its
-// block from a row in ordinary memory or by converting again, as is faster for the layout.
-// Offsets and the picture's pitch are worked out in 64 bits: a row of 2^29 pixels or more is
-// 2 GiB or more.
-void ZelvoWindow::DrawPart(const uint32* source, int32 width, const clipping_rect& picture,
-                           const clipping_rect& part) {
-  if (IsEmpty(part))
-    return;
-  const int64 column = int64(part.left) - picture.left, line = int64(part.top) - picture.top;
-  uint8* destination =
-      fBits + ptrdiff_t(part.top) * fBytesPerRow + ptrdiff_t(part.left) * fBytesPerPixel;
-  const zelvo_scaling scaling = {uint32(fScale), uint32(fScale), uint32(column % fScale),
-                                 uint32(line % fScale)};
-  zelvo_convert_rect_at(*zelvo_convert_routines(), *fLayout, kZelvoPictures, scaling,
-                        source + ptrdiff_t(line / fScale * width + column / fScale),
-                        ptrdiff_t(width) * 4, destination, fBytesPerRow,
-                        uint32(int64(part.right) - part.left + 1),
-                        uint32(int64(part.bottom) - part.top + 1));
+// The frame buffer as the last notice described it.
+ZelvoSurface ZelvoWindow::FrameBuffer() const {
+  return {fBits, fBytesPerRow, fBytesPerPixel, fLayout, fIndexMap};
+}
+
+// The converters' layout of a screen format, where they can write it: B_CMAP8 through the
+// screen's index map.
+const zelvo_layout* ZelvoWindow::LayoutOf(color_space format) const {
+  const zelvo_layout* layout = zelvo_convert_layout(int32(format));
+  const zelvo_source from = {nullptr, fIndexMap};
+  return layout != nullptr && zelvo_convert_serves(*layout, from) ? layout : nullptr;
 }

@@ -1,6 +1,7 @@
 // The one window: placed in the middle of the screen, its content exactly the picture's
-// size, drawn into directly by its own drawing thread. It also keeps which window is open,
-// for the requests the program makes from any thread.
+// size, drawn by its own drawing thread directly into the screen's frame buffer or through
+// the display server. It also keeps which window is open, for the requests the program makes
+// from any thread.
 #pragma once
 
 #include <DirectWindow.h>
@@ -16,6 +17,9 @@
 #include <mutex>
 
 struct zelvo_layout;
+struct ZelvoSurface;
+class ZelvoServerOutput;
+class ZelvoView;
 
 class ZelvoWindow : public BDirectWindow {
  public:
@@ -55,8 +59,8 @@ class ZelvoWindow : public BDirectWindow {
 
   static status_t DrawDirectWindow(void* data);
 
-  // The way frames go to the screen (ZELVO_OUTPUT_DIRECT ...).
-  int32 Output() const { return ZELVO_OUTPUT_DIRECT; }
+  // The way frames go to the screen now (ZELVO_OUTPUT_DIRECT or ZELVO_OUTPUT_SERVER).
+  int32 Output() const { return fOutput.load(); }
   // What opened, in a line of text: the screen's size, format and rate, the conversion level,
   // the way to the screen, the picture, its scale and the mode. Asks the screen: never with a
   // lock a hook needs.
@@ -105,6 +109,17 @@ class ZelvoWindow : public BDirectWindow {
   static bool RequestFullScreen(bool fullScreen);
   // Whether the open window is in full screen; false without one.
   static bool CurrentFullScreen();
+  // The way to the screen the person fixed (ZELVO_OUTPUT), set by each opening before the
+  // window is made; ZELVO_OUTPUT_AUTO leaves it to the program.
+  static void FixOutput(int32 output);
+  // The way the program asks for (ZELVO_OUTPUT_AUTO ...); false, changing nothing, for another
+  // value, for a way other than the one fixed, and with a window open for direct output it
+  // cannot have. With a window open it returns once the window has taken it; before or during
+  // an opening the opening takes it.
+  static bool RequestOutput(int32 output);
+  // Whether the pointer shows over the window; as RequestFullScreen, it returns once the open
+  // window has taken it, and an opening takes it.
+  static void RequestCursor(bool shown);
   // The same, and the picture's size, for the window's own thread (its view maps the mouse
   // with them).
   int32 Scale() const { return fScale; }
@@ -137,6 +152,12 @@ class ZelvoWindow : public BDirectWindow {
   int32 PostRequest(uint32 what);
   static void WaitForRequest(int32 serial);
   status_t Build();
+  void AwaitDirectAccess();
+  bool CanDrawDirect() const;
+  int32 WayOf(bool fullScreen) const;
+  int32 ModeWay() const;
+  void ApplyOutput();
+  void ShowCursorOver(bool shown);
   // The screen's frame, asked of the server: never with a lock a hook needs.
   BRect ScreenFrame();
   Margins Decoration() const;
@@ -151,27 +172,62 @@ class ZelvoWindow : public BDirectWindow {
   void SetMode(bool fullScreen);
   void DrawFrames();
   void RecordConnection(const direct_buffer_info* info);
-  void SwitchMode(bool fullScreen);
+  void SwitchMode(bool fullScreen, const BRect& screenFrame);
+  void EnterFullScreen(const BRect& screenFrame);
+  void LeaveFullScreen();
+  void Cover(const BRect& screenFrame);
+  void FitCover(const BRect& screenFrame);
+  void Uncover();
+  int32 FrameWay(int32 way) const;
+  int32 Draw(const uint32* picture, uint32 size);
+  bool DrawDirect(const uint32* picture, uint32 size);
+  bool LockForServer();
+  bool DrawThroughServer(const uint32* picture, uint32 size);
+  bool FinishThroughServer();
   void DrawFrame(const uint32* source, int32 width, int32 height);
   void ClearScreen();
-  void DrawPart(const uint32* source, int32 width, const clipping_rect& picture,
-                const clipping_rect& part);
+  ZelvoSurface FrameBuffer() const;
+  const zelvo_layout* LayoutOf(color_space format) const;
 
   // Shared without a lock: fQuitting by every thread, the hand-off below between the
   // callers and the drawing thread.
   std::atomic<bool> fQuitting;
   bool fWindowModeSupported;
   bool fConnected;
-  // Mode flags, changed and read only with fModeLock held (after construction).
+  // Mode flags, changed and read only with fModeLock held (after construction), but on the
+  // window's own thread, which alone changes them. Full screen is the platform's (direct) or
+  // the window made borderless over the screen (fCovering, the server way), leaving which
+  // restores the frame it had (fUncovered).
   bool fFullScreen;
+  bool fCovering;
+  BRect fUncovered;
   bool fClearPending;
+  // Direct access: unknown until the start notice comes or kStartDeadline after Show has
+  // passed without it (refused; a start notice after that is ignored); fStarted is released
+  // by the start notice that grants it. fServed: whether the screen's format, as the latest
+  // notice (or at first the screen) gives it, has a converter.
+  enum { kUnknown, kGranted, kRefused };
+  std::atomic<int32> fDirectAccess;
+  sem_id fStarted;
+  std::atomic<bool> fServed;
+  // The way asked, as the window took it (written on its threads), and the way frames take
+  // now: changed with fModeLock held, so that a frame is drawn by one way throughout.
+  std::atomic<int32> fOutputAsked;
+  std::atomic<int32> fOutput;
+  // The server way's bitmap, and the view it is drawn into.
+  ZelvoServerOutput* fServer;
+  ZelvoView* fView;
   // The scales of both modes and the one of the mode drawn for: changed on the window's
   // thread with fModeLock held, so that a frame is drawn with one scale throughout.
   int32 fWindowScale;
   int32 fFullScreenScale;
   int32 fScale;
   uint32 fScalesSeen;  // how many times scales had been set when Build worked them out
-  uint32 fModeSeen;    // and the mode, when Build read it
+  uint32 fModeSeen;    // and the mode, the way and the cursor, when Build read them
+  uint32 fOutputSeen;
+  uint32 fCursorSeen;
+  bool fLateFullScreen;  // full screen was asked and only the server way can give it
+  Margins fMargins;      // the border and tab of the window as it opens
   bool fOpened;
   bool fEndsProcess;  // set and read on the window's message thread
   thread_id fDrawThread;
@@ -209,4 +265,6 @@ class ZelvoWindow : public BDirectWindow {
   clipping_rect* fClipList;
   // The layout of fPixelFormat, or null where the converters do not serve it.
   const zelvo_layout* fLayout;
+  // The screen's index of each 15-bit colour, for B_CMAP8 screens; set before Show.
+  const uint8* fIndexMap;
 };

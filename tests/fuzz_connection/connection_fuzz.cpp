@@ -122,7 +122,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   screen.height = kMaxSide;
   screen.rate_hz = 10000;
   standin::configure_screen(screen);
-  if (zelvo_open("connection fuzz", kWidth, kHeight) != 1)
+  // The records fed are the direct way's: the window draws directly in window mode too.
+  if (zelvo_set_output(ZELVO_OUTPUT_DIRECT) != 1 ||
+      zelvo_open("connection fuzz", kWidth, kHeight) != 1)
     fault("zelvo_open failed");
   gWindow = standin::app_windows().at(0);
   gPictures[0] = new GuardedPicture(kWidth, kHeight, true);

@@ -51,11 +51,13 @@ using frame_model::Observer;
   exit(0);
 }
 
-// A window opened on a fresh screen, a picture for it, and the frame checks.
+// A window opened on a fresh screen, a picture for it, and the frame checks, which follow the
+// connection's notices: the window draws directly.
 struct Opened {
   Opened(standin::ScreenSettings screen, int32 w, int32 h, const char* title = "reliability")
       : width(w), height(h), picture(w, h, true) {
     standin::configure_screen(screen);
+    require(zelvo_set_output(ZELVO_OUTPUT_DIRECT) == 1, "zelvo_set_output returns 1");
     require(zelvo_open(title, w, h) == 1, "zelvo_open returns 1");
     const std::vector<int32> windows = standin::app_windows();
     require(windows.size() == 1, "one application window");
@@ -500,15 +502,15 @@ std::vector<Row> rows() {
                      o.close(true, false);
                    }});
 
-  // The screen's format changes to an unserved one mid-run: frames are consumed and nothing
-  // is drawn; back on a served format the window draws again.
+  // The screen's format changes to an unserved one mid-run: the frames go through the server
+  // (the observer checks its back buffer); back on a served format the window draws again.
   for (const color_space unserved : unserved_formats()) {
     table.push_back({"UnservedFormatMidRun" + format_name(unserved).substr(2), [unserved] {
                        Opened o(screen_of(200, 150, B_RGB16), 97, 61);
                        o.frame(true, "rgb16");
                        standin::configure_screen(screen_of(200, 150, unserved));
-                       o.frame(false, "unserved");
-                       o.frame(false, "unserved, again");
+                       o.frame(true, "unserved");
+                       o.frame(true, "unserved, again");
                        standin::configure_screen(screen_of(200, 150, B_RGB24_BIG));
                        o.frame(true, "rgb24_big");
                        o.close(true);

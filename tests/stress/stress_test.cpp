@@ -113,8 +113,11 @@ class Driver {
     fScreen.rate_hz = 1000;
   }
 
+  // The window draws directly: the observer follows the connection's notices.
   void open() {
     standin::configure_screen(fScreen);
+    if (zelvo_set_output(ZELVO_OUTPUT_DIRECT) != 1)
+      fail("zelvo_set_output failed");
     if (zelvo_open("stress", fWidth, fHeight) != 1)
       fail("zelvo_open failed");
     const std::vector<int32> windows = standin::app_windows();
@@ -129,7 +132,7 @@ class Driver {
   std::string event() {
     if (fStopped && fRng.chance(25))
       return stop_or_start();
-    if (!layout_of(fScreen.format) && fRng.chance(25))
+    if (!screen_pixel(fScreen.format) && fRng.chance(25))
       return change_format(served_formats());
     const uint32 pick = fRng.below(100);
     if (pick < 24)
@@ -147,7 +150,9 @@ class Driver {
     if (pick < 69)
       return empty_modify();
     if (pick < 79)
-      return change_format(fRng.chance(80) ? served_formats() : unserved_formats());
+      return change_format(fRng.chance(70)   ? served_formats()
+                           : fRng.chance(50) ? eight_bit_formats()
+                                             : unserved_formats());
     if (pick < 89)
       return change_size();
     if (pick < 90)
@@ -348,7 +353,7 @@ class Driver {
   // buffer held where nothing is drawn, while the server paints the area a resized window
   // gets during the update.
   std::string change_picture() {
-    if (fStopped || !layout_of(fScreen.format))
+    if (fStopped || !screen_pixel(fScreen.format))
       return "nothing";
     use_picture(fRng.below(std::size(kPictures)));
     fSized = true;

@@ -77,3 +77,14 @@ inline standin::WindowInfo info_of(int32 window) {
   require(info.has_value(), "window " + std::to_string(window) + " exists");
   return *info;
 }
+
+// `text` as a regular expression that matches it alone.
+inline std::string literally(const std::string& text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (std::string(".[]()*+?{}|^$\\").find(c) != std::string::npos)
+      pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}

@@ -104,7 +104,7 @@ struct Record {
         apply(e.code, e.format, e.bounds, e.clips);
     }
   }
-  bool draws() const { return connected && layout_of(format) && !clips.empty(); }
+  bool draws() const { return connected && screen_pixel(format) && !clips.empty(); }
 };
 
 // A frame buffer's bytes and geometry.
@@ -142,14 +142,15 @@ struct Frame {
 // top left corner at ((screen - picture) / 2) rounded toward zero, so that a picture larger
 // than the screen shows its middle; black all around it. Writes the pixel's bytes to `out`
 // and returns whether (x, y) is on the picture.
-inline bool full_screen_pixel(const Frame& frame, Layout layout, int32 x, int32 y, uint8* out) {
+inline bool full_screen_pixel(const Frame& frame, const ScreenPixel& pixel, int32 x, int32 y,
+                              uint8* out) {
   const int32 column = x - (frame.screen_width - frame.width) / 2;
   const int32 row = y - (frame.screen_height - frame.height) / 2;
   if (column < 0 || column >= frame.width || row < 0 || row >= frame.height) {
-    memset(out, 0, layoutBytes(layout));
+    memset(out, 0, pixel.bytes());
     return false;
   }
-  referencePixel(layout, frame.picture[size_t(row) * size_t(frame.width) + size_t(column)], out);
+  pixel.write(frame.picture[size_t(row) * size_t(frame.width) + size_t(column)], out);
   return true;
 }
 
@@ -159,8 +160,8 @@ inline bool full_screen_pixel(const Frame& frame, Layout layout, int32 x, int32 
 // a switch into full screen, which lowers it), else the picture's pixels only, the rest
 // left as it was. Returns whether anything was drawn.
 inline bool draw(const Record& record, const Frame& frame, bool& clear_pending, Buffer& buffer) {
-  const std::optional<Layout> layout = layout_of(record.format);
-  if (!record.connected || !layout || record.clips.empty())
+  const std::optional<ScreenPixel> pixel = screen_pixel(record.format);
+  if (!record.connected || !pixel || record.clips.empty())
     return false;
   if (!frame.full_screen) {
     for (const clipping_rect& r : record.clips) {
@@ -168,7 +169,7 @@ inline bool draw(const Record& record, const Frame& frame, bool& clear_pending, 
         for (int32 x = r.left; x <= r.right; x++) {
           const size_t source =
               size_t(y - record.bounds.top) * size_t(frame.width) + size_t(x - record.bounds.left);
-          referencePixel(*layout, frame.picture[source], buffer.pixel(x, y));
+          pixel->write(frame.picture[source], buffer.pixel(x, y));
         }
       }
     }
@@ -177,8 +178,8 @@ inline bool draw(const Record& record, const Frame& frame, bool& clear_pending, 
   uint8 shown[4];
   for (int32 y = record.bounds.top; y <= record.bounds.bottom; y++) {
     for (int32 x = record.bounds.left; x <= record.bounds.right; x++) {
-      if (full_screen_pixel(frame, *layout, x, y, shown) || clear_pending)
-        memcpy(buffer.pixel(x, y), shown, layoutBytes(*layout));
+      if (full_screen_pixel(frame, *pixel, x, y, shown) || clear_pending)
+        memcpy(buffer.pixel(x, y), shown, pixel->bytes());
     }
   }
   clear_pending = false;
@@ -280,7 +281,9 @@ inline std::string compare(const Buffer& actual, const Spans& spans, const Buffe
 
 // Follows the one window through the notices it gets and checks every frame it is shown:
 // outside the visible region the frame buffer holds what the server painted, inside it what
-// the window must have drawn there over what was there before.
+// the window must have drawn there over what was there before. A frame on a screen format
+// without a converter goes through the server: then the whole frame buffer is what the server
+// painted, and its back buffer holds the picture over the visible region.
 class Observer {
  public:
   explicit Observer(int32 window) : fWindow(window) { fold(); }
@@ -305,8 +308,13 @@ class Observer {
       return "the window is gone";
     const Buffer after = Buffer::of(standin::read_frame_buffer());
     const Buffer painted = Buffer::of(standin::read_painted());
-    Buffer expected = before;
     const Frame frame{picture, width, height, info->full_screen, screen.width, screen.height};
+    if (through_server()) {
+      if (drawn != nullptr)
+        *drawn = true;
+      return server_frame(frame, info->region, after, painted);
+    }
+    Buffer expected = before;
     // The server paints what it gives the window in the window's colour, black, and the
     // window clears the screen once on entering full screen: so every frame drawn in full
     // screen leaves the whole screen showing the picture on black, however it got there.
@@ -321,6 +329,12 @@ class Observer {
     fold();
     return fRecord;
   }
+
+  static bool through_server() {
+    zelvo_frame info = {};
+    info.size = sizeof info;
+    return zelvo_frame_info(&info) == 1 && info.output == ZELVO_OUTPUT_SERVER;
+  }
   // Whether Command+F has switched the window into full screen since the observer began.
   bool switched_to_full_screen() {
     fold();
@@ -328,6 +342,29 @@ class Observer {
   }
 
  private:
+  // The server drew the frame: into its back buffer (B, G, R, 0, with its own 0 in the byte
+  // the picture's words leave unused) at the picture's place, cut to the visible region, and
+  // from there to the frame buffer.
+  std::string server_frame(const Frame& frame, const std::vector<clipping_rect>& region,
+                           const Buffer& after, const Buffer& painted) const {
+    const std::string front =
+        compare(after, Spans(after.width, after.height, {}), painted, painted);
+    if (!front.empty())
+      return "through the server: " + front;
+    std::vector<uint32_t> shown(frame.picture, frame.picture + size_t(frame.width) * frame.height);
+    for (uint32_t& pixel : shown)
+      pixel &= 0x00FFFFFF;
+    Frame drawn = frame;
+    drawn.picture = shown.data();
+    const Buffer back = Buffer::of(standin::read_back_buffer());
+    Buffer expected = back;
+    bool clear = false;
+    draw({true, B_RGB32, fRecord.bounds, region}, drawn, clear, expected);
+    const std::string difference =
+        compare(back, Spans(back.width, back.height, region), expected, back);
+    return difference.empty() ? "" : "the back buffer: " + difference;
+  }
+
   // The notices and mode switches since the last call.
   void fold() {
     const std::vector<standin::Event> log = standin::events();

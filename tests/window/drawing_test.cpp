@@ -1,5 +1,6 @@
 // Frames on the headless screen through zelvo_open and zelvo_update: where the picture
-// lands, in which layout, and what is left alone.
+// lands, in which layout, and what is left alone, by each way to the screen; what the
+// connection's notices do to the direct way.
 #include <OS.h>
 #include <zelvo.h>
 
@@ -14,8 +15,11 @@
 
 namespace {
 
-int32 open_window(const standin::ScreenSettings& settings, int32 width = 320, int32 height = 200) {
+// The window opened by `way` (the direct one where the notices are what is tested).
+int32 open_window(const standin::ScreenSettings& settings, int32 width = 320, int32 height = 200,
+                  int32_t way = ZELVO_OUTPUT_DIRECT) {
   standin::configure_screen(settings);
+  require(zelvo_set_output(way) == 1, "zelvo_set_output returns 1");
   require(zelvo_open("drawn", width, height) == 1, "zelvo_open returns 1");
   return the_window();
 }
@@ -24,7 +28,8 @@ void require_window_frame(int32 window, const std::vector<uint32_t>& picture, in
                           const std::string& what) {
   const standin::WindowInfo info = info_of(window);
   require_frame_buffer(
-      expected_window(standin::read_painted(), picture, width, info.frame, info.region), what);
+      expected_window(standin::read_painted(), picture, width, info.frame, visible_region(info)),
+      what);
 }
 
 // Each test at every level of frame_test_levels(), forced before the child starts.
@@ -39,18 +44,21 @@ class Drawing : public ChildTest, public ::testing::WithParamInterface<int32_t> 
 // In every served format each frame shows its own picture in the window's rectangle and
 // leaves every other byte of the frame buffer, row padding included, as the server put it.
 TEST_P(Drawing, ConvertsEachFrameIntoTheScreensFormat) {
-  for (const color_space format : served_formats()) {
-    SCOPED_TRACE(format_name(format));
-    EXPECT_CHILD_EXITS_CLEANLY({
-      const int32 window = open_window(screen_of(640, 480, format));
-      for (uint32_t frame = 0; frame < 3; frame++) {
-        const std::vector<uint32_t> picture = make_picture(320, 200, frame);
-        update(picture);
-        require_window_frame(window, picture, 320,
-                             format_name(format) + " frame " + std::to_string(frame));
-      }
-      zelvo_close();
-    });
+  for (const int32_t way : ways()) {
+    for (const color_space format : served_formats()) {
+      SCOPED_TRACE(format_name(format) + " by the " + way_name(way) + " way");
+      EXPECT_CHILD_EXITS_CLEANLY({
+        const int32 window = open_window(screen_of(640, 480, format), 320, 200, way);
+        for (uint32_t frame = 0; frame < 3; frame++) {
+          const std::vector<uint32_t> picture = make_picture(320, 200, frame);
+          update(picture);
+          require_way(way, "frame " + std::to_string(frame));
+          require_window_frame(window, picture, 320,
+                               format_name(format) + " frame " + std::to_string(frame));
+        }
+        zelvo_close();
+      });
+    }
   }
 }
 
@@ -85,20 +93,22 @@ TEST_P(Drawing, DrawsOnlyTheVisibleRectangles) {
        3},
       {"a one-pixel strip", B_RGB32_BIG, 320, 200, 0, 0, false, {{0, 0, 478, 479}}, 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_CHILD_EXITS_CLEANLY({
-      const int32 window = open_window(screen_of(640, 480, c.format), c.width, c.height);
-      if (c.move)
-        standin::move_window(window, c.left, c.top);
-      for (const clipping_rect& cover : c.covers)
-        standin::add_cover(cover, {0xC0, 0x30, 0x60, 0xFF});
-      require(info_of(window).region.size() >= c.rectangles, "visible rectangles");
-      const std::vector<uint32_t> picture = make_picture(c.width, c.height);
-      update(picture);
-      require_window_frame(window, picture, c.width, c.name);
-      zelvo_close();
-    });
+  for (const int32_t way : ways()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " by the " + way_name(way) + " way");
+      EXPECT_CHILD_EXITS_CLEANLY({
+        const int32 window = open_window(screen_of(640, 480, c.format), c.width, c.height, way);
+        if (c.move)
+          standin::move_window(window, c.left, c.top);
+        for (const clipping_rect& cover : c.covers)
+          standin::add_cover(cover, {0xC0, 0x30, 0x60, 0xFF});
+        require(info_of(window).region.size() >= c.rectangles, "visible rectangles");
+        const std::vector<uint32_t> picture = make_picture(c.width, c.height);
+        update(picture);
+        require_window_frame(window, picture, c.width, c.name);
+        zelvo_close();
+      });
+    }
   }
 }
 
@@ -140,7 +150,8 @@ TEST_P(Drawing, DrawsNothingWithoutAConnectionOrRectangles) {
 }
 
 // The screen's pixel format changes under the window, while frames flow and between frames;
-// each frame after a change is in the new layout, and an unserved format draws nothing.
+// each frame after a change is in the new layout, and on a format without a converter the
+// window draws through the server, whose back buffer then holds the picture.
 TEST_P(Drawing, FollowsChangesOfThePixelFormat) {
   EXPECT_CHILD_EXITS_CLEANLY({
     const int32 window = open_window(screen_of(640, 480));
@@ -151,7 +162,8 @@ TEST_P(Drawing, FollowsChangesOfThePixelFormat) {
       while (flowing.load())
         update(picture);
     });
-    for (const color_space format : {B_RGB16, B_RGB24, B_CMAP8, B_RGB15_BIG, B_RGB32_BIG}) {
+    for (const color_space format :
+         {B_RGB16, B_RGB24, B_CMAP8, color_space(0x2008), B_RGB15_BIG, B_GRAY8, B_RGB32_BIG}) {
       standin::wait_retraces(3);
       standin::configure_screen(screen_of(640, 480, format));
     }
@@ -160,20 +172,25 @@ TEST_P(Drawing, FollowsChangesOfThePixelFormat) {
     update(picture);
     require_window_frame(window, picture, 320, "after the changes while frames flowed");
 
-    for (const color_space format : {B_RGB15, B_CMAP8, B_RGB16_BIG, B_RGB16_BIG, B_RGB32}) {
+    for (const color_space format :
+         {B_RGB15, color_space(0x2008), B_CMAP8, B_RGB16_BIG, B_RGB16_BIG, B_GRAY8, B_RGB32}) {
       standin::configure_screen(screen_of(640, 480, format));
       update(picture);
-      if (!layout_of(format))
-        require_nothing_drawn(format_name(format));
-      else
-        require_window_frame(window, picture, 320, format_name(format));
+      if (!screen_pixel(format)) {
+        require_way(ZELVO_OUTPUT_SERVER, format_name(format));
+        require_back_buffer_window(window, picture, format_name(format));
+        continue;
+      }
+      require_way(ZELVO_OUTPUT_DIRECT, format_name(format));
+      require_window_frame(window, picture, 320, format_name(format));
     }
     zelvo_close();
   });
 }
 
 // Command+F: the picture centred on the screen (its middle when it is larger), the window
-// not drawn outside the frame buffer; Command+F again: back in the window.
+// not drawn outside the frame buffer; Command+F again: back in the window. By the direct way
+// full screen is the platform's, by the server's the window covers the screen.
 TEST_P(Drawing, TogglesFullScreen) {
   struct Case {
     int32 screenWidth, screenHeight, width, height;
@@ -186,56 +203,96 @@ TEST_P(Drawing, TogglesFullScreen) {
       {640, 480, 800, 600, B_RGB24},      // 80 columns and 60 rows skipped
       {640, 480, 801, 601, B_RGB15_BIG},  // still 80 and 60: truncating
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " on " << c.screenWidth
-                                    << " x " << c.screenHeight);
-    EXPECT_CHILD_EXITS_CLEANLY({
-      const int32 window =
-          open_window(screen_of(c.screenWidth, c.screenHeight, c.format), c.width, c.height);
-      const clipping_rect windowFrame = info_of(window).frame;
-      standin::clear_events();
-      toggle_full_screen(window);
-      require(info_of(window).full_screen, "full screen after Command+F");
-      const std::vector<uint32_t> picture = make_picture(c.width, c.height);
-      update(picture);
-      require_frame_buffer(
-          expected_full_screen(standin::read_painted(), picture, c.width, c.height, true),
-          "first full-screen frame");
-      const std::vector<uint32_t> next = make_picture(c.width, c.height, 1);
-      update(next);
-      require_frame_buffer(
-          expected_full_screen(standin::read_painted(), next, c.width, c.height, false),
-          "second full-screen frame");
+  for (const int32_t way : ways()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << c.width << " x " << c.height << " on " << c.screenWidth << " x "
+                   << c.screenHeight << " by the " << way_name(way) << " way");
+      EXPECT_CHILD_EXITS_CLEANLY({
+        const int32 window =
+            open_window(screen_of(c.screenWidth, c.screenHeight, c.format), c.width, c.height, way);
+        const clipping_rect windowFrame = info_of(window).frame;
+        standin::clear_events();
+        toggle_full_screen(window);
+        require(zelvo_full_screen() == 1, "full screen after Command+F");
+        require(info_of(window).full_screen == (way == ZELVO_OUTPUT_DIRECT),
+                "the platform's full screen by the direct way only");
+        const std::vector<uint32_t> picture = make_picture(c.width, c.height);
+        update(picture);
+        require_frame_buffer(
+            expected_full_screen(standin::read_painted(), picture, c.width, c.height, true),
+            "first full-screen frame");
+        const std::vector<uint32_t> next = make_picture(c.width, c.height, 1);
+        update(next);
+        require_frame_buffer(
+            expected_full_screen(standin::read_painted(), next, c.width, c.height, false),
+            "second full-screen frame");
 
-      toggle_full_screen(window);
-      const standin::WindowInfo info = info_of(window);
-      require(!info.full_screen && info.frame == windowFrame,
-              "back in the window at " + to_string(info.frame));
-      update(picture);
-      require_window_frame(window, picture, c.width, "back in window mode");
-      for (const standin::Event& e : standin::events())
-        require(e.kind != standin::Event::base_message, "Command+F reached the base handler");
-      zelvo_close();
-    });
+        toggle_full_screen(window);
+        const standin::WindowInfo info = info_of(window);
+        require(zelvo_full_screen() == 0 && !info.full_screen && info.frame == windowFrame,
+                "back in the window at " + to_string(info.frame));
+        update(picture);
+        require_window_frame(window, picture, c.width, "back in window mode");
+        for (const standin::Event& e : standin::events())
+          require(e.kind != standin::Event::base_message, "Command+F reached the base handler");
+        zelvo_close();
+      });
+    }
   }
 }
 
 // A window moved and drawn, then switched into full screen: every pixel outside the
 // centred picture is black, where the window stood too.
 TEST_P(Drawing, LeavesNothingOfTheWindowAfterASwitchIntoFullScreen) {
-  EXPECT_CHILD_EXITS_CLEANLY({
-    const int32 window = open_window(screen_of(640, 480));
-    standin::move_window(window, 7, 300);
-    const std::vector<uint32_t> picture = make_picture(320, 200);
-    update(picture);
-    require_window_frame(window, picture, 320, "moved");
-    toggle_full_screen(window);
-    const std::vector<uint32_t> next = make_picture(320, 200, 1);
-    update(next);
-    require_frame_buffer(expected_full_screen(standin::read_painted(), next, 320, 200, true),
-                         "full screen after the move");
-    zelvo_close();
-  });
+  for (const int32_t way : ways()) {
+    SCOPED_TRACE("by the " + way_name(way) + " way");
+    EXPECT_CHILD_EXITS_CLEANLY({
+      const int32 window = open_window(screen_of(640, 480), 320, 200, way);
+      standin::move_window(window, 7, 300);
+      const std::vector<uint32_t> picture = make_picture(320, 200);
+      update(picture);
+      require_window_frame(window, picture, 320, "moved");
+      toggle_full_screen(window);
+      const std::vector<uint32_t> next = make_picture(320, 200, 1);
+      update(next);
+      require_way(way, "full screen");
+      require_frame_buffer(expected_full_screen(standin::read_painted(), next, 320, 200, true),
+                           "full screen after the move");
+      zelvo_close();
+    });
+  }
+}
+
+// The 8-bit screens: written directly through the luma and the screen's index map, exact in
+// the window at x1 and x2 and in full screen; through the server the back buffer holds the
+// picture.
+TEST_P(Drawing, DrawsOnEightBitScreens) {
+  for (const int32_t way : ways()) {
+    for (const color_space format : eight_bit_formats()) {
+      SCOPED_TRACE(format_name(format) + " by the " + way_name(way) + " way");
+      EXPECT_CHILD_EXITS_CLEANLY({
+        const int32 window = open_window(screen_of(640, 480, format), 100, 60, way);
+        const std::vector<uint32_t> picture = make_picture(100, 60);
+        for (const int32 scale : {1, 2}) {
+          const std::string at = "x" + std::to_string(scale);
+          require(zelvo_set_scale(scale, scale) == 1, "zelvo_set_scale returns 1");
+          update(picture);
+          require_way(way, at);
+          if (way == ZELVO_OUTPUT_SERVER) {
+            require_back_buffer_window(window, upscaled(picture, 100, 60, scale), at);
+            continue;
+          }
+          require_scaled_window(window, picture, 100, 60, scale, at + " in the window");
+          toggle_full_screen(window);
+          update(picture);
+          require_scaled_full_screen(picture, 100, 60, scale, true, at + " in full screen");
+          toggle_full_screen(window);
+        }
+        zelvo_close();
+      });
+    }
+  }
 }
 
 // The one-time clear after a switch into full screen, seen in a frame buffer of the test's

@@ -1,7 +1,7 @@
 // Pictures and the frame buffers they should give: the expected frame buffer of a window
 // (the server's own painting with the picture drawn by the frame model into the visible
-// rectangles, or centred on the screen in full screen), compared byte for byte; the window's
-// steps the frame-level tests share.
+// rectangles, or centred on the screen in full screen), compared byte for byte, by either way
+// to the screen; the window's steps the frame-level tests share.
 #pragma once
 
 #include <standin/Control.h>
@@ -30,6 +30,52 @@ inline std::vector<uint32_t> make_picture(int32 width, int32 height, uint32_t sa
   return picture;
 }
 
+// The ways to the screen the frame-level tables check, as zelvo_frame names them; a test asks
+// for its way with zelvo_set_output before zelvo_open.
+inline const std::vector<int32_t>& ways() {
+  static const std::vector<int32_t> all = {ZELVO_OUTPUT_DIRECT, ZELVO_OUTPUT_SERVER};
+  return all;
+}
+
+inline std::string way_name(int32_t way) {
+  return way == ZELVO_OUTPUT_DIRECT ? "direct" : way == ZELVO_OUTPUT_SERVER ? "server" : "none";
+}
+
+// The way the last frame shown went; 0 before the first.
+inline int32_t last_way() {
+  zelvo_frame frame = {};
+  frame.size = sizeof frame;
+  return zelvo_frame_info(&frame) == 1 ? frame.output : 0;
+}
+
+inline void require_way(int32_t way, const std::string& what) {
+  require(last_way() == way, what + ": the frame went by the " + way_name(last_way()) +
+                                 " way, expected the " + way_name(way));
+}
+
+// The picture as the screen shows it after the last frame: drawn by the server, its pixels
+// carry the server's own 0 in the byte the 32-bit layouts leave unused, which the direct way
+// copies from the picture.
+inline std::vector<uint32_t> as_shown(std::vector<uint32_t> picture) {
+  if (last_way() == ZELVO_OUTPUT_SERVER)
+    for (uint32_t& pixel : picture)
+      pixel &= 0x00FFFFFF;
+  return picture;
+}
+
+// The window's visible region: the one last notified to a connected direct window, else (a
+// window the server draws, never told its region) its content cut to the screen: such tests
+// cover it with nothing.
+inline std::vector<clipping_rect> visible_region(const standin::WindowInfo& info) {
+  if (info.connected)
+    return info.region;
+  const standin::ScreenSettings screen = standin::screen();
+  const clipping_rect visible = intersect(info.frame, {0, 0, screen.width - 1, screen.height - 1});
+  if (visible.left > visible.right || visible.top > visible.bottom)
+    return {};
+  return {visible};
+}
+
 // `painted` with what the window draws for `frame` under `record`.
 inline standin::FrameBufferCopy drawn_into(standin::FrameBufferCopy painted,
                                            const frame_model::Record& record,
@@ -47,8 +93,9 @@ inline standin::FrameBufferCopy expected_window(standin::FrameBufferCopy painted
                                                 const clipping_rect& frame,
                                                 const std::vector<clipping_rect>& region) {
   const frame_model::Record record{true, painted.format, frame, region};
-  const frame_model::Frame shown{picture.data(), width,         int32(picture.size() / width),
-                                 false,          painted.width, painted.height};
+  const std::vector<uint32_t> pixels = as_shown(picture);
+  const frame_model::Frame shown{pixels.data(), width,         int32(pixels.size() / width),
+                                 false,         painted.width, painted.height};
   return drawn_into(painted, record, shown, false);
 }
 
@@ -59,8 +106,8 @@ inline standin::FrameBufferCopy expected_full_screen(standin::FrameBufferCopy pa
                                                      int32 width, int32 height, bool cleared) {
   const clipping_rect screen = {0, 0, painted.width - 1, painted.height - 1};
   const frame_model::Record record{true, painted.format, screen, {screen}};
-  const frame_model::Frame shown{picture.data(), width,         height,
-                                 true,           painted.width, painted.height};
+  const std::vector<uint32_t> pixels = as_shown(picture);
+  const frame_model::Frame shown{pixels.data(), width, height, true, painted.width, painted.height};
   return drawn_into(painted, record, shown, cleared);
 }
 
@@ -77,6 +124,17 @@ inline void require_frame_buffer(const standin::FrameBufferCopy& expected,
                        std::to_string(actual.bytes[i]) + ", expected " +
                        std::to_string(expected.bytes[i]));
   }
+}
+
+// The server's back buffer holds the picture (the window's width) over the window's visible
+// region: what the server way draws, whatever the screen's format.
+inline void require_back_buffer_window(int32 window, const std::vector<uint32_t>& picture,
+                                       const std::string& what) {
+  const standin::WindowInfo info = info_of(window);
+  const standin::FrameBufferCopy back = standin::read_back_buffer();
+  const standin::FrameBufferCopy expected = expected_window(
+      back, picture, info.frame.right - info.frame.left + 1, info.frame, visible_region(info));
+  require(back.bytes == expected.bytes, what + ": the back buffer holds the picture");
 }
 
 inline void require_nothing_drawn(const std::string& what) {
@@ -114,7 +172,7 @@ inline void require_scaled_window_at(int32 window, const clipping_rect& placed,
   require(zelvo_scale() == scale, what + ": zelvo_scale() is " + std::to_string(zelvo_scale()));
   require_frame_buffer(
       expected_window(standin::read_painted(), upscaled(picture, width, height, scale),
-                      width * scale, info.frame, info.region),
+                      width * scale, info.frame, visible_region(info)),
       what);
 }
 

@@ -148,7 +148,6 @@ TEST_F(WindowLifecycle, OpeningUnwindsAtEveryFailingStep) {
       standin::Failure failure;
     };
     const std::vector<Step> steps = {{"drawing thread", standin::Failure::spawn_thread},
-                                     {"full-screen switch", standin::Failure::full_screen},
                                      {"Show", standin::Failure::show}};
     int threads = -1;
     for (const Step& step : steps) {

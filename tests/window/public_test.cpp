@@ -119,17 +119,6 @@ TEST_F(ZelvoOpenChild, ReturnsZeroWhenTheScreenDoesNotFitInMemory) {
       testing::ExitedWithCode(0), "not enough memory for a 16384x16384 screen");
 }
 
-// `text` as a regular expression that matches it alone.
-std::string literally(const std::string& text) {
-  std::string pattern;
-  for (const char c : text) {
-    if (std::string(".[]()*+?{}|^$\\").find(c) != std::string::npos)
-      pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
-
 // ZELVO_VERBOSE=1, spaces around it aside, has zelvo_open say what opened in one line, after
 // the stand-in's own line naming its display; 0, spaces or nothing say nothing.
 TEST_F(ZelvoOpenChild, SaysWhatOpenedWhenAsked) {
@@ -145,7 +134,7 @@ TEST_F(ZelvoOpenChild, SaysWhatOpenedWhenAsked) {
   const std::vector<Case> cases = {
       {"1", fractional, 320, 200, 1,
        "screen 640x480 rgb16 at 59.94 Hz, conversion " + level +
-           ", output direct; a 320x200 picture at x1 in window mode"},
+           ", output server (direct in full screen); a 320x200 picture at x1 in window mode"},
       {" 1\t", screen_of(800, 600, B_RGB24_BIG, false), 100, 60, 2,
        "screen 800x600 rgb24_big at 1000 Hz, conversion " + level +
            ", output direct; a 100x60 picture at x2 in full screen"},

@@ -25,19 +25,6 @@ clipping_rect kept_centre(const clipping_rect& before, int32 width, int32 height
   return {left, top, left + width - 1, top + height - 1};
 }
 
-// The ways to the screen the frames are checked on, as zelvo_frame names them.
-const std::vector<int32_t>& ways() {
-  static const std::vector<int32_t> all = {ZELVO_OUTPUT_DIRECT};
-  return all;
-}
-
-void require_way(int32_t way, const std::string& what) {
-  zelvo_frame frame = {};
-  frame.size = sizeof frame;
-  require(zelvo_frame_info(&frame) == 1 && frame.output == way,
-          what + ": the way to the screen is " + std::to_string(frame.output));
-}
-
 class Resize : public ChildTest, public ::testing::WithParamInterface<int32_t> {
  protected:
   void SetUp() override {
@@ -62,9 +49,10 @@ TEST_P(Resize, EachFrameIsExactAtItsOwnSize) {
     for (const color_space format : served_formats()) {
       for (const bool fullScreen : {false, true}) {
         SCOPED_TRACE(testing::Message() << format_name(format) << (fullScreen ? " full screen" : "")
-                                        << " way " << way);
+                                        << " by the " << way_name(way) << " way");
         EXPECT_CHILD_EXITS_CLEANLY({
           standin::configure_screen(screen_of(640, 480, format));
+          require(zelvo_set_output(way) == 1, "zelvo_set_output");
           require(zelvo_set_scale(kWindowScale, kFullScreenScale) == 1, "zelvo_set_scale");
           require(zelvo_set_full_screen(fullScreen) == 1, "zelvo_set_full_screen");
           require(zelvo_open("sized", 100, 60) == 1, "zelvo_open returns 1");

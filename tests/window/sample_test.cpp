@@ -1,6 +1,7 @@
-// The noise sample as a program: it runs until its window is asked to quit, shows grey
-// noise where its window stands in every pixel format, and exits with status 1 when the
-// window cannot be opened.
+// The noise and paint samples as programs: noise runs until its window is asked to quit,
+// shows grey noise where its window stands in every pixel format and on screens whose cursor
+// the server draws, which give no direct access or are 8-bit, and exits with status 1 when
+// the window cannot be opened; paint shows its empty canvas on those screens.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -20,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <standin/Control.h>
+
 #include "pixel_reference.h"
 #include "rules.h"
 
@@ -37,7 +40,8 @@ std::string temporary_path(const char* name, const char* suffix) {
 // returns its exit status, or -1 when it did not exit normally. Its stderr is passed on (and
 // kept in *errorsOut when given), and a platform rule it broke fails the test.
 int run_sample(const std::map<std::string, std::string>& settings,
-               std::vector<std::string> arguments = {}, std::string* errorsOut = nullptr) {
+               std::vector<std::string> arguments = {}, std::string* errorsOut = nullptr,
+               const char* sample = ZELVO_NOISE_PROGRAM) {
   std::vector<std::string> entries;
   for (char** e = environ; *e != nullptr; e++) {
     const std::string entry = *e;
@@ -51,8 +55,8 @@ int run_sample(const std::map<std::string, std::string>& settings,
     envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  char program[] = ZELVO_NOISE_PROGRAM;
-  std::vector<char*> argv = {program};
+  std::string program = sample;
+  std::vector<char*> argv = {program.data()};
   for (std::string& argument : arguments)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -62,7 +66,8 @@ int run_sample(const std::map<std::string, std::string>& settings,
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
-  const bool spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) == 0;
+  const bool spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   const bool exited = spawned && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
@@ -135,6 +140,120 @@ TEST(NoiseSample, ShowsGreyNoiseWhereItsWindowStands) {
       }
     }
     EXPECT_GE(greys.size(), size_t(256 >> drop) / 2) << "too few grey levels for noise";
+  }
+}
+
+// Where the server draws the cursor it lies over the picture at the pointer (the middle of the
+// screen, in the window): opaque, the cursor's own colour; else over the noise, never over a
+// box of the window's black.
+void expect_cursor_over_noise(const Snapshot& shot) {
+  const standin::CursorImage cursor = standin::cursor_image();
+  const int32_t left = 320 - cursor.hot_x, top = 240 - cursor.hot_y;
+  int black = 0, clear = 0;
+  for (int32_t y = 0; y < cursor.height; y++) {
+    for (int32_t x = 0; x < cursor.width; x++) {
+      const rgb_color c = cursor.pixels[size_t(y) * cursor.width + x];
+      const uint8_t* p = &shot.rgb[(size_t(top + y) * shot.width + left + x) * 3];
+      if (c.alpha == 255) {
+        EXPECT_TRUE(p[0] == c.red && p[1] == c.green && p[2] == c.blue)
+            << "the cursor's own colour at " << x << ", " << y;
+      }
+      if (c.alpha == 0) {
+        clear++;
+        black += p[0] == 0 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_LT(black, clear / 2) << "the cursor sits on a box of black";
+}
+
+// On a screen whose cursor the server draws (the picture under it), one without direct
+// access (whose opening waits a second for it), and an 8-bit one (its palette's greys;
+// desktop and black are palette colours), the window shows grey noise where it stands and the
+// desktop is around it.
+TEST(NoiseSample, ShowsGreyNoiseOnEveryKindOfScreen) {
+  struct Case {
+    const char* screen;
+    const char* quitAfter;
+    size_t levels;  // grey levels at least
+    bool cursor;
+  };
+  for (const Case& c : {Case{"640x480,rgb32,60hz,software-cursor", "30", 128, true},
+                        Case{"640x480,rgb16,60hz,no-direct", "90", 16, false},
+                        Case{"640x480,cmap8,60hz", "30", 4, false}}) {
+    SCOPED_TRACE(c.screen);
+    const std::string snapshot = temporary_path("zelvo-noise-kind", ".png");
+    remove(snapshot.c_str());
+    ASSERT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"},
+                          {"ZELVO_SCREEN", c.screen},
+                          {"ZELVO_QUIT_AFTER", c.quitAfter},
+                          {"ZELVO_SNAPSHOT", snapshot}}),
+              0);
+    Snapshot shot;
+    ASSERT_TRUE(read_png(snapshot, shot)) << snapshot;
+    remove(snapshot.c_str());
+    const int drop = std::string(c.screen).find("rgb16") != std::string::npos ? 3 : 0;
+    const uint8_t desktop[3] = {0x33, 0x66, 0x99};
+    std::set<int> greys;
+    for (int32_t y = 0; y < shot.height; y++) {
+      for (int32_t x = 0; x < shot.width; x++) {
+        const uint8_t* p = &shot.rgb[(size_t(y) * shot.width + x) * 3];
+        if (x >= 160 && x < 480 && y >= 140 && y < 340) {
+          ASSERT_TRUE(p[0] >> drop == p[1] >> drop && p[1] >> drop == p[2] >> drop)
+              << "not grey at " << x << ", " << y;
+          greys.insert(p[0] >> drop);
+          continue;
+        }
+        for (int ch = 0; ch < 3; ch++)
+          ASSERT_EQ(p[ch] >> drop, desktop[ch] >> drop) << "not the desktop at " << x << ", " << y;
+      }
+    }
+    EXPECT_GE(greys.size(), c.levels) << "too few grey levels for noise";
+    if (c.cursor)
+      expect_cursor_over_noise(shot);
+  }
+}
+
+// The paint sample's empty canvas, 400 x 300 at (120, 90) on 640 x 480, black; on a screen
+// whose cursor the server draws, the cursor at the pointer over it, composed from the
+// stand-in's image; the desktop around it. The quit comes after the second a screen without
+// direct access has the opening wait.
+TEST(PaintSample, ShowsItsCanvasOnEveryKindOfScreen) {
+  const standin::CursorImage cursor = standin::cursor_image();
+  for (const char* screen : {"640x480,rgb32,60hz,software-cursor", "640x480,rgb24,60hz,no-direct",
+                             "640x480,cmap8,60hz"}) {
+    SCOPED_TRACE(screen);
+    const bool drawsCursor = std::string(screen).find("software-cursor") != std::string::npos;
+    const std::string snapshot = temporary_path("zelvo-paint", ".png");
+    remove(snapshot.c_str());
+    ASSERT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"},
+                          {"ZELVO_SCREEN", screen},
+                          {"ZELVO_QUIT_AFTER", "90"},
+                          {"ZELVO_SNAPSHOT", snapshot}},
+                         {}, nullptr, ZELVO_PAINT_PROGRAM),
+              0);
+    Snapshot shot;
+    ASSERT_TRUE(read_png(snapshot, shot)) << snapshot;
+    remove(snapshot.c_str());
+    ASSERT_EQ(shot.width, 640);
+    for (int32_t y = 0; y < shot.height; y++) {
+      for (int32_t x = 0; x < shot.width; x++) {
+        const bool canvas = x >= 120 && x < 520 && y >= 90 && y < 390;
+        rgb_color want = canvas ? rgb_color{0, 0, 0, 255} : rgb_color{0x33, 0x66, 0x99, 255};
+        const int32_t cx = x - 320 + cursor.hot_x, cy = y - 240 + cursor.hot_y;
+        if (drawsCursor && cx >= 0 && cy >= 0 && cx < cursor.width && cy < cursor.height) {
+          const rgb_color c = cursor.pixels[size_t(cy) * cursor.width + cx];
+          auto blend = [&](uint8_t top, uint8_t under) {
+            return uint8_t((top * c.alpha + under * (255 - c.alpha) + 127) / 255);
+          };
+          want = {blend(c.red, want.red), blend(c.green, want.green), blend(c.blue, want.blue),
+                  255};
+        }
+        const uint8_t* p = &shot.rgb[(size_t(y) * shot.width + x) * 3];
+        ASSERT_TRUE(p[0] == want.red && p[1] == want.green && p[2] == want.blue)
+            << "at " << x << ", " << y << ": " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+      }
+    }
   }
 }
 

@@ -21,35 +21,42 @@ class Scaling : public ChildTest, public ::testing::WithParamInterface<int32_t> 
   }
 };
 
-// In every format, the scale changed while the window is open, in window mode and in full
-// screen: the window follows each scale, and full screen clears once for a new scale.
+// In every format, by each way, the scale changed while the window is open, in window mode
+// and in full screen: the window follows each scale, and full screen clears once for a new
+// scale.
 TEST_P(Scaling, EveryFormatAtEachScaleInBothModes) {
   constexpr int32 kWidth = 40, kHeight = 25;
-  for (const color_space format : served_formats()) {
-    SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << format);
-    EXPECT_CHILD_EXITS_CLEANLY({
-      standin::configure_screen(screen_of(701, 481, format));
-      require(zelvo_open("scaled", kWidth, kHeight) == 1, "zelvo_open returns 1");
-      const int32 window = the_window();
-      const std::vector<uint32_t> picture = make_picture(kWidth, kHeight);
-      for (const int32 scale : {1, 2, 3, 16}) {
-        const std::string at = "x" + std::to_string(scale);
-        require(zelvo_set_scale(scale, scale) == 1, "zelvo_set_scale returns 1");
-        update(picture);
-        require_scaled_window(window, picture, kWidth, kHeight, scale, at + " in the window");
-        toggle_full_screen(window);
-        update(picture);
-        require_scaled_full_screen(picture, kWidth, kHeight, scale, true, at + " in full screen");
-        require(zelvo_set_scale(scale, 3) == 1, "zelvo_set_scale returns 1");
-        update(picture);
-        require_scaled_full_screen(picture, kWidth, kHeight, 3, scale != 3,
-                                   at + ", then x3 in full screen");
-        toggle_full_screen(window);
-        update(picture);
-        require_scaled_window(window, picture, kWidth, kHeight, scale, at + " back in the window");
-      }
-      zelvo_close();
-    });
+  for (const int32_t way : ways()) {
+    for (const color_space format : served_formats()) {
+      SCOPED_TRACE(testing::Message()
+                   << "format 0x" << std::hex << format << " by the " << way_name(way) << " way");
+      EXPECT_CHILD_EXITS_CLEANLY({
+        standin::configure_screen(screen_of(701, 481, format));
+        require(zelvo_set_output(way) == 1, "zelvo_set_output returns 1");
+        require(zelvo_open("scaled", kWidth, kHeight) == 1, "zelvo_open returns 1");
+        const int32 window = the_window();
+        const std::vector<uint32_t> picture = make_picture(kWidth, kHeight);
+        for (const int32 scale : {1, 2, 3, 16}) {
+          const std::string at = "x" + std::to_string(scale);
+          require(zelvo_set_scale(scale, scale) == 1, "zelvo_set_scale returns 1");
+          update(picture);
+          require_scaled_window(window, picture, kWidth, kHeight, scale, at + " in the window");
+          toggle_full_screen(window);
+          update(picture);
+          require_scaled_full_screen(picture, kWidth, kHeight, scale, true, at + " in full screen");
+          require(zelvo_set_scale(scale, 3) == 1, "zelvo_set_scale returns 1");
+          update(picture);
+          require_scaled_full_screen(picture, kWidth, kHeight, 3, scale != 3,
+                                     at + ", then x3 in full screen");
+          toggle_full_screen(window);
+          update(picture);
+          require_scaled_window(window, picture, kWidth, kHeight, scale,
+                                at + " back in the window");
+          require_way(way, at);
+        }
+        zelvo_close();
+      });
+    }
   }
 }
 
@@ -131,27 +138,32 @@ TEST(ScaleFit, IsTheLargestScaleThatFitsEachMode) {
   }
 }
 
-// A new screen mode while open: FIT follows it, in full screen and back in the window.
+// A new screen mode while open: FIT follows it, in full screen (by each way: a covering
+// window covers the new screen) and back in the window.
 TEST(ScaleFit, FollowsAChangeOfTheScreen) {
-  EXPECT_CHILD_EXITS_CLEANLY({
-    standin::configure_screen(screen_of(640, 480));
-    require(zelvo_set_scale(ZELVO_SCALE_FIT, ZELVO_SCALE_FIT) == 1, "zelvo_set_scale returns 1");
-    require(zelvo_open("fit", 100, 60) == 1, "zelvo_open returns 1");
-    const int32 window = the_window();
-    const std::vector<uint32_t> picture = make_picture(100, 60);
-    toggle_full_screen(window);
-    update(picture);
-    require_scaled_full_screen(picture, 100, 60, 6, true, "FIT on 640 x 480");
-    standin::configure_screen(screen_of(1001, 700));
-    require(standin::wait_idle(window), "the window handles its messages");
-    update(picture);
-    require_scaled_full_screen(picture, 100, 60, 10, true, "FIT on 1001 x 700");
-    toggle_full_screen(window);
-    update(picture);
-    require_scaled_window(window, picture, 100, 60, 9,
-                          "FIT in the window on 1001 x 700, less the border");
-    zelvo_close();
-  });
+  for (const int32_t way : ways()) {
+    SCOPED_TRACE("by the " + way_name(way) + " way");
+    EXPECT_CHILD_EXITS_CLEANLY({
+      standin::configure_screen(screen_of(640, 480));
+      require(zelvo_set_output(way) == 1, "zelvo_set_output returns 1");
+      require(zelvo_set_scale(ZELVO_SCALE_FIT, ZELVO_SCALE_FIT) == 1, "zelvo_set_scale returns 1");
+      require(zelvo_open("fit", 100, 60) == 1, "zelvo_open returns 1");
+      const int32 window = the_window();
+      const std::vector<uint32_t> picture = make_picture(100, 60);
+      toggle_full_screen(window);
+      update(picture);
+      require_scaled_full_screen(picture, 100, 60, 6, true, "FIT on 640 x 480");
+      standin::configure_screen(screen_of(1001, 700));
+      require(standin::wait_idle(window), "the window handles its messages");
+      update(picture);
+      require_scaled_full_screen(picture, 100, 60, 10, true, "FIT on 1001 x 700");
+      toggle_full_screen(window);
+      update(picture);
+      require_scaled_window(window, picture, 100, 60, 9,
+                            "FIT in the window on 1001 x 700, less the border");
+      zelvo_close();
+    });
+  }
 }
 
 TEST(ScaleFit, ValuesOutOfRangeAreRefusedAndChangeNothing) {

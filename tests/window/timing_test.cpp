@@ -29,13 +29,16 @@ std::atomic<bool> gBurst{false};
 
 // Opens the window on a stepped screen of `rate` Hz and starts stepping it: each retrace
 // comes once a thread waits for it, so the drawing thread sees every retrace it waits for
-// and none passes while it draws. Returns the retrace count at the opening.
+// and none passes while it draws. Returns the retrace count at the opening. The frames go
+// directly: the stand-in counts a thread in BView::Sync as one waiting for a retrace, even
+// with nothing to wait for, so the server way's Sync would be given retraces of its own.
 uint64_t open_stepped(double rate, bool retrace = true) {
   standin::ScreenSettings screen = screen_of(320, 240);
   screen.rate_hz = rate;
   screen.retrace = retrace;
   screen.stepped = true;
   standin::configure_screen(screen);
+  require(zelvo_set_output(ZELVO_OUTPUT_DIRECT) == 1, "zelvo_set_output returns 1");
   require(zelvo_open("timing", kWidth, kHeight) == 1, "zelvo_open returns 1");
   const uint64_t opened = standin::retrace_count();
   std::thread([] {
