@@ -394,7 +394,7 @@ enum zelvo_cpu_feature {
   ZELVO_CPU_SSE2 = 1 << 1,
   ZELVO_CPU_SSSE3 = 1 << 2,
   ZELVO_CPU_AVX2 = 1 << 3,
-  ZELVO_CPU_AVX512 = 1 << 4,  // F, BW and VL, with the register state the system saves
+  ZELVO_CPU_AVX512 = 1 << 4,  // F, BW and VL, with the register state the operating system saves
   ZELVO_CPU_AVX512_VBMI = 1 << 5,
 };
 // This processor's features; read once.
