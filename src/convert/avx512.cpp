@@ -213,8 +213,7 @@ ZELVO_ROUTINE(avx512_convert_32_to_16_bgr555, convert_16<kBgr555>(d, s, n))
 // The streaming twins. The copy: exactly count bytes, by masked moves up to the destination's
 // next cache line and after its last whole one, streamed between. From
 // ZELVO_STREAM_STRING_BYTES on, the processor's fast string copy where it has one: it too writes
-// whole lines without reading them, and measured faster than streaming stores from half the
-// last-level cache to 8 times it.
+// whole lines without reading them, and long runs go faster that way.
 void avx512_stream_copy(void* destination, const void* source, uint32_t count) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);

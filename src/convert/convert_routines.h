@@ -108,13 +108,13 @@ ZELVO_INTERNAL void portable_repeat_4_wide(void* destination, const void* source
 // without reading them first (below, its start-up costs more than it saves).
 #define ZELVO_ALIGNED_ROW_PIXELS 1024u
 #define ZELVO_FAST_STRING_BYTES 4096u
-// The AVX-512 32-bit shuffles turn to 256-bit loads and stores from here: 1 MiB read plus
-// written, the L2 here. Over whole frames beyond it those took 0.69 to 1.06 of the time of
-// 512-bit ones (median 0.94, 1920x1080 and 3840x2160), within it 1.15 to 1.2 times.
+// The AVX-512 32-bit shuffles turn to 256-bit loads and stores from here, 1 MiB read plus
+// written: runs beyond the L2 go faster that way, runs within it slower (bench/RESULTS.md,
+// "Behind the code's thresholds").
 #define ZELVO_LONG_SHUFFLE_PIXELS 131072u
-// The AVX-512 streaming copy turns to the fast string copy only from here: in the 4 KiB chunks
-// of a kept 32-bit row copied out to the rows of scaled blocks, streaming stores measured 1.2
-// to 1.4 times as fast as the string copy; whole frames copy faster with the string copy.
+// The AVX-512 streaming copy turns to the fast string copy only from here: the 4 KiB chunks of
+// a kept 32-bit row, copied out to the rows of scaled blocks, go faster with streaming stores,
+// whole frames with the string copy (bench/RESULTS.md).
 #define ZELVO_STREAM_STRING_BYTES 8192u
 
 #ifndef ZELVO_CONVERT_PORTABLE
