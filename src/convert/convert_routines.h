@@ -108,10 +108,6 @@ ZELVO_INTERNAL void portable_repeat_4_wide(void* destination, const void* source
 // without reading them first (below, its start-up costs more than it saves).
 #define ZELVO_ALIGNED_ROW_PIXELS 1024u
 #define ZELVO_FAST_STRING_BYTES 4096u
-// The AVX-512 32-bit shuffles turn to 256-bit loads and stores from here, 1 MiB read plus
-// written: runs beyond the L2 go faster that way, runs within it slower (bench/RESULTS.md,
-// "Behind the code's thresholds").
-#define ZELVO_LONG_SHUFFLE_PIXELS 131072u
 // The AVX-512 streaming copy turns to the fast string copy only from here: the 4 KiB chunks of
 // a kept 32-bit row, copied out to the rows of scaled blocks, go faster with streaming stores,
 // whole frames with the string copy (bench/RESULTS.md).
@@ -554,6 +550,11 @@ enum zelvo_convert_streaming {
 ZELVO_INTERNAL void zelvo_convert_force_streaming(int32_t mode);
 // Half the last-level cache (CPUID leaf 4 or 0x8000001D; 8 MiB when it says nothing).
 ZELVO_INTERNAL uint64_t zelvo_convert_streaming_threshold(void);
+// The run from which the AVX-512 32-bit shuffles take 256-bit loads and stores: the pixels whose
+// 8 bytes read plus written fill the L2 (CPUID leaf 4 or 0x8000001D; 1 MiB when it says
+// nothing). Runs beyond the L2 go faster that way, runs within it slower (bench/RESULTS.md,
+// "Behind the code's thresholds").
+ZELVO_INTERNAL uint32_t zelvo_convert_long_shuffle_pixels(void);
 // The run a routine is handed at most (ZELVO_CHUNK_PIXELS); sets it, 0 for the default. The
 // tests' seam: a small chunk takes the calls across the ends of their chunks, and from one
 // chunk to the last, in small buffers.

@@ -334,9 +334,9 @@ inline const zelvo_routine_set& activeSet() {
   return set ? *set : *zelvo_convert_routines();
 }
 
-// The size of the cache furthest from the processor that a deterministic cache-parameters leaf
-// (4 on Intel, 0x8000001D on AMD) describes, or 0.
-uint64_t cacheBytesOf(unsigned leaf) {
+// The size of the data or unified cache at `wanted` level (0: the furthest from the processor)
+// that a deterministic cache-parameters leaf (4 on Intel, 0x8000001D on AMD) describes, or 0.
+uint64_t cacheBytesOf(unsigned leaf, unsigned wanted) {
 #if defined(__x86_64__) || defined(__i386__)
   unsigned a, b, c, d;
   if (static_cast<unsigned>(__get_cpuid_max(leaf & 0x80000000u, nullptr)) < leaf)
@@ -348,25 +348,26 @@ uint64_t cacheBytesOf(unsigned leaf) {
     const unsigned type = a & 0x1F, level = (a >> 5) & 0x7;
     if (type == 0)
       break;  // no more caches
-    if (type == 2 || level < deepest)
-      continue;  // instruction cache, or nearer
+    if (type == 2 || level < deepest || (wanted != 0 && level != wanted))
+      continue;  // instruction cache, or not the level wanted
     deepest = level;
     bytes =
         uint64_t((b >> 22) + 1) * (((b >> 12) & 0x3FF) + 1) * ((b & 0xFFF) + 1) * (uint64_t(c) + 1);
   }
   return bytes;
 #else
-  (void)leaf;
+  (void)leaf, (void)wanted;
   return 0;
 #endif
 }
 
-uint64_t lastLevelCacheBytes() {
-  if (const uint64_t bytes = cacheBytesOf(4))
+// The cache at a level (0: the last one) by either leaf, or `otherwise` where neither says.
+uint64_t cacheBytes(unsigned level, uint64_t otherwise) {
+  if (const uint64_t bytes = cacheBytesOf(4, level))
     return bytes;
-  if (const uint64_t bytes = cacheBytesOf(0x8000001D))
+  if (const uint64_t bytes = cacheBytesOf(0x8000001D, level))
     return bytes;
-  return uint64_t{8} << 20;
+  return otherwise;
 }
 
 std::atomic<int32_t> gStreaming{ZELVO_STREAMING_BY_SIZE};
@@ -654,8 +655,14 @@ void zelvo_convert_force_kept_rows(int32_t mode) {
 // within it, whose rows stay in the cache from one frame to the next, with ordinary stores
 // (bench/RESULTS.md).
 uint64_t zelvo_convert_streaming_threshold(void) {
-  static const uint64_t bytes = lastLevelCacheBytes() / 2;
+  static const uint64_t bytes = cacheBytes(0, uint64_t{8} << 20) / 2;
   return bytes;
+}
+
+uint32_t zelvo_convert_long_shuffle_pixels(void) {
+  static const uint32_t pixels =
+      uint32_t(std::clamp<uint64_t>(cacheBytes(2, uint64_t{1} << 20) / 8, 1, ZELVO_CHUNK_PIXELS));
+  return pixels;
 }
 
 int zelvo_convert_rect_streams(int32_t format, uint32_t width, uint32_t height) {

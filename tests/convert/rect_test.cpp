@@ -498,7 +498,7 @@ TEST(InPlace, EveryLayoutMatchesSeparateBuffers) {
       zelvo_convert_force_streaming(streaming);
       for (const ScreenFormat& format : maplessFormats()) {
         const uint32_t bpp = format.bytes();
-        for (const uint32_t width : {1u, 67u, 1500u, ZELVO_LONG_SHUFFLE_PIXELS + 63}) {
+        for (const uint32_t width : {1u, 67u, 1500u, zelvo_convert_long_shuffle_pixels() + 63}) {
           // Rows as long as the 32-bit shuffles' long runs: the 4-byte layouts alone have them.
           if (width > 1500 && bpp != 4)
             continue;
