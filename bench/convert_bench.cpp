@@ -309,8 +309,11 @@ int main(int argc, char** argv) {
   for (int32_t level = ZELVO_LEVEL_PORTABLE; level <= zelvo_convert_supported_level(); ++level)
     if (const zelvo_routine_set* set = zelvo_convert_level(level))
       std::printf(" %s", set->name);
-  std::printf("\nconverter level: %s; rectangles stream above %llu bytes read and written\n",
-              zelvo_convert_level_name(),
-              static_cast<unsigned long long>(zelvo_convert_streaming_threshold()));
+  std::printf(
+      "\nconverter level: %s; rectangles stream above %llu bytes read and written; the 32-bit "
+      "shuffles take 256-bit halves from %u pixels\n",
+      zelvo_convert_level_name(),
+      static_cast<unsigned long long>(zelvo_convert_streaming_threshold()),
+      zelvo_convert_long_shuffle_pixels());
   return run_benchmarks(argc, argv, registerAll, printTable);
 }

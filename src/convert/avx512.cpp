@@ -127,13 +127,13 @@ void shuffle_pixels(unsigned char* d, const unsigned char* s, uint32_t n, __m512
 
 // The pixels up to the destination's 64-byte boundary, blocks of 64 pixels, then of up to 16
 // with masks, each register's bytes shuffled. A run too long for the L2 goes in 256-bit halves
-// instead, from the first pixel (ZELVO_LONG_SHUFFLE_PIXELS).
+// instead, from the first pixel (zelvo_convert_long_shuffle_pixels).
 template <bool streaming = false>
 void convert_32(void* destination, const void* source, uint32_t count, __m512i shuffle) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);
   uint32_t i = 0;
-  if (!streaming && count >= ZELVO_LONG_SHUFFLE_PIXELS) {
+  if (!streaming && count >= zelvo_convert_long_shuffle_pixels()) {
     // 32 pixels a step; the masked blocks below take the last 31 or fewer.
     const __m256i half = _mm512_castsi512_si256(shuffle);
     auto put = [&](uint32_t at) {
@@ -213,8 +213,7 @@ ZELVO_ROUTINE(avx512_convert_32_to_16_bgr555, convert_16<kBgr555>(d, s, n))
 // The streaming twins. The copy: exactly count bytes, by masked moves up to the destination's
 // next cache line and after its last whole one, streamed between. From
 // ZELVO_STREAM_STRING_BYTES on, the processor's fast string copy where it has one: it too writes
-// whole lines without reading them, and measured faster than streaming stores from half the
-// last-level cache to 8 times it.
+// whole lines without reading them, and long runs go faster that way.
 void avx512_stream_copy(void* destination, const void* source, uint32_t count) {
   auto* d = static_cast<unsigned char*>(destination);
   auto* s = static_cast<const unsigned char*>(source);

@@ -108,13 +108,9 @@ ZELVO_INTERNAL void portable_repeat_4_wide(void* destination, const void* source
 // without reading them first (below, its start-up costs more than it saves).
 #define ZELVO_ALIGNED_ROW_PIXELS 1024u
 #define ZELVO_FAST_STRING_BYTES 4096u
-// The AVX-512 32-bit shuffles turn to 256-bit loads and stores from here: 1 MiB read plus
-// written, the L2 here. Over whole frames beyond it those took 0.69 to 1.06 of the time of
-// 512-bit ones (median 0.94, 1920x1080 and 3840x2160), within it 1.15 to 1.2 times.
-#define ZELVO_LONG_SHUFFLE_PIXELS 131072u
-// The AVX-512 streaming copy turns to the fast string copy only from here: in the 4 KiB chunks
-// of a kept 32-bit row copied out to the rows of scaled blocks, streaming stores measured 1.2
-// to 1.4 times as fast as the string copy; whole frames copy faster with the string copy.
+// The AVX-512 streaming copy turns to the fast string copy only from here: the 4 KiB chunks of
+// a kept 32-bit row, copied out to the rows of scaled blocks, go faster with streaming stores,
+// whole frames with the string copy (bench/RESULTS.md).
 #define ZELVO_STREAM_STRING_BYTES 8192u
 
 #ifndef ZELVO_CONVERT_PORTABLE
@@ -394,7 +390,7 @@ enum zelvo_cpu_feature {
   ZELVO_CPU_SSE2 = 1 << 1,
   ZELVO_CPU_SSSE3 = 1 << 2,
   ZELVO_CPU_AVX2 = 1 << 3,
-  ZELVO_CPU_AVX512 = 1 << 4,  // F, BW and VL, with the register state the system saves
+  ZELVO_CPU_AVX512 = 1 << 4,  // F, BW and VL, with the register state the operating system saves
   ZELVO_CPU_AVX512_VBMI = 1 << 5,
 };
 // This processor's features; read once.
@@ -554,6 +550,11 @@ enum zelvo_convert_streaming {
 ZELVO_INTERNAL void zelvo_convert_force_streaming(int32_t mode);
 // Half the last-level cache (CPUID leaf 4 or 0x8000001D; 8 MiB when it says nothing).
 ZELVO_INTERNAL uint64_t zelvo_convert_streaming_threshold(void);
+// The run from which the AVX-512 32-bit shuffles take 256-bit loads and stores: the pixels whose
+// 8 bytes read plus written fill the L2 (CPUID leaf 4 or 0x8000001D; 1 MiB when it says
+// nothing). Runs beyond the L2 go faster that way, runs within it slower (bench/RESULTS.md,
+// "Behind the code's thresholds").
+ZELVO_INTERNAL uint32_t zelvo_convert_long_shuffle_pixels(void);
 // The run a routine is handed at most (ZELVO_CHUNK_PIXELS); sets it, 0 for the default. The
 // tests' seam: a small chunk takes the calls across the ends of their chunks, and from one
 // chunk to the last, in small buffers.

@@ -334,9 +334,9 @@ inline const zelvo_routine_set& activeSet() {
   return set ? *set : *zelvo_convert_routines();
 }
 
-// The size of the cache furthest from the processor that a deterministic cache-parameters leaf
-// (4 on Intel, 0x8000001D on AMD) describes, or 0.
-uint64_t cacheBytesOf(unsigned leaf) {
+// The size of the data or unified cache at `wanted` level (0: the furthest from the processor)
+// that a deterministic cache-parameters leaf (4 on Intel, 0x8000001D on AMD) describes, or 0.
+uint64_t cacheBytesOf(unsigned leaf, unsigned wanted) {
 #if defined(__x86_64__) || defined(__i386__)
   unsigned a, b, c, d;
   if (static_cast<unsigned>(__get_cpuid_max(leaf & 0x80000000u, nullptr)) < leaf)
@@ -348,25 +348,26 @@ uint64_t cacheBytesOf(unsigned leaf) {
     const unsigned type = a & 0x1F, level = (a >> 5) & 0x7;
     if (type == 0)
       break;  // no more caches
-    if (type == 2 || level < deepest)
-      continue;  // instruction cache, or nearer
+    if (type == 2 || level < deepest || (wanted != 0 && level != wanted))
+      continue;  // instruction cache, or not the level wanted
     deepest = level;
     bytes =
         uint64_t((b >> 22) + 1) * (((b >> 12) & 0x3FF) + 1) * ((b & 0xFFF) + 1) * (uint64_t(c) + 1);
   }
   return bytes;
 #else
-  (void)leaf;
+  (void)leaf, (void)wanted;
   return 0;
 #endif
 }
 
-uint64_t lastLevelCacheBytes() {
-  if (const uint64_t bytes = cacheBytesOf(4))
+// The cache at a level (0: the last one) by either leaf, or `otherwise` where neither says.
+uint64_t cacheBytes(unsigned level, uint64_t otherwise) {
+  if (const uint64_t bytes = cacheBytesOf(4, level))
     return bytes;
-  if (const uint64_t bytes = cacheBytesOf(0x8000001D))
+  if (const uint64_t bytes = cacheBytesOf(0x8000001D, level))
     return bytes;
-  return uint64_t{8} << 20;
+  return otherwise;
 }
 
 std::atomic<int32_t> gStreaming{ZELVO_STREAMING_BY_SIZE};
@@ -379,9 +380,8 @@ uint64_t saturatingProduct(uint64_t a, uint64_t b) {
 
 // Whether a call that reads and writes `bytes` bytes in all streams, in the mode in force. By
 // size, only at the levels that stream a slot's rows of pictures straight from their registers:
-// through a buffer and the streaming copy, streamed rectangles measured slower than ordinary
-// stores for some layouts at every size up to 8 times the last-level cache (0.6 to 1.8 times
-// their speed).
+// through a buffer and the streaming copy, streamed rectangles are slower than ordinary stores
+// for some layouts at every size (bench/RESULTS.md, "Behind the code's thresholds").
 bool streamsBytes(const zelvo_row_conversion& c, uint64_t bytes) {
   if (!c.set.stream_copy)
     return false;
@@ -466,8 +466,8 @@ std::atomic<int32_t> gKeptRows{ZELVO_KEPT_ROWS_BY_LAYOUT};
 enum class BlockRows { kept, converted, fused };
 
 // Block rows where the level has them for the layout (pictures scaled across); otherwise kept
-// rows by the layout, and always for indices: at the AVX-512 level, x(5,6) and x(4,5) of 320x200
-// indices measured 1.0 to 1.5 times as fast kept as converted again for every layout.
+// rows by the layout, and always for indices, which copy faster from the kept row than they
+// convert again for every layout (bench/RESULTS.md).
 BlockRows blockRowsOf(const zelvo_row_conversion& c, uint32_t scaleX, bool streaming) {
   const int32_t mode = gKeptRows.load(std::memory_order_relaxed);
   if (streaming || mode == ZELVO_KEPT_ROWS_ALWAYS)
@@ -651,14 +651,18 @@ void zelvo_convert_force_kept_rows(int32_t mode) {
   gKeptRows.store(mode, std::memory_order_relaxed);
 }
 
-// Half the last-level cache. Streamed from the registers, rectangles of 2560x1440 to 7680x4320
-// (0.7 to 8 times a 32 MiB cache read plus written) measured 1.0 to 1.7 times as fast as with
-// ordinary stores in four runs (the 32-bit copy as fast: both are the fast string copy); at
-// 1920x1080 (0.4 to 0.5 times the cache), whose rows stay in the cache from one frame to the
-// next, 0.7 to 1.1 times.
+// Half the last-level cache: rectangles beyond it go faster streamed from the registers, those
+// within it, whose rows stay in the cache from one frame to the next, with ordinary stores
+// (bench/RESULTS.md).
 uint64_t zelvo_convert_streaming_threshold(void) {
-  static const uint64_t bytes = lastLevelCacheBytes() / 2;
+  static const uint64_t bytes = cacheBytes(0, uint64_t{8} << 20) / 2;
   return bytes;
+}
+
+uint32_t zelvo_convert_long_shuffle_pixels(void) {
+  static const uint32_t pixels =
+      uint32_t(std::clamp<uint64_t>(cacheBytes(2, uint64_t{1} << 20) / 8, 1, ZELVO_CHUNK_PIXELS));
+  return pixels;
 }
 
 int zelvo_convert_rect_streams(int32_t format, uint32_t width, uint32_t height) {

@@ -54,9 +54,8 @@ __m256i lookup8(const Nibbles& n, __m256i index) {
 //
 // The prepared pixels of 8 indices in the 32-bit lanes of two registers (pixels 0-3 and 4-7),
 // their bytes past the pixel's zero: each index read on its own and its pixel inserted into its
-// lane straight from the palette. Two reads a pixel bound this; the processor's 32-bit gathers
-// measured slower, and indices cut from wider reads in general registers ran at 0.85 to 1.15
-// times this speed depending on where the loop fell in memory.
+// lane straight from the palette. Two reads a pixel bound this; neither the processor's 32-bit
+// gathers nor indices cut from wider reads in general registers are faster (bench/RESULTS.md).
 struct Eight {
   __m128i low, high;
 };

@@ -25,7 +25,7 @@ using R = Repeats<Ssse3>;
 }  // namespace
 
 // 1-byte pixels at scales 3 and 5 to 16; at 2 and 4 the portable routines, which the compiler
-// turns into byte interleaves, measured faster (0.55 and 0.72 times their speed here).
+// turns into byte interleaves, are faster (bench/RESULTS.md).
 void ssse3_repeat_1_x3(void* d, const void* s, uint32_t count, uint32_t scale) {
   R::repeat<1, 3, portable_repeat_1_x3>(d, s, count, scale);
 }

@@ -122,7 +122,7 @@ class AxesAtLevel : public ::testing::TestWithParam<int32_t> {};
 TEST_P(AxesAtLevel, EveryFactorOnEachAxisMatchesTheDefinition) {
   const int32_t level = GetParam(), supported = zelvo_convert_supported_level();
   if (level > supported)
-    GTEST_SKIP() << level_name(level) << " is not available here";
+    GTEST_SKIP() << "this processor lacks " << level_name(level);
   ASSERT_EQ(zelvo_convert_force_level(level), level);
   std::mt19937 rng(testSeed() ^ 0xA5E5);
   std::vector<Case> cases;
@@ -135,8 +135,7 @@ TEST_P(AxesAtLevel, EveryFactorOnEachAxisMatchesTheDefinition) {
   zelvo_convert_force_level(supported);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, AxesAtLevel,
-                         ::testing::Range<int32_t>(ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_COUNT),
+INSTANTIATE_TEST_SUITE_P(Levels, AxesAtLevel, ::testing::ValuesIn(build_levels()),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                            return level_name(info.param);
                          });

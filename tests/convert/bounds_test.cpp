@@ -137,8 +137,8 @@ std::string check(Layout layout, const unsigned char* d, uint64_t count, uint64_
 }
 
 // The levels the cases run at, with ordinary stores: streamed, every row of the aliased memory
-// would go past the caches to the memory and back (4 times as long); streamed runs are split
-// into the same chunks, which the tests of the small chunk cross.
+// would go past the caches to the memory and back, and take several times as long; streamed
+// runs are split into the same chunks, which the tests of the small chunk cross.
 class AtLevel : public ::testing::TestWithParam<int32_t> {
  protected:
   void SetUp() override {

@@ -4,7 +4,7 @@
 # the compiler's helpers (DW.ref words, __clang_call_terminate), in the archive the i386 pc
 # thunks (hidden, shared as COMDAT groups with the program's other objects) and, in the
 # shared library, the linker's own markers. A block routine such as mmx_memcpy, a helper or
-# a class of the system must be hidden in the one and local in the other.
+# a class of the library must be hidden in the one and local in the other.
 cmake_minimum_required(VERSION 3.22)
 # The public names are those the two public headers declare with ZELVO_EXPORT.
 set(public "")

@@ -397,8 +397,8 @@ TEST_P(Slot, MatchesReferenceInsideGuards) {
   sweep(r, everyCase(r));
 }
 
-// Runs too long for the L2, from which the AVX-512 32-bit shuffles take other loads and
-// stores: the first such count (whole blocks), and one more with a tail of a whole and a
+// Runs too long for the processor's L2, from which the AVX-512 32-bit shuffles take other loads
+// and stores: the first such count (whole blocks), and one more with a tail of a whole and a
 // partial masked block, aligned and with both sides misaligned. The 4-byte layouts of every
 // level: the others have no loop chosen by so long a count.
 class LongRun : public ::testing::TestWithParam<Routine> {};
@@ -407,7 +407,9 @@ TEST_P(LongRun, MatchesReferenceInsideGuards) {
   const Routine& r = GetParam();
   if (r.level > zelvo_convert_supported_level())
     GTEST_SKIP() << r.name << ": this processor lacks " << level_name(r.level);
-  const std::vector<uint32_t> counts = {ZELVO_LONG_SHUFFLE_PIXELS, ZELVO_LONG_SHUFFLE_PIXELS + 63};
+  const uint32_t first = zelvo_convert_long_shuffle_pixels();
+  ASSERT_GT(first, 0u);
+  const std::vector<uint32_t> counts = {first, first + 63};
   sweep(r, {counts, {0}, {0}});
   sweep(r, {counts, {3}, {5}});
 }

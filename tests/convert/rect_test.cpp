@@ -61,8 +61,7 @@ class RectAtLevel : public ::testing::TestWithParam<int32_t> {};
 TEST_P(RectAtLevel, MatchesRowByRowCalls) {
   const int32_t level = GetParam();
   if (level > zelvo_convert_supported_level())
-    GTEST_SKIP() << "level " << level
-                 << " is not available: not in this build or not on this processor";
+    GTEST_SKIP() << "this processor lacks " << level_name(level);
   ASSERT_EQ(zelvo_convert_force_level(level), level);
   std::mt19937 rng(7);
   for (const int32_t streaming : {ZELVO_STREAMING_NEVER, ZELVO_STREAMING_ALWAYS}) {
@@ -110,8 +109,7 @@ TEST_P(RectAtLevel, MatchesRowByRowCalls) {
 TEST_P(RectAtLevel, ContiguousRowsMatchRowByRowCallsAcrossChunks) {
   const int32_t level = GetParam();
   if (level > zelvo_convert_supported_level())
-    GTEST_SKIP() << "level " << level
-                 << " is not available: not in this build or not on this processor";
+    GTEST_SKIP() << "this processor lacks " << level_name(level);
   ASSERT_EQ(zelvo_convert_force_level(level), level);
   const struct {
     uint32_t width, height, chunk;  // chunk 0: the default
@@ -155,12 +153,9 @@ TEST_P(RectAtLevel, ContiguousRowsMatchRowByRowCallsAcrossChunks) {
   zelvo_convert_force_level(zelvo_convert_supported_level());
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RectAtLevel,
-                         ::testing::Range<int32_t>(ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_COUNT),
+INSTANTIATE_TEST_SUITE_P(Levels, RectAtLevel, ::testing::ValuesIn(build_levels()),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
-                           const zelvo_routine_set* set = zelvo_convert_level(info.param);
-                           return set ? std::string(set->name)
-                                      : "level" + std::to_string(info.param);
+                           return level_name(info.param);
                          });
 
 // By size, a rectangle streams once its bytes read plus written pass the threshold, and only
@@ -498,7 +493,7 @@ TEST(InPlace, EveryLayoutMatchesSeparateBuffers) {
       zelvo_convert_force_streaming(streaming);
       for (const ScreenFormat& format : maplessFormats()) {
         const uint32_t bpp = format.bytes();
-        for (const uint32_t width : {1u, 67u, 1500u, ZELVO_LONG_SHUFFLE_PIXELS + 63}) {
+        for (const uint32_t width : {1u, 67u, 1500u, zelvo_convert_long_shuffle_pixels() + 63}) {
           // Rows as long as the 32-bit shuffles' long runs: the 4-byte layouts alone have them.
           if (width > 1500 && bpp != 4)
             continue;

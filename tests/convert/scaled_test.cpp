@@ -91,7 +91,7 @@ class ScaledAtLevel : public ::testing::TestWithParam<int32_t> {};
 TEST_P(ScaledAtLevel, EveryFormatAndScaleMatchesTheDefinition) {
   const int32_t level = GetParam(), supported = zelvo_convert_supported_level();
   if (level > supported)
-    GTEST_SKIP() << level_name(level) << " is not available here";
+    GTEST_SKIP() << "this processor lacks " << level_name(level);
   ASSERT_EQ(zelvo_convert_force_level(level), level);
   const char* given = std::getenv("ZELVO_TEST_SEED");
   const uint32_t seed = given ? uint32_t(std::strtoul(given, nullptr, 0)) : std::random_device{}();
@@ -111,8 +111,7 @@ TEST_P(ScaledAtLevel, EveryFormatAndScaleMatchesTheDefinition) {
   zelvo_convert_force_level(supported);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ScaledAtLevel,
-                         ::testing::Range<int32_t>(ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_COUNT),
+INSTANTIATE_TEST_SUITE_P(Levels, ScaledAtLevel, ::testing::ValuesIn(build_levels()),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                            return level_name(info.param);
                          });

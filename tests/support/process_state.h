@@ -29,13 +29,29 @@ inline int thread_count() {
   return count;
 }
 
+// Whether a limit on the address space is applied: the soft limit lowered by a byte reads back
+// so, and is then put back (an emulator of user space may accept the call and apply nothing).
+inline bool address_space_limit_applies() {
+  rlimit old;
+  if (getrlimit(RLIMIT_AS, &old) != 0 || old.rlim_cur == 0)
+    return false;
+  rlimit probe = old, seen;
+  probe.rlim_cur = old.rlim_cur - 1;
+  const bool applied = setrlimit(RLIMIT_AS, &probe) == 0 && getrlimit(RLIMIT_AS, &seen) == 0 &&
+                       seen.rlim_cur == probe.rlim_cur;
+  setrlimit(RLIMIT_AS, &old);
+  return applied;
+}
+
 // Why this build cannot limit its address space, or null when it can: the sanitizers reserve
-// address space of their own and cannot run under a limit on it.
+// address space of their own and cannot run under a limit on it, and an emulator may not apply
+// one.
 inline const char* address_space_limit_unavailable() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return "a sanitizer's own reservations do not fit under a limit on the address space";
 #else
-  return nullptr;
+  return address_space_limit_applies() ? nullptr
+                                       : "a limit on the address space is not applied here";
 #endif
 }
 

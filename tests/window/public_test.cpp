@@ -101,12 +101,12 @@ TEST_F(ZelvoOpenChild, WithoutADisplayOnlyTheExplicitHeadlessChoiceOpens) {
   });
 }
 
-// In a 32-bit process with room for the largest screen's frame buffer but not for the
-// server's record of its painting: the second allocation fails, zelvo_open says so and
-// returns 0, and nothing on the way out needs the memory that ran out.
+// With room for the largest screen's frame buffer but not for the server's record of its
+// painting: the second allocation fails, zelvo_open says so and returns 0, and nothing on the
+// way out needs the memory that ran out.
 TEST_F(ZelvoOpenChild, ReturnsZeroWhenTheScreenDoesNotFitInMemory) {
-  if (sizeof(void*) > 4)
-    GTEST_SKIP() << "a 32-bit address space is what runs out here";
+  if (const char* lacking = process_state::address_space_limit_unavailable())
+    GTEST_SKIP() << lacking;
   EXPECT_EXIT(
       {
         alarm(kChildSeconds);
