@@ -5,6 +5,8 @@
 
 #include <SupportDefs.h>
 
+#include "window/ZelvoPalette.h"
+
 class BBitmap;
 class BView;
 
@@ -19,10 +21,10 @@ class ZelvoServerOutput {
   // With the view's window locked by the calling thread: asks the server to draw the picture
   // (width x height at `scale`, centred in the view, viewWidth x viewHeight) and returns
   // without waiting for it. With `whole` the rest of the view is drawn black too; otherwise
-  // only the picture's part is drawn. False, with nothing drawn, when there is no memory for
-  // the bitmap.
-  bool Draw(BView* view, int32 viewWidth, int32 viewHeight, const uint32* source, int32 width,
-            int32 height, int32 scale, bool whole);
+  // only the picture's part is drawn. The picture is 32-bit, or indexed where it comes with a
+  // palette. False, with nothing drawn, when there is no memory for the bitmap.
+  bool Draw(BView* view, int32 viewWidth, int32 viewHeight, const void* source,
+            const ZelvoFramePalette* palette, int32 width, int32 height, int32 scale, bool whole);
   // With the view's window locked: returns once the server is done with the bitmap.
   void Finish(BView* view);
 
@@ -30,5 +32,6 @@ class ZelvoServerOutput {
   bool Fit(BView* view, int32 width, int32 height, bool* fresh);
 
   BBitmap* fBitmap = nullptr;
-  bool fPending = false;  // a draw was asked and not yet synced
+  bool fPending = false;          // a draw was asked and not yet synced
+  ZelvoPreparedPalette fPalette;  // for the bitmap's format
 };
