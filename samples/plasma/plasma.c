@@ -15,8 +15,8 @@ static void draw_plasma(void) {
   for (int y = 0; y < HEIGHT; y++) {
     for (int x = 0; x < WIDTH; x++) {
       const double cx = x - WIDTH * 0.75, cy = y - HEIGHT * 0.25;
-      const double v = sin(x / 23.0) + sin(y / 13.0) + sin((x + y) / 29.0) +
-                       sin(sqrt(cx * cx + cy * cy) / 11.0);
+      const double v =
+          sin(x / 23.0) + sin(y / 13.0) + sin((x + y) / 29.0) + sin(sqrt(cx * cx + cy * cy) / 11.0);
       plasma[y * WIDTH + x] = (uint8_t)((v + 4.0) * 255.0 / 8.0);
     }
   }
