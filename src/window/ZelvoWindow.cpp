@@ -160,6 +160,7 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fFullScreen(false),
       fCovering(false),
       fClearPending(false),
+      fServerClearPending(false),
       fDirectAccess(kUnknown),
       fStarted(-1),
       fServed(false),
@@ -618,7 +619,7 @@ void ZelvoWindow::SetMode(bool fullScreen) {
   const Scales scales = WorkOutScales(screenFrame);
   fModeLock->Lock();
   if (fullScreen)
-    fClearPending = true;
+    ClearOnce();
   SwitchMode(fullScreen, screenFrame);
   SetScales(scales, screenFrame, ScreenRect(screenFrame));
   fModeLock->Unlock();
@@ -636,7 +637,7 @@ void ZelvoWindow::ApplyOutput() {
   fModeLock->Lock();
   fOutputAsked.store(asked);
   if (fFullScreen && fCovering != (WayOf(true) == ZELVO_OUTPUT_SERVER)) {
-    fClearPending = true;
+    ClearOnce();
     SwitchMode(true, screenFrame);
   }
   fOutput.store(ModeWay());
@@ -735,7 +736,7 @@ void ZelvoWindow::SetScales(const Scales& scales, const BRect& screenFrame,
                             const clipping_rect& around) {
   const int32 scale = fFullScreen ? scales.fullScreen : scales.window;
   if (fFullScreen && scale != fScale)
-    fClearPending = true;
+    ClearOnce();
   fWindowScale = scales.window;
   fFullScreenScale = scales.fullScreen;
   fScale = scale;
@@ -780,7 +781,7 @@ void ZelvoWindow::ApplySize(uint32 size) {
   fWidth = WidthOf(size);
   fHeight = HeightOf(size);
   if (fFullScreen)
-    fClearPending = true;
+    ClearOnce();
   SetScales(WorkOutScales(screenFrame), screenFrame, Content());
   fModeLock->Unlock();
   fLaidOut.store(size);
@@ -1067,8 +1068,8 @@ bool ZelvoWindow::DrawThroughServer(const uint32* picture, uint32 size) {
     const BRect bounds = Bounds();
     fServer->Draw(fView, int32(std::lround(bounds.Width())) + 1,
                   int32(std::lround(bounds.Height())) + 1, picture, WidthOf(size), HeightOf(size),
-                  fScale, fClearPending);
-    fClearPending = false;
+                  fScale, fServerClearPending);
+    fServerClearPending = false;
   }
   fModeLock->Unlock();
   Unlock();
@@ -1107,6 +1108,11 @@ void ZelvoWindow::DrawFrame(const uint32* source, int32 width, int32 height) {
   }
   for (uint32 i = 0; i < fClipCount; i++)
     DrawPart(FrameBuffer(), fScale, source, width, picture, Intersect(picture, fClipList[i]));
+}
+
+void ZelvoWindow::ClearOnce() {
+  fClearPending = true;
+  fServerClearPending = true;
 }
 
 void ZelvoWindow::ClearScreen() {
