@@ -160,6 +160,7 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fFullScreen(false),
       fCovering(false),
       fClearPending(false),
+      fServerClearPending(false),
       fDirectAccess(kUnknown),
       fStarted(-1),
       fServed(false),
@@ -620,7 +621,7 @@ void ZelvoWindow::SetMode(bool fullScreen) {
   const Scales scales = WorkOutScales(screenFrame);
   fModeLock->Lock();
   if (fullScreen)
-    fClearPending = true;
+    ClearOnce();
   SwitchMode(fullScreen, screenFrame);
   SetScales(scales, screenFrame, ScreenRect(screenFrame));
   fModeLock->Unlock();
@@ -638,7 +639,7 @@ void ZelvoWindow::ApplyOutput() {
   fModeLock->Lock();
   fOutputAsked.store(asked);
   if (fFullScreen && fCovering != (WayOf(true) == ZELVO_OUTPUT_SERVER)) {
-    fClearPending = true;
+    ClearOnce();
     SwitchMode(true, screenFrame);
   }
   fOutput.store(ModeWay());
@@ -737,7 +738,7 @@ void ZelvoWindow::SetScales(const Scales& scales, const BRect& screenFrame,
                             const clipping_rect& around) {
   const int32 scale = fFullScreen ? scales.fullScreen : scales.window;
   if (fFullScreen && scale != fScale)
-    fClearPending = true;
+    ClearOnce();
   fWindowScale = scales.window;
   fFullScreenScale = scales.fullScreen;
   fScale = scale;
@@ -782,7 +783,7 @@ void ZelvoWindow::ApplySize(uint32 size) {
   fWidth = WidthOf(size);
   fHeight = HeightOf(size);
   if (fFullScreen)
-    fClearPending = true;
+    ClearOnce();
   SetScales(WorkOutScales(screenFrame), screenFrame, Content());
   fModeLock->Unlock();
   fLaidOut.store(size);
@@ -1078,8 +1079,8 @@ bool ZelvoWindow::DrawThroughServer(const HandedFrame& frame) {
     const BRect bounds = Bounds();
     fServer->Draw(fView, int32(std::lround(bounds.Width())) + 1,
                   int32(std::lround(bounds.Height())) + 1, frame.picture, frame.palette,
-                  WidthOf(frame.size), HeightOf(frame.size), fScale, fClearPending);
-    fClearPending = false;
+                  WidthOf(frame.size), HeightOf(frame.size), fScale, fServerClearPending);
+    fServerClearPending = false;
   }
   fModeLock->Unlock();
   Unlock();
@@ -1121,6 +1122,11 @@ void ZelvoWindow::DrawFrame(const void* source, const zelvo_palette* palette, in
   for (uint32 i = 0; i < fClipCount; i++)
     DrawPart(FrameBuffer(), fScale, source, palette, width, picture,
              Intersect(picture, fClipList[i]));
+}
+
+void ZelvoWindow::ClearOnce() {
+  fClearPending = true;
+  fServerClearPending = true;
 }
 
 void ZelvoWindow::ClearScreen() {
