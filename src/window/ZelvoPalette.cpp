@@ -11,7 +11,9 @@ namespace {
 
 // A record holds the current palette or one being set; a set takes a free record, fills it
 // and makes it current, which frees the one current before. A copy checks the record's
-// generation before and after reading it (a sequence lock), so it never mixes two sets.
+// generation before and after reading it (a sequence lock), so it never mixes two sets: each
+// colour is stored with release after the generation is cleared, and loaded with acquire, so
+// a copy that read any colour of a later set sees the generation it cleared.
 constexpr int kRecords = 16;
 struct Record {
   std::atomic<bool> taken;
@@ -44,9 +46,8 @@ Record& Take() {
 void ZelvoPalette::Set(const uint32_t colours[kColours]) {
   Record& record = Take();
   record.generation.store(0, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
   for (int i = 0; i < kColours; i++)
-    record.colours[i].store(colours[i], std::memory_order_relaxed);
+    record.colours[i].store(colours[i], std::memory_order_release);
   const uint64 index = uint64(&record - sRecords);
   uint64 current = sCurrent.load();
   uint64 next;
@@ -72,8 +73,7 @@ void ZelvoFramePalette::CopyCurrent() {
     if (record.generation.load(std::memory_order_acquire) != generation)
       continue;
     for (int i = 0; i < ZelvoPalette::kColours; i++)
-      colours[i] = record.colours[i].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+      colours[i] = record.colours[i].load(std::memory_order_acquire);
     if (record.generation.load(std::memory_order_relaxed) == generation)
       return;
   }
