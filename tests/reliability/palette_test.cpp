@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "child.h"
-#include <standin/Control.h>
+#include "../window/window_pixels.h"
 
 namespace {
 
@@ -42,25 +42,24 @@ void SetFromHandler(int) {
   zelvo_set_palette(sHandlerPalette);
 }
 
-// The colours the window's pixels show on a 32-bit screen.
+// The colours the window shows on a 32-bit screen.
 std::set<uint32_t> window_colours(int32 window) {
-  const standin::FrameBufferCopy shot = standin::read_frame_buffer();
-  const clipping_rect frame = info_of(window).frame;
-  std::set<uint32_t> colours;
-  for (int32 y = frame.top; y <= frame.bottom; y++)
-    for (int32 x = frame.left; x <= frame.right; x++) {
-      const uint8_t* p = shot.bytes.data() + size_t(y) * shot.bytes_per_row + size_t(x) * 4;
-      colours.insert(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
-    }
-  return colours;
+  const std::vector<uint32_t> pixels =
+      window_pixels(standin::read_frame_buffer(), info_of(window).frame);
+  return std::set<uint32_t>(pixels.begin(), pixels.end());
+}
+
+// A window of kSide x kSide whose frames are written directly.
+int32 open_window() {
+  standin::configure_screen(screen_of(320, 240));
+  require(zelvo_set_output(ZELVO_OUTPUT_DIRECT) == 1, "zelvo_set_output returns 1");
+  require(zelvo_open("palettes", kSide, kSide) == 1, "zelvo_open returns 1");
+  return the_window();
 }
 
 TEST_F(Palettes, SetsAtOnceNeverMixInAFrame) {
   EXPECT_CHILD_EXITS_CLEANLY({
-    standin::configure_screen(screen_of(320, 240));
-    require(zelvo_set_output(ZELVO_OUTPUT_DIRECT) == 1, "zelvo_set_output returns 1");
-    require(zelvo_open("palettes", kSide, kSide) == 1, "zelvo_open returns 1");
-    const int32 window = the_window();
+    const int32 window = open_window();
     fill(sHandlerPalette, 0x00FFFFFF);
     require(zelvo_set_palette(sHandlerPalette) == 1, "zelvo_set_palette returns 1");
     struct sigaction action = {};
@@ -100,10 +99,7 @@ TEST_F(Palettes, SetsAtOnceNeverMixInAFrame) {
 
 TEST_F(Palettes, AForkedChildChangesNothing) {
   EXPECT_CHILD_EXITS_CLEANLY({
-    standin::configure_screen(screen_of(320, 240));
-    require(zelvo_set_output(ZELVO_OUTPUT_DIRECT) == 1, "zelvo_set_output returns 1");
-    require(zelvo_open("palettes", kSide, kSide) == 1, "zelvo_open returns 1");
-    const int32 window = the_window();
+    const int32 window = open_window();
     uint32_t palette[256];
     fill(palette, 0x123456);
     require(zelvo_set_palette(palette) == 1, "zelvo_set_palette returns 1");

@@ -10,24 +10,13 @@
 
 #include "child.h"
 #include "frames.h"
+#include "window_pixels.h"
 
 extern "C" int plasma_main(void);
 
 namespace {
 
 using PlasmaSample = ChildTest;
-
-// The window's pixels of a 32-bit frame buffer, a word each.
-std::vector<uint32_t> window_pixels(const standin::FrameBufferCopy& shot,
-                                    const clipping_rect& frame) {
-  std::vector<uint32_t> pixels;
-  for (int32 y = frame.top; y <= frame.bottom; y++)
-    for (int32 x = frame.left; x <= frame.right; x++) {
-      const uint8_t* p = shot.bytes.data() + size_t(y) * shot.bytes_per_row + size_t(x) * 4;
-      pixels.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
-    }
-  return pixels;
-}
 
 TEST_F(PlasmaSample, CyclesItsColours) {
   EXPECT_CHILD_EXITS_CLEANLY({
