@@ -163,6 +163,31 @@ TEST_F(Indexed, APaletteSetLaterNeverReachesAFrameHandedOverBefore) {
   });
 }
 
+// One palette, set once, while the screen's format changes under the window: each frame
+// after a change is in the new layout, through the server where no converter writes it.
+TEST_F(Indexed, PreparesThePaletteAgainForANewScreenFormat) {
+  EXPECT_CHILD_EXITS_CLEANLY({
+    const int32 window = open_window(screen_of(640, 480), ZELVO_OUTPUT_DIRECT, 100, 60);
+    const Palette palette = make_palette(5);
+    set_palette(palette);
+    const std::vector<uint8_t> indices = make_indices(100, 60, 2);
+    const std::vector<uint32_t> picture = expanded(indices, palette);
+    for (const color_space format :
+         {B_RGB32, B_RGB16, B_CMAP8, color_space(0x2008), B_RGB24_BIG, B_GRAY8, B_RGB15, B_RGB32}) {
+      standin::configure_screen(screen_of(640, 480, format));
+      update_indexed(indices);
+      if (!screen_pixel(format)) {
+        require_way(ZELVO_OUTPUT_SERVER, format_name(format));
+        require_back_buffer_window(window, picture, format_name(format));
+        continue;
+      }
+      require_window_shows(window, ZELVO_OUTPUT_DIRECT, format, picture, 100, 60, 1,
+                           format_name(format));
+    }
+    zelvo_close();
+  });
+}
+
 // Where a window keeps its centre for a new content size (as the headless screen's border
 // and tab allow).
 clipping_rect kept_centre(const clipping_rect& before, int32 width, int32 height) {
