@@ -100,10 +100,11 @@ ZELVO_EXPORT int32_t zelvo_update_sized(const uint32_t* picture, int32_t width, 
  * zelvo_set_palette copies 256 colours 0x00RRGGBB and returns 1 (0, changing nothing, for a
  * null pointer). The palette is that of every indexed frame handed over by a
  * zelvo_update_indexed or zelvo_update_indexed_sized call that begins after zelvo_set_palette
- * returned, until the next zelvo_set_palette; a frame handed over before keeps the palette it
- * was handed over with, however late it is drawn, so colour cycling is exact to the frame.
- * Until the first zelvo_set_palette the palette is a grey ramp: index i is i x 0x010101. It may
- * be called before zelvo_open, and from any thread. */
+ * returned, until the next zelvo_set_palette (a call under way meanwhile takes one of the two,
+ * whole); a frame handed over before keeps the palette it was handed over with, however late
+ * it is drawn, so colour cycling is exact to the frame. Until the first zelvo_set_palette the
+ * palette is a grey ramp: index i is i x 0x010101. It may be called before zelvo_open, and
+ * from any thread. */
 ZELVO_EXPORT int32_t zelvo_update_indexed(const uint8_t* picture);
 ZELVO_EXPORT int32_t zelvo_update_indexed_sized(const uint8_t* picture, int32_t width,
                                                 int32_t height);
