@@ -811,24 +811,20 @@ void PrintTo(const GoneCase& c, std::ostream* out) {
 
 class WindowGone : public PatternTest, public ::testing::WithParamInterface<GoneCase> {};
 
-// The programs draw directly here: once the display is lost the stand-in's BView::Sync waits
-// for a retrace that never comes, holding the window's lock, which the stand-in's teardown
-// after the loss then waits for.
 TEST_P(WindowGone, EndsTheProgramWithStatusZero) {
   const GoneCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(start_x());
   if (c.paint) {
-    fProgram = std::make_unique<Process>(
-        std::vector<std::string>{E2E_PAINT},
-        std::map<std::string, std::string>{{"DISPLAY", fX->name()}, {"ZELVO_OUTPUT", "direct"}});
+    fProgram =
+        std::make_unique<Process>(std::vector<std::string>{E2E_PAINT},
+                                  std::map<std::string, std::string>{{"DISPLAY", fX->name()}});
     ASSERT_TRUE(fProgram->started());
     const std::optional<XWindow> window = fX->find_window("paint", Seconds(30), true);
     ASSERT_TRUE(window) << "no window; stderr:\n" << fProgram->error_output();
     fWindow = *window;
   } else {
-    ASSERT_NO_FATAL_FAILURE(open_pattern(
-        {{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}, {"ZELVO_OUTPUT", "direct"}},
-        c.close_events ? "close-events" : nullptr));
+    ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}},
+                                         c.close_events ? "close-events" : nullptr));
     expect_pattern_in_window({8, 8, 8});
   }
   if (std::string(c.how) == "server") {
@@ -867,11 +863,9 @@ class ServerKilledWhileOpening : public PatternTest, public ::testing::WithParam
 
 TEST_P(ServerKilledWhileOpening, OpenFailsWithOneLineOrTheProgramEndsWithStatusZero) {
   ASSERT_NO_FATAL_FAILURE(start_x());
-  // Drawing directly, as WindowGone's programs do.
   fProgram = std::make_unique<Process>(
       std::vector<std::string>{E2E_PATTERN},
-      std::map<std::string, std::string>{
-          {"DISPLAY", fX->name()}, {"ZELVO_SCREEN", "rgb32"}, {"ZELVO_OUTPUT", "direct"}});
+      std::map<std::string, std::string>{{"DISPLAY", fX->name()}, {"ZELVO_SCREEN", "rgb32"}});
   ASSERT_TRUE(fProgram->started());
   std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
   fX->kill_server();

@@ -104,9 +104,10 @@ void remove_cover(int32 cover);
 bool press_shortcut(int32 window, uint32 key, uint32 modifiers);
 void post_message(int32 window, uint32 what);
 void request_close(int32 window);  // the user's close button: posts B_QUIT_REQUESTED
-// The host's display goes away (its connection lost, its window destroyed): with a window
-// shown the application ends with status 0 after its windows' teardown, on this thread;
-// before that one line says so, this returns, and windows are no longer shown.
+// The host's display goes away (its connection lost, its window destroyed), taken on the
+// server's thread as a display's loss is: every wait on the server ends, and with a window
+// shown the application ends with status 0 after its windows' teardown; before that one
+// line says so, this returns, and windows are no longer shown.
 void lose_display();
 void move_window(int32 window, int32 left, int32 top);  // content origin, as the user drags
 
