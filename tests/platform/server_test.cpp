@@ -1,4 +1,4 @@
-// The stand-in's display server as the system relies on it: notices, visible regions,
+// The stand-in's display server as Zelvo relies on it: notices, visible regions,
 // the handshake, painting, messages, the quit path, retraces and the frame buffer's guards.
 #include <Application.h>
 #include <Bitmap.h>

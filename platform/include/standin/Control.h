@@ -31,7 +31,7 @@ struct ScreenSettings {
   bool direct = true;
   double rate_hz = 60;  // may be fractional (59.94); the mode's timing gives it within 1 ppm
   bool retrace = true;  // false ("no-retrace"): WaitForRetrace returns B_ERROR at once
-  // The headless screen's stepped mode: its retraces, and the platform's clock as the system
+  // The headless screen's stepped mode: its retraces, and the platform's clock as Zelvo
   // reads it (system_time, snooze_until), advance only through step_retraces(). The
   // stand-in's own deadlines, snooze() and the timeouts of semaphores and WaitForRetrace keep
   // host time. Ignored by the sdl display.
