@@ -23,6 +23,7 @@
 
 #include "rules.h"
 #include "skips.h"
+#include "standin_test.h"
 
 namespace {
 
@@ -104,20 +105,8 @@ int32 id_of(const char* title) {
   return 0;
 }
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public StandinTest {
  protected:
-  void SetUp() override {
-    standin::ScreenSettings s;
-    s.width = 640;
-    s.height = 480;
-    s.format = B_RGB32;
-    s.rate_hz = 1000;
-    standin::configure_screen(s);
-    if (!be_app)
-      new BApplication("application/x-vnd.test");
-    standin::clear_events();
-  }
-
   // A 320 x 200 window with its content origin at (x, y), shown.
   RecordingWindow* open(int32 x, int32 y, const char* title = "w") {
     auto* w = new RecordingWindow(BRect(x, y, x + 319, y + 199), title);
@@ -748,8 +737,7 @@ const ServerWait kServerWaits[] = {
 // hang into a failure.
 [[noreturn]] void lose_display_while_waiting(const ServerWait& w) {
   alarm(20);
-  standin::ScreenSettings s;
-  s.rate_hz = 1000;
+  standin::ScreenSettings s = test_screen();
   s.stepped = true;
   standin::configure_screen(s);
   auto* window = new StubbornWindow;
