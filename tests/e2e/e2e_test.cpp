@@ -454,6 +454,25 @@ class StillPointer : public PatternTest, public ::testing::WithParamInterface<St
     EXPECT_EQ(complaint, "");
     return p;
   }
+
+  // Moves the host window as its user would, once the display has let it go: while the
+  // display still places its window it puts the host back where the model has it, so the
+  // move is made again until the program reports its window moved there.
+  void move_host_window(int left, int top) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto moved = [&](const std::string& l) {
+      const Frame f = parse_frame(l);
+      return starts_with(l, "window ") && f.left == left && f.top == top;
+    };
+    do {
+      ASSERT_TRUE(fX->xdotool(
+          {"windowmove", std::to_string(fWindow), std::to_string(left), std::to_string(top)}));
+      if (fProgram->wait_line(moved, Seconds(1)))
+        return;
+    } while (std::chrono::steady_clock::now() < deadline);
+    FAIL() << "the program never reported its window at (" << left << ", " << top << "); stderr:\n"
+           << fProgram->error_output();
+  }
 };
 
 TEST_P(StillPointer, MouseAndClicksFollowTheNewPicture) {
@@ -472,10 +491,7 @@ TEST_P(StillPointer, MouseAndClicksFollowTheNewPicture) {
   // The picture's new top left on the screen, and its scale.
   int left = 0, top = 0, scale = 2;
   if (std::string(c.change) == "move") {
-    // After the display's first placement has settled, as a user's move comes.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_TRUE(fX->xdotool(
-        {"windowmove", std::to_string(fWindow), std::to_string(x - 30), std::to_string(y - 20)}));
+    ASSERT_NO_FATAL_FAILURE(move_host_window(x - 30, y - 20));
     const Placement p = placed_at_size(kPatternWidth, kPatternHeight);
     left = p.x;
     top = p.y;
