@@ -156,17 +156,16 @@ class PatternTest : public ::testing::Test {
     return p.value_or(Placement{});
   }
 
-  // The window's content comes to (x, y) with the picture's size (the window manager's
-  // first placement may differ for a moment).
-  void expect_window_at(int x, int y) {
+  // The window's content comes to (x, y) with the picture's size, or the one given (the
+  // window manager's first placement may differ for a moment).
+  void expect_window_at(int x, int y, int width = kPatternWidth, int height = kPatternHeight) {
     const std::string complaint = eventually([&] {
       const Placement p = placement();
-      const bool right =
-          p.x == x && p.y == y && p.width == kPatternWidth && p.height == kPatternHeight;
+      const bool right = p.x == x && p.y == y && p.width == width && p.height == height;
       return right ? std::string() : "the window is " + describe(p);
     });
-    EXPECT_EQ(complaint, "") << "expected " << kPatternWidth << "x" << kPatternHeight << " at ("
-                             << x << ", " << y << ")";
+    EXPECT_EQ(complaint, "") << "expected " << width << "x" << height << " at (" << x << ", " << y
+                             << ")";
   }
 
   // The host window shows the pattern, and nothing else, where it is.
@@ -500,6 +499,10 @@ TEST_P(StillPointer, MouseAndClicksFollowTheNewPicture) {
     ASSERT_NO_FATAL_FAILURE(press(c.change));
     left = centred(kScreenWidth, 2 * kPatternWidth);
     top = centred(kScreenHeight, 2 * kPatternHeight);
+    // The click comes once the window shows the new picture where the user sees it: the
+    // window manager may take its time to move and size it.
+    if (std::string(c.change) == "2")
+      expect_window_at(left, top, 2 * kPatternWidth, 2 * kPatternHeight);
   }
   const std::string at =
       std::to_string((pointer_x - left) / scale) + " " + std::to_string((pointer_y - top) / scale);
