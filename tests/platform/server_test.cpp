@@ -720,9 +720,19 @@ void PrintTo(const ServerWait& w, std::ostream* out) {
 }
 
 const ServerWait kServerWaits[] = {
-    {"Sync", [](BView* v, BBitmap* b) { v->DrawBitmapAsync(b), v->Sync(); }, true},
+    {"Sync",
+     [](BView* v, BBitmap* b) {
+       v->DrawBitmapAsync(b);
+       v->Sync();
+     },
+     true},
     {"DrawBitmap", [](BView* v, BBitmap* b) { v->DrawBitmap(b); }, true},
-    {"WindowSync", [](BView* v, BBitmap* b) { v->DrawBitmapAsync(b), v->Window()->Sync(); }, true},
+    {"WindowSync",
+     [](BView* v, BBitmap* b) {
+       v->DrawBitmapAsync(b);
+       v->Window()->Sync();
+     },
+     true},
     {"WaitForRetrace",
      [](BView*, BBitmap*) {
        if (BScreen().WaitForRetrace() != B_ERROR)
