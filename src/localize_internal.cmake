@@ -1,6 +1,6 @@
-# Writes OUTPUT, the relocatable object INPUT with the system's own hidden symbols made local:
+# Writes OUTPUT, the relocatable object INPUT with the library's own hidden symbols made local:
 # every hidden strong definition (the block routines, helpers, classes) and the hidden weak
-# ones of the system's classes. The other hidden weak symbols (inline functions of the kit
+# ones of the library's classes. The other hidden weak symbols (inline functions of the kit
 # headers, the compiler's DW.ref.__gxx_personality_v0) and the compiler's i386 thunks
 # (__x86.get_pc_thunk.bx, hidden but global) stay global: they name COMDAT groups that other
 # objects of a program share, and a local one would point into the copy the linker drops.

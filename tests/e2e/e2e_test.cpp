@@ -156,17 +156,16 @@ class PatternTest : public ::testing::Test {
     return p.value_or(Placement{});
   }
 
-  // The window's content comes to (x, y) with the picture's size (the window manager's
-  // first placement may differ for a moment).
-  void expect_window_at(int x, int y) {
+  // The window's content comes to (x, y) with the picture's size, or the one given (the
+  // window manager's first placement may differ for a moment).
+  void expect_window_at(int x, int y, int width = kPatternWidth, int height = kPatternHeight) {
     const std::string complaint = eventually([&] {
       const Placement p = placement();
-      const bool right =
-          p.x == x && p.y == y && p.width == kPatternWidth && p.height == kPatternHeight;
+      const bool right = p.x == x && p.y == y && p.width == width && p.height == height;
       return right ? std::string() : "the window is " + describe(p);
     });
-    EXPECT_EQ(complaint, "") << "expected " << kPatternWidth << "x" << kPatternHeight << " at ("
-                             << x << ", " << y << ")";
+    EXPECT_EQ(complaint, "") << "expected " << width << "x" << height << " at (" << x << ", " << y
+                             << ")";
   }
 
   // The host window shows the pattern, and nothing else, where it is.
@@ -475,6 +474,25 @@ class StillPointer : public PatternTest, public ::testing::WithParamInterface<St
     EXPECT_EQ(complaint, "");
     return p;
   }
+
+  // Moves the host window as its user would, once the display has let it go: while the
+  // display still places its window it puts the host back where the model has it, so the
+  // move is made again until the program reports its window moved there.
+  void move_host_window(int left, int top) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto moved = [&](const std::string& l) {
+      const Frame f = parse_frame(l);
+      return starts_with(l, "window ") && f.left == left && f.top == top;
+    };
+    do {
+      ASSERT_TRUE(fX->xdotool(
+          {"windowmove", std::to_string(fWindow), std::to_string(left), std::to_string(top)}));
+      if (fProgram->wait_line(moved, Seconds(1)))
+        return;
+    } while (std::chrono::steady_clock::now() < deadline);
+    FAIL() << "the program never reported its window at (" << left << ", " << top << "); stderr:\n"
+           << fProgram->error_output();
+  }
 };
 
 TEST_P(StillPointer, MouseAndClicksFollowTheNewPicture) {
@@ -493,10 +511,7 @@ TEST_P(StillPointer, MouseAndClicksFollowTheNewPicture) {
   // The picture's new top left on the screen, and its scale.
   int left = 0, top = 0, scale = 2;
   if (std::string(c.change) == "move") {
-    // After the display's first placement has settled, as a user's move comes.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_TRUE(fX->xdotool(
-        {"windowmove", std::to_string(fWindow), std::to_string(x - 30), std::to_string(y - 20)}));
+    ASSERT_NO_FATAL_FAILURE(move_host_window(x - 30, y - 20));
     const Placement p = placed_at_size(kPatternWidth, kPatternHeight);
     left = p.x;
     top = p.y;
@@ -505,6 +520,10 @@ TEST_P(StillPointer, MouseAndClicksFollowTheNewPicture) {
     ASSERT_NO_FATAL_FAILURE(press(c.change));
     left = centred(kScreenWidth, 2 * kPatternWidth);
     top = centred(kScreenHeight, 2 * kPatternHeight);
+    // The click comes once the window shows the new picture where the user sees it: the
+    // window manager may take its time to move and size it.
+    if (std::string(c.change) == "2")
+      expect_window_at(left, top, 2 * kPatternWidth, 2 * kPatternHeight);
   }
   const std::string at =
       std::to_string((pointer_x - left) / scale) + " " + std::to_string((pointer_y - top) / scale);
@@ -832,24 +851,20 @@ void PrintTo(const GoneCase& c, std::ostream* out) {
 
 class WindowGone : public PatternTest, public ::testing::WithParamInterface<GoneCase> {};
 
-// The programs draw directly here: once the display is lost the stand-in's BView::Sync waits
-// for a retrace that never comes, holding the window's lock, which the stand-in's teardown
-// after the loss then waits for.
 TEST_P(WindowGone, EndsTheProgramWithStatusZero) {
   const GoneCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(start_x());
   if (c.paint) {
-    fProgram = std::make_unique<Process>(
-        std::vector<std::string>{E2E_PAINT},
-        std::map<std::string, std::string>{{"DISPLAY", fX->name()}, {"ZELVO_OUTPUT", "direct"}});
+    fProgram =
+        std::make_unique<Process>(std::vector<std::string>{E2E_PAINT},
+                                  std::map<std::string, std::string>{{"DISPLAY", fX->name()}});
     ASSERT_TRUE(fProgram->started());
     const std::optional<XWindow> window = fX->find_window("paint", Seconds(30), true);
     ASSERT_TRUE(window) << "no window; stderr:\n" << fProgram->error_output();
     fWindow = *window;
   } else {
-    ASSERT_NO_FATAL_FAILURE(open_pattern(
-        {{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}, {"ZELVO_OUTPUT", "direct"}},
-        c.close_events ? "close-events" : nullptr));
+    ASSERT_NO_FATAL_FAILURE(open_pattern({{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb32"}},
+                                         c.close_events ? "close-events" : nullptr));
     expect_pattern_in_window({8, 8, 8});
   }
   if (std::string(c.how) == "server") {
@@ -888,11 +903,9 @@ class ServerKilledWhileOpening : public PatternTest, public ::testing::WithParam
 
 TEST_P(ServerKilledWhileOpening, OpenFailsWithOneLineOrTheProgramEndsWithStatusZero) {
   ASSERT_NO_FATAL_FAILURE(start_x());
-  // Drawing directly, as WindowGone's programs do.
   fProgram = std::make_unique<Process>(
       std::vector<std::string>{E2E_PATTERN},
-      std::map<std::string, std::string>{
-          {"DISPLAY", fX->name()}, {"ZELVO_SCREEN", "rgb32"}, {"ZELVO_OUTPUT", "direct"}});
+      std::map<std::string, std::string>{{"DISPLAY", fX->name()}, {"ZELVO_SCREEN", "rgb32"}});
   ASSERT_TRUE(fProgram->started());
   std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
   fX->kill_server();

@@ -1,6 +1,6 @@
-# Fails unless every compile of the system's own units (src/ and samples/) in COMMANDS (the
+# Fails unless every compile of the library's own units (src/ and samples/) in COMMANDS (the
 # build's compile_commands.json) takes the platform's headers from the SDK (SDK) and no
-# include folder of the stand-in (STANDIN): the system must build against the platform's
+# include folder of the stand-in (STANDIN): Zelvo must build against the platform's
 # real declarations only.
 cmake_minimum_required(VERSION 3.22)
 # The folders as regular expressions.
@@ -34,6 +34,6 @@ if(units EQUAL 0)
 endif()
 if(problems)
   list(JOIN problems "\n  " text)
-  message(FATAL_ERROR "the system does not build against the platform's headers alone:\n  ${text}")
+  message(FATAL_ERROR "Zelvo does not build against the platform's headers alone:\n  ${text}")
 endif()
 message(STATUS "${units} units of src/ and samples/ take the platform's headers from ${SDK}")

@@ -1,6 +1,6 @@
-# Fails when an object of the system (OBJECTS) has a relocation of the initial-exec or
+# Fails when an object of Zelvo (OBJECTS) has a relocation of the initial-exec or
 # local-exec TLS models: the platform's runtime loader serves the thread-local variables of a
-# shared library through __tls_get_addr only (the dynamic models), so the system's must use
+# shared library through __tls_get_addr only (the dynamic models), so the library's must use
 # those.
 cmake_minimum_required(VERSION 3.22)
 set(static_tls "R_X86_64_GOTTPOFF|R_X86_64_TPOFF[0-9]*|R_386_TLS_IE|R_386_TLS_GOTIE|R_386_TLS_LE[_0-9]*")
@@ -21,7 +21,7 @@ endforeach()
 if(found)
   list(REMOVE_DUPLICATES found)
   list(JOIN found "\n  " text)
-  message(FATAL_ERROR "static TLS relocations in the system's objects:\n  ${text}")
+  message(FATAL_ERROR "static TLS relocations in the library's objects:\n  ${text}")
 endif()
 list(LENGTH OBJECTS count)
 message(STATUS "${count} objects, no static TLS relocation")

@@ -233,7 +233,7 @@ EOF
   soname=$(readelf -d "$prefix/$lib/libzelvo.so.$libVersion" | sed -n 's/.*(SONAME).*\[\(.*\)\].*/\1/p')
   [ "$soname" = "libzelvo.so.$major" ] || fail "the library's soname is '$soname', not libzelvo.so.$major"
 
-  # Both packages in place, as the system shows them: the link name leads to the library, and
+  # Both packages in place, as the platform shows them: the link name leads to the library, and
   # the pkg-config file and the CMake package name it and the headers where they are.
   cp -a "$develPackage/." "$prefix/"
   [ "$(readlink -f "$prefix/$dev/libzelvo.so")" = "$prefix/$lib/libzelvo.so.$libVersion" ] ||

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "rects.h"
-#include "test_screen.h"
+#include "standin_test.h"
 
 namespace {
 
@@ -47,10 +47,10 @@ BBitmap* make_bitmap(int32 width, int32 height) {
   return bitmap;
 }
 
-class BitmapTest : public ::testing::Test {
+class BitmapTest : public StandinTest {
  protected:
   void SetUp() override {
-    use_screen();
+    StandinTest::SetUp();
     window = new BWindow(BRect(kContent.left, kContent.top, kContent.right, kContent.bottom), "b",
                          B_TITLED_WINDOW, 0);
     view = new BView(BRect(0, 0, kView.right - kView.left, kView.bottom - kView.top), "",

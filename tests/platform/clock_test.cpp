@@ -10,19 +10,20 @@
 #include <atomic>
 #include <thread>
 
+#include "standin_test.h"
+
 namespace {
 
-class SteppedClock : public ::testing::Test {
- protected:
-  void SetUp() override {
-    screen_.rate_hz = 59.94;
-    screen_.stepped = true;
-    standin::configure_screen(screen_);
-    if (!be_app)
-      new BApplication("application/x-vnd.test");
-  }
+standin::ScreenSettings stepped_screen() {
+  standin::ScreenSettings s = test_screen();
+  s.rate_hz = 59.94;
+  s.stepped = true;
+  return s;
+}
 
-  standin::ScreenSettings screen_;
+class SteppedClock : public StandinTest {
+ protected:
+  SteppedClock() : StandinTest(stepped_screen()) {}
 };
 
 // Each step moves the clock to the next retrace's time; after a whole number of seconds'
@@ -36,8 +37,8 @@ TEST_F(SteppedClock, StepsMoveTheClockByWholePeriods) {
   for (const Case c :
        {Case{59.94, 5994}, Case{144, 1}, Case{144, 144}, Case{143.856, 143856}, Case{1000, 3}}) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.steps << " steps");
-    screen_.rate_hz = c.rate;
-    standin::configure_screen(screen_);
+    fScreen.rate_hz = c.rate;
+    standin::configure_screen(fScreen);
     const bigtime_t start = system_time();
     const uint64_t retraces = standin::retrace_count();
     ASSERT_TRUE(standin::step_retraces(c.steps));
@@ -81,8 +82,8 @@ TEST_F(SteppedClock, AWaiterGetsTheStepItWaitsFor) {
 // On a screen without a retrace the clock is what paces: snooze_until returns once the steps
 // reach its time, and the sleeper is seen waiting until then.
 TEST_F(SteppedClock, SnoozeUntilWaitsForTheSteps) {
-  screen_.retrace = false;
-  standin::configure_screen(screen_);
+  fScreen.retrace = false;
+  standin::configure_screen(fScreen);
   const bigtime_t until = system_time() + 50000;  // 2.997 periods: the third step reaches it
   std::atomic<int> steps_seen{-1};
   std::atomic<int> steps{0};
@@ -106,9 +107,9 @@ TEST_F(SteppedClock, SnoozeUntilWaitsForTheSteps) {
 TEST_F(SteppedClock, LeavingIt) {
   ASSERT_TRUE(standin::step_retraces(600));  // ten seconds ahead of the host's clock
   const bigtime_t stepped = system_time();
-  screen_.stepped = false;
-  screen_.rate_hz = 1000;
-  standin::configure_screen(screen_);
+  fScreen.stepped = false;
+  fScreen.rate_hz = 1000;
+  standin::configure_screen(fScreen);
   EXPECT_GE(system_time(), stepped);
   const uint64_t retraces = standin::retrace_count();
   standin::wait_retraces(3);

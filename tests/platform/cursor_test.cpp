@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "rects.h"
-#include "test_screen.h"
+#include "standin_test.h"
 
 namespace {
 

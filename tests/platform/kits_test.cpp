@@ -11,14 +11,11 @@
 #include <atomic>
 #include <thread>
 
-#include "test_screen.h"
+#include "standin_test.h"
 
 namespace {
 
-class KitsTest : public ::testing::Test {
- protected:
-  void SetUp() override { use_screen(); }
-};
+using KitsTest = StandinTest;
 
 int32 only_window() {
   const std::vector<int32> windows = standin::app_windows();

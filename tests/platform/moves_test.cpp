@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "standin_test.h"
+
 namespace {
 
 constexpr rgb_color kBlack = {0, 0, 0, 255};
@@ -46,20 +48,8 @@ bool inside(const clipping_rect& r, int32 x, int32 y) {
   return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
 }
 
-class MovesTest : public ::testing::Test {
+class MovesTest : public StandinTest {
  protected:
-  void SetUp() override {
-    standin::ScreenSettings s;
-    s.width = kWidth;
-    s.height = kHeight;
-    s.format = B_RGB32;
-    s.rate_hz = 1000;
-    standin::configure_screen(s);
-    if (!be_app)
-      new BApplication("application/x-vnd.test");
-    standin::clear_events();
-  }
-
   Window* open(clipping_rect frame) {
     auto* w = new Window(frame);
     w->Show();

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "skips.h"
-#include "test_screen.h"
+#include "standin_test.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The stand-in's display server as the system relies on it: notices, visible regions,
+// The stand-in's display server as Zelvo relies on it: notices, visible regions,
 // the handshake, painting, messages, the quit path, retraces and the frame buffer's guards.
 #include <Application.h>
 #include <Bitmap.h>
@@ -23,6 +23,7 @@
 
 #include "rules.h"
 #include "skips.h"
+#include "standin_test.h"
 
 namespace {
 
@@ -104,20 +105,8 @@ int32 id_of(const char* title) {
   return 0;
 }
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public StandinTest {
  protected:
-  void SetUp() override {
-    standin::ScreenSettings s;
-    s.width = 640;
-    s.height = 480;
-    s.format = B_RGB32;
-    s.rate_hz = 1000;
-    standin::configure_screen(s);
-    if (!be_app)
-      new BApplication("application/x-vnd.test");
-    standin::clear_events();
-  }
-
   // A 320 x 200 window with its content origin at (x, y), shown.
   RecordingWindow* open(int32 x, int32 y, const char* title = "w") {
     auto* w = new RecordingWindow(BRect(x, y, x + 319, y + 199), title);
@@ -716,5 +705,86 @@ TEST_F(DisplayLossDeathTest, EndsTheApplicationOnceAWindowIsShown) {
   EXPECT_EXIT(lose_display_before_shown(), ::testing::ExitedWithCode(3),
               "^zelvo: the display is gone \\([^\n]*\\)\n$");
 }
+
+// What a drawing thread waits for on the server while it holds its window's lock.
+struct ServerWait {
+  const char* name;
+  std::function<void(BView*, BBitmap*)> wait;
+  // The test loses the display once the thread waits for the retrace; otherwise the thread
+  // waits about 50 ms into the loss, when the server's thread is taking the windows down.
+  bool waits_for_retrace;
+};
+
+void PrintTo(const ServerWait& w, std::ostream* out) {
+  *out << w.name;
+}
+
+const ServerWait kServerWaits[] = {
+    {"Sync",
+     [](BView* v, BBitmap* b) {
+       v->DrawBitmapAsync(b);
+       v->Sync();
+     },
+     true},
+    {"DrawBitmap", [](BView* v, BBitmap* b) { v->DrawBitmap(b); }, true},
+    {"WindowSync",
+     [](BView* v, BBitmap* b) {
+       v->DrawBitmapAsync(b);
+       v->Window()->Sync();
+     },
+     true},
+    {"WaitForRetrace",
+     [](BView*, BBitmap*) {
+       if (BScreen().WaitForRetrace() != B_ERROR)
+         std::fputs("the retrace came\n", stderr);
+     },
+     true},
+    {"ScreenFrame", [](BView*, BBitmap*) { BScreen().Frame(); }, false},
+};
+
+// On a stepped screen no retrace comes unless the test steps: the thread waits until the
+// display is lost, holding the lock the windows' teardown then takes. The alarm turns a
+// hang into a failure.
+[[noreturn]] void lose_display_while_waiting(const ServerWait& w) {
+  alarm(20);
+  standin::ScreenSettings s = test_screen();
+  s.stepped = true;
+  standin::configure_screen(s);
+  auto* window = new StubbornWindow;
+  window->Show();
+  BView* view = window->view;
+  auto* bitmap = new BBitmap(BRect(0, 0, 15, 15), B_RGB32);
+  std::atomic<bool> locked{false};
+  std::atomic<bool> losing{false};
+  std::thread([&] {
+    window->Lock();
+    locked = true;
+    while (!w.waits_for_retrace && !losing)
+      std::this_thread::yield();
+    if (!w.waits_for_retrace)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    w.wait(view, bitmap);
+    std::fputs("returned\n", stderr);
+    window->Unlock();
+  }).detach();
+  while (!locked)
+    std::this_thread::yield();
+  if (w.waits_for_retrace)
+    standin::wait_retrace_waiter();
+  losing = true;
+  standin::lose_display();
+  std::exit(6);
+}
+
+class WaitOnLostDisplayDeathTest : public DisplayLossDeathTest,
+                                   public ::testing::WithParamInterface<ServerWait> {};
+
+TEST_P(WaitOnLostDisplayDeathTest, EndsAndTheApplicationEnds) {
+  EXPECT_EXIT(lose_display_while_waiting(GetParam()), ::testing::ExitedWithCode(0),
+              "^returned\nstopped\n$");
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, WaitOnLostDisplayDeathTest, ::testing::ValuesIn(kServerWaits),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

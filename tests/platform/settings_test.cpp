@@ -11,6 +11,7 @@
 #include <string>
 
 #include "skips.h"
+#include "standin_test.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ void quit_after(const char* retraces, uint32 wait_before_show) {
   setenv("ZELVO_QUIT_AFTER", retraces, 1);
   setenv("ZELVO_SNAPSHOT", path.c_str(), 1);
   std::remove(path.c_str());
-  new BApplication("application/x-vnd.test");
+  use_application();
   struct Quitter : BWindow {
     explicit Quitter(std::string p)
         : BWindow(BRect(0, 0, 9, 9), "q", B_TITLED_WINDOW, 0), path(std::move(p)) {}
@@ -262,7 +263,7 @@ TEST(SettingsDeathTest, QuitAfterRetracesWithSnapshot) {
 [[noreturn]] void quit_repeats(uint64_t every, uint32 wait_before_show) {
   setenv("ZELVO_QUIT_AFTER", std::to_string(every).c_str(), 1);
   unsetenv("ZELVO_SNAPSHOT");
-  new BApplication("application/x-vnd.test");
+  use_application();
   struct Refuser : BWindow {
     Refuser(uint64_t e, uint64_t f)
         : BWindow(BRect(0, 0, 9, 9), "r", B_TITLED_WINDOW, 0), every(e), first(f) {}

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "skips.h"
+#include "standin_test.h"
 
 namespace {
 
@@ -69,11 +70,7 @@ void put(const std::string& path, const std::string& text) {
 
 TEST(Snapshot, ReplacesTheFileWholeAndLeavesNothingBeside) {
   SKIP_WITHOUT_PNG();
-  standin::ScreenSettings s;
-  s.rate_hz = 1000;
-  standin::configure_screen(s);
-  if (!be_app)
-    new BApplication("application/x-vnd.test");
+  use_screen();
   const std::string folder = fresh_folder("snapshot");
   const std::string path = folder + "/shot.png";
   put(path, kOld);
@@ -98,8 +95,7 @@ TEST(Snapshot, ReplacesTheFileWholeAndLeavesNothingBeside) {
   s.height = 1024;
   s.format = B_RGB16;
   s.rate_hz = 1000;
-  standin::configure_screen(s);
-  new BApplication("application/x-vnd.test");
+  use_screen(s);
   (new BWindow(BRect(0, 0, 99, 99), "shot", B_TITLED_WINDOW, 0))->Show();
   standin::wait_retraces(2000);
   std::exit(6);
@@ -224,11 +220,7 @@ TEST(SnapshotPathDeathTest, OnlyARegularFileOrANewNameIsWritten) {
   }
 
   // A snapshot taken later refuses them too.
-  standin::ScreenSettings s;
-  s.rate_hz = 1000;
-  standin::configure_screen(s);
-  if (!be_app)
-    new BApplication("application/x-vnd.test");
+  use_screen();
   for (size_t i = 0; i < std::size(refused); ++i) {
     const std::string path = folder + "/" + refused[i].name;
     std::string error;

@@ -11,11 +11,7 @@
 //                      quiet runs)
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +27,7 @@
 #include <vector>
 
 #include "rules.h"
-
-extern char** environ;
+#include "spawned.h"
 
 namespace {
 
@@ -102,86 +97,40 @@ struct Outcome {
   std::string errors;
 };
 
-std::vector<std::string> child_environment() {
-  std::vector<std::string> entries;
-  bool deadline = false;
-  for (char** e = environ; *e != nullptr; e++) {
-    const std::string entry = *e;
-    if (entry.rfind("ZELVO_DISPLAY=", 0) == 0 || entry.rfind("ZELVO_SCREEN=", 0) == 0)
-      continue;
-    deadline |= entry.rfind("ZELVO_HOOK_DEADLINE=", 0) == 0;
-    entries.push_back(entry);
-  }
-  entries.push_back("ZELVO_DISPLAY=headless");
-  entries.push_back("ZELVO_SCREEN=160x120,rgb32,1000hz");
-  // A hook late by load alone is not what this test looks for; one stuck for good is a hang.
-  if (!deadline)
-    entries.push_back("ZELVO_HOOK_DEADLINE=30");
-  return entries;
-}
-
-// Reads the program's reports ('r': handlers installed, 'f': first frame shown) until
-// `until`; false when the pipe ended or the time passed first.
-bool await_report(int fd, char wanted, Clock::time_point until) {
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    if (left.count() <= 0)
-      return false;
-    pollfd p = {fd, POLLIN, 0};
-    if (poll(&p, 1, int(left.count()) + 1) <= 0)
-      continue;
-    char got = 0;
-    if (read(fd, &got, 1) != 1)
-      return false;
-    if (got == wanted)
-      return true;
-  }
+// Settings over the test's own: a small fast screen, and a hook deadline that load alone
+// does not miss (a hook late by load is not what this test looks for; one stuck for good is
+// a hang).
+Spawned::Options child_options() {
+  Spawned::Options options;
+  options.env = {{"ZELVO_DISPLAY", "headless"}, {"ZELVO_SCREEN", "160x120,rgb32,1000hz"}};
+  if (getenv("ZELVO_HOOK_DEADLINE") == nullptr)
+    options.env["ZELVO_HOOK_DEADLINE"] = "30";
+  options.report_fd = 3;  // 'r': handlers installed, 'f': first frame shown
+  return options;
 }
 
 Outcome run(const Storm* storm) {
   Outcome outcome;
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    outcome.errors = "no pipe";
-    return outcome;
-  }
-  FILE* errors = tmpfile();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, report[1], 3);
-  posix_spawn_file_actions_adddup2(&actions, fileno(errors), STDERR_FILENO);
-  static std::vector<std::string> environment = child_environment();
-  std::vector<char*> envp;
-  for (std::string& entry : environment)
-    envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  char program[] = ZELVO_STORM_PROGRAM;
-  char fd[] = "3";
-  char allocating[] = "allocating";
-  char* argv[] = {program, fd, storm != nullptr && storm->allocating ? allocating : nullptr,
-                  nullptr};
-  pid_t pid = 0;
-  const bool spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  close(report[1]);
-  if (!spawned) {
-    close(report[0]);
-    fclose(errors);
+  std::vector<std::string> argv = {ZELVO_STORM_PROGRAM, "3"};
+  if (storm != nullptr && storm->allocating)
+    argv.push_back("allocating");
+  Spawned program(argv, child_options());
+  if (!program.started()) {
     outcome.errors = "not spawned";
     return outcome;
   }
 
   Clock::time_point last = Clock::now();
-  if (await_report(report[0], 'r', last + kWatchdog)) {
+  if (program.wait_report('r', kWatchdog)) {
     const Clock::time_point ready = Clock::now();
     if (storm == nullptr) {
-      if (await_report(report[0], 'f', ready + kWatchdog))
+      if (program.wait_report('f', kWatchdog))
         outcome.first_frame_us =
             std::chrono::duration_cast<microseconds>(Clock::now() - ready).count();
     } else {
       std::this_thread::sleep_until(ready + microseconds(storm->delay_us));
       for (const Signal& s : storm->signals) {
-        kill(pid, s.number);
+        kill(program.pid(), s.number);
         if (s.gap_us > 0)
           std::this_thread::sleep_for(microseconds(s.gap_us));
       }
@@ -189,28 +138,13 @@ Outcome run(const Storm* storm) {
     last = Clock::now();
   }
 
-  int status = 0;
-  pid_t ended = 0;
-  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < last + kWatchdog)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::optional<int> status = program.wait_exit(kWatchdog);
   outcome.ending_us = std::chrono::duration_cast<microseconds>(Clock::now() - last).count();
-  // Open until the end: a report written after the storm must not raise SIGPIPE.
-  close(report[0]);
-  if (ended == 0) {
-    outcome.hung = true;
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  } else if (WIFEXITED(status)) {
-    outcome.status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    outcome.signal = WTERMSIG(status);
-  }
-  rewind(errors);
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, errors)) > 0)
-    outcome.errors.append(buffer, n);
-  fclose(errors);
+  outcome.hung = !program.ended();
+  program.kill_now();
+  outcome.status = status.value_or(-1);
+  outcome.signal = outcome.hung ? 0 : program.signal();
+  outcome.errors = program.error_output();
   return outcome;
 }
 

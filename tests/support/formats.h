@@ -1,5 +1,5 @@
 // The platform's pixel formats as the frame-level tests use them: the served codes in the
-// order of the platform's table, the 8-bit ones, codes the system must refuse to draw in, the
+// order of the platform's table, the 8-bit ones, codes Zelvo must refuse to draw in, the
 // layout a served code's frame buffer holds, and a name to print.
 #pragma once
 
@@ -58,7 +58,7 @@ struct ScreenPixel {
   }
 };
 
-// Nothing for a code the system does not serve.
+// Nothing for a code Zelvo does not serve.
 inline std::optional<ScreenPixel> screen_pixel(color_space format) {
   if (const std::optional<Layout> layout = layout_of(format))
     return ScreenPixel{layout};

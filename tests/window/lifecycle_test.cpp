@@ -109,8 +109,9 @@ TEST_F(WindowLifecycle, EveryUpdateWaitsForARetrace) {
 }
 
 // On a screen without a retrace to wait for, the clock paces the frames at the screen's
-// rate: N updates span about N of the display's retraces (one at each end may fall outside
-// the run, one more may be skipped by a loaded clock), never a burst.
+// rate. The screen is stepped, so its clock moves only when a thread sleeps on it and the
+// test steps it: every update waits for the clock's next tick, one step (never none: a
+// burst), whatever the load.
 TEST_F(WindowLifecycle, PacesByTheClockWithoutARetrace) {
   for (const int32 rate : {200, 60}) {
     SCOPED_TRACE(testing::Message() << rate << " Hz");
@@ -118,16 +119,25 @@ TEST_F(WindowLifecycle, PacesByTheClockWithoutARetrace) {
       standin::ScreenSettings settings = screen_of(640, 480);
       settings.rate_hz = rate;
       settings.retrace = false;
+      settings.stepped = true;
       standin::configure_screen(settings);
+      // Directly: the server way's Sync would wait for steps of its own.
+      require(zelvo_set_output(ZELVO_OUTPUT_DIRECT) == 1, "zelvo_set_output returns 1");
       require(zelvo_open("clock", 320, 200) == 1, "zelvo_open returns 1");
+      std::thread([] {
+        for (;;) {
+          if (standin::wait_retrace_waiter(100))
+            standin::step_retraces(1);
+        }
+      }).detach();
       const std::vector<uint32_t> picture(320 * 200, 0x00808080);
-      const int frames = 20;
-      const uint64_t before = standin::retrace_count();
-      for (int frame = 0; frame < frames; frame++)
+      for (int frame = 0; frame < 20; frame++) {
+        const uint64_t before = standin::retrace_count();
         require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
-      const uint64_t passed = standin::retrace_count() - before;
-      require(passed + 2 >= uint64_t(frames),
-              std::to_string(frames) + " updates in " + std::to_string(passed) + " retraces");
+        const uint64_t steps = standin::retrace_count() - before;
+        require(steps == 1, "frame " + std::to_string(frame) + " took " + std::to_string(steps) +
+                                " ticks of the clock");
+      }
       zelvo_close();
     });
   }
@@ -208,83 +218,79 @@ TEST_F(WindowLifecycle, ACallerWaitingWhileTheWindowClosesNeverReturns) {
   }
 }
 
-// Teardown from zelvo_close, from the user's close while frames flow, and from both at
-// once: the drawing thread ends and the process exits with status 0 exactly once.
+// Teardown from zelvo_close, from the user's close while frames flow or while idle, and
+// from both at once: the drawing thread ends and the process exits with status 0 exactly once.
 TEST_F(WindowLifecycle, EndsTheProcessWithStatusZero) {
-  EXPECT_CHILD_EXITS_CLEANLY({
-    standin::configure_screen(screen_of(640, 480));
-    require(zelvo_open("closed", 320, 200) == 1, "zelvo_open returns 1");
-    zelvo_close();
-  });
-
-  EXPECT_CHILD_EXITS_CLEANLY({
-    standin::configure_screen(screen_of(640, 480));
-    require(zelvo_open("closed", 320, 200) == 1, "zelvo_open returns 1");
-    const std::vector<uint32_t> picture(320 * 200);
-    require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
-    zelvo_close();
-  });
-
-  EXPECT_CHILD_EXITS_CLEANLY({
-    standin::configure_screen(screen_of(640, 480));
-    require(zelvo_open("closed by the user", 320, 200) == 1, "zelvo_open returns 1");
-    const int32 window = the_window();
-    std::thread user([window] {
-      standin::wait_retraces(20);
-      standin::request_close(window);
+  static const std::vector<uint32_t> picture(320 * 200);
+  struct Case {
+    const char* title;
+    void (*end)(int32 window);  // ends the process
+  };
+  const Case cases[] = {
+      {"closed", [](int32) { zelvo_close(); }},
+      {"closed after a frame",
+       [](int32) {
+         require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
+         zelvo_close();
+       }},
+      {"closed by the user",
+       [](int32 window) {
+         std::thread([window] {
+           standin::wait_retraces(20);
+           standin::request_close(window);
+         }).detach();
+         for (;;)
+           zelvo_update(picture.data());
+       }},
+      {"closed twice",
+       [](int32 window) {
+         standin::request_close(window);
+         zelvo_close();
+       }},
+      {"closed while idle",
+       [](int32 window) {
+         standin::request_close(window);
+         for (;;)
+           snooze(1000);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_CHILD_EXITS_CLEANLY({
+      standin::configure_screen(screen_of(640, 480));
+      require(zelvo_open(c.title, 320, 200) == 1, "zelvo_open returns 1");
+      c.end(the_window());
     });
-    user.detach();
-    const std::vector<uint32_t> picture(320 * 200);
-    for (;;)
-      zelvo_update(picture.data());
-  });
-
-  EXPECT_CHILD_EXITS_CLEANLY({
-    standin::configure_screen(screen_of(640, 480));
-    require(zelvo_open("closed twice", 320, 200) == 1, "zelvo_open returns 1");
-    standin::request_close(the_window());
-    zelvo_close();
-  });
-
-  EXPECT_CHILD_EXITS_CLEANLY({
-    standin::configure_screen(screen_of(640, 480));
-    require(zelvo_open("closed while idle", 320, 200) == 1, "zelvo_open returns 1");
-    standin::request_close(the_window());
-    for (;;)
-      snooze(1000);
-  });
+  }
 }
 
 // Nothing to draw with: an unserved pixel format, or a connection stopped by a raw notice.
 // The frame is still consumed after a retrace and the frame buffer keeps what the server
 // painted.
 TEST_F(WindowLifecycle, ConsumesFramesItCannotDraw) {
-  EXPECT_CHILD_EXITS_CLEANLY({
-    standin::ScreenSettings settings = screen_of(640, 480, B_CMAP8);
-    standin::configure_screen(settings);
-    require(zelvo_open("unserved", 320, 200) == 1, "zelvo_open returns 1");
-    const std::vector<uint32_t> picture(320 * 200, 0x00FFFFFF);
-    const uint64_t before = standin::retrace_count();
-    require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
-    require(standin::retrace_count() > before, "a retrace passed");
-    require(standin::read_frame_buffer().bytes == standin::read_painted().bytes, "nothing drawn");
-    zelvo_close();
-  });
-
-  EXPECT_CHILD_EXITS_CLEANLY({
-    standin::configure_screen(screen_of(640, 480));
-    require(zelvo_open("stopped", 320, 200) == 1, "zelvo_open returns 1");
-    const int32 window = the_window();
-    standin::Notice stop;
-    stop.buffer_state = B_DIRECT_STOP;
-    standin::deliver_notice(window, stop);
-    const std::vector<uint32_t> picture(320 * 200, 0x00FFFFFF);
-    const uint64_t before = standin::retrace_count();
-    require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
-    require(standin::retrace_count() > before, "a retrace passed");
-    require(standin::read_frame_buffer().bytes == standin::read_painted().bytes, "nothing drawn");
-    zelvo_close();
-  });
+  struct Case {
+    const char* title;
+    color_space format;
+    bool stopped;  // by a raw stop notice after the opening
+  };
+  for (const Case& c : {Case{"unserved", B_CMAP8, false}, Case{"stopped", B_RGB32, true}}) {
+    SCOPED_TRACE(c.title);
+    EXPECT_CHILD_EXITS_CLEANLY({
+      standin::configure_screen(screen_of(640, 480, c.format));
+      require(zelvo_open(c.title, 320, 200) == 1, "zelvo_open returns 1");
+      if (c.stopped) {
+        standin::Notice stop;
+        stop.buffer_state = B_DIRECT_STOP;
+        standin::deliver_notice(the_window(), stop);
+      }
+      const std::vector<uint32_t> picture(320 * 200, 0x00FFFFFF);
+      const uint64_t before = standin::retrace_count();
+      require(zelvo_update(picture.data()) == 1, "zelvo_update returns 1");
+      require(standin::retrace_count() > before, "a retrace passed");
+      require(standin::read_frame_buffer().bytes == standin::read_painted().bytes, "nothing drawn");
+      zelvo_close();
+    });
+  }
 }
 
 }  // namespace

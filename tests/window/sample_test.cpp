@@ -5,17 +5,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -25,8 +20,7 @@
 
 #include "pixel_reference.h"
 #include "rules.h"
-
-extern char** environ;
+#include "spawned.h"
 
 namespace {
 
@@ -37,49 +31,22 @@ std::string temporary_path(const char* name, const char* suffix) {
 }
 
 // Runs the sample with these settings over the test's environment and these arguments;
-// returns its exit status, or -1 when it did not exit normally. Its stderr is passed on (and
-// kept in *errorsOut when given), and a platform rule it broke fails the test.
+// returns its exit status, or -1 when it did not exit normally within two minutes (then it
+// is killed). Its stderr is passed on (and kept in *errorsOut when given), and a platform
+// rule it broke fails the test.
 int run_sample(const std::map<std::string, std::string>& settings,
                std::vector<std::string> arguments = {}, std::string* errorsOut = nullptr,
                const char* sample = ZELVO_NOISE_PROGRAM) {
-  std::vector<std::string> entries;
-  for (char** e = environ; *e != nullptr; e++) {
-    const std::string entry = *e;
-    if (settings.count(entry.substr(0, entry.find('='))) == 0)
-      entries.push_back(entry);
-  }
-  for (const auto& [name, value] : settings)
-    entries.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& entry : entries)
-    envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  std::string program = sample;
-  std::vector<char*> argv = {program.data()};
-  for (std::string& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const std::string errorPath = temporary_path("zelvo-noise-stderr", ".txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const bool spawned =
-      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  const bool exited = spawned && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
-
-  std::ifstream in(errorPath);
-  const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  remove(errorPath.c_str());
+  arguments.insert(arguments.begin(), sample);
+  Spawned program(arguments, {settings, nullptr, false});
+  const std::optional<int> status = program.wait_exit(Seconds(120));
+  program.kill_now();
+  const std::string errors = program.error_output();
   fputs(errors.c_str(), stderr);
   if (errorsOut != nullptr)
     *errorsOut = errors;
   EXPECT_EQ(rules::reports_in(errors), "") << "the sample broke a platform rule";
-  return exited ? WEXITSTATUS(status) : -1;
+  return status.value_or(-1);
 }
 
 struct Snapshot {

@@ -31,7 +31,7 @@ struct ScreenSettings {
   bool direct = true;
   double rate_hz = 60;  // may be fractional (59.94); the mode's timing gives it within 1 ppm
   bool retrace = true;  // false ("no-retrace"): WaitForRetrace returns B_ERROR at once
-  // The headless screen's stepped mode: its retraces, and the platform's clock as the system
+  // The headless screen's stepped mode: its retraces, and the platform's clock as Zelvo
   // reads it (system_time, snooze_until), advance only through step_retraces(). The
   // stand-in's own deadlines, snooze() and the timeouts of semaphores and WaitForRetrace keep
   // host time. Ignored by the sdl display.
@@ -104,9 +104,10 @@ void remove_cover(int32 cover);
 bool press_shortcut(int32 window, uint32 key, uint32 modifiers);
 void post_message(int32 window, uint32 what);
 void request_close(int32 window);  // the user's close button: posts B_QUIT_REQUESTED
-// The host's display goes away (its connection lost, its window destroyed): with a window
-// shown the application ends with status 0 after its windows' teardown, on this thread;
-// before that one line says so, this returns, and windows are no longer shown.
+// The host's display goes away (its connection lost, its window destroyed), taken on the
+// server's thread as a display's loss is: every wait on the server ends, and with a window
+// shown the application ends with status 0 after its windows' teardown; before that one
+// line says so, this returns, and windows are no longer shown.
 void lose_display();
 void move_window(int32 window, int32 left, int32 top);  // content origin, as the user drags
 

@@ -5,6 +5,7 @@
 #include <standin/Control.h>
 
 #include <algorithm>
+#include <future>
 
 namespace standin {
 
@@ -92,8 +93,21 @@ void request_close(int32 window) {
   post_message(window, B_QUIT_REQUESTED);
 }
 
+// On the server's thread, as a display's loss is, so that a program's thread waiting on the
+// server meanwhile meets what it would meet there.
 void lose_display() {
-  server().windows().end_after_loss("lost through the control interface");
+  const char* why = "lost through the control interface";
+  if (!server().connected()) {
+    server().windows().end_after_loss(why);
+    return;
+  }
+  std::promise<void> ended;
+  std::future<void> done = ended.get_future();
+  server().messages().post_task([&] {
+    server().windows().end_after_loss(why);
+    ended.set_value();
+  });
+  done.wait();
 }
 
 void move_window(int32 window, int32 left, int32 top) {

@@ -169,6 +169,14 @@ void Server::configure_screen(const ScreenSettings& requested) {
   fHandshake.commit(replace);
 }
 
+void Server::set_gone() {
+  if (fGone.exchange(true, std::memory_order_acq_rel))
+    return;
+  fDrawing.server_gone();
+  fRetrace.server_gone();
+  fHandshake.server_gone();
+}
+
 bool Server::turn_due() const {
   return fDrawing.pending() || fPointer.due();
 }

@@ -74,6 +74,12 @@ class Server {
   // What a display reads at a retrace.
   DisplayView display_view() const;
 
+  // The display was lost (its connection, or its window destroyed by the host): the server
+  // answers no more, so every wait of the kits on it ends (Sync at once, WaitForRetrace with
+  // B_ERROR, the screen's queries from what is known) and drawing requests are dropped.
+  void set_gone();
+  bool gone() const { return fGone.load(std::memory_order_acquire); }
+
   // The server's turn at a retrace (Retrace::turn): whether it has anything to draw, and
   // drawing it: the views' bitmap requests, then the cursor.
   bool turn_due() const;
@@ -103,6 +109,7 @@ class Server {
   std::atomic<bool> fRetraceSupported{true};
   std::atomic<bool> fSoftwareCursor{false};
   std::atomic<bool> fDirect{true};
+  std::atomic<bool> fGone{false};
 
   std::mutex fConnectLock;
   mutable std::mutex fScreenLock;

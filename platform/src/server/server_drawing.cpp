@@ -32,6 +32,8 @@ uint64_t checksum_of(const Drawing::Request& r) {
 void Drawing::request(Request request) {
   const uint64_t checksum = checksum_of(request);
   std::lock_guard<std::mutex> lock(fLock);
+  if (fServer.gone())
+    return;
   fQueue.push_back({std::move(request), fNext++, checksum});
 }
 
@@ -42,6 +44,12 @@ void Drawing::sync() {
   std::unique_lock<std::mutex> lock(fLock);
   const uint64_t last = fNext - 1;
   fCv.wait(lock, [&] { return fQueue.empty() || fQueue.front().serial > last; });
+}
+
+void Drawing::server_gone() {
+  std::lock_guard<std::mutex> lock(fLock);
+  fQueue.clear();
+  fCv.notify_all();
 }
 
 void Drawing::bitmap_deleted(const void* bitmap, const std::string& call) {

@@ -35,10 +35,13 @@ class Drawing {
     clipping_rect view = {};    // the view's frame there: the draw is clipped to it
     std::string call;           // the call, as a broken rule names it
   };
-  // Queues a draw, taking a checksum of the rows it reads.
+  // Queues a draw, taking a checksum of the rows it reads; none once the server is gone.
   void request(Request request);
-  // Returns once every request made before the call is done.
+  // Returns once every request made before the call is done, or the server is gone.
   void sync();
+  // The server is gone: the requests queued are dropped (nothing will draw them), and so is
+  // every later one.
+  void server_gone();
   // A bitmap is being deleted: its pending draws are dropped, each a rule broken.
   void bitmap_deleted(const void* bitmap, const std::string& call);
   bool pending() const;

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
+#include <memory>
 #include <thread>
 
 namespace standin {
@@ -160,6 +160,8 @@ bool Handshake::start_waits(WindowCore& core) {
     // The server lives as long as the process, and so may this thread.
     start_thread([this, when] {
       std::this_thread::sleep_until(when);
+      if (fServer.gone())
+        return;
       const auto change = begin_change();
       commit(false);
     }).detach();
@@ -209,22 +211,42 @@ void Handshake::deliver(WindowCore& core, std::shared_ptr<direct_buffer_info> in
   fServer.log().add({Event::slow_hook, core.id});
 }
 
+// Where the server's thread does not answer before the server is gone (it may be taking the
+// windows down after a loss, waiting for a window's lock the asker holds), the asker answers
+// itself. The answer runs under fAnswerLock, so it is given once, by one of the two.
 void Handshake::ask_server(const std::function<void()>& answer) {
-  if (!fServer.connected() || fServer.messages().on_task_thread()) {
+  if (!fServer.connected() || fServer.gone() || fServer.messages().on_task_thread()) {
     answer();
     return;
   }
-  std::promise<void> answered;
-  std::future<void> done = answered.get_future();
-  fServer.messages().post_task([this, &answer, &answered] {
+  struct Asked {
+    bool answered = false;
+    bool abandoned = false;  // by the asker: `answer` is gone with its frame
+  };
+  const auto asked = std::make_shared<Asked>();
+  fServer.messages().post_task([this, &answer, asked] {
     {
       std::unique_lock<std::mutex> wait(fHookWaitLock);
       fHookWaitCv.wait(wait, [&] { return fHooksWaitedFor == 0; });
     }
+    std::lock_guard<std::mutex> lock(fAnswerLock);
+    if (asked->abandoned)
+      return;
     answer();
-    answered.set_value();
+    asked->answered = true;
+    fAnswerCv.notify_all();
   });
-  done.wait();
+  std::unique_lock<std::mutex> lock(fAnswerLock);
+  fAnswerCv.wait(lock, [&] { return asked->answered || fServer.gone(); });
+  if (asked->answered)
+    return;
+  asked->abandoned = true;
+  answer();
+}
+
+void Handshake::server_gone() {
+  std::lock_guard<std::mutex> lock(fAnswerLock);
+  fAnswerCv.notify_all();
 }
 
 BRect Handshake::query_frame() {

@@ -44,10 +44,12 @@ class Handshake {
   bigtime_t deadline() const { return fDeadline.load(); }
 
   // The screen's frame, format and mode as BScreen asks for them: answered by the server's
-  // own thread once no hook is being waited for.
+  // own thread once no hook is being waited for; once the server is gone, from what is known.
   BRect query_frame();
   color_space query_format();
   status_t query_mode(display_mode* mode);
+  // The server is gone: queries waiting for its answer are answered on their own threads.
+  void server_gone();
 
  private:
   // Waits for the hook at most the deadline.
@@ -66,6 +68,9 @@ class Handshake {
   std::mutex fHookWaitLock;
   std::condition_variable fHookWaitCv;
   int fHooksWaitedFor = 0;  // guarded by fHookWaitLock
+  // A query's answer, given on the server's thread or, once it is gone, by the asker.
+  std::mutex fAnswerLock;
+  std::condition_variable fAnswerCv;
 };
 
 }  // namespace standin

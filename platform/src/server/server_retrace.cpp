@@ -50,7 +50,12 @@ void Retrace::wait_turn() {
     return;
   std::unique_lock<std::mutex> lock(fLock);
   const uint64_t target = fTurnsBegun + 1;
-  fCv.wait(lock, [&] { return fTurnsEnded >= target; });
+  fCv.wait(lock, [&] { return fTurnsEnded >= target || fServer.gone(); });
+}
+
+void Retrace::server_gone() {
+  std::lock_guard<std::mutex> lock(fLock);
+  fCv.notify_all();
 }
 
 void Retrace::drawing_may_start() {
@@ -118,14 +123,14 @@ void Retrace::signal() {
 }
 
 status_t Retrace::wait(bigtime_t timeout) {
-  if (!fServer.retrace_supported())
+  if (!fServer.retrace_supported() || fServer.gone())
     return B_ERROR;
   const Display* display = fServer.display();
   const bool may_stall = display != nullptr && display->may_stall();
   const double rate = std::max(1.0, fServer.screen_rate());
   std::unique_lock<std::mutex> lock(fLock);
   const uint64_t start = fCount;
-  auto passed = [&] { return fCount > start; };
+  auto ended = [&] { return fCount > start || fServer.gone(); };
   // Counted while waiting, so that a retrace that reads the frame buffer knows a frame ended
   // and a step knows its retrace is waited for. The retrace itself clears the count.
   ++fWaiters;
@@ -139,15 +144,18 @@ status_t Retrace::wait(bigtime_t timeout) {
         --retrace.fWaiters;
     }
   } done{*this, start};
+  // A display that may stop presenting is waited for about two periods; then the clock
+  // stands in.
+  bool woken = true;
   if (timeout >= 0)
-    return fCv.wait_for(lock, std::chrono::microseconds(timeout), passed) ? B_OK : B_TIMED_OUT;
-  if (may_stall) {
-    // A display that stopped presenting: after about two periods the clock stands in.
-    fCv.wait_for(lock, std::chrono::microseconds(int64_t(2e6 / rate) + 2000), passed);
-    return B_OK;
-  }
-  fCv.wait(lock, passed);
-  return B_OK;
+    woken = fCv.wait_for(lock, std::chrono::microseconds(timeout), ended);
+  else if (may_stall)
+    fCv.wait_for(lock, std::chrono::microseconds(int64_t(2e6 / rate) + 2000), ended);
+  else
+    fCv.wait(lock, ended);
+  if (fCount == start && fServer.gone())
+    return B_ERROR;
+  return woken ? B_OK : B_TIMED_OUT;
 }
 
 uint64_t Retrace::count() const {

@@ -34,7 +34,8 @@ class Retrace {
   void turn();
   // Called by the display at each retrace, after it has read the frame buffer for it.
   void signal();
-  // Returns once a turn that began after the call has ended; at once on a stepped screen.
+  // Returns once a turn that began after the call has ended; at once on a stepped screen or
+  // once the server is gone.
   void wait_turn();
   // A direct window was told of its connection: it may draw from now on, and the next turn
   // waits for it again.
@@ -51,9 +52,11 @@ class Retrace {
    private:
     Retrace& fRetrace;
   };
-  // BScreen::WaitForRetrace: B_ERROR at once on a screen without a retrace; a negative
-  // timeout waits for good.
+  // BScreen::WaitForRetrace: B_ERROR at once on a screen without a retrace, and once the
+  // server is gone; a negative timeout waits for good.
   status_t wait(bigtime_t timeout);
+  // The server is gone: the threads waiting are woken.
+  void server_gone();
   uint64_t count() const;
   // Returns after n more retraces.
   void wait_for(uint32 n);

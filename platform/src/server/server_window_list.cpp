@@ -230,6 +230,9 @@ void WindowList::end_after_loss(const std::string& why) {
         shown.push_back(core);
     }
   }
+  // Before the windows' locks are taken: a thread that holds one while it waits on the
+  // server (Sync, WaitForRetrace, a screen query) gets its answer and lets go.
+  fServer.set_gone();
   if (shown.empty()) {
     say("the display is gone (" + why + ")");
     return;

@@ -163,6 +163,9 @@ class SdlDisplay : public Display {
     Clock::time_point mode_settled;  // the window manager has seen our last switch by then
     // Until then the pointer is asked for at every turn: the host window changed under it.
     Clock::time_point pointer_until;
+    // A move of the user's is posted to the server: once it is done, the pointer is told
+    // again, for the window's new place (told before, it is read with the old one).
+    bool moved_by_host = false;
     bool cursor_shown = true;  // the host's own pointer, over the host window
   };
 

@@ -39,6 +39,8 @@ class SdlInput {
   // from what was last told for this window and mode, the platform's pointer moves there
   // (outside the window where the host has it elsewhere). Clicks are told where it is.
   void pointer_at(int x, int y, bool inside, const InputTarget& target);
+  // The next pointer_at is told even where nothing has changed.
+  void forget_pointer() { fPointer.known = false; }
   // The host's pointer left the host window: the platform's pointer leaves the window too,
   // unless a button held keeps the moves coming.
   void left(const InputTarget& target);

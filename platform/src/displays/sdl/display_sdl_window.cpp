@@ -258,6 +258,11 @@ void SdlDisplay::pump_events() {
 // position, wherever the host window is during the change; in full screen the renderer
 // maps it onto the screen it shows.
 void SdlDisplay::ask_pointer() {
+  if (fHost.moved_by_host && fMovesInFlight.load() == 0) {
+    fHost.moved_by_host = false;
+    fInput.forget_pointer();
+    pointer_changed();
+  }
   if (!fHost.shown || fHost.destroyed || Clock::now() >= fHost.pointer_until)
     return;
   const std::optional<SDL_Point> at = pointer_on_desktop();
@@ -360,6 +365,7 @@ void SdlDisplay::host_moved(int x, int y) {
   Server& server = fServer;
   std::atomic<int>& in_flight = fMovesInFlight;
   ++in_flight;
+  fHost.moved_by_host = true;
   server.messages().post_task([&server, &in_flight, id, left, top] {
     if (auto core = server.windows().find(id); core && !server.windows().full_screen_of(*core))
       server.windows().move(*core, left, top);
