@@ -197,8 +197,6 @@ ZELVO_INTERNAL void ssse3_repeat_1_x4(void* destination, const void* source, uin
                                       uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_1_wide(void* destination, const void* source, uint32_t count,
                                         uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_2_x2(void* destination, const void* source, uint32_t count,
-                                      uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_2_x3(void* destination, const void* source, uint32_t count,
                                       uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_2_x4(void* destination, const void* source, uint32_t count,

@@ -24,13 +24,15 @@ using R = Repeats<Ssse3>;
 
 }  // namespace
 
-// Every slot but 1-byte pixels at scale 2 and 4-byte ones at 2 and 4, where the portable
-// routines, which the compiler turns into byte interleaves, are as fast or faster
+// Every slot but 1-byte pixels at scale 2, 2-byte ones at 2 and 4-byte ones at 2 and 4, where
+// the portable routines, which the compiler turns into byte interleaves, are as fast or faster
 // (bench/RESULTS.md, "Scaled converters").
 ZELVO_REPEAT_ROUTINE(ssse3, portable, 1, 3, R::repeat)
 ZELVO_REPEAT_ROUTINE(ssse3, portable, 1, 4, R::repeat)
 ZELVO_REPEAT_WIDE(ssse3, portable, 1, R::repeatWide)
-ZELVO_REPEAT_ROUTINES(ssse3, portable, 2, R::repeat, R::repeatWide)
+ZELVO_REPEAT_ROUTINE(ssse3, portable, 2, 3, R::repeat)
+ZELVO_REPEAT_ROUTINE(ssse3, portable, 2, 4, R::repeat)
+ZELVO_REPEAT_WIDE(ssse3, portable, 2, R::repeatWide)
 ZELVO_REPEAT_ROUTINES(ssse3, portable, 3, R::repeat, R::repeatWide)
 ZELVO_REPEAT_ROUTINE(ssse3, portable, 4, 3, R::repeat)
 ZELVO_REPEAT_WIDE(ssse3, portable, 4, R::repeatWide)
