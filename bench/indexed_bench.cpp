@@ -361,6 +361,16 @@ void printTable(const std::map<std::string, double>& medians) {
     for (const Format& f : kFormats)
       for (const Size& s : kSizes)
         twoPass(f.name, s, "avx2", 2);
+  // The rectangle against the same level's row calls.
+  for (const Format& f : kFormats)
+    for (const Size& s : kSizes)
+      for (const Level& l : levels()) {
+        const double rows = find(s, f.name, std::string("rows-") + l.name),
+                     rect = find(s, f.name, std::string("rect-") + l.name);
+        if (l.indexed && rect > 0)
+          std::printf("| %s %s %s rect x rows >= 1.00 | %.2f | %s |\n", l.name, f.name,
+                      sizeName(s).c_str(), ratio(rows, rect), rows >= rect ? "yes" : "no");
+      }
 
   std::printf(
       "\nPictures to 8-bit screens, the rectangle call: x the portable level (x memcpy of the "

@@ -7,6 +7,7 @@
 // as ratios.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -197,33 +198,37 @@ void registerAxes() {
   }
 }
 
-// The repeat routines alone, in the caches: 512 converted pixels of each size at
-// scales 2 to 5, at each level with its own repeat routines.
+// The repeat routines alone, in the caches: 512 converted pixels of each size at scales 2 to 16,
+// at each level with its own repeat routines, into a destination aligned to a cache line (as
+// the kept rows are) and one 4 bytes past it (as a row of the screen may start).
 const uint32_t kRepeatScales[] = {2, 3, 4, 5, 8, 12, 16};
 const int32_t kRepeatLevels[] = {ZELVO_LEVEL_PORTABLE, ZELVO_LEVEL_SSSE3, ZELVO_LEVEL_AVX2,
                                  ZELVO_LEVEL_AVX512};
+const uint32_t kRepeatOffsets[] = {0, 4};
 constexpr uint32_t kRepeatPixels = 512;
 
-std::string repeatKey(uint32_t bytes, uint32_t scale, int32_t level) {
+std::string repeatKey(uint32_t bytes, uint32_t scale, int32_t level, uint32_t offset) {
   return "repeat/" + std::to_string(bytes) + "byte/x" + std::to_string(scale) + "/" +
-         zelvo_convert_level(level)->name;
+         zelvo_convert_level(level)->name + "/+" + std::to_string(offset);
 }
 
 void registerRepeats() {
   for (const uint32_t bytes : {1u, 2u, 3u, 4u})
     for (const uint32_t scale : kRepeatScales)
-      for (const int32_t level : kRepeatLevels) {
-        if (level > zelvo_convert_supported_level())
-          continue;
-        benchmark::RegisterBenchmark(
-            repeatKey(bytes, scale, level).c_str(), [=](benchmark::State& state) {
-              const zelvo_repeat_routine repeat =
-                  zelvo_convert_level(level)->repeats[ZELVO_REPEAT_SLOT_OF(bytes, scale)];
-              std::vector<uint8_t> in(kRepeatPixels * bytes + ZELVO_REPEAT_READ_BEYOND, 0x5A);
-              std::vector<uint8_t> out(kRepeatPixels * bytes * scale);
-              run(state, [&] { repeat(out.data(), in.data(), kRepeatPixels, scale); });
-            });
-      }
+      for (const int32_t level : kRepeatLevels)
+        for (const uint32_t offset : kRepeatOffsets) {
+          if (level > zelvo_convert_supported_level())
+            continue;
+          benchmark::RegisterBenchmark(
+              repeatKey(bytes, scale, level, offset).c_str(), [=](benchmark::State& state) {
+                const zelvo_repeat_routine repeat =
+                    zelvo_convert_level(level)->repeats[ZELVO_REPEAT_SLOT_OF(bytes, scale)];
+                std::vector<uint8_t> in(kRepeatPixels * bytes + ZELVO_REPEAT_READ_BEYOND, 0x5A);
+                std::vector<uint8_t> out(kRepeatPixels * bytes * scale + 64 + offset);
+                uint8_t* to = out.data() + (64 - reinterpret_cast<uintptr_t>(out.data()) % 64) % 64;
+                run(state, [&] { repeat(to + offset, in.data(), kRepeatPixels, scale); });
+              });
+        }
 }
 
 void printTable(const std::map<std::string, double>& medians) {
@@ -271,20 +276,31 @@ void printTable(const std::map<std::string, double>& medians) {
     }
   }
   std::printf(
-      "\nRepeat routines, %u pixels in the caches: each level's speed over the level below "
-      "with its own routines\n\n| pixel bytes | scale | ssse3 x portable | avx2 x ssse3 | avx512 x "
-      "avx2 |\n"
-      "|---:|---:|---:|---:|---:|\n",
+      "\nRepeat routines, %u pixels in the caches: each level's routine over the one it would "
+      "inherit, where it fills the slot, into an aligned destination (in brackets 4 bytes past "
+      "it)\n\n| pixel bytes | scale | ssse3 | avx2 | avx512 |\n|---:|---:|---|---|---|\n",
       kRepeatPixels);
   for (const uint32_t bytes : {1u, 2u, 3u, 4u})
     for (const uint32_t scale : kRepeatScales) {
-      double time[std::size(kRepeatLevels)];
-      for (size_t l = 0; l < std::size(kRepeatLevels); l++)
-        time[l] = kRepeatLevels[l] <= zelvo_convert_supported_level()
-                      ? find(repeatKey(bytes, scale, kRepeatLevels[l]))
-                      : 0;
-      std::printf("| %u | %u | %.2f | %.2f | %.2f |\n", bytes, scale, ratio(time[0], time[1]),
-                  ratio(time[1], time[2]), ratio(time[2], time[3]));
+      std::printf("| %u | %u |", bytes, scale);
+      const int32_t slot = ZELVO_REPEAT_SLOT_OF(bytes, scale);
+      for (size_t l = 1; l < std::size(kRepeatLevels); l++) {
+        const int32_t level = kRepeatLevels[l], below = level - 1;
+        if (level > zelvo_convert_supported_level() ||
+            zelvo_convert_level(level)->repeats[slot] ==
+                zelvo_convert_level(below)->repeats[slot]) {
+          std::printf(" - |");
+          continue;
+        }
+        // What the level inherits is what the level of the column before runs (SSE2 runs the
+        // portable repeat routines).
+        double over[2];
+        for (size_t o = 0; o < 2; o++)
+          over[o] = ratio(find(repeatKey(bytes, scale, kRepeatLevels[l - 1], kRepeatOffsets[o])),
+                          find(repeatKey(bytes, scale, level, kRepeatOffsets[o])));
+        std::printf(" %.2f (%.2f) |", over[0], over[1]);
+      }
+      std::printf("\n");
     }
 }
 

@@ -105,7 +105,7 @@ for config in $configs; do
     grep -qx "$config-matrix" <<<"$build_presets" && build_preset=$config-matrix
     cmake --build --preset "$build_preset" -j "$jobs" >>"$log" 2>&1 || built=0
     if [ "$platform" -eq 1 ]; then
-      # Each unit of the system and the samples is a check; every unit that did not compile
+      # Each unit of the library and the samples is a check; every unit that did not compile
       # (the tests' included) fails one.
       units=$(units_of "$config" | wc -l)
       missing=$(missing_objects_of "$config")

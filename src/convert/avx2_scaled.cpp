@@ -28,10 +28,7 @@ using R = Repeats<Avx2>;
 
 }  // namespace
 
-// 1-byte pixels at scales 5 to 16 only: at 2 to 4 the levels below measured as fast or faster.
-void avx2_repeat_1_wide(void* d, const void* s, uint32_t count, uint32_t scale) {
-  R::repeatWide<1, portable_repeat_1_wide>(d, s, count, scale);
-}
+ZELVO_REPEAT_ROUTINES(avx2, portable, 1, R::repeat, R::repeatWide)
 ZELVO_REPEAT_ROUTINES(avx2, portable, 2, R::repeat, R::repeatWide)
 ZELVO_REPEAT_ROUTINES(avx2, portable, 3, R::repeat, R::repeatWide)
 ZELVO_REPEAT_ROUTINES(avx2, portable, 4, R::repeat, R::repeatWide)

@@ -7,7 +7,6 @@
 
 #include "avx512_shared.h"
 #include "convert_routines.h"
-#include "with_scale.h"
 
 namespace {
 
@@ -27,31 +26,11 @@ void repeat(void* destination, const void* source, uint32_t count, uint32_t) {
   tail(d, s, count, scale);
 }
 
-template <uint32_t bytes, zelvo_repeat_routine tail>
-void repeatWide(void* d, const void* s, uint32_t count, uint32_t scale) {
-  // A 4-byte block of 16 is one vector, each a load, a permute and a store: measured no faster
-  // than the AVX2 routine's two of each.
-  constexpr uint32_t kLast = bytes == 4 ? 15 : 16;
-  if (!withScale<5, kLast>(
-          scale, [&](auto n) { repeat<bytes, decltype(n)::value, tail>(d, s, count, scale); }))
-    tail(d, s, count, scale);
-}
-
 }  // namespace
 
-// 1-byte pixels, each with the routine that runs below this level for its slot as its tail.
-void avx512_repeat_1_x2(void* d, const void* s, uint32_t count, uint32_t scale) {
-  repeat<1, 2, portable_repeat_1_x2>(d, s, count, scale);
-}
-void avx512_repeat_1_x3(void* d, const void* s, uint32_t count, uint32_t scale) {
-  repeat<1, 3, ssse3_repeat_1_x3>(d, s, count, scale);
-}
-void avx512_repeat_1_x4(void* d, const void* s, uint32_t count, uint32_t scale) {
-  repeat<1, 4, portable_repeat_1_x4>(d, s, count, scale);
-}
-void avx512_repeat_1_wide(void* d, const void* s, uint32_t count, uint32_t scale) {
-  repeatWide<1, avx2_repeat_1_wide>(d, s, count, scale);
-}
-ZELVO_REPEAT_ROUTINES(avx512, avx2, 2, repeat, repeatWide)
-ZELVO_REPEAT_ROUTINES(avx512, avx2, 3, repeat, repeatWide)
-ZELVO_REPEAT_ROUTINES(avx512, avx2, 4, repeat, repeatWide)
+// Only the slots where a permute a vector beats the AVX2 level's shared-window shuffles; the
+// others run those (bench/RESULTS.md, "Scaled converters").
+ZELVO_REPEAT_ROUTINE(avx512, avx2, 2, 3, repeat)
+ZELVO_REPEAT_ROUTINE(avx512, avx2, 3, 2, repeat)
+ZELVO_REPEAT_ROUTINE(avx512, avx2, 3, 4, repeat)
+ZELVO_REPEAT_ROUTINE(avx512, avx2, 4, 3, repeat)

@@ -193,10 +193,10 @@ ZELVO_INTERNAL void avx2_convert_32_to_16_rgb555_be(void* destination, const voi
 // avx512_scaled.cpp).
 ZELVO_INTERNAL void ssse3_repeat_1_x3(void* destination, const void* source, uint32_t count,
                                       uint32_t scale);
+ZELVO_INTERNAL void ssse3_repeat_1_x4(void* destination, const void* source, uint32_t count,
+                                      uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_1_wide(void* destination, const void* source, uint32_t count,
                                         uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_2_x2(void* destination, const void* source, uint32_t count,
-                                      uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_2_x3(void* destination, const void* source, uint32_t count,
                                       uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_2_x4(void* destination, const void* source, uint32_t count,
@@ -211,14 +211,16 @@ ZELVO_INTERNAL void ssse3_repeat_3_x4(void* destination, const void* source, uin
                                       uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_3_wide(void* destination, const void* source, uint32_t count,
                                         uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_4_x2(void* destination, const void* source, uint32_t count,
-                                      uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_4_x3(void* destination, const void* source, uint32_t count,
-                                      uint32_t scale);
-ZELVO_INTERNAL void ssse3_repeat_4_x4(void* destination, const void* source, uint32_t count,
                                       uint32_t scale);
 ZELVO_INTERNAL void ssse3_repeat_4_wide(void* destination, const void* source, uint32_t count,
                                         uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_1_x2(void* destination, const void* source, uint32_t count,
+                                     uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_1_x3(void* destination, const void* source, uint32_t count,
+                                     uint32_t scale);
+ZELVO_INTERNAL void avx2_repeat_1_x4(void* destination, const void* source, uint32_t count,
+                                     uint32_t scale);
 ZELVO_INTERNAL void avx2_repeat_1_wide(void* destination, const void* source, uint32_t count,
                                        uint32_t scale);
 ZELVO_INTERNAL void avx2_repeat_2_x2(void* destination, const void* source, uint32_t count,
@@ -245,38 +247,14 @@ ZELVO_INTERNAL void avx2_repeat_4_x4(void* destination, const void* source, uint
                                      uint32_t scale);
 ZELVO_INTERNAL void avx2_repeat_4_wide(void* destination, const void* source, uint32_t count,
                                        uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_1_x2(void* destination, const void* source, uint32_t count,
-                                       uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_1_x3(void* destination, const void* source, uint32_t count,
-                                       uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_1_x4(void* destination, const void* source, uint32_t count,
-                                       uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_1_wide(void* destination, const void* source, uint32_t count,
-                                         uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_2_x2(void* destination, const void* source, uint32_t count,
-                                       uint32_t scale);
 ZELVO_INTERNAL void avx512_repeat_2_x3(void* destination, const void* source, uint32_t count,
                                        uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_2_x4(void* destination, const void* source, uint32_t count,
-                                       uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_2_wide(void* destination, const void* source, uint32_t count,
-                                         uint32_t scale);
 ZELVO_INTERNAL void avx512_repeat_3_x2(void* destination, const void* source, uint32_t count,
-                                       uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_3_x3(void* destination, const void* source, uint32_t count,
                                        uint32_t scale);
 ZELVO_INTERNAL void avx512_repeat_3_x4(void* destination, const void* source, uint32_t count,
                                        uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_3_wide(void* destination, const void* source, uint32_t count,
-                                         uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_4_x2(void* destination, const void* source, uint32_t count,
-                                       uint32_t scale);
 ZELVO_INTERNAL void avx512_repeat_4_x3(void* destination, const void* source, uint32_t count,
                                        uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_4_x4(void* destination, const void* source, uint32_t count,
-                                       uint32_t scale);
-ZELVO_INTERNAL void avx512_repeat_4_wide(void* destination, const void* source, uint32_t count,
-                                         uint32_t scale);
 
 // The AVX-512 block-row routines (avx512_blocks.cpp).
 ZELVO_INTERNAL void avx512_block_rows_rgb32(void* destination, ptrdiff_t pitch, uint32_t rows,
@@ -479,22 +457,22 @@ enum zelvo_repeat_slot {
 // The repeat slot for a pixel size (1 to 4) and scale (2 to 16).
 #define ZELVO_REPEAT_SLOT_OF(bytes, scale) (((bytes) - 1) * 4 + ((scale) <= 4 ? (scale) - 2 : 3))
 
-// Defines a level's four repeat routines for one pixel size, isa_repeat_<bytes>_x2 to _wide,
-// from the file's templates repeat<bytes, scale, tail> and repeatWide<bytes, tail>, each with
-// the routine of the same slot named tail_repeat_<bytes>_... for what it leaves.
-#define ZELVO_REPEAT_ROUTINES(isa, tail, bytes, repeat, repeatWide)                          \
-  void isa##_repeat_##bytes##_x2(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 2, tail##_repeat_##bytes##_x2>(d, s, count, scale);                        \
-  }                                                                                          \
-  void isa##_repeat_##bytes##_x3(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 3, tail##_repeat_##bytes##_x3>(d, s, count, scale);                        \
-  }                                                                                          \
-  void isa##_repeat_##bytes##_x4(void* d, const void* s, uint32_t count, uint32_t scale) {   \
-    repeat<bytes, 4, tail##_repeat_##bytes##_x4>(d, s, count, scale);                        \
-  }                                                                                          \
+// Defines a level's repeat routine isa_repeat_<bytes>_x<scale> from the file's template
+// repeat<bytes, scale, tail>, with tail_repeat_<bytes>_x<scale> for what it leaves; the wide one,
+// isa_repeat_<bytes>_wide, from repeatWide<bytes, tail>; and all four of a pixel size.
+#define ZELVO_REPEAT_ROUTINE(isa, tail, bytes, scale, repeat)                                    \
+  void isa##_repeat_##bytes##_x##scale(void* d, const void* s, uint32_t count, uint32_t given) { \
+    repeat<bytes, scale, tail##_repeat_##bytes##_x##scale>(d, s, count, given);                  \
+  }
+#define ZELVO_REPEAT_WIDE(isa, tail, bytes, repeatWide)                                      \
   void isa##_repeat_##bytes##_wide(void* d, const void* s, uint32_t count, uint32_t scale) { \
     repeatWide<bytes, tail##_repeat_##bytes##_wide>(d, s, count, scale);                     \
   }
+#define ZELVO_REPEAT_ROUTINES(isa, tail, bytes, repeat, repeatWide) \
+  ZELVO_REPEAT_ROUTINE(isa, tail, bytes, 2, repeat)                 \
+  ZELVO_REPEAT_ROUTINE(isa, tail, bytes, 3, repeat)                 \
+  ZELVO_REPEAT_ROUTINE(isa, tail, bytes, 4, repeat)                 \
+  ZELVO_REPEAT_WIDE(isa, tail, bytes, repeatWide)
 
 // The block-row step of the scaled rectangle call, at the levels that have one for a layout:
 // count screen pixels of a row of blocks from the picture pixels at source, the first block

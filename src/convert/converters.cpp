@@ -70,21 +70,18 @@ constexpr Fill streamCopy(zelvo_block_routine routine) {
   return {Fill::Kind::streamCopy, 0, routine};
 }
 
-// A level's repeat routines of 1-byte pixels, and of 2 to 4 bytes.
-#define ZELVO_REPEAT_FILLS_1(isa)                                                 \
-  {ZELVO_REPEAT_1_X2, isa##_repeat_1_x2}, {ZELVO_REPEAT_1_X3, isa##_repeat_1_x3}, \
-      {ZELVO_REPEAT_1_X4, isa##_repeat_1_x4}, {                                   \
-    ZELVO_REPEAT_1_WIDE, isa##_repeat_1_wide                                      \
-  }
-#define ZELVO_REPEAT_FILLS(isa)                                                           \
-  {ZELVO_REPEAT_2_X2, isa##_repeat_2_x2}, {ZELVO_REPEAT_2_X3, isa##_repeat_2_x3},         \
-      {ZELVO_REPEAT_2_X4, isa##_repeat_2_x4}, {ZELVO_REPEAT_2_WIDE, isa##_repeat_2_wide}, \
-      {ZELVO_REPEAT_3_X2, isa##_repeat_3_x2}, {ZELVO_REPEAT_3_X3, isa##_repeat_3_x3},     \
-      {ZELVO_REPEAT_3_X4, isa##_repeat_3_x4}, {ZELVO_REPEAT_3_WIDE, isa##_repeat_3_wide}, \
-      {ZELVO_REPEAT_4_X2, isa##_repeat_4_x2}, {ZELVO_REPEAT_4_X3, isa##_repeat_4_x3},     \
-      {ZELVO_REPEAT_4_X4, isa##_repeat_4_x4}, {                                           \
-    ZELVO_REPEAT_4_WIDE, isa##_repeat_4_wide                                              \
-  }
+// A level's repeat routine for a pixel size and scale, its wide one, all four of a size, and
+// all sixteen.
+#define ZELVO_REPEAT_FILL(isa, bytes, scale) \
+  {ZELVO_REPEAT_##bytes##_X##scale, isa##_repeat_##bytes##_x##scale}
+#define ZELVO_REPEAT_FILL_WIDE(isa, bytes) \
+  {ZELVO_REPEAT_##bytes##_WIDE, isa##_repeat_##bytes##_wide}
+#define ZELVO_REPEAT_FILLS_OF(isa, bytes)                             \
+  ZELVO_REPEAT_FILL(isa, bytes, 2), ZELVO_REPEAT_FILL(isa, bytes, 3), \
+      ZELVO_REPEAT_FILL(isa, bytes, 4), ZELVO_REPEAT_FILL_WIDE(isa, bytes)
+#define ZELVO_REPEAT_FILLS(isa)                                                                \
+  ZELVO_REPEAT_FILLS_OF(isa, 1), ZELVO_REPEAT_FILLS_OF(isa, 2), ZELVO_REPEAT_FILLS_OF(isa, 3), \
+      ZELVO_REPEAT_FILLS_OF(isa, 4)
 
 #define ZELVO_INDEXED_FILLS(isa)                                                 \
   {1, isa##_indexed_to_8}, {2, isa##_indexed_to_16}, {3, isa##_indexed_to_24}, { \
@@ -125,8 +122,7 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_GRAY8, portable_convert_32_to_8_gray},
       portable_convert_32_to_8_cmap,
       ZELVO_INDEXED_FILLS(portable),
-      ZELVO_REPEAT_FILLS(portable),
-      ZELVO_REPEAT_FILLS_1(portable)}},
+      ZELVO_REPEAT_FILLS(portable)}},
 #ifndef ZELVO_CONVERT_PORTABLE
     {ZELVO_LEVEL_MMX,
      "mmx",
@@ -160,9 +156,15 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_RGB24, ssse3_convert_32_to_24_rgb888},
       {ZELVO_SLOT_RGB24_BIG, ssse3_convert_32_to_24_bgr888},
       {ZELVO_SLOT_BGR32, ssse3_convert_32_to_32_bgr888},
-      ZELVO_REPEAT_FILLS(ssse3),
-      {ZELVO_REPEAT_1_X3, ssse3_repeat_1_x3},
-      {ZELVO_REPEAT_1_WIDE, ssse3_repeat_1_wide}}},
+      ZELVO_REPEAT_FILL(ssse3, 1, 3),
+      ZELVO_REPEAT_FILL(ssse3, 1, 4),
+      ZELVO_REPEAT_FILL_WIDE(ssse3, 1),
+      ZELVO_REPEAT_FILL(ssse3, 2, 3),
+      ZELVO_REPEAT_FILL(ssse3, 2, 4),
+      ZELVO_REPEAT_FILL_WIDE(ssse3, 2),
+      ZELVO_REPEAT_FILLS_OF(ssse3, 3),
+      ZELVO_REPEAT_FILL(ssse3, 4, 3),
+      ZELVO_REPEAT_FILL_WIDE(ssse3, 4)}},
     {ZELVO_LEVEL_AVX2,
      "avx2",
      kAvx2,
@@ -179,8 +181,7 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_GRAY8, avx2_convert_32_to_8_gray},
       avx2_convert_32_to_8_cmap,
       ZELVO_INDEXED_FILLS(avx2),
-      ZELVO_REPEAT_FILLS(avx2),
-      {ZELVO_REPEAT_1_WIDE, avx2_repeat_1_wide}}},
+      ZELVO_REPEAT_FILLS(avx2)}},
     {ZELVO_LEVEL_AVX512,
      "avx512",
      kAvx512,
@@ -197,8 +198,10 @@ constexpr Level kLevels[] = {
       {ZELVO_SLOT_BGR15, avx512_convert_32_to_16_bgr555},
       {ZELVO_SLOT_GRAY8, avx512_convert_32_to_8_gray},
       ZELVO_INDEXED_FILLS(avx512),
-      ZELVO_REPEAT_FILLS(avx512),
-      ZELVO_REPEAT_FILLS_1(avx512),
+      ZELVO_REPEAT_FILL(avx512, 2, 3),
+      ZELVO_REPEAT_FILL(avx512, 3, 2),
+      ZELVO_REPEAT_FILL(avx512, 3, 4),
+      ZELVO_REPEAT_FILL(avx512, 4, 3),
       streamCopy(avx512_stream_copy),
       streamed(ZELVO_SLOT_RGB32, copy_pixels<avx512_stream_copy>),
       streamed(ZELVO_SLOT_RGB32_BIG, avx512_stream_convert_32_to_32_rgb888_be),

@@ -23,26 +23,15 @@ void lookup(void* destination, ptrdiff_t destinationPitch, const void* source,
 
 }  // namespace
 
-void portable_indexed_to_8(void* destination, ptrdiff_t destination_pitch, const void* source,
-                           ptrdiff_t source_pitch, uint32_t width, uint32_t height,
-                           const zelvo_palette* palette) {
-  lookup<1>(destination, destination_pitch, source, source_pitch, width, height, palette);
-}
-
-void portable_indexed_to_16(void* destination, ptrdiff_t destination_pitch, const void* source,
-                            ptrdiff_t source_pitch, uint32_t width, uint32_t height,
-                            const zelvo_palette* palette) {
-  lookup<2>(destination, destination_pitch, source, source_pitch, width, height, palette);
-}
-
-void portable_indexed_to_24(void* destination, ptrdiff_t destination_pitch, const void* source,
-                            ptrdiff_t source_pitch, uint32_t width, uint32_t height,
-                            const zelvo_palette* palette) {
-  lookup<3>(destination, destination_pitch, source, source_pitch, width, height, palette);
-}
-
-void portable_indexed_to_32(void* destination, ptrdiff_t destination_pitch, const void* source,
-                            ptrdiff_t source_pitch, uint32_t width, uint32_t height,
-                            const zelvo_palette* palette) {
-  lookup<4>(destination, destination_pitch, source, source_pitch, width, height, palette);
-}
+// The level's routine for pixels of `bits` bits.
+#define ZELVO_LOOKUP(bits)                                                                    \
+  void portable_indexed_to_##bits(void* destination, ptrdiff_t destination_pitch,             \
+                                  const void* source, ptrdiff_t source_pitch, uint32_t width, \
+                                  uint32_t height, const zelvo_palette* palette) {            \
+    lookup<bits / 8>(destination, destination_pitch, source, source_pitch, width, height,     \
+                     palette);                                                                \
+  }
+ZELVO_LOOKUP(8)
+ZELVO_LOOKUP(16)
+ZELVO_LOOKUP(24)
+ZELVO_LOOKUP(32)

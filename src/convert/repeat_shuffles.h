@@ -1,11 +1,13 @@
 // The repeat routines of the scaled converters in byte shuffles within 16-byte lanes, one body
 // for every vector width: a struct of the width's vector operations says how (V::kLanes lanes a
-// vector). The output of a scale repeats with a period of whole blocks and whole vectors; each
-// lane of a vector is loaded on its own from where its pixels start, and each vector is one
-// shuffle with its mask. The pixels short of a whole period are broadcast: each pixel spread
-// into vectors stored over its block, running on into the next block, which overwrites the
-// excess. The blocks near the end, where that would pass the output, go to the tail routine.
-// Everything here has internal linkage: each file instantiates it for its own instruction set.
+// vector). The output of a scale repeats with a period of whole blocks and at least four whole
+// vectors; each lane of a vector is loaded from a 16-byte window of the source that holds its
+// pixels, shared with the lanes before it where they fit in it, and each vector is one shuffle
+// with its mask: a vector whose windows are the last one's shuffles the registers already
+// loaded. The pixels short of a whole period are broadcast: each pixel spread into vectors
+// stored over its block, running on into the next block, which overwrites the excess. The
+// blocks near the end, where that would pass the output, go to the tail routine. Everything
+// here has internal linkage: each file instantiates it for its own instruction set.
 #ifndef ZELVO_REPEAT_SHUFFLES_H
 #define ZELVO_REPEAT_SHUFFLES_H
 
@@ -20,15 +22,15 @@ namespace {
 
 constexpr uint32_t kLane = 16;
 
-// A period of a fixed scale: its pixels, its vectors, each lane's load offset (bytes into the
-// period's pixels) and each vector's mask.
+// A period of a fixed scale: its pixels, its vectors, each lane's window (its offset, bytes into
+// the period's pixels), whether a vector loads windows of its own, and each vector's mask.
 template <typename V, uint32_t bytes, uint32_t scale>
 struct Period {
   static constexpr uint32_t kVector = kLane * V::kLanes;
   static constexpr uint32_t kBlock = bytes * scale;
   static constexpr uint32_t output() {
     uint32_t p = kBlock;
-    while (p % kVector != 0)
+    while (p % kVector != 0 || p < 4 * kVector)
       p += kBlock;
     return p;
   }
@@ -36,6 +38,7 @@ struct Period {
   static constexpr uint32_t kPixels = kOutput / kBlock;
   static constexpr uint32_t kVectors = kOutput / kVector;
   uint16_t offset[V::kLanes * kVectors];
+  bool loads[kVectors];
   alignas(kVector) unsigned char mask[kVectors][kVector];
 };
 
@@ -43,14 +46,25 @@ template <typename V, uint32_t bytes, uint32_t scale>
 constexpr Period<V, bytes, scale> period() {
   using P = Period<V, bytes, scale>;
   P p{};
+  uint32_t window = 0;
   for (uint32_t lane = 0; lane < V::kLanes * P::kVectors; lane++) {
+    // The source bytes of the lane's first and last pixels; a new window where the last passes
+    // the current one.
     const uint32_t first = (kLane * lane) / P::kBlock * bytes;
-    p.offset[lane] = static_cast<uint16_t>(first);
+    const uint32_t last = (kLane * lane + kLane - 1) / P::kBlock * bytes + bytes - 1;
+    if (lane == 0 || last - window >= kLane)
+      window = first;
+    p.offset[lane] = static_cast<uint16_t>(window);
     for (uint32_t i = 0; i < kLane; i++) {
       const uint32_t o = kLane * lane + i;
       p.mask[lane / V::kLanes][kLane * (lane % V::kLanes) + i] =
-          static_cast<unsigned char>(o / P::kBlock * bytes + o % bytes - first);
+          static_cast<unsigned char>(o / P::kBlock * bytes + o % bytes - window);
     }
+  }
+  for (uint32_t v = 0; v < P::kVectors; v++) {
+    p.loads[v] = v == 0;
+    for (uint32_t lane = 0; lane < V::kLanes && v > 0; lane++)
+      p.loads[v] |= p.offset[V::kLanes * v + lane] != p.offset[V::kLanes * (v - 1) + lane];
   }
   return p;
 }
@@ -114,9 +128,12 @@ struct Repeats {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     for (; count >= P::kPixels; count -= P::kPixels, s += P::kPixels * bytes, d += P::kOutput) {
-      for (uint32_t v = 0; v < P::kVectors; v++)
-        V::store(d + P::kVector * v,
-                 shuffleBytes(V::loadLanes(s, &p.offset[V::kLanes * v]), V::loadMask(p.mask[v])));
+      typename V::Vector windows{};
+      for (uint32_t v = 0; v < P::kVectors; v++) {
+        if (p.loads[v])
+          windows = V::loadLanes(s, &p.offset[V::kLanes * v]);
+        V::store(d + P::kVector * v, shuffleBytes(windows, V::loadMask(p.mask[v])));
+      }
     }
     broadcast<V, bytes, tail>(d, s, count, scale);
   }

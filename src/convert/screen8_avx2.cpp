@@ -1,9 +1,10 @@
 // The routines from 0x00RRGGBB pictures to the 8-bit screens in AVX2. Compiled with AVX2
-// enabled for this file alone; it includes no header that defines functions of its own. Whole
+// enabled for this file alone; its only shared code is luma.h's macro, expanded here. Whole
 // blocks here, the rest by the scalar twin.
 #include <immintrin.h>
 
 #include "indexed_routines.h"
+#include "luma.h"
 
 namespace {
 
@@ -11,16 +12,7 @@ __m256i load(const unsigned char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// The luminance of 8 pixels in the low byte of their 32-bit lanes: blue and red, then green
-// and byte 3, as 16-bit pairs, each pair weighted and summed by one multiply-add.
-__m256i luma(__m256i p) {
-  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
-  const __m256i blueRed = _mm256_and_si256(p, low),
-                greenX = _mm256_and_si256(_mm256_srli_epi32(p, 8), low);
-  const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(blueRed, _mm256_set1_epi32(77 << 16 | 29)),
-                                       _mm256_madd_epi16(greenX, _mm256_set1_epi32(150)));
-  return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(128)), 8);
-}
+ZELVO_LUMA(256)
 
 // The 15-bit colours of 8 pixels: R5 G5 B5 in the low 15 bits of their 32-bit lanes.
 __m256i colours15(__m256i p) {

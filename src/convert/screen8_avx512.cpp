@@ -1,24 +1,16 @@
 // The luminance of 0x00RRGGBB pictures for B_GRAY8 screens in AVX-512 F, BW and VL, 16 pixels a
-// register. Compiled with the AVX-512 flags; the only header it takes functions from is
-// avx512_shared.h, internal to each file. The last partial block goes under masks, so nothing
+// register. Compiled with the AVX-512 flags; it takes functions only from avx512_shared.h and
+// luma.h's macro, internal to each file. The last partial block goes under masks, so nothing
 // outside the row is read or written.
 #include <immintrin.h>
 
 #include "avx512_shared.h"
 #include "indexed_routines.h"
+#include "luma.h"
 
 namespace {
 
-// The luminance of 16 pixels in the low byte of their 32-bit lanes: blue and red, then green
-// and byte 3, as 16-bit pairs, each pair weighted and summed by one multiply-add.
-__m512i luma(__m512i p) {
-  const __m512i low = _mm512_set1_epi32(0x00FF00FF);
-  const __m512i blueRed = _mm512_and_si512(p, low),
-                greenX = _mm512_and_si512(_mm512_srli_epi32(p, 8), low);
-  const __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(blueRed, _mm512_set1_epi32(77 << 16 | 29)),
-                                       _mm512_madd_epi16(greenX, _mm512_set1_epi32(150)));
-  return _mm512_srli_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(128)), 8);
-}
+ZELVO_LUMA(512)
 
 }  // namespace
 

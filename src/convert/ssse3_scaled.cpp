@@ -24,14 +24,15 @@ using R = Repeats<Ssse3>;
 
 }  // namespace
 
-// 1-byte pixels at scales 3 and 5 to 16; at 2 and 4 the portable routines, which the compiler
-// turns into byte interleaves, are faster (bench/RESULTS.md).
-void ssse3_repeat_1_x3(void* d, const void* s, uint32_t count, uint32_t scale) {
-  R::repeat<1, 3, portable_repeat_1_x3>(d, s, count, scale);
-}
-void ssse3_repeat_1_wide(void* d, const void* s, uint32_t count, uint32_t scale) {
-  R::repeatWide<1, portable_repeat_1_wide>(d, s, count, scale);
-}
-ZELVO_REPEAT_ROUTINES(ssse3, portable, 2, R::repeat, R::repeatWide)
+// Every slot but 1-byte pixels at scale 2, 2-byte ones at 2 and 4-byte ones at 2 and 4, where
+// the portable routines, which the compiler turns into byte interleaves, are as fast or faster
+// (bench/RESULTS.md, "Scaled converters").
+ZELVO_REPEAT_ROUTINE(ssse3, portable, 1, 3, R::repeat)
+ZELVO_REPEAT_ROUTINE(ssse3, portable, 1, 4, R::repeat)
+ZELVO_REPEAT_WIDE(ssse3, portable, 1, R::repeatWide)
+ZELVO_REPEAT_ROUTINE(ssse3, portable, 2, 3, R::repeat)
+ZELVO_REPEAT_ROUTINE(ssse3, portable, 2, 4, R::repeat)
+ZELVO_REPEAT_WIDE(ssse3, portable, 2, R::repeatWide)
 ZELVO_REPEAT_ROUTINES(ssse3, portable, 3, R::repeat, R::repeatWide)
-ZELVO_REPEAT_ROUTINES(ssse3, portable, 4, R::repeat, R::repeatWide)
+ZELVO_REPEAT_ROUTINE(ssse3, portable, 4, 3, R::repeat)
+ZELVO_REPEAT_WIDE(ssse3, portable, 4, R::repeatWide)

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-// spawn_thread for the system's own threads, with every asynchronous signal (SIGINT,
+// spawn_thread for the library's own threads, with every asynchronous signal (SIGINT,
 // SIGTERM, SIGUSR1, SIGPIPE, SIGCHLD ...) blocked from the thread's first instruction: the
 // creating thread blocks them around the spawn, and the new thread starts with its mask. So
 // a program's handlers, which may call zelvo_close and zelvo_update, run only on the
@@ -14,7 +14,7 @@
 thread_id SpawnQuietThread(thread_func func, const char* name, int32 priority, void* data);
 
 // Once the process is ending, the thread that runs exit's handlers (atexit, static
-// destructors); 0 before. Set before the system's own exit(0), and by the exit handler the
+// destructors); 0 before. Set before the library's own exit(0), and by the exit handler the
 // first opening registers. A zelvo_close those handlers run then returns at once instead of
 // waiting for an end that is under way; on any other thread the calls wait for the end, so
 // that nothing the program does meanwhile changes the status the first ending gave.

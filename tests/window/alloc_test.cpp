@@ -1,4 +1,4 @@
-// zelvo_open with each allocation the system itself makes failing in turn: every failure
+// zelvo_open with each allocation the library itself makes failing in turn: every failure
 // gives 0, leaves no application object and no window, and (under the sanitizers) leaks
 // nothing; once no allocation fails, the window opens and works. Allocations made by the
 // platform's code are left alone: how the platform copes is its own affair.
@@ -15,11 +15,11 @@
 
 namespace {
 
-// When 0 or more on a thread: the number of the system's allocations on that thread still
+// When 0 or more on a thread: the number of the library's allocations on that thread still
 // to succeed.
 thread_local long tAllocationsLeft = -1;
 
-// Whether the code at `address` is part of the system's shared library (whose internal
+// Whether the code at `address` is part of the library's shared library (whose internal
 // symbols are hidden, so no other module's code runs from it).
 bool in_the_system(const void* address) {
   static const void* const base = [] {
