@@ -377,12 +377,12 @@ int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
                                    : "the window is closing");
     return 0;
   }
-  int32 scale;
+  ScalePair scale;
   if (!ZelvoWindow::Reserve(width, height, &scale)) {
     sCloseAsked.store(false);
     sState.store(kClosed);
-    Refuse("a %dx%d picture at window scale %d is a window larger than %d a side", int(width),
-           int(height), int(scale), int(ZelvoWindow::kMaxSide));
+    Refuse("a %dx%d picture at window scale %dx%d is a window larger than %d a side", int(width),
+           int(height), int(scale.x), int(scale.y), int(ZelvoWindow::kMaxSide));
     return 0;
   }
   sShown.store(0);
