@@ -447,20 +447,12 @@ bool ZelvoWindow::RequestScales(const ScalePair& windowScale, const ScalePair& f
   };
   if (!valid(windowScale) || !valid(fullScreenScale))
     return false;
-  int32 serial;
-  {
-    std::lock_guard<std::mutex> lock(sOpenLock);
-    // A window too large for any screen is refused, never shown at a smaller scale.
-    if (!ChangeShape([&](Shape shape) { return Shape{shape.width, shape.height, windowScale}; }))
-      return false;
-    sFullScreenScaleAsked.store(PackPair(fullScreenScale));
-    sScalesSet.fetch_add(1);
-    // Before an opening, or during one: the opening applies them.
-    if (sOpen == nullptr)
-      return true;
-    serial = sOpen->PostRequest(kSetScale);
-  }
-  WaitForRequest(serial);
+  std::unique_lock<std::mutex> lock(sOpenLock);
+  // A window too large for any screen is refused, never shown at a smaller scale.
+  if (!ChangeShape([&](Shape shape) { return Shape{shape.width, shape.height, windowScale}; }))
+    return false;
+  sFullScreenScaleAsked.store(PackPair(fullScreenScale));
+  ApplyScalesAsked(lock);
   return true;
 }
 
@@ -468,17 +460,22 @@ bool ZelvoWindow::RequestScales(const ScalePair& windowScale, const ScalePair& f
 bool ZelvoWindow::RequestPixelAspect(int32 width, int32 height) {
   if (width < 1 || height < 1)
     return false;
-  int32 serial;
-  {
-    std::lock_guard<std::mutex> lock(sOpenLock);
-    sAspect.store(uint64(width) << 32 | uint32(height));
-    sScalesSet.fetch_add(1);
-    if (sOpen == nullptr)
-      return true;
-    serial = sOpen->PostRequest(kSetScale);
-  }
-  WaitForRequest(serial);
+  std::unique_lock<std::mutex> lock(sOpenLock);
+  sAspect.store(uint64(width) << 32 | uint32(height));
+  ApplyScalesAsked(lock);
   return true;
+}
+
+// With sOpenLock held by `lock`, after the scales or the aspect were asked: the open window
+// applies them, and this returns once it has (the lock given up); before an opening, or
+// during one, the opening applies them.
+void ZelvoWindow::ApplyScalesAsked(std::unique_lock<std::mutex>& lock) {
+  sScalesSet.fetch_add(1);
+  if (sOpen == nullptr)
+    return;
+  const int32 serial = sOpen->PostRequest(kSetScale);
+  lock.unlock();
+  WaitForRequest(serial);
 }
 
 // The window's thread switches as Command+F does, to the mode asked last when it handles the

@@ -157,6 +157,7 @@ class ZelvoWindow : public BDirectWindow {
   bool QueueTitle(const Title& title);
   int32 PostRequest(uint32 what);
   static void WaitForRequest(int32 serial);
+  static void ApplyScalesAsked(std::unique_lock<std::mutex>& lock);
   status_t Build();
   void AwaitDirectAccess();
   bool CanDrawDirect() const;

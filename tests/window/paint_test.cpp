@@ -53,6 +53,15 @@ void press(int32 window, uint32 raw, const char* bytes) {
   standin::key_up(window, key);
 }
 
+// S, and the frames after it until the window has taken the canvas's new size.
+void switch_canvas(int32 window) {
+  press(window, ZELVO_KEY_S, "s");
+  require(standin::wait_idle(window), "S is handled");
+  show_frames();
+  require(standin::wait_idle(window), "the window takes the new size");
+  show_frames();
+}
+
 TEST(PaintProgram, HidesThePointerOutlinesTheBrushAndSwitchesTheCanvas) {
   EXPECT_CHILD_EXITS_CLEANLY({
     standin::ScreenSettings screen = screen_of(640, 480);
@@ -93,11 +102,7 @@ TEST(PaintProgram, HidesThePointerOutlinesTheBrushAndSwitchesTheCanvas) {
     require(standin::wait_idle(window), "the stroke is handled");
     show_frames();
     require_pixel(window, 300, 20, kRed, "the stroke");
-    press(window, ZELVO_KEY_S, "s");
-    require(standin::wait_idle(window), "S is handled");
-    show_frames();
-    require(standin::wait_idle(window), "the window takes the new size");
-    show_frames();
+    switch_canvas(window);
     int32_t scale_x = 0, scale_y = 0;
     zelvo_scale_xy(&scale_x, &scale_y);
     const clipping_rect small = info_of(window).frame;
@@ -106,11 +111,7 @@ TEST(PaintProgram, HidesThePointerOutlinesTheBrushAndSwitchesTheCanvas) {
             "the window is the 200 x 150 canvas at its scale");
     require_pixel(window, 199, 20, kRed, "the stroke on the small canvas");
     require_pixel(window, 199, 30, kBlack, "below the stroke on the small canvas");
-    press(window, ZELVO_KEY_S, "s");
-    require(standin::wait_idle(window), "S is handled");
-    show_frames();
-    require(standin::wait_idle(window), "the window takes the new size");
-    show_frames();
+    switch_canvas(window);
     require(info_of(window).frame.right - info_of(window).frame.left + 1 == 400,
             "the 400 x 300 canvas again");
     require_pixel(window, 150, 20, kRed, "the stroke kept");
