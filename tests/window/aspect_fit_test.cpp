@@ -43,7 +43,8 @@ TEST(AspectFit, SquarePixelsGiveTheLargestSquareScale) {
   for (const int32 width : {1, 7, 100, 320, 4000})
     for (const int32 height : {1, 9, 60, 200, 3000})
       for (const int32 area : {1, 99, 640, 1080, 4096}) {
-        const int32 square = std::clamp(std::min(area / width, (area + 300) / height), 1, 16);
+        const int32 square =
+            std::clamp<int32>(std::min(area / width, (area + 300) / height), 1, 16);
         const ScalePair pair = FitPair(area, area + 300, width, height, 1, 1);
         EXPECT_TRUE(pair == (ScalePair{square, square}))
             << width << "x" << height << " in " << area << "x" << area + 300 << ": " << pair.x
