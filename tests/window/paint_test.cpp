@@ -17,15 +17,27 @@ namespace {
 
 constexpr uint32_t kRed = 0xFF0000, kWhite = 0xFFFFFF, kBlack = 0;
 
-// Lets the sample show a few frames: each step is a retrace its drawing thread waits for.
-// Frames drawn through the server reach the screen a frame later, so the last few steps show
-// the latest input.
+// The retrace of the last frame the sample showed; 0 before the first.
+int64_t last_retrace() {
+  zelvo_frame frame = {};
+  frame.size = sizeof frame;
+  return zelvo_frame_info(&frame) == 1 ? frame.retrace : 0;
+}
+
+// Steps the screen until the sample has shown three frames more: one under way, the next
+// made after it polled the input given before, and one after that, so that the frame
+// holding the input is on the screen whichever way it went. A step may pass while no frame
+// waits for it, so the steps are spaced out, for as long as a loaded machine needs. Then its
+// drawing thread waits for the next retrace, having drawn the latest frame.
 void show_frames() {
-  for (int i = 0; i < 4; i++) {
-    require(standin::wait_retrace_waiter(), "the drawing thread waits for a retrace");
+  const int64_t first = last_retrace();
+  for (int i = 0; i < 20000 && last_retrace() < first + 3; i++) {
+    require(standin::wait_retrace_waiter(), "a thread waits for a retrace");
     require(standin::step_retraces(1), "the screen is stepped");
+    snooze(1000);
   }
-  require(standin::wait_retrace_waiter(), "the drawing thread waits for a retrace");
+  require(last_retrace() >= first + 3, "the sample shows frames");
+  require(standin::wait_retrace_waiter(), "a thread waits for a retrace");
 }
 
 // The screen's pixel at canvas pixel (x, y) of the window, at the scale shown, as 0xRRGGBB.
@@ -53,12 +65,11 @@ void press(int32 window, uint32 raw, const char* bytes) {
   standin::key_up(window, key);
 }
 
-// S, and the frames after it until the window has taken the canvas's new size.
+// S, and the frames after it: the window takes the canvas's new size before the first frame
+// of it is drawn.
 void switch_canvas(int32 window) {
   press(window, ZELVO_KEY_S, "s");
   require(standin::wait_idle(window), "S is handled");
-  show_frames();
-  require(standin::wait_idle(window), "the window takes the new size");
   show_frames();
 }
 
