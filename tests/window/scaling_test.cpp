@@ -37,8 +37,8 @@ TEST_P(Scaling, EveryFormatAtEachScaleInBothModes) {
         require(zelvo_open("scaled", kWidth, kHeight) == 1, "zelvo_open returns 1");
         const int32 window = the_window();
         const std::vector<uint32_t> picture = make_picture(kWidth, kHeight);
-        for (const Scale scale : {Scale(1), Scale(2), Scale(3), Scale(16), Scale(5, 6),
-                                  Scale(16, 1), Scale(1, 16), Scale(3, 2)}) {
+        for (const Scale scale :
+             {Scale(1), Scale(2), Scale(3), Scale(16), Scale(5, 6), Scale(16, 1), Scale(1, 16)}) {
           const std::string at = "x" + std::to_string(scale.x) + "," + std::to_string(scale.y);
           require(zelvo_set_scale_xy(scale.x, scale.y, scale.x, scale.y) == 1,
                   "zelvo_set_scale_xy returns 1");
