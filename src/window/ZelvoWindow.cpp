@@ -159,6 +159,7 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fFullScreen(false),
       fCovering(false),
       fClearPending(false),
+      fServerClearPending(false),
       fDirectAccess(kUnknown),
       fStarted(-1),
       fServed(false),
@@ -632,7 +633,7 @@ void ZelvoWindow::SetMode(bool fullScreen) {
   const Scales scales = WorkOutScales(screenFrame);
   fModeLock->Lock();
   if (fullScreen)
-    fClearPending = true;
+    ClearOnce();
   SwitchMode(fullScreen, screenFrame);
   SetScales(scales, screenFrame, ScreenRect(screenFrame));
   fModeLock->Unlock();
@@ -650,7 +651,7 @@ void ZelvoWindow::ApplyOutput() {
   fModeLock->Lock();
   fOutputAsked.store(asked);
   if (fFullScreen && fCovering != (WayOf(true) == ZELVO_OUTPUT_SERVER)) {
-    fClearPending = true;
+    ClearOnce();
     SwitchMode(true, screenFrame);
   }
   fOutput.store(ModeWay());
@@ -758,7 +759,7 @@ void ZelvoWindow::SetScales(const Scales& scales, const BRect& screenFrame,
                             const clipping_rect& around) {
   const ScalePair scale = fFullScreen ? scales.fullScreen : scales.window;
   if (fFullScreen && scale != fScale)
-    fClearPending = true;
+    ClearOnce();
   fWindowScale = scales.window;
   fFullScreenScale = scales.fullScreen;
   fScale = scale;
@@ -803,7 +804,7 @@ void ZelvoWindow::ApplySize(uint32 size) {
   fWidth = WidthOf(size);
   fHeight = HeightOf(size);
   if (fFullScreen)
-    fClearPending = true;
+    ClearOnce();
   SetScales(WorkOutScales(screenFrame), screenFrame, Content());
   fModeLock->Unlock();
   fLaidOut.store(size);
@@ -1090,8 +1091,8 @@ bool ZelvoWindow::DrawThroughServer(const uint32* picture, uint32 size) {
     const BRect bounds = Bounds();
     fServer->Draw(fView, int32(std::lround(bounds.Width())) + 1,
                   int32(std::lround(bounds.Height())) + 1, picture, WidthOf(size), HeightOf(size),
-                  fScale, fClearPending);
-    fClearPending = false;
+                  fScale, fServerClearPending);
+    fServerClearPending = false;
   }
   fModeLock->Unlock();
   Unlock();
@@ -1130,6 +1131,11 @@ void ZelvoWindow::DrawFrame(const uint32* source, int32 width, int32 height) {
   }
   for (uint32 i = 0; i < fClipCount; i++)
     DrawPart(FrameBuffer(), fScale, source, width, picture, Intersect(picture, fClipList[i]));
+}
+
+void ZelvoWindow::ClearOnce() {
+  fClearPending = true;
+  fServerClearPending = true;
 }
 
 void ZelvoWindow::ClearScreen() {

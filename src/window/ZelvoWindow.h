@@ -193,6 +193,7 @@ class ZelvoWindow : public BDirectWindow {
   bool FinishThroughServer();
   void DrawFrame(const uint32* source, int32 width, int32 height);
   void ClearScreen();
+  void ClearOnce();
   ZelvoSurface FrameBuffer() const;
   const zelvo_layout* LayoutOf(color_space format) const;
 
@@ -208,7 +209,11 @@ class ZelvoWindow : public BDirectWindow {
   bool fFullScreen;
   bool fCovering;
   BRect fUncovered;
+  // In full screen, once after a switch into it or a change of scale or size there: the whole
+  // screen is drawn black, by each way on its own (the server's bitmap does not clear the frame
+  // buffer, nor the frame buffer the bitmap), so a frame of one way leaves the other's pending.
   bool fClearPending;
+  bool fServerClearPending;
   // Direct access: unknown until the start notice comes or kStartDeadline after Show has
   // passed without it (refused; a start notice after that is ignored); fStarted is released
   // by the start notice that grants it. fServed: whether the screen's format, as the latest
