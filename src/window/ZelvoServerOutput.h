@@ -5,6 +5,8 @@
 
 #include <SupportDefs.h>
 
+#include "window/ScalePair.h"
+
 class BBitmap;
 class BView;
 
@@ -22,7 +24,7 @@ class ZelvoServerOutput {
   // only the picture's part is drawn. False, with nothing drawn, when there is no memory for
   // the bitmap.
   bool Draw(BView* view, int32 viewWidth, int32 viewHeight, const uint32* source, int32 width,
-            int32 height, int32 scale, bool whole);
+            int32 height, const ScalePair& scale, bool whole);
   // With the view's window locked: returns once the server is done with the bitmap.
   void Finish(BView* view);
 

@@ -5,6 +5,8 @@
 #include <DirectWindow.h>
 #include <SupportDefs.h>
 
+#include "window/ScalePair.h"
+
 struct zelvo_layout;
 
 struct ZelvoSurface {
@@ -27,7 +29,7 @@ inline bool IsEmpty(const clipping_rect& r) {
 // The part of the picture placed at `picture` (the picture at `scale`, in the surface's
 // pixels) that lies in `part` (inside `picture`, or empty), drawn into the surface; `width`
 // is the picture's.
-void DrawPart(const ZelvoSurface& target, int32 scale, const uint32* source, int32 width,
+void DrawPart(const ZelvoSurface& target, const ScalePair& scale, const uint32* source, int32 width,
               const clipping_rect& picture, const clipping_rect& part);
 
 // Zeroes `area` (inside the surface, or empty).
