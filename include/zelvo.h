@@ -49,11 +49,11 @@ ZELVO_EXPORT const char* zelvo_version(void);
  * and the child has none: every call returns at once as without a window and changes
  * nothing (zelvo_update, zelvo_update_sized, zelvo_update_indexed,
  * zelvo_update_indexed_sized, zelvo_set_palette, zelvo_set_title, zelvo_set_scale,
- * zelvo_set_full_screen, zelvo_set_output, zelvo_show_cursor, zelvo_set_frame_rate,
- * zelvo_frame_info and zelvo_poll_event return 0, zelvo_open opens nothing, no key, button or
- * modifier is held, zelvo_scale is 1, zelvo_full_screen and zelvo_refresh_rate 0), and
- * zelvo_close ends the child at once with exit status 0 (as _exit(0) does: no exit handlers
- * run there). */
+ * zelvo_set_scale_xy, zelvo_set_pixel_aspect, zelvo_set_full_screen, zelvo_set_output,
+ * zelvo_show_cursor, zelvo_set_frame_rate, zelvo_frame_info and zelvo_poll_event return 0,
+ * zelvo_open opens nothing, no key, button or modifier is held, zelvo_scale is 1 and
+ * zelvo_scale_xy 1 x 1, zelvo_full_screen and zelvo_refresh_rate 0), and zelvo_close ends
+ * the child at once with exit status 0 (as _exit(0) does: no exit handlers run there). */
 
 /* Opens the window, centred on the screen (moved right and down where its border or title
  * tab would leave the screen, so that they stay on it). Returns 1, or 0 when nothing was
@@ -305,26 +305,53 @@ ZELVO_EXPORT int32_t zelvo_set_title(const char* title);
  * rate is unknown. */
 ZELVO_EXPORT double zelvo_refresh_rate(void);
 
-/* Big pixels: each picture pixel shown as a scale x scale block. In window mode the window
- * is picture x scale, placed as zelvo_open places it; in full screen the scaled picture is
- * centred on black. ZELVO_SCALE_FIT is the largest scale (1 to 16) at which the picture
- * fits: the screen less the window's border and title in window mode, the whole screen in
- * full screen; it is worked out again at each switch of mode. Mouse positions stay in
- * picture pixels. */
+/* Big pixels: each picture pixel shown as a block of whole factors, x across and y down (a
+ * scale of 3 is 3 x 3, a pair of 5 x 6 shows a 320x200 picture at an exact 1600x1200). In
+ * window mode the window is the picture at its scale, placed as zelvo_open places it; in full
+ * screen the scaled picture is centred on black. Mouse positions stay in picture pixels on
+ * each axis.
+ *
+ * ZELVO_SCALE_FIT, given for both axes of a mode, is the largest pair (1 to 16 each) at which
+ * the picture fits and each picture pixel shows at the pixel aspect (zelvo_set_pixel_aspect):
+ * it fits the screen less the window's border and title in window mode, the whole screen in
+ * full screen, and it is worked out again at each switch of mode, each new picture size and
+ * each change of the screen or of the aspect. At the default aspect of 1:1 it is the largest
+ * square scale that fits. */
 #define ZELVO_SCALE_FIT 0
 
-/* Sets the scale of window mode and of full screen, each 1 to 16 or ZELVO_SCALE_FIT; both
- * are 1 until set. Returns 1, or 0 (nothing changed) for a value out of range or, while a
- * window is open or being opened, a window scale at which the window (the latest picture x
- * scale) would be larger than 16384 a side; FIT never is, nor is any full-screen scale refused.
- * Before zelvo_open, or while it runs on another thread, it sets how the window opens
- * (zelvo_open returns once the window shows it); while a window is open it applies from the
- * next zelvo_update on (the window is resized and placed again; in full screen the screen
- * is cleared once). */
+/* Sets the scale of window mode and of full screen, each 1 to 16 or ZELVO_SCALE_FIT, the same
+ * on both axes; both are 1 until set. Returns 1, or 0 (nothing changed) for a value out of
+ * range or, while a window is open or being opened, a window scale at which the window (the
+ * latest picture x scale) would be larger than 16384 a side; FIT never is, nor is any
+ * full-screen scale refused. Before zelvo_open, or while it runs on another thread, it sets how
+ * the window opens (zelvo_open returns once the window shows it); while a window is open it
+ * applies from the next zelvo_update on (the window is resized and placed again; in full
+ * screen the screen is cleared once). */
 ZELVO_EXPORT int32_t zelvo_set_scale(int32_t window_scale, int32_t fullscreen_scale);
 
-/* The scale the current mode shows the picture at; 1 before a window is open. */
+/* zelvo_set_scale with a factor for each axis: window mode's across and down, then full
+ * screen's. Each factor is 1 to 16; ZELVO_SCALE_FIT is given for both axes of a mode or for
+ * neither (FIT on one axis alone is refused). The same refusals otherwise: the window is
+ * refused per axis, width x window_x and height x window_y each at most 16384. */
+ZELVO_EXPORT int32_t zelvo_set_scale_xy(int32_t window_x, int32_t window_y, int32_t full_x,
+                                        int32_t full_y);
+
+/* The shape of a picture pixel FIT aims at, width : height (5:6 for a 320x200 picture made
+ * for a 4:3 screen, 8:7 for some consoles); 1:1 until set. FIT picks, among the pairs that
+ * fit, those whose ratio x / y is within 3 % of width / height (|x / y - width / height| at
+ * most 0.03 x width / height); of these the one of largest area (x times y), ties to the
+ * nearer ratio. Where no pair that fits is within 3 %, it picks the pair of nearest ratio,
+ * ties to the larger area: 4 x 5 for 320x200 at 5:6 on a 1920x1080 screen. Fixed scales do
+ * not change. Returns 1, or 0 (nothing changed) for a side below 1. Before zelvo_open it sets
+ * how the window opens; with a window open it returns once the window has taken it, and
+ * applies from the next zelvo_update on, as zelvo_set_scale does. */
+ZELVO_EXPORT int32_t zelvo_set_pixel_aspect(int32_t width, int32_t height);
+
+/* The scale the current mode shows the picture at: zelvo_scale_xy gives both factors (either
+ * pointer may be null), zelvo_scale the smaller of them (the scale itself where they are the
+ * same); 1 (1 x 1) before a window is open. */
 ZELVO_EXPORT int32_t zelvo_scale(void);
+ZELVO_EXPORT void zelvo_scale_xy(int32_t* x, int32_t* y);
 
 /* Full screen (1) or window mode (0), as Command+F switches them. Before zelvo_open, or while
  * it runs on another thread, it sets the mode the window opens in (zelvo_open returns once the

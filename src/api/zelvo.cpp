@@ -377,12 +377,18 @@ int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
                                    : "the window is closing");
     return 0;
   }
-  int32 scale;
+  ScalePair scale;
   if (!ZelvoWindow::Reserve(width, height, &scale)) {
     sCloseAsked.store(false);
     sState.store(kClosed);
-    Refuse("a %dx%d picture at window scale %d is a window larger than %d a side", int(width),
-           int(height), int(scale), int(ZelvoWindow::kMaxSide));
+    // A square scale as 3, a pair as 5x6.
+    char factors[32];
+    if (scale.x == scale.y)
+      snprintf(factors, sizeof factors, "%d", int(scale.x));
+    else
+      snprintf(factors, sizeof factors, "%dx%d", int(scale.x), int(scale.y));
+    Refuse("a %dx%d picture at window scale %s is a window larger than %d a side", int(width),
+           int(height), factors, int(ZelvoWindow::kMaxSide));
     return 0;
   }
   sShown.store(0);

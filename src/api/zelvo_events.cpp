@@ -7,6 +7,8 @@
 #include "window/ZelvoProcess.h"
 #include "window/ZelvoWindow.h"
 
+#include <algorithm>
+
 int32_t zelvo_poll_event(zelvo_event* event) {
   if (event == nullptr || gInherited.load())
     return 0;
@@ -49,15 +51,32 @@ int32_t zelvo_set_title(const char* title) {
 }
 
 int32_t zelvo_set_scale(int32_t window_scale, int32_t fullscreen_scale) {
+  return zelvo_set_scale_xy(window_scale, window_scale, fullscreen_scale, fullscreen_scale);
+}
+
+int32_t zelvo_set_scale_xy(int32_t window_x, int32_t window_y, int32_t full_x, int32_t full_y) {
   if (gInherited.load())
     return 0;
-  return ZelvoWindow::RequestScales(window_scale, fullscreen_scale) ? 1 : 0;
+  return ZelvoWindow::RequestScales({window_x, window_y}, {full_x, full_y}) ? 1 : 0;
+}
+
+int32_t zelvo_set_pixel_aspect(int32_t width, int32_t height) {
+  if (gInherited.load())
+    return 0;
+  return ZelvoWindow::RequestPixelAspect(width, height) ? 1 : 0;
 }
 
 int32_t zelvo_scale(void) {
-  if (gInherited.load())
-    return 1;
-  return ZelvoWindow::CurrentScale();
+  const ScalePair scale = gInherited.load() ? ScalePair{1, 1} : ZelvoWindow::CurrentScale();
+  return std::min(scale.x, scale.y);
+}
+
+void zelvo_scale_xy(int32_t* x, int32_t* y) {
+  const ScalePair scale = gInherited.load() ? ScalePair{1, 1} : ZelvoWindow::CurrentScale();
+  if (x != nullptr)
+    *x = scale.x;
+  if (y != nullptr)
+    *y = scale.y;
 }
 
 int32_t zelvo_set_full_screen(int32_t full_screen) {

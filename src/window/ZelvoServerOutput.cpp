@@ -48,7 +48,7 @@ bool ZelvoServerOutput::Fit(BView* view, int32 width, int32 height, bool* fresh)
 // bitmap is drawn whole, its first contents being nobody's.
 bool ZelvoServerOutput::Draw(BView* view, int32 viewWidth, int32 viewHeight, const void* source,
                              const ZelvoFramePalette* palette, int32 width, int32 height,
-                             int32 scale, bool whole) {
+                             const ScalePair& scale, bool whole) {
   Finish(view);
   bool fresh;
   if (!Fit(view, viewWidth, viewHeight, &fresh))
@@ -62,7 +62,7 @@ bool ZelvoServerOutput::Draw(BView* view, int32 viewWidth, int32 viewHeight, con
   const ZelvoSurface target = {static_cast<uint8*>(fBitmap->Bits()), fBitmap->BytesPerRow(), 4,
                                rgb32, nullptr};
   const clipping_rect bounds = {0, 0, viewWidth - 1, viewHeight - 1};
-  const clipping_rect picture = PictureArea(bounds, width * scale, height * scale);
+  const clipping_rect picture = PictureArea(bounds, width * scale.x, height * scale.y);
   const clipping_rect part = Intersect(picture, bounds);
   if (whole)
     ClearArea(target, bounds);

@@ -5,6 +5,7 @@
 
 #include <SupportDefs.h>
 
+#include "window/ScalePair.h"
 #include "window/ZelvoPalette.h"
 
 class BBitmap;
@@ -24,7 +25,8 @@ class ZelvoServerOutput {
   // only the picture's part is drawn. The picture is 32-bit, or indexed where it comes with a
   // palette. False, with nothing drawn, when there is no memory for the bitmap.
   bool Draw(BView* view, int32 viewWidth, int32 viewHeight, const void* source,
-            const ZelvoFramePalette* palette, int32 width, int32 height, int32 scale, bool whole);
+            const ZelvoFramePalette* palette, int32 width, int32 height, const ScalePair& scale,
+            bool whole);
   // With the view's window locked: returns once the server is done with the bitmap.
   void Finish(BView* view);
 

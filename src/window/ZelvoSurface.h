@@ -5,6 +5,8 @@
 #include <DirectWindow.h>
 #include <SupportDefs.h>
 
+#include "window/ScalePair.h"
+
 struct zelvo_layout;
 struct zelvo_palette;
 
@@ -29,7 +31,7 @@ inline bool IsEmpty(const clipping_rect& r) {
 // pixels) that lies in `part` (inside `picture`, or empty), drawn into the surface; `width`
 // is the picture's. The source is 32-bit pixels, or with a palette (prepared for the
 // surface's layout) indices, a byte each.
-void DrawPart(const ZelvoSurface& target, int32 scale, const void* source,
+void DrawPart(const ZelvoSurface& target, const ScalePair& scale, const void* source,
               const zelvo_palette* palette, int32 width, const clipping_rect& picture,
               const clipping_rect& part);
 

@@ -84,15 +84,15 @@ void ZelvoView::PushMouse(int32 type, BPoint where) {
   const BMessage* message = Current();
   const BRect bounds = Window()->Bounds();
   const ZelvoWindow* window = static_cast<const ZelvoWindow*>(Window());
-  const int32 scale = window->Scale();
+  const ScalePair scale = window->Scale();
   const clipping_rect picture =
       PictureArea({0, 0, int32(std::ceil(bounds.Width())), int32(std::ceil(bounds.Height()))},
-                  window->PictureWidth() * scale, window->PictureHeight() * scale);
+                  window->PictureWidth() * scale.x, window->PictureHeight() * scale.y);
   zelvo_event event = {};
   event.type = type;
   event.when = When(message);
-  event.x = PicturePixel(int32(std::floor(where.x)) - picture.left, scale);
-  event.y = PicturePixel(int32(std::floor(where.y)) - picture.top, scale);
+  event.x = PicturePixel(int32(std::floor(where.x)) - picture.left, scale.x);
+  event.y = PicturePixel(int32(std::floor(where.y)) - picture.top, scale.y);
   event.buttons = uint32(Int32Field(message, "buttons"));
   event.modifiers = uint32(Int32Field(message, "modifiers"));
   if (type == ZELVO_MOUSE_DOWN)

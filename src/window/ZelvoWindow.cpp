@@ -2,6 +2,7 @@
 
 #include "events/ZelvoEvents.h"
 #include "window/PictureArea.h"
+#include "window/ScalePair.h"
 #include "window/Utf8Cut.h"
 #include "window/ZelvoProcess.h"
 #include "window/ZelvoServerOutput.h"
@@ -46,7 +47,6 @@ static const uint32 kScreenChanged = 0x5A534352;
 static const uint32 kSetOutput = 0x5A4F5554;
 // What code of the cursor shown or hidden over the window, as the program asks: 'ZCUR'.
 static const uint32 kSetCursor = 0x5A435552;
-static const int32 kMaxScale = 16;
 // How long after Show the platform may take to start direct access: above the server's
 // deadline for a hook, so that a start notice the server waited for is never missed.
 static const bigtime_t kStartDeadline = 1000000;
@@ -60,25 +60,29 @@ static const bigtime_t kLockTimeout = 20000;
 struct Shape {
   int32 width;
   int32 height;
-  int32 windowScale;
+  ScalePair windowScale;
 };
 
 static uint64 Pack(const Shape& shape) {
-  return uint64(uint32(shape.windowScale)) << 32 | ZelvoWindow::PackSize(shape.width, shape.height);
+  return uint64(PackPair(shape.windowScale)) << 32 |
+         ZelvoWindow::PackSize(shape.width, shape.height);
 }
 
 static Shape Unpack(uint64 word) {
   const uint32 size = uint32(word);
-  return {ZelvoWindow::WidthOf(size), ZelvoWindow::HeightOf(size), int32(word >> 32)};
+  return {ZelvoWindow::WidthOf(size), ZelvoWindow::HeightOf(size), UnpackPair(uint32(word >> 32))};
 }
 
-static std::atomic<uint64> sShape(Pack({0, 0, 1}));
+static std::atomic<uint64> sShape(Pack({0, 0, {1, 1}}));
+
+// FIT, on both axes of a mode, as a pair.
+static constexpr ScalePair kFit = {ZELVO_SCALE_FIT, ZELVO_SCALE_FIT};
 
 // Whether a width x height picture at window scale `scale` (FIT fits: the screen bounds it)
 // makes a window within the largest side.
-static bool WindowFits(int32 scale, int32 width, int32 height) {
-  return scale == ZELVO_SCALE_FIT ||
-         int64(scale) * std::max(width, height) <= ZelvoWindow::kMaxSide;
+static bool WindowFits(const ScalePair& scale, int32 width, int32 height) {
+  return scale == kFit || (int64(scale.x) * width <= ZelvoWindow::kMaxSide &&
+                           int64(scale.y) * height <= ZelvoWindow::kMaxSide);
 }
 
 // Replaces the shape with change(shape) where that keeps the window within the largest side
@@ -95,15 +99,16 @@ static bool ChangeShape(Change change) {
   }
 }
 
-// The full-screen scale and the mode asked for (read at open and by each change) and how
-// many times scales and the mode were set, zelvo_scale's and zelvo_full_screen's answers, and
-// the requests posted to the open window against those it has applied (its thread handles
-// them in order).
-static std::atomic<int32> sFullScreenScaleAsked(1);
+// The full-screen scale, the pixel aspect (its width above, its height below) and the mode
+// asked for (read at open and by each change) and how many times scales (or the aspect) and
+// the mode were set, zelvo_scale's and zelvo_full_screen's answers, and the requests posted
+// to the open window against those it has applied (its thread handles them in order).
+static std::atomic<uint32> sFullScreenScaleAsked(PackPair({1, 1}));
+static std::atomic<uint64> sAspect(uint64(1) << 32 | 1);
 static std::atomic<uint32> sScalesSet(0);
 static std::atomic<bool> sFullScreenAsked(false);
 static std::atomic<uint32> sModeSet(0);
-static std::atomic<int32> sScale(1);
+static std::atomic<uint32> sScale(PackPair({1, 1}));
 static std::atomic<bool> sFullScreenShown(false);
 static std::atomic<int32> sRequests(0);
 static std::atomic<int32> sApplied(0);
@@ -131,12 +136,6 @@ static void ForgetOpen() {
 static clipping_rect ScreenRect(const BRect& frame) {
   return {0, 0, int32(std::ceil(frame.right - frame.left)),
           int32(std::ceil(frame.bottom - frame.top))};
-}
-
-// The largest scale, 1 to 16, at which a width x height picture fits into the available area.
-static int32 FitScale(int32 availableWidth, int32 availableHeight, int32 width, int32 height) {
-  return std::clamp<int32>(std::min<int32>(availableWidth / width, availableHeight / height), 1,
-                           kMaxScale);
 }
 
 // A title longer than kMaxTitle loses its end from the start of the character that byte
@@ -168,9 +167,9 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fOutput(ZELVO_OUTPUT_SERVER),
       fServer(nullptr),
       fView(nullptr),
-      fWindowScale(1),
-      fFullScreenScale(1),
-      fScale(1),
+      fWindowScale{1, 1},
+      fFullScreenScale{1, 1},
+      fScale{1, 1},
       fScalesSeen(0),
       fModeSeen(0),
       fOutputSeen(0),
@@ -261,8 +260,8 @@ status_t ZelvoWindow::Build() {
   const Scales scales = WorkOutScales(screenFrame);
   fWindowScale = scales.window;
   fFullScreenScale = scales.fullScreen;
-  if (fWindowScale != 1)
-    ResizeTo(fWidth * fWindowScale - 1, fHeight * fWindowScale - 1);
+  if (fWindowScale != ScalePair{1, 1})
+    ResizeTo(fWidth * fWindowScale.x - 1, fHeight * fWindowScale.y - 1);
   if (onScreen)
     Place(screenFrame, ScreenRect(screenFrame));
 
@@ -288,7 +287,7 @@ status_t ZelvoWindow::Build() {
   }
 
   fScale = fFullScreen ? fFullScreenScale : fWindowScale;
-  sScale.store(fScale);
+  sScale.store(PackPair(fScale));
   sFullScreenShown.store(fFullScreen);
 
   // The window owns the message from the call on, whether or not the call succeeds.
@@ -366,7 +365,7 @@ int32 ZelvoWindow::ModeWay() const {
 ZelvoWindow::~ZelvoWindow() {
   if (fOpened)
     ForgetOpen();
-  sScale.store(1);
+  sScale.store(PackPair({1, 1}));
   sFullScreenShown.store(false);
   fQuitting.store(true, std::memory_order_release);
   // The stop notice has reached DirectConnected when Hide returns.
@@ -392,7 +391,7 @@ ZelvoWindow::~ZelvoWindow() {
     EndProcess();
 }
 
-bool ZelvoWindow::Reserve(int32 width, int32 height, int32* windowScale) {
+bool ZelvoWindow::Reserve(int32 width, int32 height, ScalePair* windowScale) {
   return ChangeShape([&](Shape shape) {
     *windowScale = shape.windowScale;
     return Shape{width, height, shape.windowScale};
@@ -444,27 +443,42 @@ bool ZelvoWindow::QueueTitle(const Title& title) {
   return fTitlePending;
 }
 
-bool ZelvoWindow::RequestScales(int32 windowScale, int32 fullScreenScale) {
-  auto valid = [](int32 scale) {
-    return scale == ZELVO_SCALE_FIT || (scale >= 1 && scale <= kMaxScale);
+bool ZelvoWindow::RequestScales(const ScalePair& windowScale, const ScalePair& fullScreenScale) {
+  auto valid = [](const ScalePair& scale) {
+    auto factor = [](int32 f) { return f >= 1 && f <= kMaxScale; };
+    return scale == kFit || (factor(scale.x) && factor(scale.y));
   };
   if (!valid(windowScale) || !valid(fullScreenScale))
     return false;
-  int32 serial;
-  {
-    std::lock_guard<std::mutex> lock(sOpenLock);
-    // A window too large for any screen is refused, never shown at a smaller scale.
-    if (!ChangeShape([&](Shape shape) { return Shape{shape.width, shape.height, windowScale}; }))
-      return false;
-    sFullScreenScaleAsked.store(fullScreenScale);
-    sScalesSet.fetch_add(1);
-    // Before an opening, or during one: the opening applies them.
-    if (sOpen == nullptr)
-      return true;
-    serial = sOpen->PostRequest(kSetScale);
-  }
-  WaitForRequest(serial);
+  std::unique_lock<std::mutex> lock(sOpenLock);
+  // A window too large for any screen is refused, never shown at a smaller scale.
+  if (!ChangeShape([&](Shape shape) { return Shape{shape.width, shape.height, windowScale}; }))
+    return false;
+  sFullScreenScaleAsked.store(PackPair(fullScreenScale));
+  ApplyScalesAsked(lock);
   return true;
+}
+
+// Applied as the scales are: FIT is worked out again with it.
+bool ZelvoWindow::RequestPixelAspect(int32 width, int32 height) {
+  if (width < 1 || height < 1)
+    return false;
+  std::unique_lock<std::mutex> lock(sOpenLock);
+  sAspect.store(uint64(width) << 32 | uint32(height));
+  ApplyScalesAsked(lock);
+  return true;
+}
+
+// With sOpenLock held by `lock`, after the scales or the aspect were asked: the open window
+// applies them, and this returns once it has (the lock given up); before an opening, or
+// during one, the opening applies them.
+void ZelvoWindow::ApplyScalesAsked(std::unique_lock<std::mutex>& lock) {
+  sScalesSet.fetch_add(1);
+  if (sOpen == nullptr)
+    return;
+  const int32 serial = sOpen->PostRequest(kSetScale);
+  lock.unlock();
+  WaitForRequest(serial);
 }
 
 // The window's thread switches as Command+F does, to the mode asked last when it handles the
@@ -543,8 +557,8 @@ void ZelvoWindow::RequestCursor(bool shown) {
   WaitForRequest(serial);
 }
 
-int32 ZelvoWindow::CurrentScale() {
-  return sScale.load();
+ScalePair ZelvoWindow::CurrentScale() {
+  return UnpackPair(sScale.load());
 }
 
 bool ZelvoWindow::CurrentFullScreen() {
@@ -690,10 +704,17 @@ void ZelvoWindow::Describe(char* text, size_t size) {
   if (const int32 otherWay = FrameWay(WayOf(!fullScreen)); fWindowModeSupported && otherWay != way)
     snprintf(other, sizeof other, " (%s in %s)", OutputName(otherWay),
              fullScreen ? "window mode" : "full screen");
+  // A square scale as x3, a pair as x(5, 6).
+  const ScalePair scale = CurrentScale();
+  char factors[32];
+  if (scale.x == scale.y)
+    snprintf(factors, sizeof factors, "x%d", int(scale.x));
+  else
+    snprintf(factors, sizeof factors, "x(%d, %d)", int(scale.x), int(scale.y));
   snprintf(text, size,
-           "screen %dx%d %s at %s, conversion %s, output %s%s; a %dx%d picture at x%d in %s",
+           "screen %dx%d %s at %s, conversion %s, output %s%s; a %dx%d picture at %s in %s",
            int(frame.right + 1), int(frame.bottom + 1), format, rate, zelvo_convert_level_name(),
-           OutputName(way), other, int(fWidth), int(fHeight), int(CurrentScale()),
+           OutputName(way), other, int(fWidth), int(fHeight), factors,
            fullScreen ? "full screen" : "window mode");
 }
 
@@ -722,13 +743,15 @@ ZelvoWindow::Scales ZelvoWindow::WorkOutScales(const BRect& screenFrame) {
   const int32 screenWidth = screen.right + 1;
   const int32 screenHeight = screen.bottom + 1;
   const Margins& margins = fMargins;
-  auto resolve = [&](int32 asked, int32 availableWidth, int32 availableHeight) {
-    return asked == ZELVO_SCALE_FIT ? FitScale(availableWidth, availableHeight, fWidth, fHeight)
-                                    : asked;
+  const uint64 aspect = sAspect.load();
+  auto resolve = [&](const ScalePair& asked, int32 availableWidth, int32 availableHeight) {
+    return asked == kFit ? FitPair(availableWidth, availableHeight, fWidth, fHeight,
+                                   int32(aspect >> 32), int32(uint32(aspect)))
+                         : asked;
   };
   return {resolve(Unpack(sShape.load()).windowScale, screenWidth - margins.width,
                   screenHeight - margins.height),
-          resolve(sFullScreenScaleAsked.load(), screenWidth, screenHeight)};
+          resolve(UnpackPair(sFullScreenScaleAsked.load()), screenWidth, screenHeight)};
 }
 
 // With fModeLock held, on the window's thread. In full screen a picture at another scale
@@ -736,13 +759,13 @@ ZelvoWindow::Scales ZelvoWindow::WorkOutScales(const BRect& screenFrame) {
 // centred in `around`.
 void ZelvoWindow::SetScales(const Scales& scales, const BRect& screenFrame,
                             const clipping_rect& around) {
-  const int32 scale = fFullScreen ? scales.fullScreen : scales.window;
+  const ScalePair scale = fFullScreen ? scales.fullScreen : scales.window;
   if (fFullScreen && scale != fScale)
     ClearOnce();
   fWindowScale = scales.window;
   fFullScreenScale = scales.fullScreen;
   fScale = scale;
-  sScale.store(scale);
+  sScale.store(PackPair(scale));
   if (!fFullScreen)
     FitWindow(screenFrame, around);
   else if (fCovering)
@@ -751,8 +774,8 @@ void ZelvoWindow::SetScales(const Scales& scales, const BRect& screenFrame,
 
 // Window mode: a window not the picture at its scale is resized to it and placed again.
 void ZelvoWindow::FitWindow(const BRect& screenFrame, const clipping_rect& around) {
-  const int32 width = fWidth * fWindowScale;
-  const int32 height = fHeight * fWindowScale;
+  const int32 width = fWidth * fWindowScale.x;
+  const int32 height = fHeight * fWindowScale.y;
   const BRect frame = Frame();
   if (std::lround(frame.Width()) + 1 == width && std::lround(frame.Height()) + 1 == height)
     return;
@@ -762,8 +785,8 @@ void ZelvoWindow::FitWindow(const BRect& screenFrame, const clipping_rect& aroun
 
 // Centred in `around`, its border and tab kept on the screen.
 void ZelvoWindow::Place(const BRect& screenFrame, const clipping_rect& around) {
-  const clipping_rect area = WindowArea(ScreenRect(screenFrame), around, fWidth * fWindowScale,
-                                        fHeight * fWindowScale, fMargins.left, fMargins.top);
+  const clipping_rect area = WindowArea(ScreenRect(screenFrame), around, fWidth * fWindowScale.x,
+                                        fHeight * fWindowScale.y, fMargins.left, fMargins.top);
   MoveTo(area.left, area.top);
 }
 
@@ -1109,7 +1132,7 @@ void ZelvoWindow::DrawFrame(const void* source, const zelvo_palette* palette, in
                             int32 height) {
   if (!fConnected || fLayout == nullptr || fClipCount == 0)
     return;
-  const clipping_rect picture = PictureArea(fWindowBounds, width * fScale, height * fScale);
+  const clipping_rect picture = PictureArea(fWindowBounds, width * fScale.x, height * fScale.y);
   if (fFullScreen) {
     // Once after a switch into full screen or a change of scale or size there, the whole
     // screen, so that nothing of the picture stays where the window or the old picture stood.

@@ -12,6 +12,7 @@
 
 #include <zelvo.h>
 
+#include "window/ScalePair.h"
 #include "window/ZelvoPalette.h"
 
 #include <atomic>
@@ -75,7 +76,7 @@ class ZelvoWindow : public BDirectWindow {
   // asked from now on are checked; false, noting nothing, when the window scale asked (in
   // *windowScale) makes the window larger than kMaxSide a side. Unreserve forgets it again
   // after an opening that failed; the teardown forgets it too.
-  static bool Reserve(int32 width, int32 height, int32* windowScale);
+  static bool Reserve(int32 width, int32 height, ScalePair* windowScale);
   static void Unreserve();
   // A picture's size in one word: the width above, the height below, 16 bits each.
   static constexpr uint32 PackSize(int32 width, int32 height) {
@@ -99,13 +100,17 @@ class ZelvoWindow : public BDirectWindow {
   // Requests coalesce: at most one message is queued, and it sets the latest title asked for.
   static bool RequestTitle(const char* title);
 
-  // The scales asked for window mode and full screen (1 to 16 or ZELVO_SCALE_FIT); false for
-  // one out of range, or a window scale that makes the window of the picture being opened or
-  // shown larger than kMaxSide a side. With a window open it returns once the window has
-  // applied them; while one is being opened, the opening applies them before it ends.
-  static bool RequestScales(int32 windowScale, int32 fullScreenScale);
-  // The scale the current mode shows the picture at; 1 before a window is open.
-  static int32 CurrentScale();
+  // The scales asked for window mode and full screen (each factor 1 to 16, or ZELVO_SCALE_FIT
+  // on both axes); false for one out of range, or a window scale that makes the window of the
+  // picture being opened or shown larger than kMaxSide a side. With a window open it returns
+  // once the window has applied them; while one is being opened, the opening applies them
+  // before it ends.
+  static bool RequestScales(const ScalePair& windowScale, const ScalePair& fullScreenScale);
+  // The pixel aspect FIT aims at (width : height, both above 0; false otherwise), applied as
+  // the scales are.
+  static bool RequestPixelAspect(int32 width, int32 height);
+  // The scale the current mode shows the picture at; 1 x 1 before a window is open.
+  static ScalePair CurrentScale();
   // Full screen (true) or window mode asked for. With a window open it returns once the
   // window has switched, telling whether it is in that mode then; before or during an
   // opening the opening applies it, and it returns true.
@@ -125,15 +130,15 @@ class ZelvoWindow : public BDirectWindow {
   static void RequestCursor(bool shown);
   // The same, and the picture's size, for the window's own thread (its view maps the mouse
   // with them).
-  int32 Scale() const { return fScale; }
+  ScalePair Scale() const { return fScale; }
   int32 PictureWidth() const { return fWidth; }
   int32 PictureHeight() const { return fHeight; }
 
  private:
   // The scales of both modes, FIT worked out.
   struct Scales {
-    int32 window;
-    int32 fullScreen;
+    ScalePair window;
+    ScalePair fullScreen;
   };
 
   // The window's border and tab beyond its content: to the left, above, across and down.
@@ -154,6 +159,7 @@ class ZelvoWindow : public BDirectWindow {
   bool QueueTitle(const Title& title);
   int32 PostRequest(uint32 what);
   static void WaitForRequest(int32 serial);
+  static void ApplyScalesAsked(std::unique_lock<std::mutex>& lock);
   status_t Build();
   void AwaitDirectAccess();
   bool CanDrawDirect() const;
@@ -234,9 +240,9 @@ class ZelvoWindow : public BDirectWindow {
   ZelvoView* fView;
   // The scales of both modes and the one of the mode drawn for: changed on the window's
   // thread with fModeLock held, so that a frame is drawn with one scale throughout.
-  int32 fWindowScale;
-  int32 fFullScreenScale;
-  int32 fScale;
+  ScalePair fWindowScale;
+  ScalePair fFullScreenScale;
+  ScalePair fScale;
   uint32 fScalesSeen;  // how many times scales had been set when Build worked them out
   uint32 fModeSeen;    // and the mode, the way and the cursor, when Build read them
   uint32 fOutputSeen;

@@ -151,48 +151,64 @@ inline void toggle_full_screen(int32 window) {
   require(standin::wait_idle(window), "the shortcut's message is handled");
 }
 
-// The picture as the screen must show it at `scale`: every pixel repeated scale times in
-// both directions.
+// A scale: factors across and down, one number for both.
+struct Scale {
+  Scale(int32 both) : x(both), y(both) {}
+  Scale(int32 across, int32 down) : x(across), y(down) {}
+  int32 x, y;
+};
+
+// The mode shows the picture at `scale`, as zelvo_scale_xy tells.
+inline void require_scale(const Scale& scale, const std::string& what) {
+  int32_t x = 0, y = 0;
+  zelvo_scale_xy(&x, &y);
+  require(x == scale.x && y == scale.y,
+          what + ": zelvo_scale_xy gives " + std::to_string(x) + " x " + std::to_string(y) +
+              ", expected " + std::to_string(scale.x) + " x " + std::to_string(scale.y));
+}
+
+// The picture as the screen must show it at `scale`: every pixel repeated scale.x times
+// across and scale.y times down.
 inline std::vector<uint32_t> upscaled(const std::vector<uint32_t>& picture, int32 width,
-                                      int32 height, int32 scale) {
-  std::vector<uint32_t> big(size_t(width) * scale * height * scale);
-  for (int32 y = 0; y < height * scale; y++)
-    for (int32 x = 0; x < width * scale; x++)
-      big[size_t(y) * width * scale + x] = picture[size_t(y / scale) * width + x / scale];
+                                      int32 height, const Scale& scale) {
+  std::vector<uint32_t> big(size_t(width) * scale.x * height * scale.y);
+  for (int32 y = 0; y < height * scale.y; y++)
+    for (int32 x = 0; x < width * scale.x; x++)
+      big[size_t(y) * width * scale.x + x] = picture[size_t(y / scale.y) * width + x / scale.x];
   return big;
 }
 
 // The window's content is at `placed` (width x height at `scale`) and shows the picture so.
 inline void require_scaled_window_at(int32 window, const clipping_rect& placed,
                                      const std::vector<uint32_t>& picture, int32 width,
-                                     int32 height, int32 scale, const std::string& what) {
+                                     int32 height, const Scale& scale, const std::string& what) {
   const standin::WindowInfo info = info_of(window);
   require(info.frame == placed,
           what + ": window at " + to_string(info.frame) + ", expected " + to_string(placed));
-  require(zelvo_scale() == scale, what + ": zelvo_scale() is " + std::to_string(zelvo_scale()));
+  require_scale(scale, what);
   require_frame_buffer(
       expected_window(standin::read_painted(), upscaled(picture, width, height, scale),
-                      width * scale, info.frame, visible_region(info)),
+                      width * scale.x, info.frame, visible_region(info)),
       what);
 }
 
 // The window is width x height at `scale`, placed on the screen as an opening places it, and
 // shows the picture so.
 inline void require_scaled_window(int32 window, const std::vector<uint32_t>& picture, int32 width,
-                                  int32 height, int32 scale, const std::string& what) {
+                                  int32 height, const Scale& scale, const std::string& what) {
   const standin::ScreenSettings screen = standin::screen();
   require_scaled_window_at(
-      window, placed_window(screen.width, screen.height, width * scale, height * scale), picture,
-      width, height, scale, what);
+      window, placed_window(screen.width, screen.height, width * scale.x, height * scale.y),
+      picture, width, height, scale, what);
 }
 
 inline void require_scaled_full_screen(const std::vector<uint32_t>& picture, int32 width,
-                                       int32 height, int32 scale, bool cleared,
+                                       int32 height, const Scale& scale, bool cleared,
                                        const std::string& what) {
-  require(zelvo_scale() == scale, what + ": zelvo_scale() is " + std::to_string(zelvo_scale()));
+  require_scale(scale, what);
   require_frame_buffer(
       expected_full_screen(standin::read_painted(), upscaled(picture, width, height, scale),
-                           width * scale, height * scale, cleared),
+                           width * scale.x, height * scale.y, cleared),
       what);
 }
 

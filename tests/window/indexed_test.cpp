@@ -69,7 +69,7 @@ bool eight_bit(color_space format) {
 // server's own conversion: its back buffer holds the picture.
 void require_window_shows(int32 window, int32_t way, color_space format,
                           const std::vector<uint32_t>& picture, int32 width, int32 height,
-                          int32 scale, const std::string& what) {
+                          const Scale& scale, const std::string& what) {
   require_way(way, what);
   if (way == ZELVO_OUTPUT_SERVER && eight_bit(format)) {
     require_back_buffer_window(window, upscaled(picture, width, height, scale), what);
@@ -87,7 +87,7 @@ int32 open_window(const standin::ScreenSettings& screen, int32_t way, int32 widt
 
 // In every served format and on the 8-bit screens, by each way: the grey ramp before any
 // palette, a palette of the program's, a 32-bit frame between indexed ones, the palette kept
-// across it, a scale, and full screen with another palette.
+// across it, a pair of scales, and full screen at another pair with another palette.
 TEST_F(Indexed, ShowsEachFrameThroughItsPaletteOnEveryScreen) {
   std::vector<color_space> formats = served_formats();
   formats.insert(formats.end(), eight_bit_formats().begin(), eight_bit_formats().end());
@@ -108,17 +108,18 @@ TEST_F(Indexed, ShowsEachFrameThroughItsPaletteOnEveryScreen) {
         const std::vector<uint32_t> picture = make_picture(100, 60);
         update(picture);
         require_window_shows(window, way, format, picture, 100, 60, 1, "a 32-bit frame");
-        require(zelvo_set_scale(2, 2) == 1, "zelvo_set_scale returns 1");
+        require(zelvo_set_scale_xy(2, 3, 3, 2) == 1, "zelvo_set_scale_xy returns 1");
         const std::vector<uint8_t> next = make_indices(100, 60, 1);
         update_indexed(next);
-        require_window_shows(window, way, format, expanded(next, first), 100, 60, 2,
-                             "the palette kept, at x2");
+        require_window_shows(window, way, format, expanded(next, first), 100, 60, Scale(2, 3),
+                             "the palette kept, at 2 x 3");
         if (way == ZELVO_OUTPUT_DIRECT || !eight_bit(format)) {
           const Palette second = make_palette(2);
           set_palette(second);
           toggle_full_screen(window);
           update_indexed(next);
-          require_scaled_full_screen(expanded(next, second), 100, 60, 2, true, "full screen");
+          require_scaled_full_screen(expanded(next, second), 100, 60, Scale(3, 2), true,
+                                     "full screen at 3 x 2");
         }
         zelvo_close();
       });

@@ -182,15 +182,13 @@ TEST(NoiseSample, ShowsGreyNoiseOnEveryKindOfScreen) {
 }
 
 // The paint sample's empty canvas, 400 x 300 at (120, 90) on 640 x 480, black; on a screen
-// whose cursor the server draws, the cursor at the pointer over it, composed from the
-// stand-in's image; the desktop around it. The quit comes after the second a screen without
+// whose cursor the server draws too, since paint hides the pointer over its window (at the
+// canvas's middle); the desktop around it. The quit comes after the second a screen without
 // direct access has the opening wait.
 TEST(PaintSample, ShowsItsCanvasOnEveryKindOfScreen) {
-  const standin::CursorImage cursor = standin::cursor_image();
   for (const char* screen : {"640x480,rgb32,60hz,software-cursor", "640x480,rgb24,60hz,no-direct",
                              "640x480,cmap8,60hz"}) {
     SCOPED_TRACE(screen);
-    const bool drawsCursor = std::string(screen).find("software-cursor") != std::string::npos;
     const std::string snapshot = temporary_path("zelvo-paint", ".png");
     remove(snapshot.c_str());
     ASSERT_EQ(run_sample({{"ZELVO_DISPLAY", "headless"},
@@ -206,16 +204,7 @@ TEST(PaintSample, ShowsItsCanvasOnEveryKindOfScreen) {
     for (int32_t y = 0; y < shot.height; y++) {
       for (int32_t x = 0; x < shot.width; x++) {
         const bool canvas = x >= 120 && x < 520 && y >= 90 && y < 390;
-        rgb_color want = canvas ? rgb_color{0, 0, 0, 255} : rgb_color{0x33, 0x66, 0x99, 255};
-        const int32_t cx = x - 320 + cursor.hot_x, cy = y - 240 + cursor.hot_y;
-        if (drawsCursor && cx >= 0 && cy >= 0 && cx < cursor.width && cy < cursor.height) {
-          const rgb_color c = cursor.pixels[size_t(cy) * cursor.width + cx];
-          auto blend = [&](uint8_t top, uint8_t under) {
-            return uint8_t((top * c.alpha + under * (255 - c.alpha) + 127) / 255);
-          };
-          want = {blend(c.red, want.red), blend(c.green, want.green), blend(c.blue, want.blue),
-                  255};
-        }
+        const rgb_color want = canvas ? rgb_color{0, 0, 0, 255} : rgb_color{0x33, 0x66, 0x99, 255};
         const uint8_t* p = &shot.rgb[(size_t(y) * shot.width + x) * 3];
         ASSERT_TRUE(p[0] == want.red && p[1] == want.green && p[2] == want.blue)
             << "at " << x << ", " << y << ": " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
