@@ -1,12 +1,12 @@
-# Front door: `make run` shows the noise sample, `make paint` the paint sample, `make test`
-# builds and runs every test.
-.PHONY: all deps build run-tree samples run paint test stress bench fuzz install clean
+# Front door: `make run` shows the noise sample, `make paint` the paint sample, `make plasma`
+# the plasma sample, `make test` builds and runs every test.
+.PHONY: all deps build run-tree samples run paint plasma test stress bench fuzz install clean
 
 all: build
 
-# `make run` and `make paint` install and build only what the library and the samples need,
-# in a tree of their own without the tests; `make install` installs a Release build of the
-# libraries, stripped, from another.
+# `make run`, `make paint` and `make plasma` install and build only what the library and the
+# samples need, in a tree of their own without the tests; `make install` installs a Release
+# build of the libraries, stripped, from another.
 RUN_DIR := build/run
 
 # Every package set: run, build, test, bench and docs.
@@ -24,13 +24,16 @@ run-tree:
 	@cmake --preset run >/dev/null
 
 samples: run-tree
-	@cmake --build $(RUN_DIR) --target noise paint
+	@cmake --build $(RUN_DIR) --target noise paint plasma
 
 run: samples
 	@scripts/run-sample.sh $(RUN_DIR)/samples/noise/noise
 
 paint: samples
 	@scripts/run-sample.sh $(RUN_DIR)/samples/paint/paint
+
+plasma: samples
+	@scripts/run-sample.sh $(RUN_DIR)/samples/plasma/plasma
 
 test:
 	@scripts/install-deps.sh test

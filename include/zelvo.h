@@ -1,6 +1,9 @@
-/* Zelvo: a window that shows 32-bit pictures, one per call, paced by the screen's retrace.
+/* Zelvo: a window that shows 32-bit or indexed pictures, one per call, paced by the screen's
+ * retrace.
  *
- * A picture is width x height words, row after row with no gap; each word is 0x00RRGGBB. */
+ * A picture is width x height words, row after row with no gap; each word is 0x00RRGGBB. An
+ * indexed picture is width x height bytes, row after row, each an index into a palette of 256
+ * colours (zelvo_set_palette). */
 #ifndef ZELVO_H
 #define ZELVO_H
 
@@ -29,7 +32,8 @@ ZELVO_EXPORT const char* zelvo_version(void);
 /* Any thread may call these functions at any moment. Exactly one zelvo_open at a time
  * opens a window; the others return 0 at once.
  *
- * zelvo_close, zelvo_update and zelvo_update_sized take no lock and keep errno: a signal
+ * zelvo_close, zelvo_update, zelvo_update_sized, zelvo_update_indexed,
+ * zelvo_update_indexed_sized and zelvo_set_palette take no lock and keep errno: a signal
  * handler (SIGINT, SIGTERM, ...) may call them without deadlocking the process. The
  * library's own threads block the asynchronous signals, so handlers run only on the
  * program's threads. zelvo_open is not async-signal-safe.
@@ -43,7 +47,8 @@ ZELVO_EXPORT const char* zelvo_version(void);
  *
  * In a child forked while a window was open (or being opened) the window is the parent's
  * and the child has none: every call returns at once as without a window and changes
- * nothing (zelvo_update, zelvo_update_sized, zelvo_set_title, zelvo_set_scale,
+ * nothing (zelvo_update, zelvo_update_sized, zelvo_update_indexed,
+ * zelvo_update_indexed_sized, zelvo_set_palette, zelvo_set_title, zelvo_set_scale,
  * zelvo_set_scale_xy, zelvo_set_pixel_aspect, zelvo_set_full_screen, zelvo_set_output,
  * zelvo_show_cursor, zelvo_set_frame_rate, zelvo_frame_info and zelvo_poll_event return 0,
  * zelvo_open opens nothing, no key, button or modifier is held, zelvo_scale is 1 and
@@ -85,6 +90,25 @@ ZELVO_EXPORT int32_t zelvo_update(const uint32_t* picture);
  * which the window (picture x window scale) would be larger than 16384 a side, as zelvo_open
  * refuses them; otherwise as zelvo_update, and as safe in a signal handler. */
 ZELVO_EXPORT int32_t zelvo_update_sized(const uint32_t* picture, int32_t width, int32_t height);
+
+/* Indexed pictures. zelvo_update_indexed and zelvo_update_indexed_sized are zelvo_update and
+ * zelvo_update_sized for a picture of width x height bytes, each shown as the colour of its
+ * palette entry: the same sizes (which the two kinds share), refusals, pacing, returns, scales,
+ * modes and ways to the screen, from any thread. A program may mix the kinds: each frame is
+ * shown as the kind it was handed over as.
+ *
+ * zelvo_set_palette copies 256 colours 0x00RRGGBB and returns 1 (0, changing nothing, for a
+ * null pointer). The palette is that of every indexed frame handed over by a
+ * zelvo_update_indexed or zelvo_update_indexed_sized call that begins after zelvo_set_palette
+ * returned, until the next zelvo_set_palette (a call under way meanwhile takes one of the two,
+ * whole); a frame handed over before keeps the palette it was handed over with, however late
+ * it is drawn, so colour cycling is exact to the frame. Until the first zelvo_set_palette the
+ * palette is a grey ramp: index i is i x 0x010101. It may be called before zelvo_open, and
+ * from any thread. */
+ZELVO_EXPORT int32_t zelvo_update_indexed(const uint8_t* picture);
+ZELVO_EXPORT int32_t zelvo_update_indexed_sized(const uint8_t* picture, int32_t width,
+                                                int32_t height);
+ZELVO_EXPORT int32_t zelvo_set_palette(const uint32_t colours[256]);
 
 /* Closes the window and ends the process with exit status 0; it never returns then, nor
  * does a second zelvo_close meanwhile. While a window is being opened on another thread it

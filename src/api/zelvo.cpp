@@ -9,6 +9,7 @@
 
 #include "api/ZelvoBeOS.h"
 #include "api/ZelvoSettings.h"
+#include "window/ZelvoPalette.h"
 #include "window/ZelvoProcess.h"
 #include "window/ZelvoWindow.h"
 
@@ -279,8 +280,9 @@ status_t Open(const char* title, int32_t width, int32_t height) {
   return status;
 }
 
-// zelvo_update with the latest size, or with width x height where `sized`.
-int32 Update(const uint32_t* picture, bool sized, int32 width, int32 height) {
+// zelvo_update with the latest size, or with width x height where `sized`; of an indexed
+// picture where `indexed`.
+int32 Update(const void* picture, bool indexed, bool sized, int32 width, int32 height) {
   const ErrnoKept kept;
   if (picture == nullptr || gInherited.load())
     return 0;
@@ -324,9 +326,7 @@ int32 Update(const uint32_t* picture, bool sized, int32 width, int32 height) {
   }
   const uint32 size = sized ? ZelvoWindow::PackSize(width, height) : ZelvoWindow::LatestSize();
   ZelvoWindow* window = static_cast<ZelvoBeOS*>(be_app)->Window();
-  // uint32 is unsigned long on 32-bit x86: the same 32-bit words under another name.
-  const uint64 frame =
-      window->PostFrame(int32(caller - sCallers), reinterpret_cast<const uint32*>(picture), size);
+  const uint64 frame = window->PostFrame(int32(caller - sCallers), picture, size, indexed);
   caller->waiting.store(frame);
   caller->inside.store(false);
   // The frame may be done with already, and the drawing thread may not have seen this
@@ -413,11 +413,27 @@ int32_t zelvo_open(const char* title, int32_t width, int32_t height) {
 }
 
 int32_t zelvo_update(const uint32_t* picture) {
-  return Update(picture, false, 0, 0);
+  return Update(picture, false, false, 0, 0);
 }
 
 int32_t zelvo_update_sized(const uint32_t* picture, int32_t width, int32_t height) {
-  return Update(picture, true, width, height);
+  return Update(picture, false, true, width, height);
+}
+
+int32_t zelvo_update_indexed(const uint8_t* picture) {
+  return Update(picture, true, false, 0, 0);
+}
+
+int32_t zelvo_update_indexed_sized(const uint8_t* picture, int32_t width, int32_t height) {
+  return Update(picture, true, true, width, height);
+}
+
+int32_t zelvo_set_palette(const uint32_t colours[256]) {
+  const ErrnoKept kept;
+  if (colours == nullptr || gInherited.load())
+    return 0;
+  ZelvoPalette::Set(colours);
+  return 1;
 }
 
 void zelvo_close(void) {

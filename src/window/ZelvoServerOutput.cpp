@@ -46,14 +46,19 @@ bool ZelvoServerOutput::Fit(BView* view, int32 width, int32 height, bool* fresh)
 
 // The bitmap is written only once the server has drawn the one asked for before. A new
 // bitmap is drawn whole, its first contents being nobody's.
-bool ZelvoServerOutput::Draw(BView* view, int32 viewWidth, int32 viewHeight, const uint32* source,
-                             int32 width, int32 height, const ScalePair& scale, bool whole) {
+bool ZelvoServerOutput::Draw(BView* view, int32 viewWidth, int32 viewHeight, const void* source,
+                             const ZelvoFramePalette* palette, int32 width, int32 height,
+                             const ScalePair& scale, bool whole) {
   Finish(view);
   bool fresh;
   if (!Fit(view, viewWidth, viewHeight, &fresh))
     return false;
   whole = whole || fresh;
   static const zelvo_layout* const rgb32 = zelvo_convert_layout(B_RGB32);
+  const zelvo_palette* prepared =
+      palette != nullptr ? fPalette.For(*palette, *rgb32, nullptr) : nullptr;
+  if (palette != nullptr && prepared == nullptr)
+    return false;
   const ZelvoSurface target = {static_cast<uint8*>(fBitmap->Bits()), fBitmap->BytesPerRow(), 4,
                                rgb32, nullptr};
   const clipping_rect bounds = {0, 0, viewWidth - 1, viewHeight - 1};
@@ -61,7 +66,7 @@ bool ZelvoServerOutput::Draw(BView* view, int32 viewWidth, int32 viewHeight, con
   const clipping_rect part = Intersect(picture, bounds);
   if (whole)
     ClearArea(target, bounds);
-  DrawPart(target, scale, source, width, picture, part);
+  DrawPart(target, scale, source, prepared, width, picture, part);
   const clipping_rect drawn = whole ? bounds : part;
   if (IsEmpty(drawn))
     return true;

@@ -12,19 +12,22 @@
 // rows of its block from a row in ordinary memory or by converting again, as is faster for
 // the layout. Offsets and the picture's pitch are worked out in 64 bits: a row of 2^29
 // pixels or more is 2 GiB or more.
-void DrawPart(const ZelvoSurface& target, const ScalePair& scale, const uint32* source, int32 width,
-              const clipping_rect& picture, const clipping_rect& part) {
+void DrawPart(const ZelvoSurface& target, const ScalePair& scale, const void* source,
+              const zelvo_palette* palette, int32 width, const clipping_rect& picture,
+              const clipping_rect& part) {
   if (IsEmpty(part))
     return;
   const int64 column = int64(part.left) - picture.left, line = int64(part.top) - picture.top;
   uint8* destination = target.bits + ptrdiff_t(part.top) * target.bytesPerRow +
                        ptrdiff_t(part.left) * target.bytesPerPixel;
-  const zelvo_source from = {nullptr, target.indexMap};
+  const zelvo_source from = {palette, target.indexMap};
+  const ptrdiff_t pixelBytes = palette != nullptr ? 1 : 4;
   const zelvo_scaling scaling = {uint32(scale.x), uint32(scale.y), uint32(column % scale.x),
                                  uint32(line % scale.y)};
   zelvo_convert_rect_at(*zelvo_convert_routines(), *target.layout, from, scaling,
-                        source + ptrdiff_t(line / scale.y * width + column / scale.x),
-                        ptrdiff_t(width) * 4, destination, target.bytesPerRow,
+                        static_cast<const uint8*>(source) +
+                            ptrdiff_t(line / scale.y * width + column / scale.x) * pixelBytes,
+                        ptrdiff_t(width) * pixelBytes, destination, target.bytesPerRow,
                         uint32(int64(part.right) - part.left + 1),
                         uint32(int64(part.bottom) - part.top + 1));
 }

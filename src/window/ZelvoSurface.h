@@ -8,6 +8,7 @@
 #include "window/ScalePair.h"
 
 struct zelvo_layout;
+struct zelvo_palette;
 
 struct ZelvoSurface {
   uint8* bits;
@@ -28,9 +29,11 @@ inline bool IsEmpty(const clipping_rect& r) {
 
 // The part of the picture placed at `picture` (the picture at `scale`, in the surface's
 // pixels) that lies in `part` (inside `picture`, or empty), drawn into the surface; `width`
-// is the picture's.
-void DrawPart(const ZelvoSurface& target, const ScalePair& scale, const uint32* source, int32 width,
-              const clipping_rect& picture, const clipping_rect& part);
+// is the picture's. The source is 32-bit pixels, or with a palette (prepared for the
+// surface's layout) indices, a byte each.
+void DrawPart(const ZelvoSurface& target, const ScalePair& scale, const void* source,
+              const zelvo_palette* palette, int32 width, const clipping_rect& picture,
+              const clipping_rect& part);
 
 // Zeroes `area` (inside the surface, or empty).
 void ClearArea(const ZelvoSurface& target, const clipping_rect& area);

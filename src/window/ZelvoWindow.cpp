@@ -188,6 +188,8 @@ ZelvoWindow::ZelvoWindow(const char* title, int32 width, int32 height)
       fLatest(0),
       fPictures{},
       fSizes{},
+      fIndexed{},
+      fPalettes{},
       fFrameShown(nullptr),
       fTitle{},
       fTitlePending(false),
@@ -973,7 +975,10 @@ void ZelvoWindow::RecordConnection(const direct_buffer_info* info) {
 
 // Lock-free, so that a signal handler may hand a frame over while it interrupts another
 // hand-off on the same thread (from another slot).
-uint64 ZelvoWindow::PostFrame(int32 slot, const uint32* picture, uint32 size) {
+uint64 ZelvoWindow::PostFrame(int32 slot, const void* picture, uint32 size, bool indexed) {
+  fIndexed[slot] = indexed;
+  if (indexed)
+    fPalettes[slot].CopyCurrent();
   fSizes[slot].store(size, std::memory_order_relaxed);
   fPictures[slot].store(picture, std::memory_order_release);
   uint64 latest = fLatest.load(std::memory_order_relaxed);
@@ -1017,10 +1022,11 @@ void ZelvoWindow::DrawFrames() {
     const uint64 latest = fLatest.load(std::memory_order_acquire);
     const uint64 frame = latest >> kSlotBits;
     const uint64 slot = latest & ((uint64(1) << kSlotBits) - 1);
-    const uint32* picture = fPictures[slot].load(std::memory_order_acquire);
-    const uint32 size = fSizes[slot].load(std::memory_order_relaxed);
-    TakeFrameSize(size);
-    const int32 way = Draw(picture, size);
+    const HandedFrame taken = {fPictures[slot].load(std::memory_order_acquire),
+                               fSizes[slot].load(std::memory_order_relaxed),
+                               fIndexed[slot] ? &fPalettes[slot] : nullptr};
+    TakeFrameSize(taken.size);
+    const int32 way = Draw(taken);
     if (way == 0)
       return;
 
@@ -1047,10 +1053,10 @@ int32 ZelvoWindow::FrameWay(int32 way) const {
 // The frame drawn by the way it takes, which is read again under the locks that keep it: a
 // frame is drawn by the way the mode has when it is drawn. The way it went by; 0 once
 // teardown has begun.
-int32 ZelvoWindow::Draw(const uint32* picture, uint32 size) {
+int32 ZelvoWindow::Draw(const HandedFrame& frame) {
   for (;;) {
     const int32 way = FrameWay(fOutput.load());
-    if (way == ZELVO_OUTPUT_SERVER ? DrawThroughServer(picture, size) : DrawDirect(picture, size))
+    if (way == ZELVO_OUTPUT_SERVER ? DrawThroughServer(frame) : DrawDirect(frame))
       return way;
     if (fQuitting.load(std::memory_order_acquire))
       return 0;
@@ -1058,12 +1064,17 @@ int32 ZelvoWindow::Draw(const uint32* picture, uint32 size) {
 }
 
 // With both locks held; false, drawing nothing, when the frame's way is not direct by then.
-bool ZelvoWindow::DrawDirect(const uint32* picture, uint32 size) {
+// An indexed frame's palette is prepared for the screen's format as the last notice gives it,
+// again only where the palette or the format changed.
+bool ZelvoWindow::DrawDirect(const HandedFrame& frame) {
   fModeLock->Lock();
   fConnectionLock->Lock();
   const bool direct = FrameWay(fOutput.load()) == ZELVO_OUTPUT_DIRECT;
-  if (direct)
-    DrawFrame(picture, WidthOf(size), HeightOf(size));
+  const zelvo_palette* palette = nullptr;
+  if (direct && frame.palette != nullptr && fLayout != nullptr)
+    palette = fDirectPalette.For(*frame.palette, *fLayout, fIndexMap);
+  if (direct && (frame.palette == nullptr || palette != nullptr))
+    DrawFrame(frame.picture, palette, WidthOf(frame.size), HeightOf(frame.size));
   fConnectionLock->Unlock();
   fModeLock->Unlock();
   return direct;
@@ -1082,7 +1093,7 @@ bool ZelvoWindow::LockForServer() {
 
 // False, drawing nothing, when the way is not the server's by then or teardown has begun.
 // Where no bitmap can be had the frame is consumed and nothing is drawn.
-bool ZelvoWindow::DrawThroughServer(const uint32* picture, uint32 size) {
+bool ZelvoWindow::DrawThroughServer(const HandedFrame& frame) {
   if (!LockForServer())
     return false;
   fModeLock->Lock();
@@ -1090,8 +1101,8 @@ bool ZelvoWindow::DrawThroughServer(const uint32* picture, uint32 size) {
   if (server) {
     const BRect bounds = Bounds();
     fServer->Draw(fView, int32(std::lround(bounds.Width())) + 1,
-                  int32(std::lround(bounds.Height())) + 1, picture, WidthOf(size), HeightOf(size),
-                  fScale, fServerClearPending);
+                  int32(std::lround(bounds.Height())) + 1, frame.picture, frame.palette,
+                  WidthOf(frame.size), HeightOf(frame.size), fScale, fServerClearPending);
     fServerClearPending = false;
   }
   fModeLock->Unlock();
@@ -1117,7 +1128,8 @@ bool ZelvoWindow::FinishThroughServer() {
 // them. Every part drawn is cut to the picture (width x height, the frame's own size) and to
 // those bounds, so nothing outside the picture is read and nothing outside the frame buffer
 // the notice described is written, even when the picture is larger than the screen.
-void ZelvoWindow::DrawFrame(const uint32* source, int32 width, int32 height) {
+void ZelvoWindow::DrawFrame(const void* source, const zelvo_palette* palette, int32 width,
+                            int32 height) {
   if (!fConnected || fLayout == nullptr || fClipCount == 0)
     return;
   const clipping_rect picture = PictureArea(fWindowBounds, width * fScale.x, height * fScale.y);
@@ -1126,11 +1138,13 @@ void ZelvoWindow::DrawFrame(const uint32* source, int32 width, int32 height) {
     // screen, so that nothing of the picture stays where the window or the old picture stood.
     if (fClearPending)
       ClearScreen();
-    DrawPart(FrameBuffer(), fScale, source, width, picture, Intersect(picture, fWindowBounds));
+    DrawPart(FrameBuffer(), fScale, source, palette, width, picture,
+             Intersect(picture, fWindowBounds));
     return;
   }
   for (uint32 i = 0; i < fClipCount; i++)
-    DrawPart(FrameBuffer(), fScale, source, width, picture, Intersect(picture, fClipList[i]));
+    DrawPart(FrameBuffer(), fScale, source, palette, width, picture,
+             Intersect(picture, fClipList[i]));
 }
 
 void ZelvoWindow::ClearOnce() {

@@ -13,6 +13,7 @@
 #include <zelvo.h>
 
 #include "window/ScalePair.h"
+#include "window/ZelvoPalette.h"
 
 #include <atomic>
 #include <cstddef>
@@ -56,8 +57,9 @@ class ZelvoWindow : public BDirectWindow {
   // number (frames are numbered from 1 in the order they are handed over). The drawing thread
   // draws the latest frame only, at its own size: a frame replaced before it was drawn is
   // never read. The picture is read until the hook has been told of this frame or a later
-  // one.
-  uint64 PostFrame(int32 slot, const uint32* picture, uint32 size);
+  // one. A 32-bit picture is width x height words; an indexed one width x height bytes, and
+  // the frame takes a copy of the palette set last with it.
+  uint64 PostFrame(int32 slot, const void* picture, uint32 size, bool indexed);
 
   static status_t DrawDirectWindow(void* data);
 
@@ -186,12 +188,19 @@ class ZelvoWindow : public BDirectWindow {
   void FitCover(const BRect& screenFrame);
   void Uncover();
   int32 FrameWay(int32 way) const;
-  int32 Draw(const uint32* picture, uint32 size);
-  bool DrawDirect(const uint32* picture, uint32 size);
+  // A frame as the drawing thread takes it from its slot: the palette is null for a 32-bit
+  // picture.
+  struct HandedFrame {
+    const void* picture;
+    uint32 size;
+    const ZelvoFramePalette* palette;
+  };
+  int32 Draw(const HandedFrame& frame);
+  bool DrawDirect(const HandedFrame& frame);
   bool LockForServer();
-  bool DrawThroughServer(const uint32* picture, uint32 size);
+  bool DrawThroughServer(const HandedFrame& frame);
   bool FinishThroughServer();
-  void DrawFrame(const uint32* source, int32 width, int32 height);
+  void DrawFrame(const void* source, const zelvo_palette* palette, int32 width, int32 height);
   void ClearScreen();
   void ClearOnce();
   ZelvoSurface FrameBuffer() const;
@@ -252,15 +261,21 @@ class ZelvoWindow : public BDirectWindow {
   int32 fHeight;
   std::atomic<uint32> fLaidOut;
   // The hand-off: released once for each frame handed over; the latest frame (its number
-  // above kSlotBits, its slot below); each slot's picture, written before the frame that
-  // names it. A slot's picture stays as it is while the frame naming it is not done.
+  // above kSlotBits, its slot below); each slot's picture, its size, its kind and an indexed
+  // one's palette, written before the frame that names it. A slot stays as it is while the
+  // frame naming it is not done.
   static constexpr int kSlotBits = 8;
   static_assert(kFrameSlots == 1 << kSlotBits, "a slot fits below the frame's number");
   static_assert(std::atomic<uint64>::is_always_lock_free, "a signal handler may hand a frame over");
   sem_id fFrameReady;
   std::atomic<uint64> fLatest;
-  std::atomic<const uint32*> fPictures[kFrameSlots];
+  std::atomic<const void*> fPictures[kFrameSlots];
   std::atomic<uint32> fSizes[kFrameSlots];  // each slot's picture's size, written before it
+  bool fIndexed[kFrameSlots];
+  ZelvoFramePalette fPalettes[kFrameSlots];
+  // The palette of the latest indexed frame drawn directly, prepared for the screen's format;
+  // the drawing thread's alone.
+  ZelvoPreparedPalette fDirectPalette;
   FrameShownHook fFrameShown;
   // The latest title asked for, and whether a message to set it is queued; both guarded by
   // fTitleLock, which no one holds for longer than a copy of the title.

@@ -392,6 +392,27 @@ INSTANTIATE_TEST_SUITE_P(, EightBitScreen, ::testing::Values("cmap8", "gray8"),
                          });
 
 // ---------------------------------------------------------------------------------------
+// The pattern as an indexed picture through its palette, by each way to the screen.
+
+class IndexedPicture : public PatternTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(IndexedPicture, ShowsThePatternThroughItsPalette) {
+  ASSERT_NO_FATAL_FAILURE(start_x(24));
+  ASSERT_NO_FATAL_FAILURE(open_pattern(
+      {{"ZELVO_DISPLAY", "sdl"}, {"ZELVO_SCREEN", "rgb16"}, {"ZELVO_OUTPUT", GetParam()}},
+      "indexed"));
+  EXPECT_EQ(fFormat, B_RGB16);
+  expect_window_at(centred(kScreenWidth, kPatternWidth), centred(kScreenHeight, kPatternHeight));
+  expect_pattern_in_window({5, 6, 5});
+  close_window();
+}
+
+INSTANTIATE_TEST_SUITE_P(, IndexedPicture, ::testing::Values("direct", "server"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+// ---------------------------------------------------------------------------------------
 // Command+F (the host's Alt with F) switches to full screen and back, with a window manager
 // and without one (the display then covers the desktop with the window itself).
 

@@ -18,6 +18,8 @@
 // on an 8-bit screen, reports after the tenth frame the colour the screen holds at the
 // middle of each block, read from the frame buffer through the screen's colours:
 //   blocks <rrggbb of each block, row after row>
+// "indexed" shows the pattern as an indexed picture, each block an index into a palette that
+// holds the block colours (and 0x5A5A5A in the entries no block uses).
 #include "pattern.h"
 
 #include <Application.h>
@@ -163,6 +165,7 @@ int main(int argc, char** argv) {
   bool cursor = false;
   bool hide_cursor = false;
   bool blocks = false;
+  bool indexed = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "mmx") == 0)
       zelvo_convert_force_level(ZELVO_LEVEL_MMX);
@@ -173,6 +176,7 @@ int main(int argc, char** argv) {
     cursor |= std::strcmp(argv[i], "cursor") == 0;
     hide_cursor |= std::strcmp(argv[i], "hide-cursor") == 0;
     blocks |= std::strcmp(argv[i], "blocks") == 0;
+    indexed |= std::strcmp(argv[i], "indexed") == 0;
   }
   if (scale_keys)
     zelvo_set_scale(1, 2);
@@ -193,15 +197,27 @@ int main(int argc, char** argv) {
 
   // Byte 3 of a picture word is not a colour: set it, and it must not show.
   std::vector<uint32_t> picture(kPatternWidth * kPatternHeight);
+  std::vector<uint8_t> indices(picture.size());
   for (int y = 0; y < kPatternHeight; ++y) {
-    for (int x = 0; x < kPatternWidth; ++x)
+    for (int x = 0; x < kPatternWidth; ++x) {
       picture[y * kPatternWidth + x] = 0xA5000000u | pattern_color(x, y);
+      indices[y * kPatternWidth + x] = uint8_t(y / kBlockHeight * 8 + x / kBlockWidth);
+    }
+  }
+  if (indexed) {
+    std::vector<uint32_t> palette(256, 0x5A5A5A);
+    for (int block = 0; block < 16; ++block)
+      palette[block] = kPatternColors[block / 8][block % 8];
+    zelvo_set_palette(palette.data());
   }
   std::string last;
   std::string last_mouse;
   int frames_before_blocks = blocks ? 10 : 0;
   for (;;) {
-    zelvo_update(picture.data());
+    if (indexed)
+      zelvo_update_indexed(indices.data());
+    else
+      zelvo_update(picture.data());
     if (frames_before_blocks > 0 && --frames_before_blocks == 0)
       report_blocks();
     if (huge_titles)
