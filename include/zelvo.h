@@ -21,7 +21,7 @@ extern "C" {
  * "MAJOR.MINOR.PATCH" of the three numbers. zelvo_version() returns that of the library the
  * program runs with. */
 #define ZELVO_VERSION_MAJOR 0
-#define ZELVO_VERSION_MINOR 1
+#define ZELVO_VERSION_MINOR 2
 #define ZELVO_VERSION_PATCH 0
 #define ZELVO_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
 #define ZELVO_VERSION_TEXT(major, minor, patch) ZELVO_VERSION_TEXT_(major, minor, patch)
