@@ -21,7 +21,7 @@ extern "C" {
  * "MAJOR.MINOR.PATCH" of the three numbers. zelvo_version() returns that of the library the
  * program runs with. */
 #define ZELVO_VERSION_MAJOR 0
-#define ZELVO_VERSION_MINOR 1
+#define ZELVO_VERSION_MINOR 2
 #define ZELVO_VERSION_PATCH 0
 #define ZELVO_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
 #define ZELVO_VERSION_TEXT(major, minor, patch) ZELVO_VERSION_TEXT_(major, minor, patch)
@@ -47,13 +47,13 @@ ZELVO_EXPORT const char* zelvo_version(void);
  *
  * In a child forked while a window was open (or being opened) the window is the parent's
  * and the child has none: every call returns at once as without a window and changes
- * nothing (zelvo_update, zelvo_update_sized, zelvo_update_indexed,
- * zelvo_update_indexed_sized, zelvo_set_palette, zelvo_set_title, zelvo_set_scale,
- * zelvo_set_scale_xy, zelvo_set_pixel_aspect, zelvo_set_full_screen, zelvo_set_output,
- * zelvo_show_cursor, zelvo_set_frame_rate, zelvo_frame_info and zelvo_poll_event return 0,
- * zelvo_open opens nothing, no key, button or modifier is held, zelvo_scale is 1 and
- * zelvo_scale_xy 1 x 1, zelvo_full_screen and zelvo_refresh_rate 0), and zelvo_close ends
- * the child at once with exit status 0 (as _exit(0) does: no exit handlers run there). */
+ * nothing. There
+ * - the updates, the zelvo_set_ calls, zelvo_show_cursor, zelvo_frame_info and
+ *   zelvo_poll_event return 0, and zelvo_open opens nothing;
+ * - no key, button or modifier is held, zelvo_scale is 1 and zelvo_scale_xy 1 x 1,
+ *   zelvo_full_screen and zelvo_refresh_rate are 0;
+ * - zelvo_close ends the child at once with exit status 0, as _exit(0) does: no exit
+ *   handlers run. */
 
 /* Opens the window, centred on the screen (moved right and down where its border or title
  * tab would leave the screen, so that they stay on it). Returns 1, or 0 when nothing was
@@ -121,8 +121,8 @@ ZELVO_EXPORT void zelvo_close(void);
  * safe from any thread.
  *
  * Keys carry the platform's raw key number (ZELVO_KEY_ESCAPE ... below) and the character
- * the key gave, UTF-8, or "" for keys without one (modifiers, locks). Alt+F belongs to the window (it
- * toggles full screen) and is not delivered; every other combination is.
+ * the key gave, UTF-8, or "" for keys without one (modifiers, locks). Alt+F belongs to the window
+ * (it toggles full screen) and is not delivered; every other combination is.
  *
  * Mouse positions are in picture pixels: (0, 0) is the picture's top left corner in window
  * mode and in full screen (where the picture is centred). Positions outside the picture
@@ -140,7 +140,8 @@ enum {
   ZELVO_CLOSE_REQUESTED /* only after zelvo_close_events(1) */
 };
 
-enum { /* modifiers: the platform's bits */
+/* Modifiers: the platform's bits. */
+enum {
   ZELVO_SHIFT = 0x01,
   ZELVO_COMMAND = 0x02, /* Alt on a PC keyboard */
   ZELVO_CONTROL = 0x04,
@@ -148,14 +149,12 @@ enum { /* modifiers: the platform's bits */
   ZELVO_OPTION = 0x40 /* the Windows key */
 };
 
-enum { /* mouse buttons */
-  ZELVO_BUTTON_PRIMARY = 0x1,
-  ZELVO_BUTTON_SECONDARY = 0x2,
-  ZELVO_BUTTON_TERTIARY = 0x4
-};
+/* Mouse buttons. */
+enum { ZELVO_BUTTON_PRIMARY = 0x1, ZELVO_BUTTON_SECONDARY = 0x2, ZELVO_BUTTON_TERTIARY = 0x4 };
 
-enum { /* raw key numbers of the platform's 102-key PC keyboard: each row from the left,
-        * with the keys of the arrow block and the keypad on its level */
+/* Raw key numbers of the platform's 102-key PC keyboard: each row from the left, with the
+ * keys of the arrow block and the keypad on its level. */
+enum {
   ZELVO_KEY_ESCAPE = 0x01,
   ZELVO_KEY_F1 = 0x02,
   ZELVO_KEY_F2 = 0x03,
@@ -264,18 +263,18 @@ enum { /* raw key numbers of the platform's 102-key PC keyboard: each row from t
 };
 
 typedef struct zelvo_event {
-  int32_t type;       /* ZELVO_KEY_DOWN ... */
-  int64_t when;       /* microseconds, the platform's clock */
-  uint32_t modifiers; /* ZELVO_SHIFT ...: held at the event (key and mouse events) */
-  int32_t key;        /* raw key number */
-  char bytes[8];      /* the key's character, UTF-8, zero-terminated */
-  int32_t repeat;     /* 1 for a key down repeated by holding the key */
-  int32_t x, y;       /* mouse position in picture pixels */
-  uint32_t button;    /* mouse down and up: the button that changed */
-  uint32_t buttons;   /* mouse events: the buttons held after the event */
-  int32_t clicks;     /* mouse down: 1, 2 for a double click, ... */
-  float wheel_x, wheel_y;
-  uint32_t lost;      /* events dropped just before this one because the queue was full */
+  int32_t type;           /* ZELVO_KEY_DOWN ... */
+  int64_t when;           /* microseconds, the platform's clock */
+  uint32_t modifiers;     /* ZELVO_SHIFT ...: held at the event (key and mouse events) */
+  int32_t key;            /* raw key number */
+  char bytes[8];          /* the key's character, UTF-8, zero-terminated */
+  int32_t repeat;         /* 1 for a key down repeated by holding the key */
+  int32_t x, y;           /* mouse position in picture pixels */
+  uint32_t button;        /* mouse down and up: the button that changed */
+  uint32_t buttons;       /* mouse events: the buttons held after the event */
+  int32_t clicks;         /* mouse down: 1, 2 for a double click, ... */
+  float wheel_x, wheel_y; /* ZELVO_WHEEL: steps, positive to the right and down */
+  uint32_t lost;          /* events dropped just before this one because the queue was full */
 } zelvo_event;
 
 /* Takes the oldest event into *event and returns 1, or returns 0 when there is none. When
@@ -370,22 +369,24 @@ ZELVO_EXPORT int32_t zelvo_full_screen(void);
 
 /* Frame timing. Times are the platform's clock in microseconds (system_time()). */
 typedef struct zelvo_frame {
-  uint32_t size;          /* set by the caller to sizeof(zelvo_frame); fields beyond it are not written */
+  uint32_t size;          /* set by the caller to sizeof(zelvo_frame); fields beyond it are
+                             not written */
   int64_t shown;          /* the clock just after the retrace that put the frame on the screen */
-  int64_t retrace;        /* that retrace's number, counted from the window's opening (missed ones too) */
-  int64_t missed;         /* retraces lost: without a content rate, those between the previous frame's
-                             retrace and this one's beyond the one expected; with one, the retrace
-                             shown minus the first retrace at or after the frame's due time (0 for
-                             a frame handed over in time) */
+  int64_t retrace;        /* that retrace's number, counted from the window's opening (missed
+                             ones too) */
+  int64_t missed;         /* retraces lost: without a content rate, those between the previous
+                             frame's retrace and this one's beyond the one expected; with one,
+                             the retrace shown minus the first retrace at or after the frame's
+                             due time (0 for a frame handed over in time) */
   int64_t dropped;        /* content frames due and not shown since the previous frame (a late
                              caller, or a content rate above the screen's): 1 + dropped content
                              frames stand for this one, so that a game advanced by that many
                              keeps within one content frame of the clock */
-  double period;          /* the screen's period in microseconds, measured from the retraces (the
-                             mode's until enough are seen) */
+  double period;          /* the screen's period in microseconds, measured from the retraces
+                             (the mode's until enough are seen) */
   double nominal_hz;      /* the mode's rate */
-  double drift;           /* shown minus the frame's due time (0 without a content rate); under one
-                             screen period for a frame handed over in time */
+  double drift;           /* shown minus the frame's due time (0 without a content rate); under
+                             one screen period for a frame handed over in time */
   int32_t paced_by_clock; /* 1 where the screen has no retrace and the clock paces the frames */
   int32_t output;         /* the way the frame went to the screen: ZELVO_OUTPUT_DIRECT or
                              ZELVO_OUTPUT_SERVER (0 from a library older than the field) */

@@ -9,7 +9,7 @@ if ! command -v "$format" >/dev/null; then
   echo "$format not found (scripts/install-deps.sh test installs it)" >&2
   exit 1
 fi
-mapfile -t files < <(find src platform tests samples bench examples -type f \
+mapfile -t files < <(find include src platform tests samples bench examples -type f \
   \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 if [ "${1:-}" = "--fix" ]; then
   "$format" -i "${files[@]}"

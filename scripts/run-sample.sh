@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs a sample (make run: noise, make paint: paint). With a display it opens the window
-# until it is closed; where no display can be opened (the sample says so and ends) it runs
-# on the headless screen, asked to close every two seconds until it ends (noise at the
-# first request, paint, which asks first, at the second), and leaves a PNG of the screen.
+# Runs a sample (make run: noise, make paint: paint, make plasma: plasma). With a display it
+# opens the window until it is closed; where no display can be opened (the sample says so
+# and ends) it runs on the headless screen, asked to close every two seconds until it ends
+# (noise and plasma at the first request, paint, which asks first, at the second), and
+# leaves a PNG of the screen.
 #   scripts/run-sample.sh [path of the sample program]
 set -euo pipefail
 

@@ -455,7 +455,7 @@ bool ZelvoWindow::RequestScales(const ScalePair& windowScale, const ScalePair& f
   if (!ChangeShape([&](Shape shape) { return Shape{shape.width, shape.height, windowScale}; }))
     return false;
   sFullScreenScaleAsked.store(PackPair(fullScreenScale));
-  ApplyScalesAsked(lock);
+  HaveApplied(lock, kSetScale, sScalesSet);
   return true;
 }
 
@@ -465,37 +465,31 @@ bool ZelvoWindow::RequestPixelAspect(int32 width, int32 height) {
     return false;
   std::unique_lock<std::mutex> lock(sOpenLock);
   sAspect.store(uint64(width) << 32 | uint32(height));
-  ApplyScalesAsked(lock);
+  HaveApplied(lock, kSetScale, sScalesSet);
   return true;
 }
 
-// With sOpenLock held by `lock`, after the scales or the aspect were asked: the open window
-// applies them, and this returns once it has (the lock given up); before an opening, or
-// during one, the opening applies them.
-void ZelvoWindow::ApplyScalesAsked(std::unique_lock<std::mutex>& lock) {
-  sScalesSet.fetch_add(1);
+// With sOpenLock held by `lock`, after a call stored what it asks: counted in `set` (which an
+// opening reads), and the open window's thread asked to apply it (`what`). True once that
+// window has applied it (the lock given up); false without a window, before an opening or
+// during one, which applies it.
+bool ZelvoWindow::HaveApplied(std::unique_lock<std::mutex>& lock, uint32 what,
+                              std::atomic<uint32>& set) {
+  set.fetch_add(1);
   if (sOpen == nullptr)
-    return;
-  const int32 serial = sOpen->PostRequest(kSetScale);
+    return false;
+  const int32 serial = sOpen->PostRequest(what);
   lock.unlock();
   WaitForRequest(serial);
+  return true;
 }
 
 // The window's thread switches as Command+F does, to the mode asked last when it handles the
 // request; the answer is the mode it is in then.
 bool ZelvoWindow::RequestFullScreen(bool fullScreen) {
-  int32 serial;
-  {
-    std::lock_guard<std::mutex> lock(sOpenLock);
-    sFullScreenAsked.store(fullScreen);
-    sModeSet.fetch_add(1);
-    // Before an opening, or during one: the opening applies it.
-    if (sOpen == nullptr)
-      return true;
-    serial = sOpen->PostRequest(kSetFullScreen);
-  }
-  WaitForRequest(serial);
-  return sFullScreenShown.load() == fullScreen;
+  std::unique_lock<std::mutex> lock(sOpenLock);
+  sFullScreenAsked.store(fullScreen);
+  return !HaveApplied(lock, kSetFullScreen, sModeSet) || sFullScreenShown.load() == fullScreen;
 }
 
 // With sOpenLock held: asks the window's thread to apply what was asked (`what`: the scales
@@ -526,35 +520,21 @@ void ZelvoWindow::FixOutput(int32 output) {
 bool ZelvoWindow::RequestOutput(int32 output) {
   if (output != ZELVO_OUTPUT_AUTO && output != ZELVO_OUTPUT_DIRECT && output != ZELVO_OUTPUT_SERVER)
     return false;
-  int32 serial;
-  {
-    std::lock_guard<std::mutex> lock(sOpenLock);
-    const int32 fixed = sOutputFixed.load();
-    if (fixed != ZELVO_OUTPUT_AUTO && output != fixed)
-      return false;
-    if (sOpen != nullptr && output == ZELVO_OUTPUT_DIRECT && !sOpen->CanDrawDirect())
-      return false;
-    sOutputAsked.store(output);
-    sOutputSet.fetch_add(1);
-    if (sOpen == nullptr)
-      return true;
-    serial = sOpen->PostRequest(kSetOutput);
-  }
-  WaitForRequest(serial);
+  std::unique_lock<std::mutex> lock(sOpenLock);
+  const int32 fixed = sOutputFixed.load();
+  if (fixed != ZELVO_OUTPUT_AUTO && output != fixed)
+    return false;
+  if (sOpen != nullptr && output == ZELVO_OUTPUT_DIRECT && !sOpen->CanDrawDirect())
+    return false;
+  sOutputAsked.store(output);
+  HaveApplied(lock, kSetOutput, sOutputSet);
   return true;
 }
 
 void ZelvoWindow::RequestCursor(bool shown) {
-  int32 serial;
-  {
-    std::lock_guard<std::mutex> lock(sOpenLock);
-    sCursorShown.store(shown);
-    sCursorSet.fetch_add(1);
-    if (sOpen == nullptr)
-      return;
-    serial = sOpen->PostRequest(kSetCursor);
-  }
-  WaitForRequest(serial);
+  std::unique_lock<std::mutex> lock(sOpenLock);
+  sCursorShown.store(shown);
+  HaveApplied(lock, kSetCursor, sCursorSet);
 }
 
 ScalePair ZelvoWindow::CurrentScale() {
@@ -578,36 +558,12 @@ void ZelvoWindow::MessageReceived(BMessage* message) {
       SetTitle(title);
       return;
     }
-    case kSetScale: {
-      int32 serial = 0;
-      message->FindInt32("serial", &serial);
-      ApplyScales();
-      sApplied.store(serial);
+    case kSetScale:
+    case kSetFullScreen:
+    case kSetOutput:
+    case kSetCursor:
+      ApplyRequest(message);
       return;
-    }
-    case kSetFullScreen: {
-      int32 serial = 0;
-      message->FindInt32("serial", &serial);
-      const bool fullScreen = sFullScreenAsked.load();
-      if (fWindowModeSupported && fullScreen != fFullScreen)
-        SetMode(fullScreen);
-      sApplied.store(serial);
-      return;
-    }
-    case kSetOutput: {
-      int32 serial = 0;
-      message->FindInt32("serial", &serial);
-      ApplyOutput();
-      sApplied.store(serial);
-      return;
-    }
-    case kSetCursor: {
-      int32 serial = 0;
-      message->FindInt32("serial", &serial);
-      ShowCursorOver(sCursorShown.load());
-      sApplied.store(serial);
-      return;
-    }
     case kScreenChanged:
       ApplyScales();
       return;
@@ -625,6 +581,31 @@ void ZelvoWindow::MessageReceived(BMessage* message) {
       BDirectWindow::MessageReceived(message);
       return;
   }
+}
+
+// A request of a call that waits until the window has taken it: applied, then its serial
+// marked done, which lets the call return.
+void ZelvoWindow::ApplyRequest(BMessage* message) {
+  switch (message->what) {
+    case kSetScale:
+      ApplyScales();
+      break;
+    case kSetFullScreen: {
+      const bool fullScreen = sFullScreenAsked.load();
+      if (fWindowModeSupported && fullScreen != fFullScreen)
+        SetMode(fullScreen);
+      break;
+    }
+    case kSetOutput:
+      ApplyOutput();
+      break;
+    case kSetCursor:
+      ShowCursorOver(sCursorShown.load());
+      break;
+  }
+  int32 serial = 0;
+  message->FindInt32("serial", &serial);
+  sApplied.store(serial);
 }
 
 // With fModeLock held no frame is drawn, so the flags, the scale and the switch change

@@ -159,12 +159,14 @@ class ZelvoWindow : public BDirectWindow {
   bool QueueTitle(const Title& title);
   int32 PostRequest(uint32 what);
   static void WaitForRequest(int32 serial);
-  static void ApplyScalesAsked(std::unique_lock<std::mutex>& lock);
+  static bool HaveApplied(std::unique_lock<std::mutex>& lock, uint32 what,
+                          std::atomic<uint32>& set);
   status_t Build();
   void AwaitDirectAccess();
   bool CanDrawDirect() const;
   int32 WayOf(bool fullScreen) const;
   int32 ModeWay() const;
+  void ApplyRequest(BMessage* message);
   void ApplyOutput();
   void ShowCursorOver(bool shown);
   // The screen's frame, asked of the server: never with a lock a hook needs.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The script of make run and make paint where no display can be opened: the sample says
-# why, runs on the headless screen until it closes (paint asks first, and is ended by the
-# second close request), and the script ends with status 0 and the path of the PNG it
-# left. A display asked for explicitly gets no such fallback.
+# The script of make run, make paint and make plasma where no display can be opened: the
+# sample says why, runs on the headless screen until it closes (paint asks first, and is
+# ended by the second close request), and the script ends with status 0 and the path of the
+# PNG it left. A display asked for explicitly gets no such fallback.
 #   no_display.sh <run-sample.sh> <sample program>
 set -euo pipefail
 
